@@ -1,0 +1,229 @@
+#pragma once
+// Tables and records in memory.
+//
+// TDataItem is one record: a zero-filled buffer of its kind's fixed size, allocated
+// once when the item is made and freed with it. TDataList is one table: its items in
+// order (owned), its record kind and its layout-version object. Each record kind has
+// an item class and a list class; several tables share a kind.
+//
+// Invariants:
+//  - an item's buffer never moves or changes size while the item lives;
+//  - Delete and Clear destroy the items (a bill item takes its two sub-tables with
+//    it), so a Data() pointer obtained earlier dangles afterwards;
+//  - items made by NewItem carry the kind's new-record defaults; items made while
+//    reading a stored table are made by the constructor only (zeroed, no defaults).
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/fielddefs.h"
+#include "data/records.h"
+#include "data/vercontrol.h"
+
+namespace tovk {
+
+class TDataList;
+
+// The list's index error: an index outside the valid range; nothing was changed.
+class ListIndexError : public std::out_of_range {
+public:
+    explicit ListIndexError(int32_t index);
+};
+
+class TDataItem {
+public:
+    virtual ~TDataItem();
+    TDataItem(const TDataItem&) = delete;
+    TDataItem& operator=(const TDataItem&) = delete;
+
+    virtual int32_t RecordSize() const = 0;
+
+    uint8_t* Data() const { return data_.get(); }
+    TDataList* List() const { return list_; }
+    // Position of the item in its list, -1 when it is not in it.
+    int32_t Index() const;
+    RecordKind Kind() const { return kind_; }
+
+protected:
+    TDataItem(TDataList* list, int32_t recordSize, RecordKind kind);
+
+private:
+    TDataList* list_;
+    std::unique_ptr<uint8_t[]> data_;
+    RecordKind kind_;
+};
+
+// An item class bound to its record layout; Data() is typed as the layout.
+template <class Rec, RecordKind K>
+class TRecordItem : public TDataItem {
+public:
+    using Record = Rec;
+    static constexpr RecordKind kKind = K;
+    static constexpr int32_t kRecordSize = static_cast<int32_t>(sizeof(Rec));
+
+    explicit TRecordItem(TDataList* list) : TDataItem(list, kRecordSize, K) {}
+    int32_t RecordSize() const override { return kRecordSize; }
+    Rec* Data() const { return reinterpret_cast<Rec*>(TDataItem::Data()); }
+    uint8_t* Bytes() const { return TDataItem::Data(); }
+};
+
+class TDataList {
+public:
+    using ItemFactory = std::unique_ptr<TDataItem> (*)(TDataList* list);
+
+    virtual ~TDataList();
+    TDataList(const TDataList&) = delete;
+    TDataList& operator=(const TDataList&) = delete;
+
+    // A new item of the table's item class with the kind's defaults; not added.
+    virtual std::unique_ptr<TDataItem> NewItem();
+    // Bytes the table occupies in the data file: 0 when empty, else Count x the
+    // record size (bill tables add their sub-entries and sub-tables).
+    virtual int64_t DataSize() const;
+
+    // Appends a new item; returns its index.
+    int32_t Add();
+    // Inserts a new item at index (0..Count; Count appends); returns index.
+    int32_t Insert(int32_t index);
+    // Destroys the item at index (0..Count-1).
+    void Delete(int32_t index);
+    void Clear();
+    int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+    int32_t IndexOf(const TDataItem* item) const;
+    // Position of the first item whose buffer is data, from index 0; -1 if none.
+    int32_t IndexOfData(const void* data) const;
+    // The item at index (0..Count-1).
+    TDataItem* Item(int32_t index) const;
+
+    // Appends an item made by the item class's constructor only (zeroed buffer, no
+    // defaults); used when a stored table is read.
+    TDataItem* AppendBlank();
+    // Creates an item of the table's class without defaults and without adding it.
+    std::unique_ptr<TDataItem> CreateItem() { return factory_(this); }
+
+    TVerControl& VerControl() const { return *verControl_; }
+    RecordKind Kind() const { return kind_; }
+    const RecordKindDef& Def() const { return KindDef(kind_); }
+    const std::vector<std::unique_ptr<TDataItem>>& ItemList() const { return items_; }
+
+protected:
+    TDataList(std::unique_ptr<TVerControl> verControl, ItemFactory factory, RecordKind kind);
+
+private:
+    std::unique_ptr<TVerControl> verControl_;
+    ItemFactory factory_;
+    RecordKind kind_;
+    std::vector<std::unique_ptr<TDataItem>> items_;
+};
+
+// A list class bound to its item and version classes; Items(i) is typed.
+template <class ItemT, class VerT>
+class TRecordList : public TDataList {
+public:
+    using ItemType = ItemT;
+    TRecordList() : TDataList(std::make_unique<VerT>(), &Make, ItemT::kKind) {}
+    ItemT* Items(int32_t index) const { return static_cast<ItemT*>(Item(index)); }
+    // The record of item index, typed.
+    typename ItemT::Record* Rec(int32_t index) const { return Items(index)->Data(); }
+
+private:
+    static std::unique_ptr<TDataItem> Make(TDataList* list) { return std::make_unique<ItemT>(list); }
+};
+
+// ---- item classes ----
+class TJBXXDataItem final : public TRecordItem<TJBXXRecord, RecordKind::JBXX> {
+public:
+    using TRecordItem::TRecordItem;
+};
+class TFeeCalDataItem final : public TRecordItem<TFeeCalRecord, RecordKind::FeeCal> {
+public:
+    using TRecordItem::TRecordItem;
+};
+class TOOUnitDataItem final : public TRecordItem<TOOUnitRecord, RecordKind::OOUnit> {
+public:
+    using TRecordItem::TRecordItem;
+};
+class TDEQFDataItem final : public TRecordItem<TDEQFRecord, RecordKind::DEQF> {
+public:
+    using TRecordItem::TRecordItem;
+};
+class TDEHLDataItem final : public TRecordItem<TDEHLRecord, RecordKind::DEHL> {
+public:
+    using TRecordItem::TRecordItem;
+};
+class TRCJUnitDataItem final : public TRecordItem<TRCJUnitRecord, RecordKind::RCJUnit> {
+public:
+    using TRecordItem::TRecordItem;
+};
+class TPHBDataItem final : public TRecordItem<TPHBRecord, RecordKind::PHB> {
+public:
+    using TRecordItem::TRecordItem;
+};
+class TPHBCLDataItem final : public TRecordItem<TPHBCLRecord, RecordKind::PHBCL> {
+public:
+    using TRecordItem::TRecordItem;
+};
+class TConstructDataItem final : public TRecordItem<TConstructRecord, RecordKind::Construct> {
+public:
+    using TRecordItem::TRecordItem;
+};
+class TConstructCLDataItem final : public TRecordItem<TConstructCLRecord, RecordKind::ConstructCL> {
+public:
+    using TRecordItem::TRecordItem;
+};
+class TFSDDataItem final : public TRecordItem<TFSDRecord, RecordKind::FSD> {
+public:
+    using TRecordItem::TRecordItem;
+};
+class TSSLDataItem final : public TRecordItem<TSSLRecord, RecordKind::SSL> {
+public:
+    using TRecordItem::TRecordItem;
+};
+class TSSLGXDataItem final : public TRecordItem<TSSLGXRecord, RecordKind::SSLGX> {
+public:
+    using TRecordItem::TRecordItem;
+};
+
+// ---- list classes ----
+class TJBXXDataList final : public TRecordList<TJBXXDataItem, TJBXXControlVer0> {};
+class TFeeCalDataList final : public TRecordList<TFeeCalDataItem, TFeeCal0VerControl> {};
+class TOOUnitDataList final : public TRecordList<TOOUnitDataItem, TOOUnitVerControlVer1> {};
+class TDEQFDataList final : public TRecordList<TDEQFDataItem, TDEQF0VerControl> {};
+class TDEHLDataList final : public TRecordList<TDEHLDataItem, TDEHLVerControlVer0> {};
+class TRCJUnitDataList final : public TRecordList<TRCJUnitDataItem, TRCJUnitVerControlVer2> {};
+class TPHBCalDataList final : public TRecordList<TPHBDataItem, TPHBVerControlVer0> {};
+class TPHBCLDataList final : public TRecordList<TPHBCLDataItem, TPHBCLVerControlVer0> {};
+class TConstructDataList final : public TRecordList<TConstructDataItem, TConstructVerControlVer0> {};
+class TConstructCLDataList final : public TRecordList<TConstructCLDataItem, TConstructCLVerControlVer0> {};
+class TFSDDataList final : public TRecordList<TFSDDataItem, TFSDVerControlVer0> {};
+class TSSLDataList final : public TRecordList<TSSLDataItem, TSSLVerControlVer0> {};
+class TSSLGXDataList final : public TRecordList<TSSLGXDataItem, TSSLGXVerControlVer0> {};
+
+// A bill item owns its norm fees (stored as sub-entry ZMQF) and norm resources (DEHL).
+class TFBFXDataItem final : public TRecordItem<TFBFXRecord, RecordKind::FBFX> {
+public:
+    explicit TFBFXDataItem(TDataList* list);
+    ~TFBFXDataItem() override;
+    TDEQFDataList& DEQF() const { return *deqf_; }
+    TDEHLDataList& DEHL() const { return *dehl_; }
+
+private:
+    std::unique_ptr<TDEQFDataList> deqf_;
+    std::unique_ptr<TDEHLDataList> dehl_;
+};
+
+class TFBFXDataList final : public TRecordList<TFBFXDataItem, TFBFXVerControlVer0> {
+public:
+    // Per bill item: its record, two 64-byte sub-entries and both sub-tables.
+    int64_t DataSize() const override;
+};
+
+// A new, empty list of the given record kind's list class.
+std::unique_ptr<TDataList> CreateList(RecordKind kind);
+
+// Size of one sub-entry (and of one directory entry) in the data file.
+inline constexpr int64_t kEntrySize = 64;
+
+}  // namespace tovk

@@ -1,0 +1,40 @@
+#pragma once
+// GBK <-> UTF-8 at the storage boundary.
+//
+// Everything stored (records, ini files, exchange XML, rule files) keeps its GBK
+// bytes; the code works in UTF-8. The mapping is Windows code page 936: glibc's
+// "GBK" table (0x80 is the euro sign), plus the three user-defined areas, which
+// glibc refuses and which map by formula to the Private Use Area:
+//   AA A1 .. AF FE  -> U+E000 ..   (6 rows x 94)
+//   F8 A1 .. FE FE  -> U+E234 ..   (7 rows x 94)
+//   A1 40 .. A7 A0  -> U+E4C6 ..   (7 rows x 96, trail 0x7F skipped)
+// so that no stored byte is lost when a text is rewritten.
+//
+// Never scan raw GBK bytes for ASCII characters: a trail byte (0x40..0xFE) can be
+// '[', '\\', ']' or a letter. Decode first.
+#include <string>
+#include <string_view>
+
+namespace tovk {
+
+// Decodes GBK bytes. Never fails: an invalid or unassigned code becomes U+FFFD and
+// decoding goes on; a lone lead byte at the very end is dropped.
+std::string GbkToUtf8(std::string_view gbk);
+
+// Encodes UTF-8 text as GBK. A character GBK cannot hold (and any invalid UTF-8
+// sequence) is written as '?' and sets *lossy when given. Never writes four-byte
+// GB18030 forms.
+std::string Utf8ToGbk(std::string_view utf8, bool* lossy = nullptr);
+
+// True when every byte is below 0x80 (no conversion needed either way).
+bool IsAscii(std::string_view s);
+
+// True when GBK can hold every character of the UTF-8 text.
+bool FitsGbk(std::string_view utf8);
+
+// Length of the longest prefix of gbk, at most maxBytes long, that does not end
+// inside a double-byte character (walks from the start: 0x81..0xFE takes the next
+// byte along).
+size_t GbkCutLength(std::string_view gbk, size_t maxBytes);
+
+}  // namespace tovk
