@@ -1,0 +1,134 @@
+#include "data/text/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace tovk {
+namespace {
+
+std::atomic<unsigned> g_tempCounter{0};
+
+std::string ErrText(int err) { return std::strerror(err); }
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::filesystem::path target, WriteFn write)
+    : target_(std::move(target)), write_(write ? write : &::write) {}
+
+AtomicFile::~AtomicFile() { Abandon(); }
+
+bool AtomicFile::Fail(std::string what, int err) {
+    failed_ = true;
+    error_ = what + ": " + target_.string() + ": " + ErrText(err);
+    return false;
+}
+
+bool AtomicFile::Open() {
+    if (fd_ >= 0) return true;
+    std::filesystem::path dir = target_.parent_path();
+    std::string base = "." + target_.filename().string() + ".~" + std::to_string(::getpid());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path t = dir / (base + "-" + std::to_string(g_tempCounter.fetch_add(1)) + ".tmp");
+        int fd = ::open(t.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            fd_ = fd;
+            temp_ = std::move(t);
+            failed_ = false;
+            error_.clear();
+            return true;
+        }
+        if (errno != EEXIST) return Fail("cannot create a temporary file", errno);
+    }
+    return Fail("cannot create a temporary file", EEXIST);
+}
+
+bool AtomicFile::Write(const void* data, size_t size) {
+    if (failed_ || fd_ < 0) {
+        if (!failed_) Fail("file not open", EBADF);
+        return false;
+    }
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write_(fd_, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail("cannot write", errno);
+        }
+        if (n == 0) return Fail("cannot write", EIO);
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool AtomicFile::Commit() {
+    if (failed_ || fd_ < 0) {
+        if (!failed_) Fail("file not open", EBADF);
+        Abandon();
+        return false;
+    }
+    if (::fsync(fd_) != 0) {
+        Fail("cannot flush", errno);
+        Abandon();
+        return false;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        Fail("cannot close", errno);
+        Abandon();
+        return false;
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        Fail("cannot replace", errno);
+        Abandon();
+        return false;
+    }
+    temp_.clear();
+    return true;
+}
+
+void AtomicFile::Abandon() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error,
+                     WriteFn write) {
+    AtomicFile f(target, write);
+    bool ok = f.Open() && f.Write(bytes) && f.Commit();
+    if (!ok && error) *error = f.Error();
+    return ok;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace tovk

@@ -1,0 +1,61 @@
+#pragma once
+// Writing a file safely: the bytes go to a temporary file in the target's folder,
+// which is flushed to disk and renamed over the target only when complete. A
+// failure at any step leaves the target as it was and removes the temporary file.
+//
+// Renaming replaces the target even when it is read-only or a symbolic link (the
+// link itself is replaced, its target is not touched).
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tovk {
+
+// The low-level write: same contract as POSIX write(2). Tests pass their own to make
+// a write fail part-way.
+using WriteFn = ssize_t (*)(int fd, const void* data, size_t size);
+
+class AtomicFile {
+public:
+    explicit AtomicFile(std::filesystem::path target, WriteFn write = nullptr);
+    ~AtomicFile();  // abandons an uncommitted temporary file
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file. False (with Error()) when it cannot be created.
+    bool Open();
+    // Appends bytes; false on the first error (later calls keep failing).
+    bool Write(const void* data, size_t size);
+    bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+    // Flushes, closes and renames over the target. After a failure the target is
+    // unchanged and the temporary file is gone.
+    bool Commit();
+    // Closes and removes the temporary file; the target is untouched.
+    void Abandon();
+
+    const std::string& Error() const { return error_; }
+    const std::filesystem::path& TempPath() const { return temp_; }
+
+private:
+    bool Fail(std::string what, int err);
+
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    WriteFn write_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string error_;
+};
+
+// Writes the whole file in one go through AtomicFile. error receives a message on
+// failure when given.
+bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
+                     std::string* error = nullptr, WriteFn write = nullptr);
+
+// Reads a whole file. False when it cannot be opened or read.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
+
+}  // namespace tovk

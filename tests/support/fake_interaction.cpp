@@ -1,0 +1,72 @@
+#include "fake_interaction.h"
+
+#include "data/text/number.h"
+
+namespace tovk::testing {
+namespace {
+
+const char* KindName(MessageKind k) {
+    switch (k) {
+        case MessageKind::Info: return "Info";
+        case MessageKind::OkCancel: return "OkCancel";
+        case MessageKind::YesNo: return "YesNo";
+        case MessageKind::YesNoCancel: return "YesNoCancel";
+    }
+    return "?";
+}
+
+MessageResult DefaultAnswer(MessageKind k) {
+    return (k == MessageKind::Info || k == MessageKind::OkCancel) ? MessageResult::Ok : MessageResult::Yes;
+}
+
+}  // namespace
+
+FakeInteraction::FakeInteraction() : previous_(SetUserInteraction(this)) {}
+
+FakeInteraction::~FakeInteraction() { SetUserInteraction(previous_); }
+
+void FakeInteraction::Clear() {
+    answers_.clear();
+    messages_.clear();
+    log_.clear();
+}
+
+MessageResult FakeInteraction::ShowMessage(MessageKind kind, std::string_view text, std::string_view caption) {
+    MessageResult r = DefaultAnswer(kind);
+    if (kind != MessageKind::Info && !answers_.empty()) {
+        r = answers_.front();
+        answers_.pop_front();
+    }
+    messages_.push_back({kind, std::string(text), std::string(caption), r});
+    log_.push_back(std::string("Message ") + KindName(kind) + " " + std::string(caption) + ": " + std::string(text));
+    return r;
+}
+
+void FakeInteraction::ShowProgress(std::string_view title, int maximum) {
+    log_.push_back("ShowProgress " + std::string(title) + " " + FormatInt(maximum));
+    if (!shown_) position_ = 0;
+    shown_ = true;
+    title_ = std::string(title);
+    max_ = maximum;
+}
+
+void FakeInteraction::SetProgressText(std::string_view text) {
+    log_.push_back("SetProgressText " + std::string(text));
+    if (shown_) title_ = std::string(text);
+}
+
+void FakeInteraction::StepProgress(int n) {
+    log_.push_back("StepProgress " + FormatInt(n));
+    if (!shown_) return;
+    position_ += n;
+    if (position_ == max_) position_ = 0;
+}
+
+void FakeInteraction::CloseProgress() {
+    log_.push_back("CloseProgress");
+    shown_ = false;
+}
+
+void FakeInteraction::ProcessPendingEvents() { log_.push_back("ProcessPendingEvents"); }
+
+}  // namespace tovk::testing
