@@ -161,6 +161,52 @@ std::string GbkToUtf8(std::string_view gbk) {
     return out;
 }
 
+bool GbkToUtf8Checked(std::string_view gbk, std::string& out, size_t* badOffset) {
+    out.clear();
+    if (IsAscii(gbk)) {
+        out.assign(gbk);
+        return true;
+    }
+    EnsureTables();
+    out.reserve(gbk.size() * 3 / 2 + 4);
+    for (size_t i = 0; i < gbk.size();) {
+        unsigned c = static_cast<unsigned char>(gbk[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        if (c == 0x80) {
+            AppendUtf8(out, 0x20AC);
+            ++i;
+            continue;
+        }
+        uint16_t u = 0;
+        if (c != 0xFF && i + 1 < gbk.size()) {
+            unsigned t = static_cast<unsigned char>(gbk[i + 1]);
+            if (t >= 0x40 && t != 0x7F && t != 0xFF) u = g_decode[c - 0x81][t - 0x40];
+        }
+        if (u == 0) {
+            if (badOffset) *badOffset = i;
+            return false;
+        }
+        AppendUtf8(out, u);
+        i += 2;
+    }
+    return true;
+}
+
+bool IsValidUtf8(std::string_view s, size_t* badOffset) {
+    for (size_t i = 0; i < s.size();) {
+        size_t start = i;
+        if (NextUtf8(s, i) == 0xFFFFFFFF) {
+            if (badOffset) *badOffset = start;
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string Utf8ToGbk(std::string_view utf8, bool* lossy) {
     if (lossy) *lossy = false;
     if (IsAscii(utf8)) return std::string(utf8);

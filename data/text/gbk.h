@@ -21,6 +21,16 @@ namespace tovk {
 // decoding goes on; a lone lead byte at the very end is dropped.
 std::string GbkToUtf8(std::string_view gbk);
 
+// Decodes GBK bytes strictly: false at the first byte that does not start a valid,
+// assigned character (0xFF, a lead byte without a trail byte, an unassigned code);
+// *badOffset (when given) receives its offset and out is left partial.
+bool GbkToUtf8Checked(std::string_view gbk, std::string& out, size_t* badOffset = nullptr);
+
+// True when s is well-formed UTF-8 (no overlong forms, surrogates or values above
+// U+10FFFF); otherwise *badOffset (when given) receives the offset of the first bad
+// sequence.
+bool IsValidUtf8(std::string_view s, size_t* badOffset = nullptr);
+
 // Encodes UTF-8 text as GBK. A character GBK cannot hold (and any invalid UTF-8
 // sequence) is written as '?' and sets *lossy when given. Never writes four-byte
 // GB18030 forms.

@@ -129,6 +129,15 @@ std::optional<int32_t> ParseInt32(std::string_view text) {
     return static_cast<int32_t>(v);
 }
 
+std::optional<int32_t> RoundToInt32(double x) {
+    if (!std::isfinite(x)) return std::nullopt;
+    double r = std::floor(x);
+    double frac = x - r;
+    if (frac > 0.5 || (frac == 0.5 && std::fmod(r, 2.0) != 0)) r += 1;
+    if (r < -2147483648.0 || r > 2147483647.0) return std::nullopt;
+    return static_cast<int32_t>(r);
+}
+
 std::string FormatInt(int64_t v) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);

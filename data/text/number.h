@@ -22,6 +22,10 @@ std::optional<double> ParseNumber(std::string_view text);
 // Parses a decimal Int32 (blanks around it ignored, optional sign); nothing else.
 std::optional<int32_t> ParseInt32(std::string_view text);
 
+// x rounded half to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2); nothing when x is not
+// finite or the result is outside Int32.
+std::optional<int32_t> RoundToInt32(double x);
+
 // Decimal text of an integer.
 std::string FormatInt(int64_t v);
 

@@ -1,23 +1,12 @@
 // The reference-counted interface base: slot order and RefPtr ownership.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "exchange_interfaces/refcounted.h"
+#include "slot_of.h"
 
 using namespace tovk;
 
 namespace {
-
-// Under the Itanium ABI a pointer to a virtual member function holds 1 + the byte
-// offset of its slot in the vtable.
-template <class M>
-ptrdiff_t SlotOf(M m) {
-    ptrdiff_t v;
-    static_assert(sizeof(M) >= sizeof v);
-    std::memcpy(&v, &m, sizeof v);
-    return (v - 1) / static_cast<ptrdiff_t>(sizeof(void*));
-}
 
 class Counted final : public IRefCounted {
 public:

@@ -1,0 +1,163 @@
+#pragma once
+// The exchange interfaces between the program and the exchange library TOVK.
+//
+// Both deliverables include this header unchanged; the Itanium C++ ABI of the one
+// g++ build is the contract, so the order of the virtual operations below is their
+// slot order and must never change (a test pins it). Only fixed-width integers,
+// double, bool, const char* with a byte length (UTF-8) and interface pointers
+// cross; an operation may throw std::runtime_error and nothing else.
+//
+//   IDataSet       the caller's in-memory data set, filled by the other side. Not
+//                  reference-counted: valid for the one call it is passed to and
+//                  owned by its creator.
+//   I_Exterior     the library's imported rows, table by table (slots 3..32).
+//   IDataProvider  the program's project rows, table by table (slots 3..31).
+//   IDataPush      the program's object that hands out providers (slot 3).
+#include <cstdint>
+
+#include "exchange_interfaces/guid.h"
+#include "exchange_interfaces/refcounted.h"
+
+namespace tovk {
+
+inline constexpr Guid IID_I_Exterior =
+    MakeGuid(0x984600C9, 0x57BF, 0x4558, 0xBF, 0xCE, 0x94, 0xD9, 0x17, 0x2F, 0xAC, 0x58);
+inline constexpr Guid IID_IDataProvider =
+    MakeGuid(0xE1EF735D, 0xC2D6, 0x4881, 0xAB, 0xA5, 0xB1, 0x48, 0x70, 0x90, 0xD2, 0x5E);
+inline constexpr Guid IID_IDataPush =
+    MakeGuid(0xC65FE447, 0x722B, 0x4089, 0xB5, 0x03, 0x1E, 0x14, 0x03, 0xA0, 0x5F, 0xFA);
+
+// Field types of a data set. String sizes count GBK bytes; Memo has no limit.
+enum class DataFieldType : int32_t { String = 1, Integer = 2, Float = 3, Boolean = 4, Memo = 5 };
+
+// Results of the table operations of IDataProvider.
+inline constexpr int32_t kProviderOk = 0;
+inline constexpr int32_t kProviderNoDataSet = -1;
+inline constexpr int32_t kProviderRowFailed = 1001;
+
+// The data set that crosses the interfaces. The side that receives it appends
+// records: Append, then setters by field index, then Post.
+class IDataSet {
+public:
+    virtual bool IsActive() const = 0;
+    virtual int32_t FieldCount() const = 0;
+    // ASCII name of field i (zero-terminated), "" when i is out of range.
+    virtual const char* FieldName(int32_t i) const = 0;
+    // DataFieldType of field i as an integer, 0 when i is out of range.
+    virtual int32_t FieldType(int32_t i) const = 0;
+    // Index of the field named name[0..n) (ASCII case-insensitive), -1 when absent.
+    virtual int32_t FindField(const char* name, int32_t n) const = 0;
+    // Starts a new record, every field NULL (posts a record still being appended).
+    // Throws std::runtime_error when the data set is not open.
+    virtual void Append() = 0;
+    // Adds the record being appended. Throws std::runtime_error when none is.
+    virtual void Post() = 0;
+    // Drops the record being appended, if any.
+    virtual void Cancel() = 0;
+    // Setters of the record being appended: false when there is none, the index is
+    // out of range or the field cannot take the value (nothing is changed then).
+    virtual bool SetNull(int32_t i) = 0;
+    virtual bool SetInt(int32_t i, int32_t v) = 0;
+    virtual bool SetFloat(int32_t i, double v) = 0;
+    virtual bool SetBool(int32_t i, bool v) = 0;
+    // UTF-8 text of n bytes.
+    virtual bool SetText(int32_t i, const char* p, int32_t n) = 0;
+
+protected:
+    ~IDataSet() = default;
+};
+
+// The imported rows of one import. Each table operation appends to the caller's
+// data set the rows of one temporary table whose PHandle equals pHandle (GetJBXX
+// ignores it) in Handle order, copying the columns the data set has fields for,
+// and returns 0.
+class I_Exterior : public IRefCounted {
+public:
+    virtual int32_t GetProject(IDataSet* dataSet) = 0;
+    virtual int32_t GetJBXX(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJZBF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJZBF_DEHL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJZBF_DEQF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJDBF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJDBF_DEHL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJDBF_DEQF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJSBF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJSBF_DEHL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJSBF_DEQF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetCSXM(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetCSXM_DEHL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetCSXM_DEQF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetQTXM(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetLXXM(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetGCHZ(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetZYCL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetCJHZ(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJGCL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJGJX(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetPHB(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetPHB_CL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJXTB(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJXTB_CL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetFDJ(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetSDJ(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetDDJ(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetSSL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetSSLGX(int32_t pHandle, IDataSet* dataSet) = 0;
+
+protected:
+    ~I_Exterior() = default;
+};
+
+// The program's project, table by table. Each table operation appends every row of
+// its table (pHandle is ignored) and returns kProviderOk, kProviderNoDataSet when
+// the data set is missing or not open, or kProviderRowFailed when a column of some
+// row could not be set. The Reserved and _DEHL/_DEQF operations are placeholders
+// that hold their slots; the program leaves them empty.
+class IDataProvider : public IRefCounted {
+public:
+    virtual int32_t Reserved1(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t Reserved2(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJBXX(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJZBF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJZBF_DEHL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJZBF_DEQF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJDBF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJDBF_DEHL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJDBF_DEQF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJSBF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJSBF_DEHL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJSBF_DEQF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetCSXM(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetCSXM_DEHL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetCSXM_DEQF(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetQTXM(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetLXXM(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetGCHZ(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetZYCL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetCJHZ(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJGCL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJGJX(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetPHB(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetJXTB(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetFDJ(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetSDJ(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetDDJ(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetSSL(int32_t pHandle, IDataSet* dataSet) = 0;
+    virtual int32_t GetSSLGX(int32_t pHandle, IDataSet* dataSet) = 0;
+
+protected:
+    ~IDataProvider() = default;
+};
+
+// The program's object passed to the library's exports.
+class IDataPush : public IRefCounted {
+public:
+    // Stores in *out a new provider over the open project, already AddRef'ed for
+    // the caller. Making it saves the project; a save error is thrown.
+    virtual void GetProvider(IDataProvider** out) = 0;
+
+protected:
+    ~IDataPush() = default;
+};
+
+}  // namespace tovk
