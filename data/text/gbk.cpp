@@ -235,6 +235,17 @@ std::string Utf8ToGbk(std::string_view utf8, bool* lossy) {
     return out;
 }
 
+bool SameAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
 bool FitsGbk(std::string_view utf8) {
     bool lossy = false;
     Utf8ToGbk(utf8, &lossy);

@@ -39,6 +39,10 @@ std::string Utf8ToGbk(std::string_view utf8, bool* lossy = nullptr);
 // True when every byte is below 0x80 (no conversion needed either way).
 bool IsAscii(std::string_view s);
 
+// True when a and b are equal with the ASCII letters compared without regard to
+// case; every other byte compares exactly (names of fields, columns, attributes).
+bool SameAsciiNoCase(std::string_view a, std::string_view b);
+
 // True when GBK can hold every character of the UTF-8 text.
 bool FitsGbk(std::string_view utf8);
 
