@@ -1,6 +1,7 @@
 #include "data/text/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,6 +38,7 @@ bool AtomicFile::Open() {
         int fd = ::open(t.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             fd_ = fd;
+            size_ = 0;
             temp_ = std::move(t);
             failed_ = false;
             error_.clear();
@@ -62,6 +64,28 @@ bool AtomicFile::Write(const void* data, size_t size) {
         if (n == 0) return Fail("cannot write", EIO);
         p += n;
         size -= static_cast<size_t>(n);
+        size_ += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool AtomicFile::WriteAt(uint64_t offset, const void* data, size_t size) {
+    if (failed_ || fd_ < 0) {
+        if (!failed_) Fail("file not open", EBADF);
+        return false;
+    }
+    if (offset + size > size_) return Fail("cannot write", EINVAL);
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail("cannot write", errno);
+        }
+        if (n == 0) return Fail("cannot write", EIO);
+        p += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
     }
     return true;
 }
@@ -72,7 +96,15 @@ bool AtomicFile::Commit() {
         Abandon();
         return false;
     }
-    if (::fsync(fd_) != 0) {
+    if (readOnly_) {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || ::fchmod(fd_, st.st_mode & 07555) != 0) {
+            Fail("cannot set permissions", errno);
+            Abandon();
+            return false;
+        }
+    }
+    if (sync_ && ::fsync(fd_) != 0) {
         Fail("cannot flush", errno);
         Abandon();
         return false;

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -30,6 +31,15 @@ public:
     // Appends bytes; false on the first error (later calls keep failing).
     bool Write(const void* data, size_t size);
     bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+    // Overwrites bytes already written (headers whose sizes are known later).
+    bool WriteAt(uint64_t offset, const void* data, size_t size);
+    // Bytes written so far.
+    uint64_t Size() const { return size_; }
+    // Flush to disk before the rename (default true). A copy that can be made again
+    // (files unpacked from an archive) may skip it.
+    void SetSync(bool sync) { sync_ = sync; }
+    // Removes the write permission of the new file before it is renamed.
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
     // Flushes, closes and renames over the target. After a failure the target is
     // unchanged and the temporary file is gone.
     bool Commit();
@@ -46,6 +56,9 @@ private:
     std::filesystem::path temp_;
     WriteFn write_;
     int fd_ = -1;
+    uint64_t size_ = 0;
+    bool sync_ = true;
+    bool readOnly_ = false;
     bool failed_ = false;
     std::string error_;
 };

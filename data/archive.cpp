@@ -1,0 +1,131 @@
+#include "data/archive.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "data/globals.h"
+#include "data/text/gbk.h"
+#include "data/zip_container.h"
+
+namespace fs = std::filesystem;
+
+namespace tovk {
+namespace {
+
+bool SetError(std::string* error, std::string msg) {
+    if (error) *error = std::move(msg);
+    return false;
+}
+
+// Splits a stored name into safe path components. Names are decoded first (GBK
+// unless flag bit 11 marks UTF-8): a GBK trail byte can be '\'.
+bool SafeParts(const ZipEntry& z, std::vector<std::string>& parts) {
+    parts.clear();
+    std::string name = ((z.flags & 0x800) || IsAscii(z.name)) ? z.name : GbkToUtf8(z.name);
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    if (name[0] == '/' || name[0] == '\\') return false;  // absolute
+    auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.size() >= 2 && isAlpha(name[0]) && name[1] == ':') return false;  // drive letter
+    std::string part;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == '/' || name[i] == '\\') {
+            if (part == "..") return false;
+            if (!part.empty() && part != ".") parts.push_back(part);
+            part.clear();
+        } else {
+            part.push_back(name[i]);
+        }
+    }
+    return true;
+}
+
+// Makes dir/sub exists as a real folder (not a symbolic link).
+bool EnsureFolder(const fs::path& p) {
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(p, ec);
+    if (fs::is_directory(st)) return true;
+    if (fs::exists(st)) return false;  // a file or a symbolic link in the way
+    return fs::create_directory(p, ec) || fs::is_directory(fs::symlink_status(p, ec));
+}
+
+enum class Mode { Project, Startup };
+
+StartupArchiveStatus Unpack(std::string_view archive, std::string_view destFolder, std::string_view password,
+                            Mode mode, std::string* error) {
+    ZipReader reader(kProjectZipSignatures);
+    switch (reader.Open(fs::path(std::string(archive)))) {
+        case ZipReader::OpenResult::Ok: break;
+        case ZipReader::OpenResult::NoEntries:
+            SetError(error, reader.Error());
+            return StartupArchiveStatus::NoEntries;
+        case ZipReader::OpenResult::IoError:
+            SetError(error, reader.Error());
+            return StartupArchiveStatus::Failed;
+    }
+    fs::path dest{std::string(destFolder)};
+    std::error_code ec;
+    fs::create_directories(dest, ec);
+    if (!fs::is_directory(dest, ec)) {
+        SetError(error, "cannot create " + dest.string());
+        return StartupArchiveStatus::Failed;
+    }
+    std::vector<std::string> parts;
+    for (const ZipEntry& z : reader.Entries()) {
+        if (!SafeParts(z, parts)) {
+            SetError(error, "unsafe entry name: " + z.name);
+            return StartupArchiveStatus::Failed;
+        }
+        if (mode == Mode::Startup) {
+            if (z.IsDirectory()) continue;
+            if (parts.empty()) {
+                SetError(error, "unsafe entry name: " + z.name);
+                return StartupArchiveStatus::Failed;
+            }
+            parts.erase(parts.begin(), parts.end() - 1);
+        }
+        fs::path target = dest;
+        size_t folders = z.IsDirectory() ? parts.size() : (parts.empty() ? 0 : parts.size() - 1);
+        if (!z.IsDirectory() && parts.empty()) {
+            SetError(error, "unsafe entry name: " + z.name);
+            return StartupArchiveStatus::Failed;
+        }
+        for (size_t i = 0; i < folders; ++i) {
+            target /= parts[i];
+            if (!EnsureFolder(target)) {
+                SetError(error, "cannot create folder " + target.string());
+                return StartupArchiveStatus::Failed;
+            }
+        }
+        if (z.IsDirectory()) continue;
+        target /= parts.back();
+        if (!reader.ExtractTo(z, target, password)) {
+            SetError(error, reader.Error());
+            return StartupArchiveStatus::Failed;
+        }
+    }
+    return StartupArchiveStatus::Extracted;
+}
+
+}  // namespace
+
+bool PackProject(std::string_view archive, std::string_view password, std::string* error) {
+    ZipWriter writer(fs::path(std::string(archive)), kProjectZipSignatures, std::string(password));
+    for (std::string_view name : kProjectFiles) {
+        if (!writer.AddFile(fs::path(g_TempPath + std::string(name)), name)) return SetError(error, writer.Error());
+    }
+    if (!writer.Finish()) return SetError(error, writer.Error());
+    return true;
+}
+
+bool UnpackProject(std::string_view archive, std::string_view destFolder, std::string_view password,
+                   std::string* error) {
+    return Unpack(archive, destFolder, password, Mode::Project, error) == StartupArchiveStatus::Extracted;
+}
+
+StartupArchiveStatus UnpackStartupArchive(std::string_view archive, std::string_view destFolder,
+                                          std::string_view password, std::string* error) {
+    return Unpack(archive, destFolder, password, Mode::Startup, error);
+}
+
+}  // namespace tovk

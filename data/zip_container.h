@@ -1,0 +1,151 @@
+#pragma once
+// A zip container on zlib whose three record signatures are a parameter: project
+// archives use the program's own signatures, .xlsx files the standard ones.
+//
+// Writer: deflate level 6 (raw deflate), version needed 2.0, no data descriptor,
+// no extra fields, no Zip64 (entries and archives must stay below 4 GiB), DOS time
+// from the file's modification time; with a password the entries are encrypted
+// with the traditional PKWARE cipher (ZipCrypto).
+//
+// Reader: finds the end record (scanning back at most 22 + 65535 bytes, the
+// comment length must reach the end of the file exactly), walks the central
+// directory and takes sizes and CRC from it; checks each local header's signature
+// and skips the local name and extra lengths. Methods 0 (stored) and 8 (deflate)
+// only; strong encryption is refused. Extraction never writes more than an entry's
+// declared size and checks every CRC. Everything is streamed in chunks.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovk {
+
+struct ZipSignatures {
+    uint32_t local;
+    uint32_t central;
+    uint32_t end;
+};
+
+inline constexpr ZipSignatures kStandardZipSignatures{0x04034B50, 0x02014B50, 0x06054B50};
+// Project archives (*.SL) and the start-up archive: stored little-endian, so a
+// project archive begins with the bytes AF 88 25 1B.
+inline constexpr ZipSignatures kProjectZipSignatures{0x1B2588AF, 0x2703E044, 0x04B3AE5F};
+
+struct ZipEntry {
+    std::string name;          // as stored (bytes)
+    uint16_t versionMadeBy = 0;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint16_t dosTime = 0;
+    uint16_t dosDate = 0;
+    uint32_t crc = 0;
+    uint32_t compressedSize = 0;
+    uint32_t size = 0;
+    uint32_t externalAttributes = 0;
+    uint32_t localHeaderOffset = 0;
+
+    bool IsDirectory() const { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
+    bool IsEncrypted() const { return flags & 1; }
+    // DOS read-only attribute.
+    bool IsReadOnly() const { return externalAttributes & 1; }
+};
+
+class ZipReader {
+public:
+    enum class OpenResult {
+        Ok,         // the directory lists at least one entry
+        NoEntries,  // no end record with these signatures, a damaged directory or zero entries
+        IoError,    // the file cannot be opened or read
+    };
+
+    explicit ZipReader(ZipSignatures sig) : sig_(sig) {}
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    OpenResult Open(const std::filesystem::path& archive);
+    const std::vector<ZipEntry>& Entries() const { return entries_; }
+
+    // Streams one entry into a file: written under a temporary name beside target
+    // and renamed over it when complete and its CRC matched, so a file or symbolic
+    // link already at target is replaced, never written through. A stored read-only
+    // attribute removes the write permission. The temporary file is not flushed to
+    // disk (the archive stays the lasting copy).
+    bool ExtractTo(const ZipEntry& entry, const std::filesystem::path& target, std::string_view password = {});
+    // Reads one entry into memory (at most its declared size).
+    bool Read(const ZipEntry& entry, std::string& out, std::string_view password = {});
+
+    const std::string& Error() const { return error_; }
+
+    // Where extracted bytes go (a file or memory).
+    class Sink;
+
+private:
+    bool Stream(const ZipEntry& entry, std::string_view password, Sink& sink);
+    bool Fail(std::string msg);
+
+    ZipSignatures sig_;
+    int fd_ = -1;
+    uint64_t fileSize_ = 0;
+    std::vector<ZipEntry> entries_;
+    std::string error_;
+};
+
+class ZipWriter {
+public:
+    // Writes archive through a temporary file that replaces it on Finish().
+    ZipWriter(const std::filesystem::path& archive, ZipSignatures sig, std::string password = {});
+    ~ZipWriter();  // abandons an unfinished archive; the old file stays
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    // Adds the file source under the entry name (stored as given). False when the
+    // file cannot be read or the archive cannot be written.
+    bool AddFile(const std::filesystem::path& source, std::string_view name);
+    // Writes the central directory and end record and replaces the archive.
+    bool Finish();
+
+    const std::string& Error() const { return error_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string error_;
+};
+
+// Traditional PKWARE encryption (ZipCrypto): the key state, updated with each
+// plaintext byte.
+class ZipCryptoKeys {
+public:
+    explicit ZipCryptoKeys(std::string_view password);
+    uint8_t Decrypt(uint8_t c) {
+        uint8_t p = c ^ Stream();
+        Update(p);
+        return p;
+    }
+    uint8_t Encrypt(uint8_t p) {
+        uint8_t c = p ^ Stream();
+        Update(p);
+        return c;
+    }
+    void Decrypt(uint8_t* data, size_t n) {
+        for (size_t i = 0; i < n; ++i) data[i] = Decrypt(data[i]);
+    }
+    void Encrypt(uint8_t* data, size_t n) {
+        for (size_t i = 0; i < n; ++i) data[i] = Encrypt(data[i]);
+    }
+
+private:
+    uint8_t Stream() const {
+        uint32_t t = (k2_ | 2) & 0xFFFF;
+        return static_cast<uint8_t>(((t * (t ^ 1)) >> 8) & 0xFF);
+    }
+    void Update(uint8_t c);
+
+    uint32_t k0_ = 0x12345678, k1_ = 0x23456789, k2_ = 0x34567890;
+    const uint32_t* table_;
+};
+
+}  // namespace tovk

@@ -1,0 +1,279 @@
+// Project archives: round trip, cross-checks with Debian's zip and unzip, and one
+// damaged archive per kind of damage.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "data/archive.h"
+#include "data/globals.h"
+#include "data/text/gbk.h"
+#include "data/zip_container.h"
+#include "support/temp_dir.h"
+#include "zip_fixtures.h"
+
+using namespace tovk;
+using namespace tovk::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RandomBytes(size_t n, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; i += 8) {
+        uint64_t v = rng();
+        for (size_t k = 0; k < 8 && i + k < n; ++k) s[i + k] = static_cast<char>(v >> (8 * k));
+    }
+    return s;
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    if (!fs::exists(dir)) return names;
+    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int Shell(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(InitApplicationPaths(tmp.path().string()));
+        contents = {
+            {"ATemp.zb", ""},
+            {"ATemp.tb", "x"},
+            {"FLSZ.ini", Utf8ToGbk("[费率设置]\r\n工程性质=新建\r\n")},
+            {"ATemp.arr", RandomBytes(3000, 1)},
+            {"ATemp.dat", RandomBytes(300000, 2)},
+        };
+        for (auto& [name, bytes] : contents) WriteBytes(fs::path(g_TempPath) / name, bytes);
+    }
+
+    // An archive of the given entries written to a file.
+    fs::path Fixture(const std::string& name, const std::string& bytes) {
+        fs::path p = tmp / name;
+        WriteBytes(p, bytes);
+        return p;
+    }
+
+    TempDir tmp;
+    std::vector<std::pair<std::string, std::string>> contents;
+};
+
+TEST_F(ArchiveTest, RoundTripsTheFiveFilesUnderBareNames) {
+    contents[4].second = RandomBytes(20 << 20, 2);
+    WriteBytes(fs::path(g_TempPath) / "ATemp.dat", contents[4].second);
+    fs::path sl = tmp / "工程.SL";
+    ASSERT_TRUE(PackProject(sl.string(), ""));
+    std::string bytes = ReadBytes(sl);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(0, 4), "\xAF\x88\x25\x1B");
+
+    ZipReader reader(kProjectZipSignatures);
+    ASSERT_EQ(reader.Open(sl), ZipReader::OpenResult::Ok);
+    ASSERT_EQ(reader.Entries().size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(reader.Entries()[i].name, kProjectFiles[i]);
+        EXPECT_EQ(reader.Entries()[i].method, 8);
+    }
+    // The standard signatures find nothing in it.
+    ZipReader standard(kStandardZipSignatures);
+    EXPECT_EQ(standard.Open(sl), ZipReader::OpenResult::NoEntries);
+
+    fs::path out = tmp / "out";
+    ASSERT_TRUE(UnpackProject(sl.string(), out.string(), ""));
+    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"ATemp.arr", "ATemp.dat", "ATemp.tb", "ATemp.zb", "FLSZ.ini"}));
+    for (auto& [name, expect] : contents) EXPECT_EQ(ReadBytes(out / name), expect) << name;
+}
+
+TEST_F(ArchiveTest, SwappedToStandardSignaturesPassesUnzip) {
+    fs::path sl = tmp / "a.SL";
+    ASSERT_TRUE(PackProject(sl.string(), ""));
+    fs::path zip = Fixture("a.zip", SwapSignatures(ReadBytes(sl), kProjectZipSignatures, kStandardZipSignatures));
+    EXPECT_EQ(Shell("unzip -t " + zip.string()), 0);
+
+    ASSERT_TRUE(PackProject(sl.string(), "Pw2025abc"));
+    fs::path enc = Fixture("enc.zip", SwapSignatures(ReadBytes(sl), kProjectZipSignatures, kStandardZipSignatures));
+    EXPECT_EQ(Shell("unzip -t -P Pw2025abc " + enc.string()), 0);
+    EXPECT_NE(Shell("unzip -t -P wrong " + enc.string()), 0);
+    fs::path out = tmp / "unzipped";
+    ASSERT_EQ(Shell("unzip -q -P Pw2025abc " + enc.string() + " -d " + out.string()), 0);
+    EXPECT_EQ(ReadBytes(out / "ATemp.dat"), contents[4].second);
+}
+
+TEST_F(ArchiveTest, ReadsArchivesOfDebianZipWithOurSignatures) {
+    fs::path src = tmp / "src";
+    fs::create_directories(src / "sub");
+    WriteBytes(src / "setinfo.ini", "[setting]\r\nmakside=1\r\n");
+    WriteBytes(src / "sub" / "start.jpg", RandomBytes(5000, 3));
+    // Plain, with a folder entry; then encrypted, with one entry streamed from stdin
+    // (flag bit 3: the password check byte comes from the time).
+    ASSERT_EQ(Shell("cd " + src.string() + " && zip -q -r plain.zip setinfo.ini sub"), 0);
+    ASSERT_EQ(Shell("cd " + src.string() + " && zip -q -P s3cret enc.zip setinfo.ini sub/start.jpg"), 0);
+    ASSERT_EQ(Shell("cd " + src.string() + " && printf 'streamed data' | zip -q -P s3cret enc.zip -"), 0);
+
+    fs::path plain = Fixture("plain.SL", SwapSignatures(ReadBytes(src / "plain.zip"), kStandardZipSignatures,
+                                                        kProjectZipSignatures));
+    fs::path out = tmp / "out";
+    ASSERT_TRUE(UnpackProject(plain.string(), out.string(), ""));
+    EXPECT_EQ(ReadBytes(out / "sub" / "start.jpg"), ReadBytes(src / "sub" / "start.jpg"));
+    EXPECT_EQ(ReadBytes(out / "setinfo.ini"), ReadBytes(src / "setinfo.ini"));
+
+    std::string encBytes = ReadBytes(src / "enc.zip");
+    fs::path enc = Fixture("setinfo", SwapSignatures(encBytes, kStandardZipSignatures, kProjectZipSignatures));
+    ZipReader reader(kProjectZipSignatures);
+    ASSERT_EQ(reader.Open(enc), ZipReader::OpenResult::Ok);
+    ASSERT_EQ(reader.Entries().size(), 3u);
+    EXPECT_TRUE(reader.Entries()[2].flags & 8);
+    EXPECT_TRUE(reader.Entries()[2].IsEncrypted());
+
+    fs::path work = tmp / "work";
+    std::string error;
+    ASSERT_EQ(UnpackStartupArchive(enc.string(), work.string(), "s3cret", &error), StartupArchiveStatus::Extracted)
+        << error;
+    // Base names only.
+    EXPECT_EQ(FilesIn(work), (std::vector<std::string>{"-", "setinfo.ini", "start.jpg"}));
+    EXPECT_EQ(ReadBytes(work / "-"), "streamed data");
+    EXPECT_EQ(ReadBytes(work / "start.jpg"), ReadBytes(src / "sub" / "start.jpg"));
+
+    EXPECT_EQ(UnpackStartupArchive(enc.string(), (tmp / "w2").string(), "wrong"), StartupArchiveStatus::Failed);
+    EXPECT_FALSE(UnpackProject(enc.string(), (tmp / "w3").string(), ""));  // projects pass no password
+}
+
+TEST_F(ArchiveTest, StartupStatusTellsNoEntryFromFailure) {
+    fs::path pk = Fixture("pk.zip", BuildZip({StoredEntry("a", "1")}, kStandardZipSignatures));
+    EXPECT_EQ(UnpackStartupArchive(pk.string(), (tmp / "w").string(), "pw"), StartupArchiveStatus::NoEntries);
+    EXPECT_EQ(UnpackStartupArchive((tmp / "missing").string(), (tmp / "w").string(), "pw"),
+              StartupArchiveStatus::Failed);
+    fs::path bad = Fixture("bad", BuildZip({StoredEntry("../a", "1")}, kProjectZipSignatures));
+    EXPECT_EQ(UnpackStartupArchive(bad.string(), (tmp / "w").string(), "pw"), StartupArchiveStatus::Failed);
+}
+
+TEST_F(ArchiveTest, RefusesDamagedAndForeignArchives) {
+    const ZipSignatures& P = kProjectZipSignatures;
+    std::string good = BuildZip({StoredEntry("a.txt", "hello"), DeflatedEntry("b.txt", std::string(1000, 'b'))}, P);
+    std::string flipped = good;
+    flipped[30 + 5 + 1] ^= 0x01;  // one byte of a.txt's data
+    RawEntry oversize = DeflatedEntry("big.txt", std::string(100000, 'x'));
+    oversize.size = 10;
+    RawEntry method12 = StoredEntry("m12", "abc");
+    method12.method = 12;
+    RawEntry method99 = StoredEntry("m99", "abc");
+    method99.method = 99;
+    RawEntry strong = StoredEntry("s", "abc");
+    strong.flags = 0x41;
+    RawEntry truncatedStream = DeflatedEntry("t.txt", RandomBytes(5000, 4));
+    truncatedStream.data.resize(truncatedStream.data.size() / 2);
+
+    const char* notArchive = "not an archive";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;  // part of the error message
+    } cases[] = {
+        {"standard zip", BuildZip({StoredEntry("a.txt", "hello")}, kStandardZipSignatures), notArchive},
+        {"truncated file", good.substr(0, good.size() - 10), notArchive},
+        {"wrong comment length", BuildZip({StoredEntry("a.txt", "hello")}, P, "note", 1), notArchive},
+        {"zero entries", BuildZip({}, P), notArchive},
+        {"empty file", "", notArchive},
+        {"flipped data byte", flipped, "CRC"},
+        {"dot-dot", BuildZip({StoredEntry("../x", "evil")}, P), "unsafe"},
+        {"absolute", BuildZip({StoredEntry("/etc/x", "evil")}, P), "unsafe"},
+        {"backslash dot-dot", BuildZip({StoredEntry("a\\..\\..\\x", "evil")}, P), "unsafe"},
+        {"drive letter", BuildZip({StoredEntry("C:x", "evil")}, P), "unsafe"},
+        {"inflates past declared size", BuildZip({oversize}, P), "declared size"},
+        {"compressed stream cut short", BuildZip({truncatedStream}, P), "ends early"},
+        {"method 12", BuildZip({method12}, P), "method"},
+        {"method 99", BuildZip({method99}, P), "method"},
+        {"strong encryption", BuildZip({strong}, P), "strong encryption"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        fs::path arc = Fixture("case" + std::to_string(n), c.bytes);
+        fs::path parent = tmp / ("d" + std::to_string(n++));
+        fs::path dest = parent / "dest" / "deeper";
+        fs::create_directories(dest);
+        std::string error;
+        EXPECT_FALSE(UnpackProject(arc.string(), dest.string(), "", &error)) << c.name;
+        EXPECT_NE(error.find(c.why), std::string::npos) << c.name << ": " << error;
+        // Nothing at all was written, inside the destination or beside it.
+        EXPECT_TRUE(FilesIn(dest).empty()) << c.name;
+        EXPECT_EQ(FilesIn(parent / "dest"), std::vector<std::string>{"deeper"}) << c.name;
+        EXPECT_FALSE(fs::exists("/etc/x")) << c.name;
+    }
+}
+
+TEST_F(ArchiveTest, ReplacesPlantedSymlinkAndRefusesLinkedFolders) {
+    fs::path sl = tmp / "a.SL";
+    ASSERT_TRUE(PackProject(sl.string(), ""));
+    fs::path outside = tmp / "outside";
+    fs::create_directories(outside);
+    WriteBytes(outside / "victim", "keep");
+    fs::path dest = tmp / "dest";
+    fs::create_directories(dest);
+    fs::create_symlink(outside / "victim", dest / "ATemp.dat");
+    ASSERT_TRUE(UnpackProject(sl.string(), dest.string(), ""));
+    EXPECT_FALSE(fs::is_symlink(dest / "ATemp.dat"));
+    EXPECT_EQ(ReadBytes(dest / "ATemp.dat"), contents[4].second);
+    EXPECT_EQ(ReadBytes(outside / "victim"), "keep");
+
+    // A stored folder whose place holds a symbolic link to elsewhere.
+    fs::path arc = Fixture("sub.SL", BuildZip({StoredEntry("sub/x", "evil")}, kProjectZipSignatures));
+    fs::path dest2 = tmp / "dest2";
+    fs::create_directories(dest2);
+    fs::create_directory_symlink(outside, dest2 / "sub");
+    EXPECT_FALSE(UnpackProject(arc.string(), dest2.string(), ""));
+    EXPECT_FALSE(fs::exists(outside / "x"));
+}
+
+TEST_F(ArchiveTest, AppliesStoredReadOnlyAttributeAndOverwritesReadOnlyFiles) {
+    RawEntry ro = StoredEntry("ro.txt", "new");
+    ro.externalAttributes = 0x21;
+    fs::path arc = Fixture("ro.SL", BuildZip({ro}, kProjectZipSignatures));
+    fs::path dest = tmp / "dest";
+    fs::create_directories(dest);
+    WriteBytes(dest / "ro.txt", "old");
+    fs::permissions(dest / "ro.txt", fs::perms::owner_read);
+    ASSERT_TRUE(UnpackProject(arc.string(), dest.string(), ""));
+    EXPECT_EQ(ReadBytes(dest / "ro.txt"), "new");
+    auto perms = fs::status(dest / "ro.txt").permissions();
+    EXPECT_EQ(perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write), fs::perms::none);
+}
+
+TEST_F(ArchiveTest, FailedPackLeavesOldArchiveAndPackReplacesReadOnlyArchive) {
+    fs::path sl = tmp / "a.SL";
+    WriteBytes(sl, "old archive");
+    fs::permissions(sl, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(PackProject(sl.string(), ""));
+    EXPECT_EQ(ReadBytes(sl).substr(0, 4), "\xAF\x88\x25\x1B");
+
+    const std::string before = ReadBytes(sl);
+    fs::remove(fs::path(g_TempPath) / "ATemp.tb");
+    std::string error;
+    EXPECT_FALSE(PackProject(sl.string(), "", &error));
+    EXPECT_NE(error.find("ATemp.tb"), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(sl), before);
+    EXPECT_EQ(FilesIn(tmp.path()), (std::vector<std::string>{"a.SL", "我的工程"}));  // no temporary file left
+}
+
+TEST(ZipReader, ReadsStandardArchiveEntriesIntoMemory) {
+    TempDir tmp;
+    fs::path p = tmp / "book.xlsx";
+    WriteBytes(p, BuildZip({DeflatedEntry("xl/workbook.xml", "<workbook/>"), StoredEntry("[Content_Types].xml", "<T/>")},
+                           kStandardZipSignatures));
+    ZipReader reader(kStandardZipSignatures);
+    ASSERT_EQ(reader.Open(p), ZipReader::OpenResult::Ok);
+    std::string text;
+    ASSERT_TRUE(reader.Read(reader.Entries()[0], text));
+    EXPECT_EQ(text, "<workbook/>");
+    ASSERT_TRUE(reader.Read(reader.Entries()[1], text));
+    EXPECT_EQ(text, "<T/>");
+}
+
+}  // namespace
