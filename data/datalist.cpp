@@ -1,5 +1,6 @@
 #include "data/datalist.h"
 
+#include <array>
 #include <cstring>
 
 namespace tovk {
@@ -72,6 +73,89 @@ TDataItem* TDataList::AppendBlank() {
     return items_.back().get();
 }
 
+void TDataList::ReadFromStream(const TDirEntry& entry, ImageReader& in) {
+    CheckStoredBlob(kind_, entry, in.Data(), in.Size());
+    TVerControl& vc = *verControl_;
+    const int32_t s = vc.RecordSizeOf(entry.version);
+    in.Seek(entry.offset);
+    const int64_t count = entry.size / s;
+    Reserve(static_cast<int32_t>(count));
+    for (int64_t i = 0; i < count; ++i) vc.ReadRecord(AppendBlank()->Data(), in.Take(s), entry.version);
+}
+
+void TDataList::WriteToStream(TDirEntry& entry, ImageWriter& out) const {
+    const int32_t s = verControl_->RecordSize();
+    entry.version = verControl_->Version();
+    entry.offset = static_cast<int64_t>(out.Pos());
+    for (const auto& item : items_) out.Put(item->Data(), s);
+    entry.size = static_cast<int64_t>(out.Pos()) - entry.offset;
+}
+
+// ---- checking stored blobs ----
+
+namespace {
+
+// Version objects of every record kind, for checks that have no table at hand. Only
+// their constant operations are used, so one set serves every caller.
+const TVerControl& KindVersions(RecordKind kind) {
+    static const auto lists = [] {
+        std::array<std::unique_ptr<TDataList>, kRecordKindCount> a;
+        for (int i = 0; i < kRecordKindCount; ++i) a[static_cast<size_t>(i)] = CreateList(static_cast<RecordKind>(i));
+        return a;
+    }();
+    return lists[static_cast<size_t>(kind)]->VerControl();
+}
+
+// Record size of the entry's stored layout; a layout newer than the current one is
+// refused (older and unknown-low versions read as version 0).
+int32_t StoredRecordSize(const TVerControl& vc, const TDirEntry& e, std::string_view table) {
+    if (e.version > vc.Version()) throw DataFileVersionError(std::string(table), e.version);
+    return vc.RecordSizeOf(e.version);
+}
+
+[[noreturn]] void Damaged(std::string_view table, int64_t index, int64_t offset, std::string_view detail) {
+    throw DataFileDamagedError(std::string(table), index, offset, detail);
+}
+
+void CheckBillBlob(const TDirEntry& entry, const uint8_t* image) {
+    const std::string table(entry.Name());
+    const int64_t s = StoredRecordSize(KindVersions(RecordKind::FBFX), entry, table);
+    struct Sub {
+        const char* name;
+        const TVerControl& vc;
+    };
+    const Sub subs[2] = {{"ZMQF", KindVersions(RecordKind::DEQF)}, {"DEHL", KindVersions(RecordKind::DEHL)}};
+    const int64_t end = entry.offset + entry.size;
+    int64_t pos = entry.offset;
+    while (pos < end) {
+        if (end - pos < s) Damaged(table, entry.index, pos, "清单项记录超出数据块");
+        pos += s;
+        for (const Sub& sub : subs) {
+            if (end - pos < kEntrySize) Damaged(table, entry.index, pos, "清单项子目录项超出数据块");
+            const TDirEntry e = TDirEntry::Decode(image + pos, -1);
+            const int64_t rs = StoredRecordSize(sub.vc, e, table + "/" + sub.name);
+            pos += kEntrySize;
+            if (e.size < 0 || e.size > end - pos) Damaged(table, entry.index, pos - kEntrySize, "清单项子表超出数据块");
+            if (e.size % rs != 0) Damaged(table, entry.index, pos - kEntrySize, "清单项子表大小不是整条记录");
+            pos += e.size;
+        }
+    }
+}
+
+}  // namespace
+
+void CheckStoredBlob(RecordKind kind, const TDirEntry& entry, const uint8_t* image, size_t imageSize) {
+    const auto length = static_cast<int64_t>(imageSize);
+    if (entry.offset < 0 || entry.size < 0 || entry.offset > length || entry.size > length - entry.offset)
+        Damaged(entry.Name(), entry.index, entry.offset, "数据块超出文件末尾");
+    if (kind == RecordKind::FBFX) {
+        CheckBillBlob(entry, image);
+        return;
+    }
+    const int32_t s = StoredRecordSize(KindVersions(kind), entry, entry.Name());
+    if (entry.size % s != 0) Damaged(entry.Name(), entry.index, entry.offset, "数据块大小不是整条记录");
+}
+
 // ---- bill items ----
 
 TFBFXDataItem::TFBFXDataItem(TDataList* list)
@@ -86,6 +170,43 @@ int64_t TFBFXDataList::DataSize() const {
         total += TFBFXDataItem::kRecordSize + kEntrySize + item->DEQF().DataSize() + kEntrySize + item->DEHL().DataSize();
     }
     return total;
+}
+
+void TFBFXDataList::ReadFromStream(const TDirEntry& entry, ImageReader& in) {
+    CheckStoredBlob(Kind(), entry, in.Data(), in.Size());
+    TVerControl& vc = VerControl();
+    const int32_t s = vc.RecordSizeOf(entry.version);
+    in.Seek(entry.offset);
+    const auto end = static_cast<size_t>(entry.offset + entry.size);
+    while (in.Pos() < end) {
+        auto* item = static_cast<TFBFXDataItem*>(AppendBlank());
+        vc.ReadRecord(item->Bytes(), in.Take(s), entry.version);
+        for (TDataList* sub : {static_cast<TDataList*>(&item->DEQF()), static_cast<TDataList*>(&item->DEHL())}) {
+            TDirEntry e = TDirEntry::Decode(in.Take(kEntrySize), -1);
+            e.offset = static_cast<int64_t>(in.Pos());
+            sub->ReadFromStream(e, in);
+        }
+    }
+}
+
+void TFBFXDataList::WriteToStream(TDirEntry& entry, ImageWriter& out) const {
+    entry.version = VerControl().Version();
+    entry.offset = static_cast<int64_t>(out.Pos());
+    for (const auto& p : ItemList()) {
+        const auto* item = static_cast<const TFBFXDataItem*>(p.get());
+        out.Put(item->Data(), TFBFXDataItem::kRecordSize);
+        const std::pair<const TDataList*, const char*> subs[2] = {{&item->DEQF(), "ZMQF"}, {&item->DEHL(), "DEHL"}};
+        for (const auto& [sub, name] : subs) {
+            TDirEntry e = TDirEntry::Make(name);
+            e.version = sub->VerControl().Version();
+            e.offset = static_cast<int64_t>(out.Pos());
+            e.size = sub->DataSize();
+            out.Entry(e);
+            TDirEntry written = e;
+            sub->WriteToStream(written, out);
+        }
+    }
+    entry.size = static_cast<int64_t>(out.Pos()) - entry.offset;
 }
 
 std::unique_ptr<TDataList> CreateList(RecordKind kind) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "data/dataimage.h"
 #include "data/fielddefs.h"
 #include "data/records.h"
 #include "data/vercontrol.h"
@@ -79,6 +80,15 @@ public:
 
     // A new item of the table's item class with the kind's defaults; not added.
     virtual std::unique_ptr<TDataItem> NewItem();
+    // Appends the records of one stored blob described by entry (version, offset,
+    // size) from the image behind in. The blob is checked whole first (CheckStoredBlob),
+    // so a damaged or too new blob throws before anything is appended. Items are made
+    // by the item class's constructor (no defaults) and filled through the version
+    // object. The table is not emptied first. Leaves in after the blob.
+    virtual void ReadFromStream(const TDirEntry& entry, ImageReader& in);
+    // Writes every record at out's position in table order and fills entry's version
+    // (current layout), offset and size. Writes exactly DataSize() bytes.
+    virtual void WriteToStream(TDirEntry& entry, ImageWriter& out) const;
     // Bytes the table occupies in the data file: 0 when empty, else Count x the
     // record size (bill tables add their sub-entries and sub-tables).
     virtual int64_t DataSize() const;
@@ -97,6 +107,8 @@ public:
     // The item at index (0..Count-1).
     TDataItem* Item(int32_t index) const;
 
+    // Makes room for count more items without moving them again.
+    void Reserve(int32_t count) { items_.reserve(items_.size() + static_cast<size_t>(count)); }
     // Appends an item made by the item class's constructor only (zeroed buffer, no
     // defaults); used when a stored table is read.
     TDataItem* AppendBlank();
@@ -218,12 +230,26 @@ class TFBFXDataList final : public TRecordList<TFBFXDataItem, TFBFXVerControlVer
 public:
     // Per bill item: its record, two 64-byte sub-entries and both sub-tables.
     int64_t DataSize() const override;
+    // Per bill item in order: the record, the sub-entry "ZMQF" and the norm fees, the
+    // sub-entry "DEHL" and the norm resources. The reader ignores the sub-entries'
+    // names and stored offsets and reads each sub-table from the byte after its
+    // sub-entry; the writer stores each sub-entry's own position as its offset.
+    void ReadFromStream(const TDirEntry& entry, ImageReader& in) override;
+    void WriteToStream(TDirEntry& entry, ImageWriter& out) const override;
 };
 
 // A new, empty list of the given record kind's list class.
 std::unique_ptr<TDataList> CreateList(RecordKind kind);
 
-// Size of one sub-entry (and of one directory entry) in the data file.
-inline constexpr int64_t kEntrySize = 64;
+// Checks one stored blob of the given record kind inside a file image of imageSize
+// bytes before anything is read from it, and throws:
+//  - DataFileDamagedError when offset or size are negative or reach past the image,
+//    when a plain blob is not a whole number of records of its stored layout, or when
+//    a bill-item blob does not parse exactly (every record, both sub-entries and their
+//    records inside the blob, sub-table sizes whole records, the last item ending at
+//    the blob's end);
+//  - DataFileVersionError when the blob or a sub-entry is stored in a layout newer
+//    than the current one (a version <= 0 reads as version 0).
+void CheckStoredBlob(RecordKind kind, const TDirEntry& entry, const uint8_t* image, size_t imageSize);
 
 }  // namespace tovk

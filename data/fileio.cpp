@@ -1,0 +1,248 @@
+#include "data/fileio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace tovk {
+
+namespace {
+
+constexpr uint8_t kMagic[6] = {5, 'R', 'X', 'Y', 'Q', 'B'};
+constexpr int64_t kMagicField = 16;  // length byte + 15 characters
+
+// The whole file in one image of its exact length (not zero-filled first).
+ByteImage ReadImage(const std::string& path) {
+    auto fail = [&](int err) {
+        throw DataFileIOError("无法读取数据文件 " + path + ": " + std::generic_category().message(err));
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) fail(errno);
+    if (!S_ISREG(st.st_mode)) fail(EINVAL);
+    ByteImage image(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < image.size()) {
+        ssize_t n = ::read(fd, image.data() + done, image.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(errno);
+        if (n == 0) fail(EIO);  // the file shrank while it was read
+        done += static_cast<size_t>(n);
+    }
+    return image;
+}
+
+}  // namespace
+
+// The file as read and checked: its image, the save counter and the directory.
+struct TFileIO::Parsed {
+    ByteImage image;
+    int32_t counter = 0;
+    std::vector<TDirEntry> entries;
+
+    int64_t Find(std::string_view name) const {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].Name() == name) return static_cast<int64_t>(i);
+        return -1;
+    }
+};
+
+TFileIO::TFileIO(std::string fileName) : fileName_(std::move(fileName)) {}
+
+std::unique_ptr<TFileIO> TFileIO::CreateNewFile(const std::string& fileName) {
+    std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
+    if (!parent.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(parent, ec);
+        if (ec) throw DataFileIOError("无法创建文件夹 " + parent.string() + ": " + ec.message());
+    }
+    uint8_t header[kHeaderSize] = {};
+    ImageWriter w(header, sizeof header);
+    w.Put(kMagic, sizeof kMagic);
+    w.Zeros(kMagicField - static_cast<int64_t>(sizeof kMagic));
+    w.U16(1);
+    w.U16(0);
+    w.I32(1);
+    w.I32(0);
+    auto io = std::make_unique<TFileIO>(fileName);
+    io->WriteImage(header, sizeof header);
+    return io;
+}
+
+TFileIO::Parsed TFileIO::ReadChecked() const {
+    Parsed f;
+    f.image = ReadImage(fileName_);
+    const uint8_t* data = f.image.data();
+    const auto length = static_cast<int64_t>(f.image.size());
+
+    // 1. Header.
+    if (length < kMagicField || std::memcmp(data, kMagic, sizeof kMagic) != 0)
+        throw DataFileFormatError("文件标示不对！");
+    ImageReader header(data, f.image.size());
+    header.Seek(kMagicField);
+    if (header.U16() != 1) throw DataFileFormatError("文件大版本号不对！");
+    if (header.U16() != 0) throw DataFileFormatError("文件小版本号不对！");
+    f.counter = header.I32();
+    const int32_t n = header.I32();
+
+    // 2. Directory.
+    if (n < 0 || kHeaderSize + kEntrySize * n > length)
+        throw DataFileDamagedError("", -1, 24, "目录项数超出文件范围");
+    f.entries.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) f.entries.push_back(TDirEntry::Decode(data + kHeaderSize + kEntrySize * i, i));
+
+    // 3. Every entry inside the file; names unique.
+    for (const TDirEntry& e : f.entries)
+        if (e.offset < 0 || e.size < 0 || e.offset > length || e.size > length - e.offset)
+            throw DataFileDamagedError(std::string(e.Name()), e.index, kHeaderSize + kEntrySize * e.index,
+                                       "数据块超出文件末尾");
+    std::vector<const TDirEntry*> byName;
+    byName.reserve(f.entries.size());
+    for (const TDirEntry& e : f.entries) byName.push_back(&e);
+    std::sort(byName.begin(), byName.end(), [](const TDirEntry* a, const TDirEntry* b) {
+        return a->Name() != b->Name() ? a->Name() < b->Name() : a->index < b->index;
+    });
+    for (size_t i = 1; i < byName.size(); ++i)
+        if (byName[i]->Name() == byName[i - 1]->Name())
+            throw DataFileDamagedError(std::string(byName[i]->Name()), byName[i]->index,
+                                       kHeaderSize + kEntrySize * byName[i]->index, "目录中表名重复");
+
+    // 4. The blobs of the project's tables.
+    for (const TDirEntry& e : f.entries)
+        if (const TableDef* t = FindTable(e.Name())) CheckStoredBlob(t->kind, e, data, f.image.size());
+    return f;
+}
+
+void TFileIO::WriteImage(const uint8_t* data, size_t size) const {
+    AtomicFile file(fileName_, write_);
+    if (!(file.Open() && file.Write(data, size) && file.Commit()))
+        throw DataFileIOError("无法保存数据文件: " + file.Error());
+}
+
+void TFileIO::LoadTable(std::string_view name, TDataList& list) {
+    NamedTable t{name, &list};
+    LoadTables({&t, 1});
+}
+
+void TFileIO::LoadTables(std::span<const NamedTable> tables) {
+    Parsed f = ReadChecked();
+    // Blobs read under a name that is no project table are checked against the list
+    // that will read them, before any list is touched.
+    for (const NamedTable& t : tables) {
+        int64_t i = f.Find(t.name);
+        if (i >= 0 && !FindTable(t.name))
+            CheckStoredBlob(t.list->Kind(), f.entries[static_cast<size_t>(i)], f.image.data(), f.image.size());
+    }
+    ImageReader in(f.image.data(), f.image.size());
+    for (const NamedTable& t : tables)
+        for (const TDirEntry& e : f.entries)
+            if (e.Name() == t.name) t.list->ReadFromStream(e, in);
+}
+
+void TFileIO::SaveTable(std::string_view name, const TDataList& list) {
+    NamedTable t{name, const_cast<TDataList*>(&list)};
+    SaveTables({&t, 1}, {});
+}
+
+void TFileIO::SaveTables(std::span<const NamedTable> tables, const std::function<void(size_t)>& beforeTable) {
+    Parsed f = ReadChecked();
+    const uint8_t* old = f.image.data();
+
+    // The directory after the saves: existing entries in stored order, then the
+    // tables the file lacks, in the order they are saved.
+    std::vector<TDirEntry> entries = f.entries;
+    std::vector<int64_t> slot(tables.size());  // directory index of each table
+    for (size_t t = 0; t < tables.size(); ++t) {
+        if (tables[t].name.size() > kEntryNameCapacity)
+            throw std::invalid_argument("SaveTables: a table name is longer than 25 bytes");
+        for (size_t u = 0; u < t; ++u)
+            if (tables[u].name == tables[t].name) throw std::invalid_argument("SaveTables: a table is named twice");
+        int64_t i = f.Find(tables[t].name);
+        if (i < 0) {
+            i = static_cast<int64_t>(entries.size());
+            entries.push_back(TDirEntry::Make(tables[t].name));
+        }
+        slot[t] = i;
+    }
+    std::vector<int64_t> owner(entries.size(), -1);  // table saved into each entry
+    for (size_t t = 0; t < tables.size(); ++t) owner[static_cast<size_t>(slot[t])] = static_cast<int64_t>(t);
+
+    // Each save leaves the replaced blob's old size as spare bytes and drops the
+    // earlier spare bytes, so only the last table's old size stays.
+    int64_t spare = 0;
+    if (!tables.empty()) {
+        const auto last = static_cast<size_t>(slot.back());
+        spare = last < f.entries.size() ? f.entries[last].size : 0;
+    }
+
+    // Sizes and positions of the new blobs.
+    std::vector<int64_t> newSize(entries.size());
+    int64_t total = kHeaderSize + kEntrySize * static_cast<int64_t>(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        newSize[i] = owner[i] >= 0 ? tables[static_cast<size_t>(owner[i])].list->DataSize() : entries[i].size;
+        entries[i].offset = total;
+        total += newSize[i];
+    }
+    total += spare;
+    if (total >= imageLimit_) throw DataFileTooLargeError(total);
+
+    // A blob is written as the table-by-table save would place it at its own save:
+    // the directory then holds only the entries made so far, and the tables saved
+    // later still have their old sizes. Bill-item sub-entries store that position, and
+    // later saves copy the blob without changing them.
+    auto positionAtSave = [&](size_t t) {
+        const size_t mine = static_cast<size_t>(slot[t]);
+        size_t count = f.entries.size();
+        for (size_t u = 0; u <= t; ++u)
+            if (static_cast<size_t>(slot[u]) >= f.entries.size()) ++count;
+        int64_t pos = kHeaderSize + kEntrySize * static_cast<int64_t>(count);
+        for (size_t j = 0; j < mine; ++j)
+            pos += owner[j] >= 0 && static_cast<size_t>(owner[j]) < t ? newSize[j] : f.entries[j].size;
+        return pos;
+    };
+
+    ByteImage image(static_cast<size_t>(total));
+    ImageWriter w(image.data(), image.size());
+    for (size_t t = 0; t < tables.size(); ++t) {
+        if (beforeTable) beforeTable(t);
+        const auto i = static_cast<size_t>(slot[t]);
+        TDirEntry& e = entries[i];
+        const int64_t final = e.offset;
+        const int64_t atSave = positionAtSave(t);
+        ImageWriter blob(image.data() + final, static_cast<size_t>(newSize[i]), atSave);
+        tables[t].list->WriteToStream(e, blob);
+        if (e.size != newSize[i]) throw std::logic_error("SaveTables: a table changed while it was being saved");
+        e.offset = final;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (owner[i] >= 0) continue;
+        w.Seek(entries[i].offset);
+        if (entries[i].size > 0) w.Put(old + f.entries[i].offset, entries[i].size);
+    }
+    w.Seek(total - spare);
+    w.Zeros(spare);
+
+    w.Seek(0);
+    w.Put(kMagic, sizeof kMagic);
+    w.Put(old + sizeof kMagic, kMagicField - static_cast<int64_t>(sizeof kMagic));
+    w.U16(1);
+    w.U16(0);
+    w.I32(static_cast<int32_t>(static_cast<uint32_t>(f.counter) + static_cast<uint32_t>(tables.size())));
+    w.I32(static_cast<int32_t>(entries.size()));
+    for (const TDirEntry& e : entries) w.Entry(e);
+
+    WriteImage(image.data(), image.size());
+}
+
+}  // namespace tovk

@@ -1,0 +1,86 @@
+#pragma once
+// TFileIO: reader and writer of the project data file ("ATemp.dat").
+//
+// The file holds the tables of one project as named blobs behind a 28-byte header and
+// a directory (layout in dataimage.h). TFileIO keeps only the path: every call reads
+// the whole file, and every save builds the new file in memory at its final length and
+// writes it in one piece through a temporary file renamed over the old one.
+//
+// Before anything is read or written, the whole file is checked, in this order:
+//  1. magic, major and minor version ("文件标示不对！", "文件大版本号不对！",
+//     "文件小版本号不对！": DataFileFormatError);
+//  2. N >= 0 and 28 + 64 N <= file length;
+//  3. per entry: offset >= 0, size >= 0, offset + size <= length; no two entries of
+//     the same name;
+//  4. the blob of every project table (and every blob the caller reads) is whole
+//     records of its stored layout, bill-item blobs parse exactly, and no layout is
+//     newer than the current one (CheckStoredBlob).
+// A damaged file throws DataFileDamagedError: nothing is appended, nothing written.
+//
+// Saving a table (SaveTable) replaces its blob (adding an entry at the end of the
+// directory when the file has none of that name), copies every other blob as stored
+// (entries keep their stored version), raises the save counter by one and leaves as
+// many zero spare bytes at the end as the replaced blob had. Names compare byte for
+// byte, case-sensitively.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "data/datalist.h"
+#include "data/text/atomic_file.h"
+
+namespace tovk {
+
+class TFileIO {
+public:
+    // One table of a batched load or save: its name in the directory and its list.
+    struct NamedTable {
+        std::string_view name;
+        TDataList* list;
+    };
+
+    // Binds to a file; touches nothing on disk.
+    explicit TFileIO(std::string fileName);
+    // Writes a new empty data file (28 bytes: magic, 1, 0, save counter 1, N = 0),
+    // creating missing folders and replacing a file of that name, and binds to it.
+    static std::unique_ptr<TFileIO> CreateNewFile(const std::string& fileName);
+
+    const std::string& FileName() const { return fileName_; }
+
+    // Appends to list the records of the entry named name; no such entry leaves the
+    // list as it was.
+    void LoadTable(std::string_view name, TDataList& list);
+    // Replaces the blob of table name by the records of list and rewrites the file.
+    void SaveTable(std::string_view name, const TDataList& list);
+
+    // Loads several tables from one reading of the file; the same result as LoadTable
+    // for each in turn.
+    void LoadTables(std::span<const NamedTable> tables);
+    // Saves several tables (distinct names) in one write; the file gets exactly the
+    // bytes that SaveTable for each in turn would leave. beforeTable (may be empty) is
+    // called with the table's index before each table is put into the new image; the
+    // file is written after the last call. A failure leaves the old file whole.
+    void SaveTables(std::span<const NamedTable> tables, const std::function<void(size_t)>& beforeTable);
+
+    // ---- seams for tests ----
+    // The low-level write of every save; write(2) unless replaced (nullptr restores it).
+    void SetWriteFn(WriteFn write) { write_ = write; }
+    // Images of this many bytes or more are refused (DataFileTooLargeError); 2 GiB,
+    // since the format places blobs with 32-bit signed positions.
+    void SetImageLimit(int64_t limit) { imageLimit_ = limit; }
+    static constexpr int64_t kImageLimit = int64_t{1} << 31;
+
+private:
+    struct Parsed;
+    Parsed ReadChecked() const;
+    void WriteImage(const uint8_t* data, size_t size) const;
+
+    std::string fileName_;
+    WriteFn write_ = nullptr;
+    int64_t imageLimit_ = kImageLimit;
+};
+
+}  // namespace tovk
