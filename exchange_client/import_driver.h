@@ -1,15 +1,11 @@
 #pragma once
-// The import driver: copies the rows of an imported exchange file, read back through
-// the library's I_Exterior server, into the open project, one kind after the other.
+// The import kinds: the rows of an imported exchange file, read back through the
+// library's I_Exterior server, go into the open project one kind after the other.
 //
 // Each kind first runs its preparation (import_rules.h) and then its assignment,
 // which fills the kind's data set through one server call and writes the rows into
 // the project table. The 21 kinds, their order, tables, server operations and
-// progress texts are the one table ImportKinds().
-//
-// A run either imports every kind or leaves the project as it was: the 21 tables
-// (with the sub-lists of bill rows) and the project's SoftCode are set aside before
-// the first preparation and put back when any kind fails.
+// progress texts are the one table ImportKinds(); TImport (import_run.h) runs them.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,11 +14,8 @@
 #include "exchange_client/import_frame.h"
 #include "exchange_client/import_rules.h"
 #include "exchange_interfaces/exchange.h"
-#include "exchange_interfaces/refcounted.h"
 
 namespace tovk {
-
-class TYQDataBase;
 
 enum class ImportKind : uint8_t {
     JBXX, JZGC, JDGC, JSGC, CSXM, QTXM, LXXM, GCHZ, ZYCL, RCJHZ, JGCL,
@@ -109,23 +102,6 @@ struct TSSLAssgin {
 };
 struct TSSLGXAssgin {
     static void Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx);
-};
-
-// Runs the 21 kinds over the project database with the server of one import.
-class TImport {
-public:
-    // Keeps the database (not owned) and takes its own reference to the server.
-    TImport(TYQDataBase& database, I_Exterior* server);
-
-    // Imports every kind with the settings of the program globals. On any error the
-    // tables and SoftCode are put back as they were and the error is rethrown.
-    void Run();
-    // The same with explicit settings; softCode in ctx is set aside and put back too.
-    void Run(const ImportContext& ctx, bool importQTXMQuantities);
-
-private:
-    TYQDataBase& database_;
-    RefPtr<I_Exterior> server_;
 };
 
 }  // namespace tovk
