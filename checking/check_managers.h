@@ -1,0 +1,85 @@
+#pragma once
+// The two managers behind ICheckManager and ICalculatorManager. The program has one
+// of each (g_CheckManager, g_CalculatorManager); tests may make their own.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checking/check_intf.h"
+
+namespace tovk {
+
+// Reference counting of the managers: atomic counts that never free the object;
+// only the owner (start-up and exit, or a test) frees it.
+template <class Intf>
+class TPBInterfacedObject : public Intf {
+public:
+    explicit TPBInterfacedObject(const Guid& iid) : iid_(iid) {}
+    int32_t QueryInterface(const Guid& iid, void** out) override {
+        if (iid == iid_ || iid == IID_IUnknown) {
+            *out = static_cast<Intf*>(this);
+            AddRef();
+            return S_OK_;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE_;
+    }
+    uint32_t AddRef() override { return ++refCount_; }
+    uint32_t Release() override { return --refCount_; }
+    uint32_t RefCount() const { return refCount_; }
+
+protected:
+    ~TPBInterfacedObject() = default;
+
+private:
+    Guid iid_;
+    std::atomic<uint32_t> refCount_{0};
+};
+
+class TCalculatorManager final : public TPBInterfacedObject<ICalculatorManager> {
+public:
+    TCalculatorManager() : TPBInterfacedObject(IID_ICalculatorManager) {}
+    ~TCalculatorManager() = default;
+
+    bool Calculate(IChildD* child, TYQDataBase* data, const TCheckProgressEvent& onProgress) override;
+    TVariableList& GetVariables() override { return variables_; }
+    void RegisterCalculator(const std::string& name, TCalculatorClass calculatorClass) override;
+    void AddVariable(const std::string& module, const std::string& name, const std::string& value,
+                     const TRowRef& item, const Guid& id) override;
+    const TVariable* FindVariable(const std::string& name) override;
+
+    struct TRegItem {
+        std::string Name;
+        TCalculatorClass CalculatorClass;
+    };
+    const std::vector<TRegItem>& Registry() const { return registry_; }
+
+private:
+    TVariableList variables_;
+    TCheckProgressEvent onProgress_;
+    std::vector<TRegItem> registry_;
+};
+
+class TCheckManager final : public TPBInterfacedObject<ICheckManager> {
+public:
+    TCheckManager();
+    ~TCheckManager();
+
+    TResultList& GetResults() override { return results_; }
+    TYQDataBase* GetCheckedData() override { return checkedData_.get(); }
+    bool Check(int32_t kind, TYQDataBase* data, IChildD* child, const TCheckProgressEvent& onProgress) override;
+    bool Revise(TYQDataBase* data, IChildD* child, const TCheckProgressEvent& onProgress) override;
+    void AddResult(const std::string& module, TCheckResult* result) override;
+    void RemoveResult(const std::string& module, TCheckResult* result) override;
+    void Reserved() override {}
+
+private:
+    bool RunChecks(int32_t kind, IChildD* child);
+
+    TResultList results_;
+    TCheckProgressEvent onProgress_;
+    std::unique_ptr<TYQDataBase> checkedData_;
+};
+
+}  // namespace tovk

@@ -1,0 +1,156 @@
+// The check manager and the check run over a copy of the project's data file.
+#include <filesystem>
+#include <system_error>
+
+#include "checking/check_base.h"
+#include "checking/check_config.h"
+#include "checking/check_managers.h"
+#include "checking/text_util.h"
+#include "data/database.h"
+#include "data/globals.h"
+#include "data/text/number.h"
+#include "data/user_interaction.h"
+
+namespace tovk {
+
+namespace fs = std::filesystem;
+
+TCheckManager::TCheckManager() : TPBInterfacedObject(IID_ICheckManager) {}
+
+TCheckManager::~TCheckManager() = default;
+
+namespace {
+
+const char kInit[] = "检查初始化...";
+
+// Replaces target by a copy of source: the bytes go to a temporary name in the
+// target's folder, which is renamed over the target when complete.
+bool CopyDataFile(const fs::path& source, const fs::path& target) {
+    std::error_code ec;
+    fs::remove(target, ec);  // a missing target is no error; a folder in the way is
+    if (ec) return false;
+    fs::path temp = target;
+    temp += ".copy~";
+    fs::remove(temp, ec);
+    if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec) || ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return false;
+    }
+    return true;
+}
+
+bool IsExpressionItem(const TCheckConfigItem& item) {
+    return UpperCaseAscii(TrimBlanks(item.CheckType)).find("EXPRESSION") != std::string::npos;
+}
+
+}  // namespace
+
+bool TCheckManager::Check(int32_t kind, TYQDataBase*, IChildD* child, const TCheckProgressEvent& onProgress) {
+    // The document window refuses to close while a check runs; the previous state
+    // comes back on every exit, as does the closed progress window.
+    struct RunGuard {
+        bool busy = g_Busy;
+        RunGuard() { g_Busy = true; }
+        ~RunGuard() {
+            CloseProgress();
+            g_Busy = busy;
+        }
+    } guard;
+
+    ProcessPendingEvents();
+    onProgress_ = onProgress;
+    CallProgress(onProgress_, 0, 5, kInit);
+    return RunChecks(kind, child);
+}
+
+bool TCheckManager::RunChecks(int32_t kind, IChildD* child) {
+    const std::string side = g_SetInfo.TenderSide ? "招标/" : "投标/";
+    if (kind == 0)
+        g_RulePath = g_AppPath + "Rule/" + side;
+    else if (kind == 1)
+        g_RulePath = g_AppPath + "RuleSpecial/" + side;
+
+    ProcessPendingEvents();
+    StepProgress(1);
+    CallProgress(onProgress_, 0, 4, kInit);
+    if (child) child->SaveAll(onProgress_);
+
+    checkedData_.reset();
+    ProcessPendingEvents();
+    StepProgress(1);
+    CallProgress(onProgress_, 0, 3, kInit);
+    const std::string source = g_TempPath + "ATemp.dat";
+    const std::string copy = g_TempPath + "ATemp1.dat";
+    if (!CopyDataFile(source, copy)) {
+        ShowInfo("复制[" + source + "]文件失败", "提示");
+        return false;
+    }
+
+    ProcessPendingEvents();
+    StepProgress(1);
+    CallProgress(onProgress_, 0, 2, kInit);
+    checkedData_ = TYQDataBase::Create(copy);
+
+    ProcessPendingEvents();
+    StepProgress(1);
+    CallProgress(onProgress_, 0, 1, kInit);
+    checkedData_->LoadAll();
+
+    ProcessPendingEvents();
+    StepProgress(1);
+    CallProgress(onProgress_, 0, 0, kInit);
+
+    std::error_code ec;
+    if (!fs::is_directory(g_RulePath, ec)) {
+        ShowInfo("缺失[" + g_RulePath + "]文件夹", "提示");
+        return false;
+    }
+    g_CheckConfigFile = g_RulePath + "CheckConfig.XML";
+    if (!fs::is_regular_file(g_CheckConfigFile, ec)) {
+        ShowInfo("缺失[" + g_CheckConfigFile + "]文件", "提示");
+        return false;
+    }
+
+    ProcessPendingEvents();
+    results_.clear();
+    std::unique_ptr<TCheckRW> rw = TCheckRW::LoadCheckConfig(g_CheckConfigFile);
+    if (!rw) {
+        ShowInfo("[" + g_CheckConfigFile + "]文件格式错误", "提示");
+        return false;
+    }
+    const int n = rw->Count();
+    CallProgress(onProgress_, 0, n, kInit);
+
+    // Both passes make every item's rule, so an unknown key fails the first pass.
+    auto pass = [&](bool expressions) {
+        for (int i = 0; i < n; ++i) {
+            TCheckConfigItem* item = rw->Items(i);
+            std::unique_ptr<TCheckBase> rule = CheckFactory().CreateCheck(item->CheckType, item, child);
+            if (IsExpressionItem(*item) != expressions) continue;
+            rule->Execute(checkedData_.get(), onProgress_);
+            ProcessPendingEvents();
+            CallProgress(onProgress_, i + 1, n, item->Name);
+        }
+    };
+    pass(false);
+    ProcessPendingEvents();
+    if (g_CalculatorManager) g_CalculatorManager->Calculate(child, checkedData_.get(), onProgress_);
+    pass(true);
+    checkedData_->SaveAll(onProgress_);
+    return true;
+}
+
+bool TCheckManager::Revise(TYQDataBase*, IChildD*, const TCheckProgressEvent& onProgress) {
+    // Carrying corrections into the open project belongs to the revise step, which
+    // is built with the rules that write corrections; without it nothing is revised.
+    onProgress_ = onProgress;
+    return false;
+}
+
+}  // namespace tovk
