@@ -16,68 +16,30 @@ void TCheckBase::Execute(TYQDataBase*, const TCheckProgressEvent& onProgress) { 
 
 namespace {
 
-template <class Rec>
-const Rec* RecOf(TDataItem* item) {
-    return reinterpret_cast<const Rec*>(item->Data());
+// Code and Name of a row of record type Rec from the given fields.
+template <class Rec, class C, class N>
+bool Take(TDataItem* row, C Rec::*codeField, N Rec::*nameField, std::string& code, std::string& name) {
+    const Rec* r = reinterpret_cast<const Rec*>(row->Data());
+    code = (r->*codeField).get();
+    name = (r->*nameField).get();
+    return true;
 }
 
 // Code and Name of a row by its record kind; false for kinds without findings.
 bool CodeAndName(TDataItem* row, std::string& code, std::string& name) {
     switch (row->Kind()) {
-        case RecordKind::JBXX: {
-            auto r = RecOf<TJBXXRecord>(row);
-            code = r->OrdCode.get();
-            name = r->Name.get();
-            return true;
-        }
-        case RecordKind::FeeCal: {
-            auto r = RecOf<TFeeCalRecord>(row);
-            code = r->OrdCode.get();
-            name = r->Name.get();
-            return true;
-        }
-        case RecordKind::DEQF: {
-            auto r = RecOf<TDEQFRecord>(row);
-            code = r->OrdCode.get();
-            name = r->Name.get();
-            return true;
-        }
-        case RecordKind::DEHL: {
-            auto r = RecOf<TDEHLRecord>(row);
-            code = r->Code.get();
-            name = r->Name.get();
-            return true;
-        }
-        case RecordKind::FBFX: {
-            auto r = RecOf<TFBFXRecord>(row);
-            code = r->Code.get();
-            name = r->Name.get();
-            return true;
-        }
-        case RecordKind::PHB: {
-            auto r = RecOf<TPHBRecord>(row);
-            code = r->Code.get();
+        case RecordKind::JBXX: return Take(row, &TJBXXRecord::OrdCode, &TJBXXRecord::Name, code, name);
+        case RecordKind::FeeCal: return Take(row, &TFeeCalRecord::OrdCode, &TFeeCalRecord::Name, code, name);
+        case RecordKind::DEQF: return Take(row, &TDEQFRecord::OrdCode, &TDEQFRecord::Name, code, name);
+        case RecordKind::DEHL: return Take(row, &TDEHLRecord::Code, &TDEHLRecord::Name, code, name);
+        case RecordKind::FBFX: return Take(row, &TFBFXRecord::Code, &TFBFXRecord::Name, code, name);
+        case RecordKind::RCJUnit: return Take(row, &TRCJUnitRecord::Code, &TRCJUnitRecord::Name, code, name);
+        case RecordKind::OOUnit: return Take(row, &TOOUnitRecord::OrdCode, &TOOUnitRecord::Name, code, name);
+        case RecordKind::Construct: return Take(row, &TConstructRecord::Code, &TConstructRecord::Name, code, name);
+        case RecordKind::PHB:  // mix ratios have no name
+            code = reinterpret_cast<const TPHBRecord*>(row->Data())->Code.get();
             name.clear();
             return true;
-        }
-        case RecordKind::RCJUnit: {
-            auto r = RecOf<TRCJUnitRecord>(row);
-            code = r->Code.get();
-            name = r->Name.get();
-            return true;
-        }
-        case RecordKind::OOUnit: {
-            auto r = RecOf<TOOUnitRecord>(row);
-            code = r->OrdCode.get();
-            name = r->Name.get();
-            return true;
-        }
-        case RecordKind::Construct: {
-            auto r = RecOf<TConstructRecord>(row);
-            code = r->Code.get();
-            name = r->Name.get();
-            return true;
-        }
         default:
             return false;
     }
