@@ -2,7 +2,6 @@
 
 #include <pugixml.hpp>
 
-#include "checking/text_util.h"
 #include "data/text/atomic_file.h"
 #include "data/text/gbk.h"
 #include "data/text/number.h"
@@ -11,7 +10,7 @@ namespace tovk {
 
 bool TCheckRW::ReadMustRepear(const std::string& text) {
     if (auto v = ParseNumber(text)) return *v != 0;
-    return SameTextAscii(text, "true");
+    return SameAsciiNoCase(text, "true");
 }
 
 std::unique_ptr<TCheckRW> TCheckRW::LoadCheckConfig(const std::string& fileName) {
@@ -43,7 +42,7 @@ TCheckConfigItem* TCheckRW::AddItem(const std::string& checkType, const std::str
     std::string key(TrimBlanks(checkType));
     if (checkType != "Expression") {
         for (Line& l : items_) {
-            if (SameTextAscii(l.key, key)) {
+            if (SameAsciiNoCase(l.key, key)) {
                 TCheckConfigItem& it = *l.item;
                 it.Description = description;
                 it.Expression = expression;

@@ -100,7 +100,12 @@ bool TCheckManager::RunChecks(int32_t kind, IChildD* child) {
     ProcessPendingEvents();
     StepProgress(1);
     CallProgress(onProgress_, 0, 1, kInit);
-    checkedData_->LoadAll();
+    try {
+        checkedData_->LoadAll();
+    } catch (...) {
+        checkedData_.reset();  // a damaged copy is not left behind as the checked data
+        throw;
+    }
 
     ProcessPendingEvents();
     StepProgress(1);

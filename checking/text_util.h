@@ -5,9 +5,6 @@
 
 namespace tovk {
 
-// Equal when the texts differ at most in the letter case of ASCII letters.
-bool SameTextAscii(std::string_view a, std::string_view b);
-
 // Upper-cases the ASCII letters of UTF-8 text; other characters stay as they are.
 // For the names of the checks this gives what full Unicode upper-casing gives: every
 // variable name and rule key is ASCII, and no character that GBK holds upper-cases

@@ -300,3 +300,13 @@ TEST_F(CheckRunTest, SaveErrorsOfTheWindowReachTheCaller) {
     EXPECT_EQ(ui.Log().back(), "CloseProgress");
     EXPECT_FALSE(g_Busy);
 }
+
+TEST_F(CheckRunTest, DamagedDataFileReachesTheCaller) {
+    WriteRules("<Config><I CheckType=\"SPY\"/></Config>");
+    WriteBytes(g_TempPath + "ATemp.dat", "not a data file");
+    EXPECT_ANY_THROW(g_CheckManager->Check(0, nullptr, nullptr, {}));
+    EXPECT_EQ(g_CheckManager->GetCheckedData(), nullptr);
+    EXPECT_TRUE(g_ran.empty());
+    EXPECT_EQ(ui.Log().back(), "CloseProgress");
+    EXPECT_FALSE(g_Busy);
+}
