@@ -21,7 +21,9 @@ public:
         return E_NOINTERFACE_;
     }
     uint32_t AddRef() override { return ++count_; }
-    uint32_t Release() override {
+    // Not inlined: g++ 12 cannot see through the count when it inlines two releases
+    // of one object and warns of a use after free that cannot happen.
+    [[gnu::noinline]] uint32_t Release() override {
         uint32_t c = --count_;
         if (c == 0) {
             ++*freed_;
