@@ -68,6 +68,12 @@ TDataItem* TDataList::Item(int32_t index) const {
     return items_[static_cast<size_t>(index)].get();
 }
 
+void TDataList::PutItems(std::vector<std::unique_ptr<TDataItem>> items) {
+    for (const auto& item : items)
+        if (!item || item->List() != this) throw std::invalid_argument("item of another table");
+    items_ = std::move(items);
+}
+
 TDataItem* TDataList::AppendBlank() {
     items_.push_back(factory_(this));
     return items_.back().get();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/dataimage.h"
@@ -114,6 +115,13 @@ public:
     TDataItem* AppendBlank();
     // Creates an item of the table's class without defaults and without adding it.
     std::unique_ptr<TDataItem> CreateItem() { return factory_(this); }
+    // Takes every item out of the table, in order; the table is left empty. Used to
+    // rebuild a table's order in one pass instead of inserting row by row.
+    std::vector<std::unique_ptr<TDataItem>> TakeItems() { return std::exchange(items_, {}); }
+    // Replaces the table's items by the given ones, which must have been made for this
+    // table (NewItem, CreateItem or TakeItems); throws std::invalid_argument otherwise
+    // and changes nothing.
+    void PutItems(std::vector<std::unique_ptr<TDataItem>> items);
 
     TVerControl& VerControl() const { return *verControl_; }
     RecordKind Kind() const { return kind_; }

@@ -12,6 +12,7 @@
 //
 // Never scan raw GBK bytes for ASCII characters: a trail byte (0x40..0xFE) can be
 // '[', '\\', ']' or a letter. Decode first.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ namespace tovk {
 // Decodes GBK bytes. Never fails: an invalid or unassigned code becomes U+FFFD and
 // decoding goes on; a lone lead byte at the very end is dropped.
 std::string GbkToUtf8(std::string_view gbk);
+
+// Appends the UTF-8 form of one code point (at most U+10FFFF).
+void AppendUtf8(std::string& out, uint32_t codePoint);
 
 // Decodes GBK bytes strictly: false at the first byte that does not start a valid,
 // assigned character (0xFF, a lead byte without a trail byte, an unassigned code);

@@ -1,0 +1,150 @@
+#pragma once
+// The frame shared by every import kind: the kind's in-memory data set filled by one
+// server call, typed reading of its columns, copying columns into record fields, the
+// imported identities, and the project table while rows are matched and inserted.
+#include <cstdint>
+#include <initializer_list>
+#include <list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "data/datalist.h"
+#include "exchange_interfaces/exchange.h"
+#include "exchange_interfaces/memdataset.h"
+
+namespace tovk {
+
+// Settings one import runs with; TImport takes them from the program globals.
+struct ImportContext {
+    bool tenderSide = false;
+    bool hasBRate = false;            // bidding bills keep Labor and Machine
+    bool importQDUnitPrice = false;   // tendering bills also take unit prices
+    std::string* softCode = nullptr;  // receives the JBXX "YSSoftCode" row (UTF-8)
+};
+
+using ServerOp = int32_t (I_Exterior::*)(int32_t pHandle, IDataSet* dataSet);
+
+// One field of a kind's data set; every kind starts with Handle and UID.
+struct ImportField {
+    const char* name;
+    DataFieldType type;
+    int32_t size;  // String: bytes of GBK
+};
+inline constexpr ImportField S(const char* name, int32_t size) { return {name, DataFieldType::String, size}; }
+inline constexpr ImportField F(const char* name) { return {name, DataFieldType::Float, 0}; }
+inline constexpr ImportField I(const char* name) { return {name, DataFieldType::Integer, 0}; }
+inline constexpr ImportField B(const char* name) { return {name, DataFieldType::Boolean, 0}; }
+
+// The rows of one server call, read by position and column.
+class ImportedRows {
+public:
+    // Defines Handle (integer), UID (string 38) and then fields, opens the set and
+    // fills it through op with the given parent handle, then shows the progress text
+    // when there is one. The server's result is not read; a field the server's table
+    // lacks makes the server throw.
+    ImportedRows(std::span<const ImportField> fields, I_Exterior& server, ServerOp op, int32_t pHandle,
+                 const char* progressText = nullptr);
+
+    int32_t Count() const { return set_.RecordCount(); }
+    // Index of a defined field; throws std::logic_error when it is not defined.
+    int32_t Column(std::string_view name) const;
+
+    std::string Text(int32_t row, int32_t col) const { return set_.AsText(row, col); }
+    double Float(int32_t row, int32_t col) const { return set_.AsFloat(row, col); }  // NULL reads 0
+    int32_t Int(int32_t row, int32_t col) const { return set_.AsInt(row, col); }
+    bool Bool(int32_t row, int32_t col) const { return set_.AsBool(row, col); }
+    bool IsNull(int32_t row, int32_t col) const { return set_.IsNull(row, col); }
+
+    int32_t HandleColumn() const { return 0; }
+    int32_t UidColumn() const { return 1; }
+
+private:
+    MemDataSet set_;
+};
+
+// Copies columns into the record fields of the same name (or of the given name),
+// converted to the field's type: texts are stored as GBK cut to the field's width on
+// a character boundary, numbers as they read (an empty column is 0).
+class FieldCopier {
+public:
+    struct Pair {
+        const char* column;
+        const char* field = nullptr;  // nullptr: the column's name
+        Pair(const char* c) : column(c) {}
+        Pair(const char* c, const char* f) : column(c), field(f) {}
+    };
+    FieldCopier(const ImportedRows& rows, RecordKind kind, std::initializer_list<Pair> pairs);
+    void Copy(int32_t row, uint8_t* record) const;
+
+private:
+    struct Entry {
+        int32_t column;
+        const FieldDef* field;
+    };
+    const ImportedRows& rows_;
+    std::vector<Entry> entries_;
+};
+
+// Writes UTF-8 text into a text field of a record, cut to its width.
+void SetRecordText(uint8_t* record, RecordKind kind, const char* field, std::string_view utf8);
+
+// The identity of an imported row: none for an empty text; a text that is not GUID
+// text (38 characters with braces, hex digits of either case) throws ConvertError.
+std::optional<Guid> ImportedUid(std::string_view text);
+
+struct GuidHash {
+    size_t operator()(const Guid& g) const noexcept;
+};
+
+// Whether two texts are equal after trimming blanks, ASCII letters of either case.
+bool SameTrimmedNoCase(std::string_view a, std::string_view b);
+
+// A project table while one kind imports into it. Its rows are taken out on
+// construction and go back, in their new order, on destruction (also when an error
+// ends the kind), so inserting is O(1) and the table's order is rebuilt once.
+//
+// Matching follows FindByUID: the first row of the table with the UID. Each row is
+// matched at most once per kind (Match); a second imported row with that UID gets
+// nothing and takes the unmatched branch. New rows never repeat a UID that is already
+// in the table: they get a new GUID instead.
+class TableRows {
+public:
+    using Iter = std::list<std::unique_ptr<TDataItem>>::iterator;
+
+    explicit TableRows(TDataList& table);
+    ~TableRows();
+    TableRows(const TableRows&) = delete;
+    TableRows& operator=(const TableRows&) = delete;
+
+    bool Empty() const { return rows_.empty(); }
+    // The first row with uid that has not been matched yet by this kind; marks it.
+    TDataItem* Match(const std::optional<Guid>& uid);
+    // The first row with uid, matched or not (basic information updates only).
+    TDataItem* Find(const std::optional<Guid>& uid) const;
+
+    // New rows go: at the end (the start), at the top, or right after a given row.
+    void InsertAtEnd() { point_ = rows_.end(); }
+    void InsertAtTop() { point_ = rows_.begin(); }
+    void InsertAfter(TDataItem* row);
+    // Makes a new row (the table's new-record defaults) at the insert point, which
+    // then stays after it. Its UID is uid when given and not yet in the table, else a
+    // new GUID; writeUid false keeps the new-record UID.
+    TDataItem* InsertNew(const std::optional<Guid>& uid, bool writeUid = true);
+
+private:
+    struct Entry {
+        Iter it;
+        bool matched = false;
+    };
+    TDataList& table_;
+    std::list<std::unique_ptr<TDataItem>> rows_;
+    std::unordered_map<Guid, Entry, GuidHash> byUid_;
+    Iter point_;
+};
+
+}  // namespace tovk

@@ -1,0 +1,354 @@
+// Every kind except the bill parts: basic information (update only), other items,
+// sporadic work and the cost summary (match or insert after the last match), the
+// resource tables (split by side) and the kinds read on the bidding side only.
+#include "data/text/guid_util.h"
+#include "data/text/number.h"
+#include "exchange_client/import_driver.h"
+
+namespace tovk {
+namespace {
+
+constexpr ImportField kJBXXFields[] = {
+    S("OrdCode", 30), S("Name", 100), S("Unit", 20), S("Content", 250), S("Remark", 250), S("Variable", 30),
+};
+constexpr ImportField kQTXMFields[] = {
+    S("OrdCode", 30), S("Name", 255), S("Unit", 20), S("Quantity", 255), F("Price"), F("Total"),
+    S("Remark", 255), S("Variable", 30), I("iLevel"),
+};
+constexpr ImportField kLXXMFields[] = {
+    S("OrdCode", 255), S("Name", 255), S("Spe", 255), S("Unit", 255), S("Quantity", 255), F("Price"),
+    F("Total"), S("Remark", 255), S("Variable", 255), I("iLevel"),
+};
+constexpr ImportField kGCHZFields[] = {
+    S("OrdCode", 255), S("Name", 255), S("Unit", 255), F("Total"), S("Remark", 255), S("Variable", 255), I("iLevel"),
+};
+constexpr ImportField kZYCLFields[] = {
+    S("OrdCode", 255), S("Code", 255), S("Name", 255), S("Spe", 255), S("Unit", 255), F("Quantity"), F("Price"),
+    F("LimitedPrice"), F("MaterialsBC"), S("TC", 255), S("Remark", 255),
+};
+constexpr ImportField kCJHZFields[] = {
+    S("OrdCode", 255), S("Code", 255), S("Name", 255), S("Spe", 255), S("Unit", 255), F("Quantity"), F("Price"),
+    F("LimitedPrice"), F("MaterialsBC"), S("TC", 255), S("Remark", 255), I("ResourceType"), B("ResourceMark"),
+};
+constexpr ImportField kJGCLFields[] = {
+    S("OrdCode", 255), S("Code", 255), S("Name", 255), S("Spe", 255), S("Unit", 255), F("Quantity"),
+    F("SupplyPrice"), F("YSPrice"), S("SupplyCondition", 255), S("TC", 255), S("Remark", 255),
+};
+constexpr ImportField kJGJXFields[] = {
+    S("OrdCode", 255), S("Code", 255), S("Name", 255), S("Spe", 255), S("Unit", 255), F("Quantity"), F("Price"),
+    F("LimitedPrice"), S("Remark", 255),
+};
+constexpr ImportField kPHBFields[] = {
+    S("OrdCode", 255), S("Code", 255), S("ConcreteStrength", 255), S("CementStrength", 255), S("Grading", 255),
+    S("WaterCementRatio", 255), F("Cement"), F("Sand"), F("Pebble"), F("Water"), F("Admixture"), F("Additive"),
+    F("Price"), F("ConcreteBC"), S("Remark", 255),
+};
+constexpr ImportField kPHBCLFields[] = {S("Code", 255), S("Unit", 30), F("LimitedPrice"), F("MaterialsBC")};
+constexpr ImportField kJXTBFields[] = {
+    S("OrdCode", 255), S("Code", 255), S("Name", 255), S("Spe", 255), F("FirstKindCost"), F("Labour"),
+    F("Gasoline"), F("Diesel"), F("Electricity"), F("Wind"), F("Water"), F("Coal"), F("Firewood"),
+    F("SecondKindCost"), F("Total"), F("MachineBC"), S("Remark", 255),
+};
+constexpr ImportField kJXTBCLFields[] = {S("Code", 255), S("Unit", 30), F("LimitedPrice")};
+constexpr ImportField kFSDFields[] = {
+    S("Code", 255), S("Name", 255), S("Unit", 255), S("Fomulas", 255), F("Total"), S("Remark", 255),
+};
+constexpr ImportField kSSLFields[] = {
+    S("Code", 255), S("Name", 255), S("Unit", 255), S("Fomulas", 255), F("Price"), F("Ratio"), F("Total"),
+    S("Remark", 255),
+};
+constexpr ImportField kSSLGXFields[] = {S("Code", 255), S("Name", 255), S("Fomulas", 255), F("Price")};
+
+constexpr std::string_view kOtherItemsReserve = "YSST_QTXM_YLJ";
+constexpr std::string_view kProjectTotal = "YSST_GCHZ_HJ";
+constexpr std::string_view kSoftCode = "YSSoftCode";
+
+std::optional<Guid> UidOf(const ImportedRows& rows, int32_t r) { return ImportedUid(rows.Text(r, rows.UidColumn())); }
+
+int32_t NewRowLock(const ImportContext& ctx) { return ctx.tenderSide ? kTenderImportLock : kBidImportLock; }
+
+void ZeroPrices(TRCJUnitRecord* r, bool quantityToo) {
+    if (quantityToo) r->Quantity = 0.0;
+    r->Price = r->LimitedPrice = r->MaterialsBC = r->SupplyPrice = r->YSPrice = 0.0;
+}
+
+// The kinds read on the bidding side only: every row is appended to the emptied table
+// with the listed columns; writeUid false keeps the new-record UID and lock.
+void AssignBidOnly(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx,
+                   std::span<const ImportField> fields, std::initializer_list<FieldCopier::Pair> pairs, bool writeUid,
+                   int32_t lock) {
+    ImportedRows rows(fields, server, kind.op, 0, kind.progressText);
+    if (ctx.tenderSide) return;
+    FieldCopier copy(rows, table.Kind(), pairs);
+    TableRows project(table);
+    for (int32_t r = 0; r < rows.Count(); ++r) {
+        std::optional<Guid> uid = writeUid ? UidOf(rows, r) : std::nullopt;
+        TDataItem* item = project.InsertNew(uid, writeUid);
+        copy.Copy(r, item->Data());
+        if (writeUid) SetIntField(item->Data(), *KindDef(table.Kind()).Find("FlagLock"), lock);
+    }
+}
+
+}  // namespace
+
+void TJBXXAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    ImportedRows rows(kJBXXFields, server, kind.op, 0, kind.progressText);
+    const int32_t cContent = rows.Column("Content"), cVariable = rows.Column("Variable");
+    TableRows project(table);
+    for (int32_t r = 0; r < rows.Count() && !project.Empty(); ++r) {
+        // Basic information only updates; a UID that is empty or not GUID text simply
+        // matches nothing. The project-total row repeats the UID of its host row by
+        // design, so a row may be updated twice: the later one wins.
+        Guid g;
+        std::optional<Guid> uid;
+        if (TryStringToGuid(rows.Text(r, rows.UidColumn()), g)) uid = g;
+        std::string variable = rows.Text(r, cVariable);
+        if (auto* found = static_cast<TJBXXDataItem*>(project.Find(uid))) {
+            TJBXXRecord* rec = found->Data();
+            if (IsRowOpenToImport(rec->FlagLock, ctx.tenderSide) ||
+                (!ctx.tenderSide && SameTrimmedNoCase(variable, kProjectTotal)))
+                rec->Content.set(rows.Text(r, cContent));
+        } else if (SameTrimmedNoCase(variable, kSoftCode) && ctx.softCode) {
+            *ctx.softCode = std::string(TrimBlanks(rows.Text(r, cContent)));
+        }
+    }
+}
+
+namespace {
+
+// Other items, both variants: quantities says whether a tendering-side row other than
+// the reserve keeps the file's quantity text (the _Quibe variant) or not.
+void AssignOtherItems(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx,
+                      bool fileQuantityText) {
+    ImportedRows rows(kQTXMFields, server, kind.op, 0, kind.progressText);
+    const RecordKind rk = RecordKind::OOUnit;
+    const int32_t cVariable = rows.Column("Variable");
+    const FieldCopier bidMatched(rows, rk, {"Quantity", "Price", "Total", "Remark", {"iLevel", "Level"}});
+    const FieldCopier reserveMatched(rows, rk, {"Unit", "Quantity", "Price", "Total", "Remark", {"iLevel", "Level"}});
+    const FieldCopier plainMatched(rows, rk, {"Unit", "Remark", {"iLevel", "Level"}});
+    const FieldCopier quibeMatched(rows, rk, {"Unit", "Quantity", "Remark", {"iLevel", "Level"}, "Variable"});
+    const FieldCopier newRow(rows, rk, {"OrdCode", "Name", "Unit", "Remark", "Variable", {"iLevel", "Level"}});
+    const FieldCopier amounts(rows, rk, {"Quantity", "Price", "Total"});
+    const FieldCopier quantityText(rows, rk, {"Quantity"});
+    const FieldCopier reserveNew(rows, rk, {"Quantity", "Price", "Total", "Remark"});
+
+    TableRows project(table);
+    project.InsertAtTop();
+    for (int32_t r = 0; r < rows.Count(); ++r) {
+        std::optional<Guid> uid = UidOf(rows, r);
+        if (auto* found = static_cast<TOOUnitDataItem*>(project.Match(uid))) {
+            if (IsRowOpenToImport(found->Data()->FlagLock, ctx.tenderSide)) {
+                if (!ctx.tenderSide)
+                    bidMatched.Copy(r, found->Bytes());
+                else if (rows.Text(r, cVariable) == kOtherItemsReserve)
+                    reserveMatched.Copy(r, found->Bytes());
+                else
+                    (fileQuantityText ? quibeMatched : plainMatched).Copy(r, found->Bytes());
+            }
+            project.InsertAfter(found);
+            continue;
+        }
+        auto* item = static_cast<TOOUnitDataItem*>(project.InsertNew(uid));
+        TOOUnitRecord* rec = item->Data();
+        newRow.Copy(r, item->Bytes());
+        if (!ctx.tenderSide) {
+            amounts.Copy(r, item->Bytes());
+        } else {
+            if (fileQuantityText) quantityText.Copy(r, item->Bytes());
+            if (rec->Variable.raw() == kOtherItemsReserve) {
+                reserveNew.Copy(r, item->Bytes());
+            } else {
+                rec->Price = rec->Total = 0.0;
+                if (!fileQuantityText) rec->Quantity.setRaw("");
+            }
+        }
+        rec->FlagLock = NewRowLock(ctx);
+    }
+}
+
+}  // namespace
+
+void TQTXMAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    AssignOtherItems(table, server, kind, ctx, false);
+}
+
+void TQTXMAssgin_Quibe::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind,
+                               const ImportContext& ctx) {
+    AssignOtherItems(table, server, kind, ctx, true);
+}
+
+void TLXXMAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    ImportedRows rows(kLXXMFields, server, kind.op, 0, kind.progressText);
+    const RecordKind rk = RecordKind::OOUnit;
+    const FieldCopier matched(rows, rk, {"Spe", "Unit", "Quantity", "Price", "Total", "Remark"});
+    const FieldCopier newRow(rows, rk,
+                             {"OrdCode", "Name", "Spe", "Unit", "Quantity", "Price", "Total", "Remark", "Variable"});
+    const FieldCopier level(rows, rk, {{"iLevel", "Level"}});
+    TableRows project(table);
+    project.InsertAtTop();
+    for (int32_t r = 0; r < rows.Count(); ++r) {
+        std::optional<Guid> uid = UidOf(rows, r);
+        if (auto* found = static_cast<TOOUnitDataItem*>(project.Match(uid))) {
+            if (IsRowOpenToImport(found->Data()->FlagLock, ctx.tenderSide)) {
+                matched.Copy(r, found->Bytes());
+                if (ctx.tenderSide) level.Copy(r, found->Bytes());
+            }
+            project.InsertAfter(found);
+            continue;
+        }
+        auto* item = static_cast<TOOUnitDataItem*>(project.InsertNew(uid));
+        newRow.Copy(r, item->Bytes());
+        if (ctx.tenderSide) level.Copy(r, item->Bytes());  // the bidding side keeps the new-row Level
+        item->Data()->FlagLock = NewRowLock(ctx);
+    }
+}
+
+void TGCHZAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    ImportedRows rows(kGCHZFields, server, kind.op, 0, kind.progressText);
+    const RecordKind rk = RecordKind::OOUnit;
+    const FieldCopier tenderMatched(rows, rk, {"Remark", "Unit", {"iLevel", "Level"}});
+    const FieldCopier bidMatched(rows, rk, {"Total"});
+    const FieldCopier newRow(rows, rk, {"OrdCode", "Name", "Unit", "Total", "Remark", "Variable"});
+    const FieldCopier level(rows, rk, {{"iLevel", "Level"}});
+    TableRows project(table);
+    project.InsertAtTop();
+    for (int32_t r = 0; r < rows.Count(); ++r) {
+        std::optional<Guid> uid = UidOf(rows, r);
+        if (auto* found = static_cast<TOOUnitDataItem*>(project.Match(uid))) {
+            if (IsRowOpenToImport(found->Data()->FlagLock, ctx.tenderSide))
+                (ctx.tenderSide ? tenderMatched : bidMatched).Copy(r, found->Bytes());
+            project.InsertAfter(found);
+            continue;
+        }
+        auto* item = static_cast<TOOUnitDataItem*>(project.InsertNew(uid));
+        newRow.Copy(r, item->Bytes());
+        if (ctx.tenderSide) level.Copy(r, item->Bytes());
+        item->Data()->FlagLock = NewRowLock(ctx);
+    }
+}
+
+void TZYCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    ImportedRows rows(kZYCLFields, server, kind.op, 0, kind.progressText);
+    const RecordKind rk = RecordKind::RCJUnit;
+    const FieldCopier tenderRow(rows, rk, {"OrdCode", "Code", "Name", "Spe", "Unit", "TC", "Remark"});
+    const FieldCopier matched(rows, rk, {"Quantity", "Price", "LimitedPrice", "MaterialsBC"});
+    const FieldCopier bidRow(rows, rk,
+                             {"OrdCode", "Code", "Name", "Spe", "Unit", "Quantity", "Price", "LimitedPrice",
+                              "MaterialsBC", "TC", "Remark"});
+    TableRows project(table);
+    for (int32_t r = 0; r < rows.Count(); ++r) {
+        std::optional<Guid> uid = UidOf(rows, r);
+        if (ctx.tenderSide) {
+            auto* rec = static_cast<TRCJUnitDataItem*>(project.InsertNew(uid))->Data();
+            tenderRow.Copy(r, reinterpret_cast<uint8_t*>(rec));
+            SetBool(rec->IsPSCLORSB, true);
+            ZeroPrices(rec, true);
+            rec->FlagLock = kTenderImportLock;
+        } else if (auto* found = static_cast<TRCJUnitDataItem*>(project.Match(uid))) {
+            matched.Copy(r, found->Bytes());  // no lock check: the bid's prices always come in
+            found->Data()->SupplyPrice = found->Data()->YSPrice = 0.0;
+        } else {
+            auto* rec = static_cast<TRCJUnitDataItem*>(project.InsertNew(uid))->Data();
+            bidRow.Copy(r, reinterpret_cast<uint8_t*>(rec));
+            rec->SupplyPrice = rec->YSPrice = 0.0;
+            rec->FlagLock = kBidImportLock;
+        }
+    }
+}
+
+void TJGCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    ImportedRows rows(kJGCLFields, server, kind.op, 0, kind.progressText);
+    const RecordKind rk = RecordKind::RCJUnit;
+    const FieldCopier tenderRow(rows, rk,
+                                {"OrdCode", "Code", "Name", "Spe", "Unit", "SupplyPrice", "SupplyCondition", "TC",
+                                 "Remark"});
+    const FieldCopier matched(rows, rk, {"Quantity", "YSPrice"});
+    TableRows project(table);
+    for (int32_t r = 0; r < rows.Count(); ++r) {
+        std::optional<Guid> uid = UidOf(rows, r);
+        if (ctx.tenderSide) {
+            auto* rec = static_cast<TRCJUnitDataItem*>(project.InsertNew(uid))->Data();
+            tenderRow.Copy(r, reinterpret_cast<uint8_t*>(rec));
+            rec->Quantity = rec->YSPrice = rec->Price = rec->LimitedPrice = rec->MaterialsBC = 0.0;
+            rec->FlagLock = kTenderImportLock;
+        } else if (auto* found = static_cast<TRCJUnitDataItem*>(project.Match(uid))) {
+            TRCJUnitRecord* rec = found->Data();
+            matched.Copy(r, found->Bytes());
+            rec->Price = rec->LimitedPrice = rec->MaterialsBC = 0.0;
+            rec->FlagLock = kBidImportLock;
+        }  // a material the project lacks is not added on the bidding side
+    }
+}
+
+void TJGJXAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    ImportedRows rows(kJGJXFields, server, kind.op, 0, kind.progressText);
+    const RecordKind rk = RecordKind::RCJUnit;
+    const FieldCopier tenderRow(rows, rk, {"OrdCode", "Code", "Name", "Spe", "Unit", "Remark"});
+    const FieldCopier matched(rows, rk, {"Quantity", "Price", "LimitedPrice"});
+    TableRows project(table);
+    for (int32_t r = 0; r < rows.Count(); ++r) {
+        std::optional<Guid> uid = UidOf(rows, r);
+        if (ctx.tenderSide) {
+            auto* rec = static_cast<TRCJUnitDataItem*>(project.InsertNew(uid))->Data();
+            tenderRow.Copy(r, reinterpret_cast<uint8_t*>(rec));
+            ZeroPrices(rec, true);
+            rec->FlagLock = kTenderImportLock;
+        } else if (auto* found = static_cast<TRCJUnitDataItem*>(project.Match(uid))) {
+            matched.Copy(r, found->Bytes());  // the lock stays
+        }
+    }
+}
+
+void TRCJHZAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    ImportedRows rows(kCJHZFields, server, kind.op, 0, kind.progressText);
+    if (ctx.tenderSide) return;
+    const FieldCopier copy(rows, RecordKind::RCJUnit,
+                           {"OrdCode", "Code", "Name", "Spe", "Unit", "Quantity", "Price", "LimitedPrice",
+                            "MaterialsBC", "TC", "Remark", "ResourceMark"});
+    const int32_t cType = rows.Column("ResourceType");
+    TableRows project(table);
+    for (int32_t r = 0; r < rows.Count(); ++r) {
+        auto* rec = static_cast<TRCJUnitDataItem*>(project.InsertNew(UidOf(rows, r)))->Data();
+        copy.Copy(r, reinterpret_cast<uint8_t*>(rec));
+        rec->ResourceType.set(FormatInt(rows.Int(r, cType)));  // NULL reads 0, stored "0"
+        rec->FlagLock = kBidImportLock;
+    }
+}
+
+void TPHBAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    AssignBidOnly(table, server, kind, ctx, kPHBFields,
+                  {"OrdCode", "Code", "ConcreteStrength", "CementStrength", "Grading", "WaterCementRatio", "Cement",
+                   "Sand", "Pebble", "Water", "Admixture", "Additive", "Price", "ConcreteBC", "Remark"},
+                  true, kMixRatioImportLock);
+}
+
+void TPHBCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    AssignBidOnly(table, server, kind, ctx, kPHBCLFields, {"Code", "Unit", "LimitedPrice", "MaterialsBC"}, false, 0);
+}
+
+void TJXTBAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    AssignBidOnly(table, server, kind, ctx, kJXTBFields,
+                  {"OrdCode", "Code", "Name", "Spe", "FirstKindCost", "Labour", "Gasoline", "Diesel", "Electricity",
+                   "Wind", "Water", "Coal", "Firewood", "SecondKindCost", "Total", "MachineBC", "Remark"},
+                  true, kBidImportLock);
+}
+
+void TJXTBCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    AssignBidOnly(table, server, kind, ctx, kJXTBCLFields, {"Code", "Unit", "LimitedPrice"}, false, 0);
+}
+
+void TFDJAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    AssignBidOnly(table, server, kind, ctx, kFSDFields, {"Code", "Name", "Unit", "Fomulas", "Total", "Remark"}, true,
+                  kBidImportLock);
+}
+
+void TSSLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    AssignBidOnly(table, server, kind, ctx, kSSLFields,
+                  {"Code", "Name", "Unit", "Fomulas", "Price", "Ratio", "Total", "Remark"}, true, kBidImportLock);
+}
+
+void TSSLGXAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
+    AssignBidOnly(table, server, kind, ctx, kSSLGXFields, {"Code", "Name", "Fomulas", "Price"}, true, kBidImportLock);
+}
+
+}  // namespace tovk

@@ -1,0 +1,272 @@
+// The exchange XML reader (finders, encodings, refusals) and writer (exact bytes).
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "data/text/gbk.h"
+#include "exchange_library/yqxml.h"
+#include "support/temp_dir.h"
+
+using namespace tovk;
+using tovk::testing::ReadBytes;
+using tovk::testing::TempDir;
+using tovk::testing::WriteBytes;
+
+namespace {
+
+struct Loaded {
+    TempDir dir;
+    TYQFileRW reader;
+    // Loads GBK bytes (or any bytes) written to a file.
+    explicit Loaded(std::string_view bytes) {
+        WriteBytes(dir / "in.xml", bytes);
+        reader.Load((dir / "in.xml").string());
+    }
+};
+
+// The message of the error that loading these bytes raises ("" when none is).
+std::string LoadError(std::string_view bytes) {
+    TempDir dir;
+    WriteBytes(dir / "in.xml", bytes);
+    TYQFileRW r;
+    try {
+        r.Load((dir / "in.xml").string());
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+const char kDecl[] = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n";
+
+}  // namespace
+
+TEST(ExchangeXmlReader, FindersTakeFirstRootChildAndLastInner) {
+    Loaded f(std::string(kDecl) +
+             "<Project>\r\n"
+             "  <CostTable><CostItem Name=\"first\"/></CostTable>\r\n"
+             "  <CostTable><CostItem Name=\"second\"/></CostTable>\r\n"
+             "  <costtable/>\r\n"
+             "  <ConstructionTable><MetalTable n=\"1\"/><MetalTable n=\"2\"/></ConstructionTable>\r\n"
+             "  <ResourceTable>\r\n"
+             "    <PrimaryMaterialTable n=\"1\"/><PrimaryMaterialTable n=\"2\"/>\r\n"
+             "    <ConcreteTable><ConcreteList n=\"1\"/><ConcreteList n=\"2\"/></ConcreteTable>\r\n"
+             "    <EWWBBTable><WindPriceTable n=\"1\"/><WaterPriceTable n=\"w\"/></EWWBBTable>\r\n"
+             "    <EWWBBTable><WindPriceTable n=\"2\"/></EWWBBTable>\r\n"
+             "    <EWWBBTable/>\r\n"
+             "  </ResourceTable>\r\n"
+             "</Project>\r\n");
+    const TYQFileRW& r = f.reader;
+    EXPECT_EQ(r.Root().Name(), "Project");
+    EXPECT_EQ(r.FindRootChild("CostTable").FirstChild().AttrText("Name"), "first");
+    EXPECT_FALSE(r.FindRootChild("COSTTABLE"));
+    EXPECT_EQ(r.FindInConstructionTable("MetalTable").AttrText("n"), "2");
+    EXPECT_FALSE(r.FindInConstructionTable("ConstrucTable"));
+    EXPECT_EQ(r.FindInResourceTable("PrimaryMaterialTable").AttrText("n"), "2");
+    EXPECT_EQ(r.FindInResourceGroup("ConcreteTable", "ConcreteList").AttrText("n"), "2");
+    EXPECT_EQ(r.FindInResourceGroup("EWWBBTable", "WindPriceTable").AttrText("n"), "2");
+    EXPECT_EQ(r.FindInResourceGroup("EWWBBTable", "WaterPriceTable").AttrText("n"), "w");
+    EXPECT_FALSE(r.FindInResourceGroup("EWWBBTable", "BallastListTable"));
+    EXPECT_FALSE(r.FindInResourceGroup("ConcreteTable", "ConcreteMaterial"));
+}
+
+TEST(ExchangeXmlReader, WithoutContainersFindersAnswerNone) {
+    Loaded f(std::string(kDecl) + "<Root><BasicInforTable/><CostTable/></Root>");
+    EXPECT_EQ(f.reader.Root().Name(), "Root");  // the root's name is not checked
+    EXPECT_TRUE(f.reader.FindRootChild("BasicInforTable"));
+    EXPECT_FALSE(f.reader.FindInResourceTable("PrimaryMaterialTable"));
+    EXPECT_FALSE(f.reader.FindInResourceGroup("EWWBBTable", "WindPriceTable"));
+    EXPECT_FALSE(f.reader.FindInConstructionTable("ConstrucTable"));
+
+    TYQFileRW blank;
+    EXPECT_TRUE(blank.Load("  "));
+    EXPECT_EQ(blank.Root().Name(), "Project");
+    EXPECT_FALSE(blank.Root().FirstChild());
+    EXPECT_FALSE(blank.FindRootChild("CostTable"));
+}
+
+TEST(ExchangeXmlReader, AttributesAndSiblings) {
+    Loaded f(std::string(kDecl) +
+             "<Project><A Guid=\"g1\" GUID=\"g2\" Empty=\"\" Esc=\"&amp;&lt;&gt;&apos;&quot;&#20013;\" "
+             "Lines=\"a\r\nb\nc\td\"/><!-- note -->text<B/><C/></Project>");
+    XmlElement a = f.reader.Root().FirstChild();
+    EXPECT_EQ(a.AttrText("GUID"), "g1");  // first spelling wins, any case
+    EXPECT_EQ(a.AttrText("guid"), "g1");
+    ASSERT_TRUE(a.Attr("Empty").has_value());
+    EXPECT_EQ(*a.Attr("Empty"), "");
+    EXPECT_FALSE(a.Attr("Missing").has_value());
+    EXPECT_EQ(a.AttrText("Esc"), "&<>'\"中");
+    EXPECT_EQ(a.AttrText("Lines"), "a\r\nb\nc\td");
+    XmlElement b = NextSibling(a);
+    EXPECT_EQ(b.Name(), "B");
+    EXPECT_EQ(NextSibling(b).Name(), "C");
+    EXPECT_FALSE(NextSibling(NextSibling(b)));
+    EXPECT_FALSE(NextSibling(XmlElement()));
+    EXPECT_EQ(b.Parent(), f.reader.Root());
+    EXPECT_FALSE(f.reader.Root().Parent());
+}
+
+TEST(ExchangeXmlReader, Encodings) {
+    // GBK with trail bytes that look like '\' and '|'.
+    Loaded gbk(std::string(kDecl) + "<Project><\xD6\xD0 N=\"\x87\x5C\x82\x7C\"/></Project>");
+    EXPECT_EQ(gbk.reader.Root().FirstChild().Name(), "中");
+    EXPECT_EQ(gbk.reader.Root().FirstChild().AttrText("N"), "嘰倈");
+
+    Loaded bom("\xEF\xBB\xBF<Project><中 N=\"表\"/></Project>");
+    EXPECT_EQ(bom.reader.Root().FirstChild().AttrText("N"), "表");
+
+    Loaded declared("<?xml version=\"1.0\" encoding=\"utf-8\"?><Project><中 N=\"嘰\"/></Project>");
+    EXPECT_EQ(declared.reader.Root().FirstChild().Name(), "中");
+    EXPECT_EQ(declared.reader.Root().FirstChild().AttrText("N"), "嘰");
+
+    std::string utf16 = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"<Project><中 N=\"表𠀀\"/></Project>")) {
+        utf16.push_back(static_cast<char>(c & 0xFF));
+        utf16.push_back(static_cast<char>(c >> 8));
+    }
+    Loaded le(utf16);
+    EXPECT_EQ(le.reader.Root().FirstChild().Name(), "中");
+    EXPECT_EQ(le.reader.Root().FirstChild().AttrText("N"), "表𠀀");
+}
+
+TEST(ExchangeXmlReader, MalformedFilesAreRefusedWithTheirOffset) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* expect;  // part of the message
+    };
+    const std::string d = kDecl;  // 41 bytes
+    const Case cases[] = {
+        {"empty", "", "at byte 0: no root element"},
+        {"declaration only", d, "no root element"},
+        {"truncated", d + "<Project><A>", "at byte 52"},
+        {"two roots", d + "<Project/><Project/>", "at byte 52: more than one root element"},
+        {"declaration not first", "<!-- c -->" + d + "<Project/>", "at byte"},
+        {"declaration after blanks", "  " + d + "<Project/>", "at byte"},
+        {"second declaration", d + d + "<Project/>", "at byte"},
+        {"junk", "junk", "at byte 0: text outside the root element"},
+        {"text after root", d + "<Project/>junk", "at byte 51: text outside the root element"},
+        {"invalid GBK", d + "<Project N=\"\xD6\xD0\xFF\"/>", "at byte 55: invalid GBK"},
+        {"lone lead byte", d + "<Project N=\"\xD6\"/>", "at byte 53: invalid GBK"},
+        {"invalid UTF-8", "\xEF\xBB\xBF<Project N=\"\xC3\x28\"/>", "at byte 15: invalid UTF-8"},
+        {"unpaired surrogate", std::string("\xFF\xFE<\0\x00\xD8", 6), "surrogate"},
+        {"mismatched tags", d + "<Project><A></B></Project>", "at byte"},
+    };
+    for (const Case& c : cases) {
+        std::string msg = LoadError(c.bytes);
+        EXPECT_NE(msg.find(c.expect), std::string::npos) << c.name << ": " << msg;
+    }
+    TempDir dir;
+    TYQFileRW r;
+    EXPECT_THROW(r.Load((dir / "missing.xml").string()), std::runtime_error);
+    EXPECT_THROW(r.Load(dir.path().string()), std::runtime_error);
+    EXPECT_EQ(r.Root().Name(), "Project");  // the document held before is kept
+}
+
+TEST(ExchangeXmlReader, DeepNestingLoadsWalksAndFrees) {
+    const int depth = 100000;
+    std::string xml = kDecl;
+    for (int i = 0; i < depth; ++i) xml += "<E>";
+    for (int i = 0; i < depth; ++i) xml += "</E>";
+    Loaded f(xml);
+    int seen = 0;
+    for (XmlElement e = f.reader.Root(); e; e = e.FirstChild()) ++seen;
+    EXPECT_EQ(seen, depth);
+}
+
+TEST(ExchangeXmlWriter, GoldenBytes) {
+    TEXML x;
+    x.SetRootName("Project");
+    x.AddRootChild("AttributeTable");
+    TEXML::Element cost = x.AddRootChild("CostTable");
+    TEXML::Element item = x.AddChild(cost, "CostItem");
+    x.SetAttribute(item, "OrdCode", "1");
+    x.SetAttribute(item, "Name", "a&b<c>d'e\"f");
+    x.SetAttribute(item, "Remark", "");
+    x.SetAttribute(item, "OrdCode", "2");  // replaced in its place
+    TEXML::Element sub = x.AddChild(item, "CostItem");
+    x.SetAttribute(sub, "Name", "中\r\n嘰");
+    EXPECT_EQ(x.AddChild(nullptr, "X"), nullptr);
+    x.SetAttribute(nullptr, "A", "B");
+    x.AddRootChild("ResourceTable");
+    EXPECT_EQ(x.Serialize(),
+              "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n"
+              "<Project>\r\n"
+              "  <AttributeTable/>\r\n"
+              "  <CostTable>\r\n"
+              "    <CostItem OrdCode=\"2\" Name=\"a&amp;b&lt;c&gt;d&apos;e&quot;f\" Remark=\"\">\r\n"
+              "      <CostItem Name=\"\xD6\xD0\r\n\x87\x5C\"/>\r\n"
+              "    </CostItem>\r\n"
+              "  </CostTable>\r\n"
+              "  <ResourceTable/>\r\n"
+              "</Project>\r\n");
+}
+
+TEST(ExchangeXmlWriter, SaveAndReadBack) {
+    TempDir dir;
+    TEXML x;
+    TEXML::Element e = x.AddChild(x.AddRootChild("OtherProjectTable"), "OtherProjectsItem");
+    const std::string tricky = "O'Brien & \"Co\" <1>\r\n第二行\t倈|嘰\\";
+    x.SetAttribute(e, "Name", tricky);
+    x.SetAttribute(e, "Level", "");
+    WriteBytes(dir / "out.xml", "old");
+    EXPECT_TRUE(x.Save((dir / "out.xml").string()));
+    EXPECT_EQ(ReadBytes(dir / "out.xml"), x.Serialize());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
+
+    TYQFileRW r;
+    r.Load((dir / "out.xml").string());
+    XmlElement item = r.FindRootChild("OtherProjectTable").FirstChild();
+    EXPECT_EQ(item.AttrText("Name"), tricky);
+    EXPECT_TRUE(item.Attr("Level").has_value());
+
+    EXPECT_FALSE(x.Save(" "));
+    EXPECT_THROW(x.Save((dir / "missing" / "out.xml").string()), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+namespace {
+// Runs f on a thread with a small stack, so that code recursing once per level of
+// nesting would overflow it.
+template <class F>
+void OnSmallStack(F f) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 128 * 1024);
+    pthread_t t;
+    auto run = [](void* p) -> void* {
+        (*static_cast<F*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&t, &attr, run, &f), 0);
+    pthread_join(t, nullptr);
+    pthread_attr_destroy(&attr);
+}
+}  // namespace
+
+TEST(ExchangeXmlWriter, DeepTreesNeverRecurse) {
+    {
+        // Freeing a 100000-deep tree.
+        TEXML x;
+        TEXML::Element e = x.Root();
+        for (int i = 0; i < 100000; ++i) e = x.AddChild(e, "E");
+    }
+    // Serializing: the output grows with the square of the depth (two blanks of
+    // indent per level), so the depth that proves the point is found with a small
+    // stack instead.
+    const int depth = 4000;
+    std::string bytes;
+    OnSmallStack([&] {
+        TEXML x;
+        TEXML::Element e = x.Root();
+        for (int i = 0; i < depth; ++i) e = x.AddChild(e, "E");
+        bytes = x.Serialize();
+    });
+    // The innermost element is self-closing at its indent; every other one closes.
+    EXPECT_NE(bytes.find("\r\n" + std::string(2 * depth, ' ') + "<E/>\r\n"), std::string::npos);
+    EXPECT_EQ(bytes.substr(bytes.size() - 12), "</Project>\r\n");
+}
