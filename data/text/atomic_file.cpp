@@ -49,14 +49,16 @@ bool AtomicFile::Open() {
     return Fail("cannot create a temporary file", EEXIST);
 }
 
-bool AtomicFile::Write(const void* data, size_t size) {
-    if (failed_ || fd_ < 0) {
-        if (!failed_) Fail("file not open", EBADF);
-        return false;
-    }
+bool AtomicFile::Usable() {
+    if (fd_ < 0 && !failed_) Fail("file not open", EBADF);
+    return !failed_ && fd_ >= 0;
+}
+
+template <class WriteSome>
+bool AtomicFile::WriteLoop(const void* data, size_t size, WriteSome writeSome) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
-        ssize_t n = write_(fd_, p, size);
+        ssize_t n = writeSome(p, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Fail("cannot write", errno);
@@ -64,35 +66,31 @@ bool AtomicFile::Write(const void* data, size_t size) {
         if (n == 0) return Fail("cannot write", EIO);
         p += n;
         size -= static_cast<size_t>(n);
-        size_ += static_cast<uint64_t>(n);
     }
     return true;
+}
+
+bool AtomicFile::Write(const void* data, size_t size) {
+    if (!Usable()) return false;
+    return WriteLoop(data, size, [&](const char* p, size_t n) {
+        ssize_t w = write_(fd_, p, n);
+        if (w > 0) size_ += static_cast<uint64_t>(w);
+        return w;
+    });
 }
 
 bool AtomicFile::WriteAt(uint64_t offset, const void* data, size_t size) {
-    if (failed_ || fd_ < 0) {
-        if (!failed_) Fail("file not open", EBADF);
-        return false;
-    }
+    if (!Usable()) return false;
     if (offset + size > size_) return Fail("cannot write", EINVAL);
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Fail("cannot write", errno);
-        }
-        if (n == 0) return Fail("cannot write", EIO);
-        p += n;
-        size -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
+    return WriteLoop(data, size, [&](const char* p, size_t n) {
+        ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
+        if (w > 0) offset += static_cast<uint64_t>(w);
+        return w;
+    });
 }
 
 bool AtomicFile::Commit() {
-    if (failed_ || fd_ < 0) {
-        if (!failed_) Fail("file not open", EBADF);
+    if (!Usable()) {
         Abandon();
         return false;
     }

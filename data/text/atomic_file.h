@@ -51,6 +51,9 @@ public:
 
 private:
     bool Fail(std::string what, int err);
+    bool Usable();
+    template <class WriteSome>
+    bool WriteLoop(const void* data, size_t size, WriteSome writeSome);
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
