@@ -4,15 +4,18 @@
 // The work files are generated once per run: ATemp.dat holds about 100,000
 // record-like rows (bill items, norm resources, norm fees in their stored layouts,
 // with GUIDs, GBK texts and prices), about 130 MB. Throughput is counted in
-// uncompressed bytes; pack_speed_ratio and unpack_speed_ratio are ours / zlib's.
+// uncompressed bytes; pack_speed_ratio and unpack_speed_ratio are ours / zlib's
+// speed, the median over runs each paired with a baseline run right before it.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,9 +161,6 @@ void Inflate(const std::string& in, std::string& out) {
     inflateEnd(&zs);
 }
 
-double g_deflateSeconds = 0;  // best baseline time of one pass over all files
-double g_inflateSeconds = 0;
-
 double SecondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 double DeflateBaselineOnce() {
@@ -192,73 +192,69 @@ double InflateBaselineOnce() {
     return s;
 }
 
-void BM_DeflateBaseline(benchmark::State& state) {
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void RunBaseline(benchmark::State& state, double (*once)()) {
+    for (auto _ : state) state.SetIterationTime(once());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheProject().totalBytes));
+}
+
+void BM_DeflateBaseline(benchmark::State& state) { RunBaseline(state, &DeflateBaselineOnce); }
+void BM_InflateBaseline(benchmark::State& state) { RunBaseline(state, &InflateBaselineOnce); }
+
+// Times `product` per iteration. Right before each timed run the baseline runs
+// once (untimed for this benchmark), and the ratio counter is the median of the
+// per-pair ratios baseline / product, so that a change of machine load during the
+// run affects both sides of each pair alike.
+void RunAgainstBaseline(benchmark::State& state, double (*baseline)(), const std::function<double()>& product,
+                        const char* counter) {
+    std::vector<double> ratios;
     for (auto _ : state) {
-        double s = DeflateBaselineOnce();
-        if (g_deflateSeconds == 0 || s < g_deflateSeconds) g_deflateSeconds = s;
+        double base = baseline();
+        double s = product();
+        if (s <= 0) {
+            state.SkipWithError("operation failed");
+            return;
+        }
+        ratios.push_back(base / s);
         state.SetIterationTime(s);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheProject().totalBytes));
+    state.counters[counter] = Median(ratios);
 }
 
 void BM_Pack(benchmark::State& state) {
-    Project& p = TheProject();
-    if (g_deflateSeconds == 0) g_deflateSeconds = DeflateBaselineOnce();
-    std::string archive = (p.root / "bench.SL").string();
-    double best = 0;
-    for (auto _ : state) {
+    std::string archive = (TheProject().root / "bench.SL").string();
+    RunAgainstBaseline(state, &DeflateBaselineOnce, [&] {
         auto t0 = Clock::now();
-        if (!PackProject(archive, "")) {
-            state.SkipWithError("PackProject failed");
-            return;
-        }
-        double s = SecondsSince(t0);
-        if (best == 0 || s < best) best = s;
-        state.SetIterationTime(s);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.totalBytes));
-    state.counters["pack_speed_ratio"] = g_deflateSeconds / best;
-}
-
-void BM_InflateBaseline(benchmark::State& state) {
-    for (auto _ : state) {
-        double s = InflateBaselineOnce();
-        if (g_inflateSeconds == 0 || s < g_inflateSeconds) g_inflateSeconds = s;
-        state.SetIterationTime(s);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheProject().totalBytes));
+        return PackProject(archive, "") ? SecondsSince(t0) : -1.0;
+    }, "pack_speed_ratio");
 }
 
 void BM_Unpack(benchmark::State& state) {
     Project& p = TheProject();
-    if (g_inflateSeconds == 0) g_inflateSeconds = InflateBaselineOnce();
     std::string archive = (p.root / "bench.SL").string();
     if (!fs::exists(archive) && !PackProject(archive, "")) {
         state.SkipWithError("PackProject failed");
         return;
     }
     fs::path dest = p.root / "unpacked";
-    double best = 0;
-    for (auto _ : state) {
+    RunAgainstBaseline(state, &InflateBaselineOnce, [&] {
         std::error_code ec;
         fs::remove_all(dest, ec);
         fs::create_directories(dest, ec);
         auto t0 = Clock::now();
-        if (!UnpackProject(archive, dest.string(), "")) {
-            state.SkipWithError("UnpackProject failed");
-            return;
-        }
-        double s = SecondsSince(t0);
-        if (best == 0 || s < best) best = s;
-        state.SetIterationTime(s);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.totalBytes));
-    state.counters["unpack_speed_ratio"] = g_inflateSeconds / best;
+        return UnpackProject(archive, dest.string(), "") ? SecondsSince(t0) : -1.0;
+    }, "unpack_speed_ratio");
 }
 
 // Each iteration handles about 130 MB; a few iterations give stable figures.
 BENCHMARK(BM_DeflateBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Pack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Pack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InflateBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Unpack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -5,6 +5,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -81,6 +85,87 @@ struct FdCloser {
 };
 
 }  // namespace
+
+// ---------------------------------------------------------------- CRC-32
+
+namespace {
+
+#if defined(__x86_64__)
+// CRC-32 by folding with carry-less multiplication (PCLMULQDQ), for whole blocks of
+// 16 bytes, at least 64. Works on the bit-reflected state (the CRC inverted);
+// constants for the polynomial 0x04C11DB7 in bit-reflected form: x^(4*128+32),
+// x^(4*128-32), x^(128+32), x^(128-32), x^64 mod P, and P with Barrett's mu.
+#define TOVK_CLMUL __attribute__((target("sse4.1,pclmul")))
+
+TOVK_CLMUL inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Folds a forward by the distance the constant pair k stands for, and adds b.
+TOVK_CLMUL inline __m128i Fold(__m128i a, __m128i k, __m128i b) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x11), _mm_clmulepi64_si128(a, k, 0x00)), b);
+}
+
+TOVK_CLMUL uint32_t FoldCrc(const uint8_t* buf, size_t len, uint32_t state) {
+    alignas(16) static const uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
+    alignas(16) static const uint64_t k3k4[] = {0x01751997d0, 0x00ccaa009e};
+    alignas(16) static const uint64_t k5k0[] = {0x0163cd6124, 0x0000000000};
+    alignas(16) static const uint64_t poly[] = {0x01db710641, 0x01f7011641};
+    __m128i x1 = _mm_xor_si128(Load(buf), _mm_cvtsi32_si128(static_cast<int>(state)));
+    __m128i x2 = Load(buf + 16), x3 = Load(buf + 32), x4 = Load(buf + 48);
+    buf += 64;
+    len -= 64;
+    __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+    for (; len >= 64; buf += 64, len -= 64) {
+        x1 = Fold(x1, k, Load(buf));
+        x2 = Fold(x2, k, Load(buf + 16));
+        x3 = Fold(x3, k, Load(buf + 32));
+        x4 = Fold(x4, k, Load(buf + 48));
+    }
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+    x1 = Fold(x1, k, x2);
+    x1 = Fold(x1, k, x3);
+    x1 = Fold(x1, k, x4);
+    for (; len >= 16; buf += 16, len -= 16) x1 = Fold(x1, k, Load(buf));
+
+    // 128 -> 64 bits, then Barrett reduction to 32 bits.
+    __m128i mask = _mm_setr_epi32(~0, 0, ~0, 0);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k, 0x10));
+    k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask), k, 0x00), _mm_srli_si128(x1, 4));
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+    __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask), k, 0x10), mask);
+    x1 = _mm_xor_si128(x1, _mm_clmulepi64_si128(t, k, 0x00));
+    return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+#undef TOVK_CLMUL
+
+bool HasFoldCrc() {
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
+
+}  // namespace
+
+uint32_t Crc32(uint32_t crc, const void* data, size_t size) {
+    auto p = static_cast<const uint8_t*>(data);
+#if defined(__x86_64__)
+    if (size >= 64 && HasFoldCrc()) {
+        size_t blocks = size & ~size_t{15};
+        crc = ~FoldCrc(p, blocks, ~crc);
+        p += blocks;
+        size -= blocks;
+    }
+#endif
+    // zlib takes the rest (and everything on other machines); uInt is 32 bits.
+    while (size > 0) {
+        uInt n = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+        crc = static_cast<uint32_t>(crc32(crc, p, n));
+        p += n;
+        size -= n;
+    }
+    return crc;
+}
 
 // ---------------------------------------------------------------- ZipCrypto
 
@@ -246,7 +331,7 @@ bool ZipReader::Stream(const ZipEntry& z, std::string_view password, Sink& sink)
     if (z.method == 0 && remaining != z.size) return Fail(name + ": stored size mismatch");
 
     std::vector<uint8_t> in(kChunk);
-    uLong crc = crc32(0, nullptr, 0);
+    uint32_t crc = 0;
     uint64_t produced = 0;
 
     if (z.method == 0) {
@@ -254,7 +339,7 @@ bool ZipReader::Stream(const ZipEntry& z, std::string_view password, Sink& sink)
             size_t n = static_cast<size_t>(std::min<uint64_t>(remaining, in.size()));
             if (!PreadAll(fd_, in.data(), n, pos)) return Fail(name + ": cannot read");
             if (keys) keys->Decrypt(in.data(), n);
-            crc = crc32(crc, in.data(), static_cast<uInt>(n));
+            crc = Crc32(crc, in.data(), n);
             if (!sink.Put(in.data(), n)) return Fail(name + ": cannot write");
             pos += n;
             remaining -= n;
@@ -293,7 +378,7 @@ bool ZipReader::Stream(const ZipEntry& z, std::string_view password, Sink& sink)
             // Never write past the declared size.
             if (produced + got > z.size) return Fail(name + ": data larger than its declared size");
             if (got > 0) {
-                crc = crc32(crc, out.data(), static_cast<uInt>(got));
+                crc = Crc32(crc, out.data(), got);
                 if (!sink.Put(out.data(), got)) return Fail(name + ": cannot write");
                 produced += got;
             }
@@ -309,6 +394,10 @@ bool ZipReader::ExtractTo(const ZipEntry& entry, const std::filesystem::path& ta
     f.SetSync(false);
     f.SetReadOnly(entry.IsReadOnly());
     if (!f.Open()) return Fail(f.Error());
+    // Deflate expands at most about 1032 times; a larger declared size is a damaged
+    // entry that will fail, so no space is reserved for it.
+    if (entry.size >= (4u << 20) && uint64_t{entry.size} <= uint64_t{entry.compressedSize} * 1032 + 1024)
+        f.Reserve(entry.size);
     FileSink sink(f);
     if (!Stream(entry, password, sink)) {
         if (!f.Error().empty()) error_ = f.Error();
@@ -369,14 +458,14 @@ bool ZipWriter::AddFile(const std::filesystem::path& source, std::string_view na
 
     // With a password the check byte of the encryption header is taken from the
     // CRC, which must therefore be known before the data: one extra pass.
-    uLong preCrc = crc32(0, nullptr, 0);
+    uint32_t preCrc = 0;
     const bool encrypt = !w.password.empty();
     if (encrypt) {
         for (;;) {
             ssize_t n = ReadSome(src.fd, in.data(), in.size());
             if (n < 0) return fail("cannot read " + source.string());
             if (n == 0) break;
-            preCrc = crc32(preCrc, in.data(), static_cast<uInt>(n));
+            preCrc = Crc32(preCrc, in.data(), static_cast<size_t>(n));
         }
         if (::lseek(src.fd, 0, SEEK_SET) != 0) return fail("cannot read " + source.string());
     }
@@ -421,14 +510,14 @@ bool ZipWriter::AddFile(const std::filesystem::path& source, std::string_view na
         z_stream* z;
         ~Ender() { deflateEnd(z); }
     } ender{&zs};
-    uLong crc = crc32(0, nullptr, 0);
+    uint32_t crc = 0;
     uint64_t size = 0;
     bool eof = false;
     while (!eof) {
         ssize_t n = ReadSome(src.fd, in.data(), in.size());
         if (n < 0) return fail("cannot read " + source.string());
         eof = n == 0;
-        crc = crc32(crc, in.data(), static_cast<uInt>(n));
+        crc = Crc32(crc, in.data(), static_cast<size_t>(n));
         size += static_cast<uint64_t>(n);
         if (size >= kMax32) return fail("file too large for the archive: " + source.string());
         zs.next_in = in.data();

@@ -22,6 +22,10 @@
 
 namespace tovk {
 
+// CRC-32 of zip (the same value as zlib's crc32), continuing from crc (0 to start).
+// Uses carry-less multiplication where the processor has it.
+uint32_t Crc32(uint32_t crc, const void* data, size_t size);
+
 struct ZipSignatures {
     uint32_t local;
     uint32_t central;

@@ -89,6 +89,12 @@ bool AtomicFile::WriteAt(uint64_t offset, const void* data, size_t size) {
     });
 }
 
+bool AtomicFile::Reserve(uint64_t size) {
+    // fallocate(2), not posix_fallocate: the latter writes zeros where the file
+    // system has no support, which costs more than it saves.
+    return fd_ >= 0 && !failed_ && ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0;
+}
+
 bool AtomicFile::Commit() {
     if (!Usable()) {
         Abandon();

@@ -33,6 +33,10 @@ public:
     bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
     // Overwrites bytes already written (headers whose sizes are known later).
     bool WriteAt(uint64_t offset, const void* data, size_t size);
+    // Reserves disk space for a file that will reach size bytes (fewer allocations
+    // while writing). Only a hint: false when the file system cannot, and nothing
+    // else changes.
+    bool Reserve(uint64_t size);
     // Bytes written so far.
     uint64_t Size() const { return size_; }
     // Flush to disk before the rename (default true). A copy that can be made again

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -260,6 +261,22 @@ TEST_F(ArchiveTest, FailedPackLeavesOldArchiveAndPackReplacesReadOnlyArchive) {
     EXPECT_NE(error.find("ATemp.tb"), std::string::npos) << error;
     EXPECT_EQ(ReadBytes(sl), before);
     EXPECT_EQ(FilesIn(tmp.path()), (std::vector<std::string>{"a.SL", "我的工程"}));  // no temporary file left
+}
+
+TEST(ZipCrc32, SameAsZlibForEveryLengthAndAlignment) {
+    std::string data = RandomBytes(1 << 20, 9);
+    const auto* p = reinterpret_cast<const uint8_t*>(data.data());
+    for (size_t offset = 0; offset < 16; ++offset) {
+        for (size_t n = 0; n < 300; ++n) {
+            uint32_t zlib = static_cast<uint32_t>(crc32(0, p + offset, static_cast<uInt>(n)));
+            ASSERT_EQ(Crc32(0, p + offset, n), zlib) << offset << " " << n;
+            // Continuing from a previous value.
+            uint32_t more = static_cast<uint32_t>(crc32(zlib, p + 5000, static_cast<uInt>(3 * n + 1)));
+            ASSERT_EQ(Crc32(zlib, p + 5000, 3 * n + 1), more) << offset << " " << n;
+        }
+    }
+    EXPECT_EQ(Crc32(0, p, data.size()), Crc(data));
+    EXPECT_EQ(Crc32(0, "123456789", 9), 0xCBF43926u);
 }
 
 TEST(ZipReader, ReadsStandardArchiveEntriesIntoMemory) {
