@@ -1,0 +1,62 @@
+#pragma once
+// The exchange XML writer: the host's open project, read table by table through
+// IDataProvider, written as one exchange XML file.
+//
+// Each table is fetched into an in-memory data set of fixed fields and widths; a
+// text wider than its field is cut there (on a character boundary) and each cut is
+// logged ("Cut: "). Bill titles nest by their Type, the levelled tables by Level;
+// a row that finds no place in the tree is left out with a log line ("Drop: ").
+// Any error ends the build with the log line "Build: " + message and no file.
+#include <string>
+
+#include "exchange_interfaces/exchange.h"
+#include "exchange_interfaces/memdataset.h"
+#include "exchange_library/dllsettings.h"
+#include "exchange_library/librarylog.h"
+#include "exchange_library/yqxml.h"
+
+namespace tovk {
+
+class TExport {
+public:
+    // Keeps a reference to provider for the object's life.
+    TExport(IDataProvider* provider, std::string fileName, TDllSettings settings, const TLibraryLog& log);
+    ~TExport();
+    TExport(const TExport&) = delete;
+    TExport& operator=(const TExport&) = delete;
+
+    // Builds the whole document and saves it at the path (through a temporary file
+    // in the same folder). Returns true only when the file was written. A blank path
+    // builds the document, writes nothing and logs nothing; an error is logged as
+    // "Build: " + message, leaves no file, and is returned in *error.
+    bool Build(std::string* error = nullptr);
+
+    const TEXML& Document() const { return doc_; }
+
+    // One fetch field: name, type and, for String fields, the width in GBK bytes.
+    struct FetchField {
+        const char* name;
+        DataFieldType type;
+        int32_t size;
+    };
+
+private:
+    using ProviderOp = int32_t (IDataProvider::*)(int32_t, IDataSet*);
+    struct Table;
+
+    void Fetch(const Table& table, MemDataSet& ds) const;
+    void WriteFlat(TEXML::Element container, const Table& table);
+    void WriteLevelled(TEXML::Element container, const Table& table);
+    void WriteBill(TEXML::Element container, const Table& table, const char* familyCode, const char* titleName,
+                   const char* listName);
+    void Drop(const char* table, const MemDataSet& ds, int32_t rec, const char* reason) const;
+    void BuildDocument();
+
+    IDataProvider* provider_;
+    std::string fileName_;
+    TDllSettings settings_;
+    TLibraryLog log_;
+    TEXML doc_;
+};
+
+}  // namespace tovk

@@ -1,0 +1,93 @@
+// The exports of the exchange library TOVK. Only these symbols leave the shared
+// library (hidden visibility and a version script); nothing is thrown out of them.
+// Their files live in the host folder, the folder of the running executable.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "exchange_interfaces/exchange.h"
+#include "exchange_interfaces/library_exports.h"
+#include "exchange_library/databasefile.h"
+#include "exchange_library/dllsettings.h"
+#include "exchange_library/export.h"
+#include "exchange_library/exterior.h"
+#include "exchange_library/librarylog.h"
+
+#define TOVK_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace tovk {
+namespace {
+
+// The settings, read at load and again at the start of every action.
+TDllSettings g_settings;
+
+[[gnu::constructor]] void LoadSettings() {
+    try {
+        g_settings = ReadDllSettings(HostFolder());
+    } catch (...) {
+        g_settings = TDllSettings{};
+    }
+}
+
+int32_t Fail(std::string_view message, char* msg, uint32_t msgSize) {
+    if (msg && msgSize > 0) {
+        size_t n = std::min<size_t>(message.size(), msgSize - 1);
+        std::memcpy(msg, message.data(), n);
+        msg[n] = '\0';
+    }
+    return 1;
+}
+
+void ClearMessage(char* msg, uint32_t msgSize) {
+    if (msg && msgSize > 0) msg[0] = '\0';
+}
+
+RefPtr<IDataProvider> ProviderOf(IDataPush* push) {
+    if (!push) throw std::runtime_error("No data push object");
+    RefPtr<IDataProvider> provider;
+    push->GetProvider(provider.put());
+    if (!provider) throw std::runtime_error("The host gave no data provider");
+    return provider;
+}
+
+int32_t ExportFile(IDataPush* push, const char* path, char* msg, uint32_t msgSize) {
+    std::string folder = HostFolder();
+    g_settings = ReadDllSettings(folder);
+    std::string target = path ? path : "";
+    std::error_code ec;
+    if (!target.empty()) std::filesystem::remove(target, ec);  // not checked: the build reports the result
+    TLibraryLog log(folder);
+    std::string error;
+    bool written;
+    {
+        RefPtr<IDataProvider> provider = ProviderOf(push);
+        TExport exporter(provider.get(), target, g_settings, log);
+        written = exporter.Build(&error);
+    }
+    if (written) return 0;
+    if (error.empty()) error = "No file name was given for the export";
+    return Fail(error, msg, msgSize);
+}
+
+}  // namespace
+}  // namespace tovk
+
+TOVK_EXPORT int32_t TOVK_AbiVersion() { return tovk::kTovkAbiVersion; }
+
+TOVK_EXPORT int32_t ExportL(tovk::IDataPush* push, const char* path, char* msg, uint32_t msgSize) {
+    tovk::ClearMessage(msg, msgSize);
+    try {
+        return tovk::ExportFile(push, path, msg, msgSize);
+    } catch (const std::exception& e) {
+        return tovk::Fail(e.what(), msg, msgSize);
+    } catch (...) {
+        return tovk::Fail("Unknown error", msg, msgSize);
+    }
+}

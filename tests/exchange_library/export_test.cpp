@@ -1,0 +1,336 @@
+// The exchange XML writer: the document's shape for an empty project, the nesting of
+// bill titles and levelled rows, value forms, cuts and drops with their log lines,
+// and the failures that leave no file.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/text/gbk.h"
+#include "exchange_library/export.h"
+#include "support/fake_provider.h"
+#include "support/temp_dir.h"
+
+using namespace tovk;
+using tovk::testing::FakeProvider;
+using tovk::testing::HostRow;
+using tovk::testing::Null;
+using tovk::testing::ReadBytes;
+using tovk::testing::TempDir;
+
+namespace {
+
+LogTime FixedTime() { return {2024, 3, 5, 9, 7, 2}; }
+
+std::vector<std::string> LogLines(const std::filesystem::path& log) {
+    std::vector<std::string> lines;
+    if (!std::filesystem::exists(log)) return lines;
+    std::istringstream in(GbkToUtf8(ReadBytes(log)));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line.substr(line.find(": ") + 2));  // drop the time stamp
+    }
+    return lines;
+}
+
+std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, std::string_view prefix) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+}
+
+// One export into a fresh folder.
+struct Export {
+    TempDir dir;
+    FakeProvider host;
+    TDllSettings settings;
+    std::string target = (dir / "out.xml").string();
+    bool ok = false;
+    std::string error;
+    pugi::xml_document doc;
+
+    std::filesystem::path LogPath() const { return dir / "TOVKLog.txt"; }
+    std::vector<std::string> Log() const { return LogLines(LogPath()); }
+
+    void Run() {
+        TLibraryLog log(dir.path().string() + "/", &FixedTime);
+        TExport exporter(&host, target, settings, log);
+        ok = exporter.Build(&error);
+        if (ok) {
+            std::string utf8 = GbkToUtf8(ReadBytes(target));
+            ASSERT_TRUE(doc.load_string(utf8.c_str(), pugi::parse_default | pugi::parse_declaration));
+        }
+    }
+    pugi::xml_node Container(const char* path) const { return doc.first_element_by_path(path); }
+};
+
+// Element names, each with its Name attribute in brackets when it has one, and
+// children in braces: "T[a]{L[b]},T[c]".
+std::string Outline(pugi::xml_node parent) {
+    std::string out;
+    for (pugi::xml_node e = parent.first_child(); e; e = e.next_sibling()) {
+        if (!out.empty()) out += ",";
+        out += e.name();
+        if (pugi::xml_attribute a = e.attribute("Name")) out += std::string("[") + a.value() + "]";
+        if (e.first_child()) out += "{" + Outline(e) + "}";
+    }
+    return out;
+}
+
+std::vector<std::string> AttrNames(pugi::xml_node e) {
+    std::vector<std::string> names;
+    for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) names.push_back(a.name());
+    return names;
+}
+
+HostRow Bill(const std::string& type, const std::string& name) { return {{"Type", type}, {"Name", name}}; }
+
+HostRow Levelled(tovk::testing::HostValue level, const std::string& name) {
+    return {{"Level", level}, {"Name", name}};
+}
+
+}  // namespace
+
+TEST(ExportWriter, EmptyProjectMatchesTheGoldenFile) {
+    Export x;
+    x.Run();
+    ASSERT_TRUE(x.ok) << x.error;
+    EXPECT_EQ(ReadBytes(x.target), ReadBytes(std::filesystem::path(TOVK_SOURCE_DIR) /
+                                             "tests/exchange_library/data/empty_export.xml"));
+    EXPECT_TRUE(x.Log().empty());
+    // Every table was asked for once, with the title and levelled tables among them.
+    EXPECT_EQ(x.host.calls, (std::vector<std::string>{"JBXX", "JZBF", "JDBF", "JSBF", "CSXM", "QTXM", "LXXM", "GCHZ",
+                                                      "ZYCL", "CJHZ", "JGCL", "JGJX", "PHB", "JXTB", "FDJ", "SDJ",
+                                                      "DDJ", "SSL", "SSLGX"}));
+    // The writer held the provider only for the build.
+    EXPECT_EQ(x.host.refs, 0u);
+}
+
+struct BillCase {
+    std::vector<std::pair<std::string, std::string>> rows;  // Type, Name
+    std::string outline;
+    int drops;
+};
+
+class BillNesting : public ::testing::TestWithParam<BillCase> {};
+
+TEST_P(BillNesting, TitlesNestByTypeAndItemsGoUnderTheCurrentTitle) {
+    Export x;
+    for (const auto& [type, name] : GetParam().rows) x.host.tables["JZBF"].push_back(Bill(type, name));
+    x.Run();
+    ASSERT_TRUE(x.ok) << x.error;
+    EXPECT_EQ(Outline(x.Container("Project/ConstructionTable/ConstrucTable")), GetParam().outline);
+    std::vector<std::string> drops = LinesStarting(x.Log(), "Drop: ");
+    EXPECT_EQ(static_cast<int>(drops.size()), GetParam().drops);
+    for (const std::string& d : drops) EXPECT_EQ(d.rfind("Drop: JZBF Handle ", 0), 0u) << d;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, BillNesting,
+    ::testing::Values(
+        BillCase{{{"1", "a"}, {"2", "b"}, {"7", "c"}, {"7", "d"}, {"2", "e"}, {"8", "f"}, {"1", "g"}, {"9", "h"}},
+                 "ConstrucTitle[a]{ConstrucTitle[b]{ConstructList[c],ConstructList[d]},"
+                 "ConstrucTitle[e]{ConstructList[f]}},ConstrucTitle[g]{ConstructList[h]}",
+                 0},
+        // A first record of Type 3 has no parent: it and the item after it are left out.
+        BillCase{{{"3", "a"}, {"8", "b"}, {"1", "c"}, {"8", "d"}}, "ConstrucTitle[c]{ConstructList[d]}", 2},
+        // A level-1 title clears the deeper levels: 3b goes under the second 1.
+        BillCase{{{"1", "a"}, {"2", "b"}, {"3", "c"}, {"1", "d"}, {"3", "e"}, {"8", "f"}},
+                 "ConstrucTitle[a]{ConstrucTitle[b]{ConstrucTitle[c]}},ConstrucTitle[d]{ConstrucTitle[e]{"
+                 "ConstructList[f]}}",
+                 0},
+        // Empty, non-numeric and non-positive Types are items under the current title.
+        BillCase{{{"1", "a"}, {"", "b"}, {"x", "c"}, {"0", "d"}, {"-2", "e"}},
+                 "ConstrucTitle[a]{ConstructList[b],ConstructList[c],ConstructList[d],ConstructList[e]}", 0},
+        BillCase{{{"", "a"}, {"7", "b"}}, "", 2}));
+
+TEST(ExportWriter, LevelOneTitlesCarryTheFamilyCode) {
+    Export x;
+    for (const char* table : {"JZBF", "JDBF", "JSBF", "CSXM"}) {
+        x.host.tables[table] = {{{"Type", std::string("1")}, {"Variable", std::string("ABC")}},
+                                {{"Type", std::string("2")}, {"Variable", std::string("DEF")}}};
+    }
+    x.Run();
+    ASSERT_TRUE(x.ok) << x.error;
+    struct Family {
+        const char* path;
+        const char* title;
+        const char* code;
+    };
+    for (const Family& f : {Family{"Project/ConstructionTable/ConstrucTable", "ConstrucTitle", "JZBF"},
+                            Family{"Project/ConstructionTable/ElectromechanicaTable", "ElectromechanicalTitle", "JDBF"},
+                            Family{"Project/ConstructionTable/MetalTable", "MetalTitle", "JSBF"},
+                            Family{"Project/MeasureProjectTable", "MeasureProjectTitle", "LSBF"}}) {
+        pugi::xml_node title = x.Container(f.path).child(f.title);
+        ASSERT_TRUE(title) << f.path;
+        EXPECT_STREQ(title.attribute("Variable").value(), f.code);
+        EXPECT_STREQ(title.child(f.title).attribute("Variable").value(), "DEF");
+        EXPECT_EQ(AttrNames(title),
+                  (std::vector<std::string>{"OrdCode", "Code", "Name", "Total", "Remark", "Variable"}));
+    }
+}
+
+TEST(ExportWriter, BillListAttributesFollowTheSwitch) {
+    for (bool hasBRate : {false, true}) {
+        Export x;
+        x.settings.HasBRate = hasBRate;
+        x.host.tables["JZBF"] = {Bill("1", "t"),
+                                 {{"Type", std::string("8")}, {"Labor", 1.5}, {"Machine", 2.0}, {"Fomulas", std::string("a+b")},
+                                  {"Total", Null{}}, {"Quantity", -2147483648.0}, {"Mainflag", true}, {"DEID", 7},
+                                  {"RateClass", 3}}};
+        x.Run();
+        ASSERT_TRUE(x.ok) << x.error;
+        pugi::xml_node item = x.Container("Project/ConstructionTable/ConstrucTable/ConstrucTitle/ConstructList");
+        ASSERT_TRUE(item);
+        const char* labor = hasBRate ? "BRate" : "Labor";
+        const char* machine = hasBRate ? "BequipmentRate" : "Machine";
+        EXPECT_EQ(AttrNames(item),
+                  (std::vector<std::string>{"OrdCode", "Code", "Name", "Type", "Attr", "Unit", "Ratio", "Formulas",
+                                            "Quantity", "Rate", "Total", "EquipmentRate", "EquipmentTotal", labor,
+                                            machine, "Material", "Other", "Measures", "Overhead", "Fees", "Profit",
+                                            "LaborReserve", "Materialreserve", "Taxes", "RatePrivilege", "Remark",
+                                            "Variable", "Mainflag", "RateGroup", "TechnicalTerm"}));
+        EXPECT_STREQ(item.attribute(labor).value(), "1.5");
+        EXPECT_STREQ(item.attribute(machine).value(), "2");
+        EXPECT_STREQ(item.attribute("Formulas").value(), "a+b");
+        EXPECT_STREQ(item.attribute("Total").value(), "");  // NULL stays empty in a bill row
+        EXPECT_STREQ(item.attribute("Quantity").value(), "-2147483648");
+        EXPECT_STREQ(item.attribute("Mainflag").value(), "-1");
+    }
+}
+
+struct LevelCase {
+    std::vector<tovk::testing::HostValue> levels;  // row i is named "r<i>"
+    std::string outline;
+    int drops;
+};
+
+class LevelNesting : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(LevelNesting, RowsNestByLevel) {
+    Export x;
+    for (size_t i = 0; i < GetParam().levels.size(); ++i)
+        x.host.tables["GCHZ"].push_back(Levelled(GetParam().levels[i], "r" + std::to_string(i)));
+    x.Run();
+    ASSERT_TRUE(x.ok) << x.error;
+    EXPECT_EQ(Outline(x.Container("Project/CostTable")), GetParam().outline);
+    EXPECT_EQ(static_cast<int>(LinesStarting(x.Log(), "Drop: GCHZ Handle ").size()), GetParam().drops);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LevelNesting,
+    ::testing::Values(LevelCase{{1, 2, 2, 3, 1}, "CostItem[r0]{CostItem[r1],CostItem[r2]{CostItem[r3]}},CostItem[r4]", 0},
+                      LevelCase{{2, 1}, "CostItem[r0]", 1},
+                      LevelCase{{1, 3, 2}, "CostItem[r0]{CostItem[r1]}", 1},
+                      // A NULL level counts as 0, the level of the row r2 closes.
+                      LevelCase{{tovk::testing::HostValue{Null{}}, 1, 0}, "CostItem[r0]{CostItem[r1]},CostItem[r2]", 0}));
+
+TEST(ExportWriter, LevelledAndResourceValueForms) {
+    Export x;
+    x.host.tables["GCHZ"] = {{{"Name", std::string("g")}, {"Total", Null{}}, {"Level", Null{}}}};
+    x.host.tables["QTXM"] = {{{"Name", std::string("q")}, {"Quantity", std::string("3 t")}, {"Price", 2.25},
+                              {"Level", 1}}};
+    x.host.tables["CJHZ"] = {{{"Code", std::string("c1")}, {"ResourceType", Null{}}, {"ResourceMark", true}},
+                             {{"Code", std::string("c2")}, {"ResourceType", 3}, {"ResourceMark", Null{}}}};
+    x.host.tables["JGCL"] = {{{"Name", std::string("m")}, {"YSPrice", 1e-7}, {"SupplyCondition", std::string("s")}}};
+    x.Run();
+    ASSERT_TRUE(x.ok) << x.error;
+
+    pugi::xml_node cost = x.Container("Project/CostTable/CostItem");
+    EXPECT_EQ(AttrNames(cost), (std::vector<std::string>{"OrdCode", "Name", "Unit", "Total", "Remark", "Variable", "Level"}));
+    EXPECT_STREQ(cost.attribute("Total").value(), "0");
+    EXPECT_STREQ(cost.attribute("Level").value(), "0");
+    pugi::xml_node other = x.Container("Project/OtherProjectTable/OtherProjectsItem");
+    EXPECT_STREQ(other.attribute("Quantity").value(), "3 t");
+    EXPECT_STREQ(other.attribute("Price").value(), "2.25");
+    EXPECT_STREQ(other.attribute("Total").value(), "0");
+
+    pugi::xml_node sum = x.Container("Project/ResourceTable/ResourceSumTable/ResourceSumItem");
+    EXPECT_EQ(AttrNames(sum), (std::vector<std::string>{"OrdCode", "Code", "Name", "Spe", "Unit", "Quantity", "Price",
+                                                        "LimitedPrice", "MaterialsBC", "TC", "Remark", "ResourceType",
+                                                        "ResourceMark"}));
+    EXPECT_STREQ(sum.attribute("ResourceType").value(), "");
+    EXPECT_STREQ(sum.attribute("ResourceMark").value(), "-1");
+    EXPECT_STREQ(sum.attribute("Quantity").value(), "0");
+    EXPECT_STREQ(sum.next_sibling().attribute("ResourceType").value(), "3");
+    EXPECT_STREQ(sum.next_sibling().attribute("ResourceMark").value(), "0");
+
+    pugi::xml_node material = x.Container("Project/ResourceTable/BiddingMaterialTable/BiddingMaterialsItem");
+    EXPECT_STREQ(material.attribute("YSPrice").value(), "1E-7");
+    EXPECT_STREQ(material.attribute("SupplyCondition").value(), "s");
+}
+
+TEST(ExportWriter, TextsWiderThanTheirFieldAreCutWholeAndLogged) {
+    Export x;
+    std::string name = "a";
+    for (int i = 0; i < 50; ++i) name += "中";  // 101 GBK bytes, the last character across byte 100
+    x.host.tables["ZYCL"] = {{{"Handle", 41}, {"Name", name}}};
+    x.host.tables["JXTB"] = {{{"Handle", 42}, {"Remark", std::string(31, 'r')}}};
+    x.host.tables["FDJ"] = {{{"Handle", 43}, {"Fomulas", std::string(30, 'f')}}};  // fits exactly
+    x.Run();
+    ASSERT_TRUE(x.ok) << x.error;
+    std::string cut = "a";
+    for (int i = 0; i < 49; ++i) cut += "中";
+    EXPECT_EQ(x.Container("Project/ResourceTable/PrimaryMaterialTable/PrimaryMaterialsItem").attribute("Name").value(),
+              cut);
+    EXPECT_EQ(x.Container("Project/ResourceTable/ConstructionMachineryTable/ConstructionMachineryList/"
+                          "ConstructionMachineryListItem")
+                  .attribute("Remark")
+                  .value(),
+              std::string(30, 'r'));
+    EXPECT_EQ(LinesStarting(x.Log(), "Cut: "),
+              (std::vector<std::string>{"Cut: ZYCL Handle 41: Name cut to 100 bytes",
+                                        "Cut: JXTB Handle 42: Remark cut to 30 bytes"}));
+}
+
+TEST(ExportWriter, AHostErrorOrAnUnwritableFileLeavesNoFileAndOneLogLine) {
+    {
+        Export x;
+        x.host.tables["JZBF"] = {Bill("1", "t")};
+        x.host.failing = {"GCHZ"};
+        x.Run();
+        EXPECT_FALSE(x.ok);
+        EXPECT_EQ(x.error, "host failed: GCHZ");
+        EXPECT_EQ(x.Log(), (std::vector<std::string>{"Build: host failed: GCHZ"}));
+        EXPECT_FALSE(std::filesystem::exists(x.target));
+        EXPECT_EQ(x.host.refs, 0u);
+    }
+    {
+        Export x;
+        x.target = (x.dir / "missing" / "out.xml").string();
+        x.Run();
+        EXPECT_FALSE(x.ok);
+        std::vector<std::string> log = x.Log();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].rfind("Build: ", 0), 0u);
+        EXPECT_FALSE(std::filesystem::exists(x.dir / "missing"));
+    }
+    {
+        // The target is a folder: the temporary file cannot be renamed over it and
+        // is removed again.
+        Export x;
+        std::filesystem::create_directories(x.dir / "out.xml" / "inside");
+        x.Run();
+        EXPECT_FALSE(x.ok);
+        EXPECT_EQ(LinesStarting(x.Log(), "Build: ").size(), 1u);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(x.dir.path())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"TOVKLog.txt", "out.xml"}));
+    }
+}
+
+TEST(ExportWriter, ABlankPathWritesNothingAndLogsNothing) {
+    Export x;
+    x.target = "  ";
+    x.Run();
+    EXPECT_FALSE(x.ok);
+    EXPECT_EQ(x.error, "");
+    EXPECT_FALSE(std::filesystem::exists(x.LogPath()));
+    EXPECT_EQ(x.host.calls.size(), 19u);  // the document is still built
+}

@@ -1,0 +1,58 @@
+#include "support/fake_provider.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tovk::testing {
+
+int32_t FakeProvider::QueryInterface(const Guid& iid, void** out) {
+    if (iid == IID_IDataProvider || iid == IID_IUnknown) {
+        *out = this;
+        AddRef();
+        return S_OK_;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE_;
+}
+
+int32_t FakeProvider::Fill(const std::string& table, IDataSet* ds) {
+    calls.push_back(table);
+    if (std::find(failing.begin(), failing.end(), table) != failing.end())
+        throw std::runtime_error("host failed: " + table);
+    if (!ds || !ds->IsActive()) return kProviderNoDataSet;
+    auto it = tables.find(table);
+    if (it == tables.end()) return kProviderOk;
+    for (const HostRow& row : it->second) {
+        ds->Append();
+        for (const auto& [name, value] : row) {
+            int32_t i = ds->FindField(name.data(), static_cast<int32_t>(name.size()));
+            if (i < 0) continue;
+            if (auto* n = std::get_if<int32_t>(&value)) ds->SetInt(i, *n);
+            else if (auto* d = std::get_if<double>(&value)) ds->SetFloat(i, *d);
+            else if (auto* b = std::get_if<bool>(&value)) ds->SetBool(i, *b);
+            else if (auto* s = std::get_if<std::string>(&value)) ds->SetText(i, s->data(), static_cast<int32_t>(s->size()));
+            else ds->SetNull(i);
+        }
+        ds->Post();
+    }
+    return kProviderOk;
+}
+
+int32_t FakePush::QueryInterface(const Guid& iid, void** out) {
+    if (iid == IID_IDataPush || iid == IID_IUnknown) {
+        *out = this;
+        AddRef();
+        return S_OK_;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE_;
+}
+
+void FakePush::GetProvider(IDataProvider** out) {
+    if (!failure.empty()) throw std::runtime_error(failure);
+    ++providersGiven;
+    provider_->AddRef();
+    *out = provider_;
+}
+
+}  // namespace tovk::testing
