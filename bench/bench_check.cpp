@@ -1,0 +1,265 @@
+// The calculation check with the bidding side's shipped rule file, over generated
+// projects of N and 4N bill rows (N = 12,500), against a baseline measured in the same
+// run: the same check with an empty rule file (<Config/>), which only saves, copies,
+// loads and saves the project.
+//
+// Counters (times in ms, the best of the iterations):
+//   BM_Check        scaling_4x = time(4N) / time(N)  (goal <= 5), vs_baseline_4N =
+//                   time(4N) / baseline(4N), and the times themselves
+//   BM_CheckPhases  the phases of one run at 4N, taken from its progress reports
+//   BM_WorstCase    every bill item fails three rules; scaling and findings at 4N
+//   BM_DuplicateCodes  the bill-code duplicate rule alone, all codes distinct and all
+//                   equal; scaling of each
+//   BM_Revise       the revise step over the findings of the worst case; scaling
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "checking/check_base.h"
+#include "checking/check_intf.h"
+#include "data/database.h"
+#include "data/globals.h"
+#include "data/text/number.h"
+#include "support/fake_child.h"
+#include "support/project_builder.h"
+#include "support/temp_dir.h"
+
+using namespace tovk;
+using namespace tovk::testing;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kN = 12500;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// rows bill rows over the four parts: per part a root, then groups of one division
+// and three bill items with two norms each (10% 部, 30% 清, 60% 定); every norm has
+// three norm fees and three resources. The totals agree unless broken is set, in
+// which case every bill item has a wrong unit price, total and equipment price.
+void Generate(TYQDataBase& db, int rows, bool broken) {
+    ProjectBuilder b(db);
+    b.Setting({.rateId = 1, .taxes = 3, .profit = 7, .overhead = 5, .fees = -1, .measuresUpper = 4, .measuresLower = 2});
+    const std::vector<FeeRow> fees = {{"税金", 3, ""}, {"利润", 7, ""}, {"管理费", 5, ""}};
+    const std::vector<ResourceRow> resources = {{"R1", "人工", 1, 5}, {"R2", "水泥", 2, 2}, {"R3", "机械", 1, 1}};
+    const char* gchz[] = {"YSST_JZBF_HJ", "YSST_JDBF_HJ", "YSST_JSBF_HJ", "YSST_LSBF_HJ"};
+    const int groups = rows / 4 / 10;
+    double grand = 0;
+    int code = 0;
+    for (int p = 0; p < 4; ++p) {
+        TFBFXDataList& t = *BillTables(db)[static_cast<size_t>(p)];
+        const double partTotal = groups * 960.0;
+        b.Bill(t, {.type = "1", .code = FormatInt(p + 1), .name = "部分", .unit = "元", .total = partTotal});
+        for (int g = 0; g < groups; ++g) {
+            b.Bill(t, {.type = "2", .code = FormatInt(g + 1), .name = "分部" + FormatInt(g), .unit = "元", .total = 960});
+            for (int k = 0; k < 3; ++k) {
+                const std::string c = FormatInt(500000000000 + ++code);
+                b.Bill(t, {.type = "8", .code = c, .name = "清单", .unit = "m3", .fomulas = "10", .quantity = 10,
+                           .rate = broken ? 33.0 : 32.0, .total = broken ? 0.0 : 320.0,
+                           .equipmentRate = broken ? 5.0 : 0.0});
+                for (int d = 0; d < 2; ++d) {
+                    std::string normCode = c;
+                    normCode.append(1, '-').append(FormatInt(d));
+                    b.Bill(t, {.type = "10", .code = normCode, .name = "定额", .unit = "m3", .ratio = 1,
+                               .quantity = 1, .rate = 16, .total = 16, .labor = 10, .material = 5, .taxes = 1,
+                               .rateClass = 1, .feeRows = fees, .resources = resources});
+                }
+            }
+        }
+        b.Summary(db.GCHZ(), {gchz[p], "部分", partTotal});
+        grand += partTotal;
+    }
+    b.Summary(db.GCHZ(), {"YSST_GCHZ_HJ", "总计", grand, 0});
+}
+
+// One program folder with a generated open project.
+struct Program {
+    TempDir dir;
+    std::unique_ptr<FakeChild> child;
+
+    Program(int rows, bool broken) {
+        fs::copy(fs::path(TOVK_DIST_DIR) / "Rule", dir / "Rule", fs::copy_options::recursive);
+        fs::create_directories(dir / "RuleSpecial" / "投标");
+        WriteBytes(dir / "RuleSpecial" / "投标" / "CheckConfig.XML", "<?xml version=\"1.0\" encoding=\"gb2312\"?><Config/>");
+        Enter();
+        child = std::make_unique<FakeChild>();
+        child->InitData("");
+        Generate(*child->Data(), rows, broken);
+    }
+    void Enter() {
+        InitApplicationPaths(dir.path().string());
+        g_SetInfo.TenderSide = false;
+    }
+    // Kind 0 runs the shipped rule file, kind 1 the empty one.
+    double Check(int kind, const TCheckProgressEvent& progress = {}) {
+        Enter();
+        const auto start = Clock::now();
+        if (!g_CheckManager->Check(kind, nullptr, child.get(), progress)) throw std::runtime_error("check failed");
+        return Ms(Clock::now() - start);
+    }
+};
+
+Program& Project(int rows, bool broken) {
+    static std::map<std::pair<int, bool>, std::unique_ptr<Program>> programs;
+    auto& p = programs[{rows, broken}];
+    if (!p) p = std::make_unique<Program>(rows, broken);
+    return *p;
+}
+
+void Best(double& best, double v) { best = best == 0 ? v : std::min(best, v); }
+
+void BM_Check(benchmark::State& state) {
+    InitCheckManagers();
+    Program& small = Project(kN, false);
+    Program& large = Project(4 * kN, false);
+    double n = 0, n4 = 0, base4 = 0;
+    for (auto _ : state) {
+        const double a = small.Check(0), b = large.Check(0), c = large.Check(1);
+        Best(n, a);
+        Best(n4, b);
+        Best(base4, c);
+        state.SetIterationTime((a + b + c) / 1000);
+    }
+    state.counters["N_ms"] = n;
+    state.counters["4N_ms"] = n4;
+    state.counters["baseline_4N_ms"] = base4;
+    state.counters["scaling_4x"] = n4 / n;
+    state.counters["vs_baseline_4N"] = n4 / base4;
+    state.counters["findings_4N"] = static_cast<double>(g_CheckManager->GetResults().size());
+}
+BENCHMARK(BM_Check)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_CheckPhases(benchmark::State& state) {
+    InitCheckManagers();
+    Program& large = Project(4 * kN, false);
+    std::map<std::string, double> phases;
+    for (auto _ : state) {
+        // Phase boundaries from the progress reports of the run: the start-up steps,
+        // the end of each rule (its Name), the calculators, the final save.
+        std::string phase = "start";
+        Clock::time_point last = Clock::now();
+        int items = -1;
+        auto boundary = [&](const std::string& next) {
+            const Clock::time_point now = Clock::now();
+            double& slot = phases[phase + "_ms"];
+            const double ms = Ms(now - last);
+            slot = slot == 0 ? ms : std::min(slot, ms);
+            phase = next;
+            last = now;
+        };
+        const double total = large.Check(0, [&](int pos, int max, const std::string& text) {
+            if (text == "检查初始化...") {
+                static const char* const kSteps[] = {"config", "load", "open", "copy", "save"};
+                if (max >= 0 && max <= 4) boundary(kSteps[max]);
+                else if (pos == 0 && max > 5) {
+                    items = max;
+                    boundary("between rules");
+                }
+            } else if (text == "计算初始化...") {
+                if (pos == 0) boundary("calculate");
+            } else if (text == "模块计算中...") {
+                if (pos == max) boundary("between rules");
+            } else if (text.rfind("正在保存", 0) == 0) {
+                if (phase != "save" && phase != "final save") boundary("final save");
+            } else if (max == items && pos > 0) {
+                phase = "rule " + text;  // the rule that just ended
+                boundary("between rules");
+            }
+        });
+        boundary("end");
+        state.SetIterationTime(total / 1000);
+    }
+    for (const auto& [name, ms] : phases) state.counters[name] = ms;
+}
+BENCHMARK(BM_CheckPhases)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_WorstCase(benchmark::State& state) {
+    InitCheckManagers();
+    Program& small = Project(kN, true);
+    Program& large = Project(4 * kN, true);
+    double n = 0, n4 = 0;
+    for (auto _ : state) {
+        const double a = small.Check(0), b = large.Check(0);
+        Best(n, a);
+        Best(n4, b);
+        state.SetIterationTime((a + b) / 1000);
+    }
+    state.counters["N_ms"] = n;
+    state.counters["4N_ms"] = n4;
+    state.counters["scaling_4x"] = n4 / n;
+    state.counters["findings_4N"] = static_cast<double>(g_CheckManager->GetResults().size());
+}
+BENCHMARK(BM_WorstCase)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The duplicate rule alone over bill tables whose codes are all distinct or all equal.
+void BM_DuplicateCodes(benchmark::State& state) {
+    InitCheckManagers();
+    TempDir dir;
+    auto time = [&](int rows, bool equal) {
+        std::string file = equal ? "equal" : "distinct";
+        file.append(FormatInt(rows)).append(".dat");
+        auto db = TYQDataBase::Create((dir / file).string());
+        ProjectBuilder b(*db);
+        for (int i = 0; i < rows; ++i)
+            b.Bill(*BillTables(*db)[static_cast<size_t>(i % 4)],
+                   {.type = "8", .code = equal ? "500101001001" : FormatInt(500000000000 + i), .name = "清单"});
+        TCheckConfigItem item("FBFXQDBMCF", "清单编码重复", "", "清单编码重复检查", false);
+        g_CheckManager->GetResults().clear();
+        const auto start = Clock::now();
+        CheckFactory().CreateCheck("FBFXQDBMCF", &item, nullptr)->Execute(db.get(), {});
+        const double ms = Ms(Clock::now() - start);
+        g_CheckManager->GetResults().clear();
+        return ms;
+    };
+    double d1 = 0, d4 = 0, e1 = 0, e4 = 0;
+    for (auto _ : state) {
+        const double a = time(3 * kN / 10, false), b = time(3 * 4 * kN / 10, false);
+        const double c = time(3 * kN / 10, true), d = time(3 * 4 * kN / 10, true);
+        Best(d1, a);
+        Best(d4, b);
+        Best(e1, c);
+        Best(e4, d);
+        state.SetIterationTime((a + b + c + d) / 1000);
+    }
+    state.counters["distinct_4N_ms"] = d4;
+    state.counters["distinct_scaling_4x"] = d4 / d1;
+    state.counters["equal_4N_ms"] = e4;
+    state.counters["equal_scaling_4x"] = e4 / e1;
+}
+BENCHMARK(BM_DuplicateCodes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_Revise(benchmark::State& state) {
+    InitCheckManagers();
+    Program& small = Project(kN, true);
+    Program& large = Project(4 * kN, true);
+    auto time = [](Program& p, double* findings) {
+        p.Check(0);
+        *findings = static_cast<double>(g_CheckManager->GetResults().size());
+        const auto start = Clock::now();
+        if (!g_CheckManager->Revise(p.child->Data(), p.child.get(), {})) throw std::runtime_error("revise failed");
+        return Ms(Clock::now() - start);
+    };
+    double n = 0, n4 = 0, f1 = 0, f4 = 0;
+    for (auto _ : state) {
+        const double a = time(small, &f1), b = time(large, &f4);
+        Best(n, a);
+        Best(n4, b);
+        state.SetIterationTime((a + b) / 1000);
+    }
+    state.counters["N_ms"] = n;
+    state.counters["4N_ms"] = n4;
+    state.counters["scaling_4x"] = n4 / n;
+    state.counters["findings_N"] = f1;
+    state.counters["findings_4N"] = f4;
+}
+BENCHMARK(BM_Revise)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,597 @@
+#include "checking/bill_rules.h"
+
+#include "checking/rule_table.h"
+
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "data/database.h"
+#include "data/globals.h"
+#include "data/text/number.h"
+
+namespace tovk {
+
+BillKind BillKindOf(const TFBFXRecord& row) {
+    // A Type that is not ASCII is no integer, so the raw bytes give the same answer.
+    const std::string abbrev = NodeKindAbbrev(row.Type.raw());
+    if (abbrev.empty()) return BillKind::None;
+    if (abbrev == "部") return BillKind::Division;
+    if (abbrev == "清") return BillKind::Item;
+    if (abbrev == "定") return BillKind::Norm;
+    if (abbrev == "清费") return BillKind::ItemFee;
+    if (abbrev == "定费") return BillKind::NormFee;
+    if (abbrev == "暂") return BillKind::Provisional;
+    if (abbrev == "根") return BillKind::Root;
+    return BillKind::None;
+}
+
+int UnitMultiplier(std::string_view unit) {
+    size_t n = 0;
+    while (n < unit.size() && ((unit[n] >= '0' && unit[n] <= '9') || unit[n] == '.')) ++n;
+    const std::optional<int32_t> v = ParseInt32(unit.substr(0, n));
+    return v && *v > 0 ? *v : 1;
+}
+
+namespace {
+
+using Rec = TFBFXRecord;
+using DoubleField = double Rec::*;
+
+// Sets of row kinds, one bit per kind.
+using KindSet = uint8_t;
+constexpr KindSet Bit(BillKind k) { return static_cast<KindSet>(1u << static_cast<unsigned>(k)); }
+constexpr KindSet kDivision = Bit(BillKind::Division);
+constexpr KindSet kItem = Bit(BillKind::Item);
+constexpr KindSet kItems = Bit(BillKind::Item) | Bit(BillKind::ItemFee);
+constexpr KindSet kItemsAndProvisional = kItems | Bit(BillKind::Provisional);
+constexpr KindSet kNorm = Bit(BillKind::Norm);
+constexpr KindSet kNorms = Bit(BillKind::Norm) | Bit(BillKind::NormFee);
+
+bool In(KindSet set, BillKind k) { return (set & Bit(k)) != 0; }
+
+bool Blank(std::string_view raw) { return TrimBlanks(raw).empty(); }
+
+std::string Fmt(long double v) { return FormatNumber(static_cast<double>(v)); }
+
+// ASCII letters folded to lower case; UTF-8 sequences never contain ASCII bytes.
+std::string FoldCase(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+struct BillPart {
+    const char* module;
+    TFBFXDataList* table;
+};
+
+// Common shape of the bill-part rules: each part is scanned row by row with a
+// progress report before each row; any failure inside a part ends the run with
+// "检查<Description>[<part>]出错！".
+class TBillRule : public TCheckBase {
+public:
+    using TCheckBase::TCheckBase;
+
+    void Execute(TYQDataBase* data, const TCheckProgressEvent& onProgress) override {
+        TCheckBase::Execute(data, onProgress);
+        if (!data) return;
+        const BillPart parts[] = {
+            {"JZBF", &data->JZGC()}, {"JDBF", &data->JDGC()}, {"JSBF", &data->JSGC()}, {"LSBF", &data->CSXM()}};
+        BeginRun(*data);
+        for (const BillPart& part : parts) {
+            try {
+                ScanPart(part);
+            } catch (...) {
+                throw TCheckError("检查" + Description() + "[" + part.module + "]出错！");
+            }
+        }
+    }
+
+protected:
+    virtual void BeginRun(TYQDataBase&) {}
+    virtual void BeginPart() {}
+    virtual void Row(int32_t i) = 0;
+    virtual void EndPart() {}
+
+    std::string Description() const { return Item ? Item->Description : std::string(); }
+
+    // The part being scanned, its row count and the kind of each of its rows.
+    const BillPart* part_ = nullptr;
+    int32_t count_ = 0;
+    std::vector<BillKind> kinds_;
+
+    Rec& R(int32_t i) const { return *part_->table->Rec(i); }
+    BillKind KindAt(int32_t i) const { return i >= 0 && i < count_ ? kinds_[i] : BillKind::None; }
+
+    void Report(int32_t i, const std::string& reported, const std::string& computed) {
+        ReportOn(*part_, i, reported, computed);
+    }
+    void ReportOn(const BillPart& part, int32_t i, const std::string& reported, const std::string& computed) {
+        ReportItem(part.module, part.table->Rec(i)->UID, TRowRef{part.table, i}, reported, computed);
+    }
+
+private:
+    void ScanPart(const BillPart& part) {
+        part_ = &part;
+        count_ = part.table->Count();
+        kinds_.resize(static_cast<size_t>(count_));
+        for (int32_t i = 0; i < count_; ++i) kinds_[i] = BillKindOf(*part.table->Rec(i));
+        const std::string text = "正在" + Description() + "[" + part.module + "]...";
+        BeginPart();
+        for (int32_t i = 0; i < count_; ++i) {
+            CallProgress(OnProgress, i, count_ - 1, text);
+            Row(i);
+        }
+        EndPart();
+    }
+};
+
+// ---- field tests ----
+
+struct FieldTest {
+    const char* key;
+    KindSet tenderKinds;  // rows tested on the tendering side
+    KindSet bidKinds;     // rows tested on the bidding side
+    bool (*fails)(const Rec&);
+    std::string (*reported)(const Rec&);  // null: reported empty
+};
+
+std::string NoText(const Rec&) { return {}; }
+
+const FieldTest kFieldTests[] = {
+    {"FBFXFBMCKZ", kDivision, kDivision, [](const Rec& r) { return Blank(r.Name.raw()); }, nullptr},
+    {"FBFXQDBMCD", kItem, kItem,
+     [](const Rec& r) { return r.Code.raw().size() != 12 || !ParseNumber(r.Code.raw()); },
+     [](const Rec& r) { return r.Code.get(); }},
+    {"FBFXQDBMKZ", kItem, kItem, [](const Rec& r) { return Blank(r.Code.raw()); }, nullptr},
+    {"FBFXQDMCKZ", kItems, kItems, [](const Rec& r) { return Blank(r.Name.raw()); }, nullptr},
+    {"FBFXQDGCLISNULL", kItem, kItem,
+     [](const Rec& r) {
+         if (r.Quantity == 0) return true;
+         const std::optional<double> f = ParseNumber(r.Fomulas.raw());
+         return !f || *f == 0;
+     },
+     nullptr},
+    {"FBFXQDGCLFZ", kItem, kItem, [](const Rec& r) { return r.Quantity < 0; },
+     [](const Rec& r) { return FormatNumber(r.Quantity); }},
+    {"FBFXQDJLDWISNULL", kItem, kItem, [](const Rec& r) { return Blank(r.Unit.raw()); }, nullptr},
+    {"FBFXDEBMKZ", kNorms, kNorm, [](const Rec& r) { return Blank(r.Code.raw()); }, nullptr},
+    {"FBFXDEMCKZ", kNorms, kNorms, [](const Rec& r) { return Blank(r.Name.raw()); }, nullptr},
+    {"FBFXDEDWKZ", kNorms, kNorm, [](const Rec& r) { return Blank(r.Unit.raw()); }, nullptr},
+    {"FBFXDEJADJFZ", kNorms, kNorms, [](const Rec& r) { return r.Rate < 0; },
+     [](const Rec& r) { return FormatNumber(r.Rate); }},
+    {"FBFXDESBFFZ", kNorms, kNorms, [](const Rec& r) { return r.EquipmentRate < 0; },
+     [](const Rec& r) { return FormatNumber(r.EquipmentRate); }},
+    {"FBFXDEXSKZ", kNorms, kNorms, [](const Rec& r) { return r.Ratio == 0; },
+     [](const Rec& r) { return FormatNumber(r.Ratio); }},
+    {"FBFXDEXSFZ", kNorms, kNorms, [](const Rec& r) { return r.Ratio < 0; },
+     [](const Rec& r) { return FormatNumber(r.Ratio); }},
+    {"FBFXDEGCLKZ", kNorms, kNorms, [](const Rec& r) { return r.Quantity == 0; },
+     [](const Rec& r) { return FormatNumber(r.Quantity); }},
+    {"FBFXDEGCLFZ", kNorms, kNorms, [](const Rec& r) { return r.Quantity < 0; },
+     [](const Rec& r) { return FormatNumber(r.Quantity); }},
+    {"FBFXQDJADJFZ", kItems, kItems, [](const Rec& r) { return !(r.Rate > 0 || r.EquipmentRate > 0); },
+     [](const Rec& r) { return FormatNumber(r.Rate); }},
+    {"FBFXQDSBFFZ", kItems, kItems, [](const Rec& r) { return r.EquipmentRate < 0; },
+     [](const Rec& r) { return FormatNumber(r.EquipmentRate); }},
+};
+
+class TFieldRule : public TBillRule {
+public:
+    TFieldRule(const TCheckConfigItem* item, IChildD* child, const FieldTest& test)
+        : TBillRule(item, child), test_(test) {}
+
+protected:
+    void BeginRun(TYQDataBase&) override { kinds_set_ = g_SetInfo.TenderSide ? test_.tenderKinds : test_.bidKinds; }
+    void Row(int32_t i) override {
+        if (!In(kinds_set_, KindAt(i))) return;
+        const Rec& r = R(i);
+        if (test_.fails(r)) Report(i, (test_.reported ? test_.reported : NoText)(r), {});
+    }
+
+private:
+    const FieldTest& test_;
+    KindSet kinds_set_ = 0;
+};
+
+// ---- duplicates ----
+
+// One key map over all four parts. A repeated key gives two findings, on the row
+// that first had it (under its own part) and on the current row, both reporting the
+// current row's Name. Keys are compared without regard to ASCII letter case.
+class TDuplicateRule : public TBillRule {
+public:
+    TDuplicateRule(const TCheckConfigItem* item, IChildD* child, bool byCode)
+        : TBillRule(item, child), byCode_(byCode) {}
+
+protected:
+    void BeginRun(TYQDataBase&) override { seen_.clear(); }
+    void Row(int32_t i) override {
+        if (KindAt(i) != (byCode_ ? BillKind::Item : BillKind::Division)) return;
+        const Rec& r = R(i);
+        std::string lookup, key;
+        if (byCode_) {
+            // Looked up as stored, remembered without surrounding blanks; an empty
+            // code is never a key.
+            const std::string code = r.Code.get();
+            if (Blank(code)) return;
+            lookup = FoldCase(code);
+            key = FoldCase(TrimBlanks(code));
+        } else {
+            key = FoldCase(TrimBlanks(r.Name.get()));
+            lookup = key;
+        }
+        auto found = seen_.find(lookup);
+        if (found == seen_.end()) {
+            seen_.emplace(std::move(key), Seen{part_, i});
+            return;
+        }
+        const std::string name = r.Name.get();
+        ReportOn(*found->second.part, found->second.index, name, {});
+        Report(i, name, {});
+    }
+
+private:
+    struct Seen {
+        const BillPart* part;
+        int32_t index;
+    };
+    bool byCode_;
+    std::unordered_map<std::string, Seen> seen_;
+};
+
+// Rules that recompute a stored value: on a difference of more than 0.5 they report
+// the stored and the computed value and write the computed one into the row.
+class TRecomputeRule : public TBillRule {
+public:
+    using TBillRule::TBillRule;
+
+protected:
+    void Compare(int32_t i, double& stored, long double computed) {
+        if (std::fabs(static_cast<long double>(stored) - computed) > 0.5L) {
+            Report(i, FormatNumber(stored), Fmt(computed));
+            stored = static_cast<double>(computed);
+        }
+    }
+};
+
+// ---- line totals ----
+
+struct LineTotal {
+    const char* key;
+    KindSet kinds;
+    DoubleField price;
+    DoubleField total;
+};
+
+const LineTotal kLineTotals[] = {
+    {"QDSBFHJ", kItemsAndProvisional, &Rec::EquipmentRate, &Rec::EquipmentTotal},
+    {"QDJAFHJ", kItemsAndProvisional, &Rec::Rate, &Rec::Total},
+    {"DESBFHJ", kNorms, &Rec::EquipmentRate, &Rec::EquipmentTotal},
+    {"DEJAFHJ", kNorms, &Rec::Rate, &Rec::Total},
+};
+
+class TLineTotalRule : public TRecomputeRule {
+public:
+    TLineTotalRule(const TCheckConfigItem* item, IChildD* child, const LineTotal& spec)
+        : TRecomputeRule(item, child), spec_(spec) {}
+
+protected:
+    void Row(int32_t i) override {
+        if (!In(spec_.kinds, KindAt(i))) return;
+        Rec& r = R(i);
+        Compare(i, r.*spec_.total, static_cast<long double>(r.Quantity) * (r.*spec_.price));
+    }
+
+private:
+    const LineTotal& spec_;
+};
+
+// ---- norm unit price from its components ----
+
+struct NormPrice {
+    const char* key;
+    DoubleField price;
+};
+
+const NormPrice kNormPrices[] = {
+    {"DESBF", &Rec::EquipmentRate},
+    {"DEJAF", &Rec::Rate},
+};
+
+class TNormPriceRule : public TRecomputeRule {
+public:
+    TNormPriceRule(const TCheckConfigItem* item, IChildD* child, const NormPrice& spec)
+        : TRecomputeRule(item, child), spec_(spec) {}
+
+protected:
+    void Row(int32_t i) override {
+        if (KindAt(i) != BillKind::Norm) return;
+        Rec& r = R(i);
+        double& stored = r.*spec_.price;
+        if (!(stored > 0)) return;
+        long double sum = r.Labor;
+        sum += r.Machine;
+        sum += r.Material;
+        sum += r.Other;
+        sum += r.Measures;
+        sum += r.Fees;
+        sum += r.Overhead;
+        sum += r.Profit;
+        sum += r.LaborReserve;
+        sum += r.Materialreserve;
+        sum += r.Taxes;
+        sum -= r.RatePrivilege;
+        Compare(i, stored, sum);
+    }
+
+private:
+    const NormPrice& spec_;
+};
+
+// ---- norm fee amounts from the norm-fee list ----
+
+struct NormFee {
+    const char* key;
+    DoubleField field;
+    const char* feeName;
+};
+
+const NormFee kNormFees[] = {
+    {"DEDJYH", &Rec::RatePrivilege, "综合单价优惠"},
+    {"DESJ", &Rec::Taxes, "税金"},
+    {"DELR", &Rec::Profit, "利润"},
+    {"DEGLF", &Rec::Overhead, "管理费"},
+    {"DECSF", &Rec::Measures, "措施费"},
+};
+
+class TNormFeeRule : public TRecomputeRule {
+public:
+    TNormFeeRule(const TCheckConfigItem* item, IChildD* child, const NormFee& spec)
+        : TRecomputeRule(item, child), spec_(spec) {}
+
+protected:
+    void Row(int32_t i) override {
+        if (!In(kNorms, KindAt(i))) return;
+        // Base and rate of the first fee row of that name; both 0 without one.
+        long double computed = 0;
+        const TDEQFDataList& fees = part_->table->Items(i)->DEQF();
+        for (int32_t k = 0; k < fees.Count(); ++k) {
+            const TDEQFRecord& fee = *fees.Rec(k);
+            if (TrimBlanks(fee.Name.get()) != spec_.feeName) continue;
+            const long double base = ParseNumber(fee.Formula.raw()).value_or(0);
+            computed = base * (static_cast<long double>(fee.Rate) / 100);
+            break;
+        }
+        Compare(i, R(i).*spec_.field, computed);
+    }
+
+private:
+    const NormFee& spec_;
+};
+
+// ---- bill unit price from its norms ----
+
+struct BillPrice {
+    const char* key;
+    DoubleField price;       // of the bill row
+    DoubleField normTotal;   // of each norm
+};
+
+const BillPrice kBillPrices[] = {
+    {"QDSBF", &Rec::EquipmentRate, &Rec::EquipmentTotal},
+    {"QDJAF", &Rec::Rate, &Rec::Total},
+};
+
+// A 清 row opens a group (an open one is dropped unchecked); each following 定 or
+// 定费 adds its total x Ratio / its unit multiplier x the bill's unit multiplier; the
+// group is checked and closed after a row whose next row is no 定 or 定费.
+class TBillPriceRule : public TRecomputeRule {
+public:
+    TBillPriceRule(const TCheckConfigItem* item, IChildD* child, const BillPrice& spec)
+        : TRecomputeRule(item, child), spec_(spec) {}
+
+protected:
+    void BeginPart() override { open_ = -1; }
+    void Row(int32_t i) override {
+        const BillKind kind = KindAt(i);
+        if (kind == BillKind::Item) {
+            open_ = i;
+            billMultiplier_ = UnitMultiplier(R(i).Unit.raw());
+            sum_ = 0;
+            return;
+        }
+        if (open_ < 0) return;
+        if (In(kNorms, kind)) {
+            const Rec& norm = R(i);
+            sum_ += static_cast<long double>(norm.*spec_.normTotal) * norm.Ratio / UnitMultiplier(norm.Unit.raw()) *
+                    billMultiplier_;
+        }
+        if (!In(kNorms, KindAt(i + 1))) {
+            Compare(open_, R(open_).*spec_.price, sum_);
+            open_ = -1;
+        }
+    }
+
+private:
+    const BillPrice& spec_;
+    int32_t open_ = -1;
+    int billMultiplier_ = 1;
+    long double sum_ = 0;
+};
+
+// ---- division totals from their items ----
+
+struct DivisionTotal {
+    const char* key;
+    DoubleField total;
+};
+
+const DivisionTotal kDivisionTotals[] = {
+    {"FBSBFHJ", &Rec::EquipmentTotal},
+    {"FBJAFHJ", &Rec::Total},
+};
+
+// A 部 row whose next row is no 部 (or that is last) opens a division; its 清, 清费
+// and 暂 rows add; it is checked when the next row is a 部 row, or at the end.
+class TDivisionRule : public TRecomputeRule {
+public:
+    TDivisionRule(const TCheckConfigItem* item, IChildD* child, const DivisionTotal& spec)
+        : TRecomputeRule(item, child), spec_(spec) {}
+
+protected:
+    void BeginPart() override { open_ = -1; }
+    void Row(int32_t i) override {
+        if (KindAt(i) == BillKind::Division && KindAt(i + 1) != BillKind::Division) {
+            open_ = i;
+            sum_ = 0;
+            return;
+        }
+        if (open_ < 0) return;
+        if (In(kItemsAndProvisional, KindAt(i))) sum_ += R(i).*spec_.total;
+        if (KindAt(i + 1) == BillKind::Division) Close();
+    }
+    void EndPart() override {
+        if (open_ >= 0) Close();
+    }
+
+private:
+    void Close() {
+        Compare(open_, R(open_).*spec_.total, sum_);
+        open_ = -1;
+    }
+    const DivisionTotal& spec_;
+    int32_t open_ = -1;
+    long double sum_ = 0;
+};
+
+// ---- parent divisions from their sub-divisions ----
+
+const DivisionTotal kParentTotals[] = {
+    {"FBFBSBFHJ", &Rec::EquipmentTotal},
+    {"FBFBJAFHJ", &Rec::Total},
+};
+
+// Level = Type as an integer (a Type that is none fails the run). A 部 row whose next
+// row is a 部 row (or that is last) opens a parent, dropping an open one; a row whose
+// level is not above the parent's closes and checks it; while open, 部 rows add, other
+// rows only when they sit one level below the parent.
+class TParentRule : public TRecomputeRule {
+public:
+    TParentRule(const TCheckConfigItem* item, IChildD* child, const DivisionTotal& spec)
+        : TRecomputeRule(item, child), spec_(spec) {}
+
+protected:
+    void BeginPart() override { open_ = -1; }
+    void Row(int32_t i) override {
+        if (open_ >= 0 && Level(i) <= level_) Close();
+        const BillKind kind = KindAt(i);
+        if (kind == BillKind::Division && (i + 1 == count_ || KindAt(i + 1) == BillKind::Division)) {
+            open_ = i;
+            level_ = Level(i);
+            sum_ = 0;
+            return;
+        }
+        if (open_ < 0) return;
+        if (kind == BillKind::Division || Level(i) == level_ + 1) sum_ += R(i).*spec_.total;
+    }
+    void EndPart() override {
+        if (open_ >= 0) Close();
+    }
+
+private:
+    int32_t Level(int32_t i) const {
+        const std::optional<int32_t> v = ParseInt32(R(i).Type.raw());
+        if (!v) throw TCheckError("not an integer");
+        return *v;
+    }
+    void Close() {
+        Compare(open_, R(open_).*spec_.total, sum_);
+        open_ = -1;
+    }
+    const DivisionTotal& spec_;
+    int32_t open_ = -1;
+    int32_t level_ = 0;
+    long double sum_ = 0;
+};
+
+// ---- fee rates against the fee settings ----
+
+// For each 定 and 定费 row, the fee-setting row whose RateID is the norm's RateClass
+// (a norm without one is not compared); each of the norm's fee rows is compared with
+// it by name. -1 in the fee settings means "not set". No write-back.
+class TFeeRateRule : public TBillRule {
+public:
+    using TBillRule::TBillRule;
+
+protected:
+    void BeginRun(TYQDataBase& data) override {
+        IChildD* child = Child.get();
+        taxArea_ = child && !Blank(child->GetTaxArea());
+        category_ = child && !Blank(child->GetProjectCategory());
+        nature_ = child && !Blank(child->GetProjectNature());
+        settings_ = &data.FLSZ();
+        byRateId_.clear();
+        for (int32_t k = 0; k < settings_->Count(); ++k) byRateId_.emplace(settings_->Rec(k)->RateID, k);
+    }
+    void Row(int32_t i) override {
+        if (!In(kNorms, KindAt(i))) return;
+        const Rec& norm = R(i);
+        const auto found = byRateId_.find(norm.RateClass);
+        if (found == byRateId_.end()) return;
+        const TFeeCalRecord& s = *settings_->Rec(found->second);
+        const bool measuresNorm = TrimBlanks(norm.Name.get()) == "措施费";
+        const TDEQFDataList& fees = part_->table->Items(i)->DEQF();
+        for (int32_t k = 0; k < fees.Count(); ++k) {
+            const TDEQFRecord& fee = *fees.Rec(k);
+            const double m = fee.Rate;
+            const std::string name = fee.Name.get();
+            if (taxArea_ && name == "税金") Rate(i, name, m, s.Taxes);
+            if (category_) {
+                if (name == "利润") Rate(i, name, m, s.Profit);
+                else if (name == "管理费") Rate(i, name, m, s.Overhead);
+                else if (name == "规费") Rate(i, name, m, s.Fees);
+            }
+            if (measuresNorm && nature_ && s.MeasuresLower != -1 && s.MeasuresUpper != -1 &&
+                (m > s.MeasuresUpper + 0.01L || m < s.MeasuresLower - 0.01L))
+                Report(i, "措施费" + FormatNumber(m), FormatNumber(s.MeasuresUpper) + "-" + FormatNumber(s.MeasuresLower));
+        }
+    }
+
+private:
+    void Rate(int32_t i, const std::string& name, double m, double setting) {
+        if (setting != -1 && std::fabs(static_cast<long double>(m) - setting) > 0.01L)
+            Report(i, name + FormatNumber(m), FormatNumber(setting));
+    }
+    bool taxArea_ = false, category_ = false, nature_ = false;
+    TFeeCalDataList* settings_ = nullptr;
+    std::unordered_map<int32_t, int32_t> byRateId_;
+};
+
+// ---- class lookup ----
+
+template <bool ByCode>
+std::unique_ptr<TCheckBase> MakeDuplicate(const TCheckConfigItem* item, IChildD* child) {
+    return std::make_unique<TDuplicateRule>(item, child, ByCode);
+}
+
+}  // namespace
+
+TCheckClass BillRuleClass(std::string_view key) {
+    if (key == "FBFXFBMCCF") return &MakeDuplicate<false>;
+    if (key == "FBFXQDBMCF") return &MakeDuplicate<true>;
+    if (key == "DEQFXYFJC") return &MakeCheck<TFeeRateRule>;
+    if (TCheckClass c = rule_table::Find<TFieldRule, kFieldTests>(key)) return c;
+    if (TCheckClass c = rule_table::Find<TLineTotalRule, kLineTotals>(key)) return c;
+    if (TCheckClass c = rule_table::Find<TNormPriceRule, kNormPrices>(key)) return c;
+    if (TCheckClass c = rule_table::Find<TNormFeeRule, kNormFees>(key)) return c;
+    if (TCheckClass c = rule_table::Find<TBillPriceRule, kBillPrices>(key)) return c;
+    if (TCheckClass c = rule_table::Find<TDivisionRule, kDivisionTotals>(key)) return c;
+    if (TCheckClass c = rule_table::Find<TParentRule, kParentTotals>(key)) return c;
+    return nullptr;
+}
+
+}  // namespace tovk

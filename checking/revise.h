@@ -1,0 +1,22 @@
+#pragma once
+// The revise step: carries the values that the last calculation check wrote into
+// its checked copy back into the open project, for every finding that lies in a bill
+// part or a summary table.
+#include "checking/check_intf.h"
+
+namespace tovk {
+
+class Trevise {
+public:
+    // For each finding of g_CheckManager (progress (i, n, "正在修正" + CheckType)):
+    // the finding's row in source (the checked copy) is copied into the same row of
+    // target (the open project). The row is the one at RowNo - 1 when it still has
+    // the finding's UID, else the row with that UID; a row that is gone is skipped.
+    // Copied: of bill rows Fomulas, the 17 numbers Ratio .. RatePrivilege and
+    // LaborReserve; of summary rows Total, Quantity and Price. Keys, codes, names,
+    // kinds and the norm sub-lists stay. Modules other than JZBF, JDBF, JSBF, LSBF,
+    // GCHZ, QTXM and LXGZ are skipped; MustRepear is not consulted.
+    static void Revise(TYQDataBase* target, TYQDataBase* source, const TCheckProgressEvent& onProgress);
+};
+
+}  // namespace tovk

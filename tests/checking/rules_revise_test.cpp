@@ -1,0 +1,178 @@
+// The revise step: a real check run on a copy, then the corrections carried back
+// into the open project.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "checking/revise.h"
+#include "data/text/gbk.h"
+#include "rules_support.h"
+#include "support/fake_interaction.h"
+
+using namespace tovk;
+using namespace tovk::testing;
+using ::testing::ElementsAre;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Revise : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitCheckManagers();
+        g_CheckManager->GetResults().clear();
+        ASSERT_TRUE(InitApplicationPaths(dir_.path().string()));
+        savedSide_ = g_SetInfo.TenderSide;
+        g_SetInfo.TenderSide = false;
+        child_ = std::make_unique<FakeChild>();
+        child_->InitData("");
+        open_ = child_->Data();
+        ProjectBuilder(*open_).Clean();
+    }
+    void TearDown() override {
+        g_CheckManager->GetResults().clear();
+        g_SetInfo.TenderSide = savedSide_;
+    }
+
+    // Writes a calculation-check rule file for the bidding side with these items.
+    void Rules(const std::vector<std::pair<std::string, std::string>>& items) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Config>\n";
+        for (const auto& [key, expression] : items)
+            xml += "<Item CheckType=\"" + key + "\" Name=\"" + key + "\" Description=\"" + key + "\" Expression=\"" +
+                   expression + "\" MustRepear=\"1\"/>\n";
+        xml += "</Config>\n";
+        fs::create_directories(dir_ / "Rule" / "投标");
+        WriteBytes(dir_ / "Rule" / "投标" / "CheckConfig.XML", Utf8ToGbk(xml));
+    }
+
+    std::vector<std::string> Check() {
+        EXPECT_TRUE(g_CheckManager->Check(0, nullptr, child_.get(), {}));
+        std::vector<std::string> out;
+        for (const TResultLine& l : g_CheckManager->GetResults())
+            out.push_back(l.Result->CheckType + " " + l.Module + ":" + std::to_string(l.Result->RowNo));
+        return out;
+    }
+
+    bool DoRevise(std::vector<std::string>* progress = nullptr) {
+        return g_CheckManager->Revise(open_, child_.get(), [progress](int pos, int max, const std::string& t) {
+            if (progress) progress->push_back(std::to_string(pos) + "/" + std::to_string(max) + " " + t);
+        });
+    }
+
+    // The open project as it was saved for the last check.
+    std::unique_ptr<TYQDataBase> Saved() {
+        auto db = TYQDataBase::Create(g_TempPath + "ATemp.dat");
+        db->LoadAll();
+        return db;
+    }
+
+    TempDir dir_;
+    FakeInteraction ui_;
+    std::unique_ptr<FakeChild> child_;
+    TYQDataBase* open_ = nullptr;
+
+    int LoadAllCalls() const { return static_cast<int>(std::count(child_->calls.begin(), child_->calls.end(), "LoadAll")); }
+
+private:
+    bool savedSide_ = false;
+};
+
+TEST_F(Revise, ExpressionCorrectionReachesTheOpenProject) {
+    Rules({{"Expression1", "[JZBF.JAHJ]=[JZBF.JAHJ~]"}});
+    open_->JZGC().Rec(0)->Total = 1000;
+    open_->JZGC().Rec(1)->Total = 1000.6;
+    EXPECT_THAT(Check(), ElementsAre("Expression1 JZBF:1"));
+    EXPECT_EQ(open_->JZGC().Rec(0)->Total, 1000) << "the check itself changes only the copy";
+    std::vector<std::string> progress;
+    EXPECT_TRUE(DoRevise(&progress));
+    EXPECT_EQ(open_->JZGC().Rec(0)->Total, 1000.6);
+    EXPECT_EQ(LoadAllCalls(), 1);
+    EXPECT_THAT(progress, ElementsAre("0/1 修正初始化...", "0/1 检查初始化...", "0/1 正在修正Expression1", "1/1 修正完成"));
+}
+
+TEST_F(Revise, EveryCorrectionOfTheShippedCascade) {
+    Rules({{"DEJAF", ""}, {"DEJAFHJ", ""}, {"QDJAF", ""}, {"QDJAFHJ", ""}, {"FBJAFHJ", ""}, {"FBFBJAFHJ", ""},
+           {"GCHZHJ", ""}, {"Expression1", "[JZBF.JAHJ]=[JZBF.JAHJ~]"},
+           {"Expression9", "[GCHZ.JZBFHJ]=[JZBF.JAHJ]+[JZBF.SBHJ]"}, {"Expression14", "[LXGZ.HJ]=[LXGZ.RG]+[LXGZ.CL]+[LXGZ.JX]"}});
+    open_->JDGC().Rec(4)->Labor = 1800;       // norm price, its total, the bill price and total, the divisions
+    open_->JZGC().Rec(0)->Total = 2000;       // part total, and the summary row from the stale variable
+    open_->LXXM().Rec(0)->Total = 200;        // sporadic-work total
+    EXPECT_THAT(Check(), ElementsAre("DEJAF JDBF:5", "DEJAFHJ JDBF:5", "QDJAF JDBF:4", "QDJAFHJ JDBF:4",
+                                     "FBJAFHJ JDBF:3", "FBFBJAFHJ JDBF:2", "Expression1 JZBF:1", "Expression9 GCHZ:2",
+                                     "Expression14 LXGZ:1"));
+    EXPECT_TRUE(DoRevise());
+    std::string where;
+    EXPECT_TRUE(SameTables(*open_, *g_CheckManager->GetCheckedData(), &where)) << where;
+    EXPECT_EQ(open_->JDGC().Rec(3)->Rate, 20.5);
+    EXPECT_EQ(open_->LXXM().Rec(0)->Total, 210);
+}
+
+TEST_F(Revise, RowsAreFoundByKey) {
+    Rules({{"QDJAFHJ", ""}});
+    open_->JZGC().Rec(3)->Total = 1;
+    open_->JSGC().Rec(5)->Total = 2;
+    EXPECT_THAT(Check(), ElementsAre("QDJAFHJ JZBF:4", "QDJAFHJ JSBF:6"));
+    // Edited after the check: a row inserted before the first target, the second
+    // target deleted, and the texts and norm fees of the first target changed.
+    open_->JZGC().Insert(0);
+    TFBFXRecord& target = *open_->JZGC().Rec(4);
+    target.Name.set("改名");
+    target.Code.set("X");
+    target.Type.set("9");
+    open_->JZGC().Items(4)->DEQF().Clear();
+    open_->JSGC().Delete(5);
+    const auto inserted = std::vector<uint8_t>(open_->JZGC().Item(0)->Data(), open_->JZGC().Item(0)->Data() + 5504);
+    EXPECT_TRUE(DoRevise());
+    EXPECT_EQ(target.Total, 1050);
+    EXPECT_EQ(target.Name.get(), "改名");
+    EXPECT_EQ(target.Code.get(), "X");
+    EXPECT_EQ(target.Type.get(), "9");
+    EXPECT_EQ(open_->JZGC().Items(4)->DEQF().Count(), 0);
+    EXPECT_EQ(std::vector<uint8_t>(open_->JZGC().Item(0)->Data(), open_->JZGC().Item(0)->Data() + 5504), inserted);
+    EXPECT_EQ(open_->JSGC().Count(), 6);
+    EXPECT_EQ(LoadAllCalls(), 1);
+}
+
+TEST_F(Revise, FindingsOutsideTheBillAndSummariesChangeNothing) {
+    Rules({{"RCJZYCLSLKZ", ""}, {"QDJAFHJ", ""}});
+    open_->ZYCL().Rec(0)->Quantity = 0;
+    open_->CSXM().Rec(3)->Total = 7;
+    EXPECT_THAT(Check(), ElementsAre("RCJZYCLSLKZ ZYCL:1", "QDJAFHJ LSBF:4"));
+    // The same finding listed twice is carried over twice, with the same result.
+    const TCheckResult& f = *g_CheckManager->GetResults()[1].Result;
+    g_CheckManager->AddResult("LSBF", new TCheckResult(f.UID, f.CheckType, f.RowNo, f.Code, f.Name, f.ReportedValue,
+                                                       f.ComputedValue, f.MustRepear));
+    auto saved = Saved();
+    EXPECT_TRUE(DoRevise());
+    saved->CSXM().Rec(3)->Total = 1050;
+    std::string where;
+    EXPECT_TRUE(SameTables(*open_, *saved, &where)) << where;
+}
+
+TEST_F(Revise, WithoutFindings) {
+    Rules({{"QDJAFHJ", ""}});
+    EXPECT_TRUE(Check().empty());
+    std::vector<std::string> progress;
+    EXPECT_TRUE(DoRevise(&progress));
+    EXPECT_THAT(progress, ElementsAre("0/1 修正初始化...", "0/0 检查初始化...", "1/1 修正完成"));
+    EXPECT_EQ(LoadAllCalls(), 1);
+}
+
+TEST_F(Revise, WithoutCheckedCopy) {
+    fs::remove(g_TempPath + "ATemp1.dat");
+    std::vector<std::string> progress;
+    EXPECT_FALSE(DoRevise(&progress));
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(LoadAllCalls(), 0);
+}
+
+TEST_F(Revise, ReviseClassAloneSkipsMissingDatabases) {
+    std::vector<std::string> progress;
+    Trevise::Revise(nullptr, open_, [&](int pos, int max, const std::string& t) {
+        progress.push_back(std::to_string(pos) + "/" + std::to_string(max) + " " + t);
+    });
+    EXPECT_THAT(progress, ElementsAre("0/0 检查初始化..."));
+}
+
+}  // namespace
