@@ -1,6 +1,7 @@
 #include "checking/bill_rules.h"
 
 #include "checking/rule_table.h"
+#include "checking/text_util.h"
 
 #include <cmath>
 #include <string>
@@ -54,14 +55,6 @@ bool In(KindSet set, BillKind k) { return (set & Bit(k)) != 0; }
 bool Blank(std::string_view raw) { return TrimBlanks(raw).empty(); }
 
 std::string Fmt(long double v) { return FormatNumber(static_cast<double>(v)); }
-
-// ASCII letters folded to lower case; UTF-8 sequences never contain ASCII bytes.
-std::string FoldCase(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
 
 struct BillPart {
     const char* module;
@@ -218,10 +211,10 @@ protected:
             // code is never a key.
             const std::string code = r.Code.get();
             if (Blank(code)) return;
-            lookup = FoldCase(code);
-            key = FoldCase(TrimBlanks(code));
+            lookup = UpperCaseAscii(code);
+            key = UpperCaseAscii(TrimBlanks(code));
         } else {
-            key = FoldCase(TrimBlanks(r.Name.get()));
+            key = UpperCaseAscii(TrimBlanks(r.Name.get()));
             lookup = key;
         }
         auto found = seen_.find(lookup);

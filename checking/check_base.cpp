@@ -1,7 +1,9 @@
 #include "checking/check_base.h"
 
+#include "checking/bill_rules.h"
 #include "checking/expression.h"
 #include "checking/measures_ratio.h"
+#include "checking/summary_rules.h"
 #include "data/datalist.h"
 #include "data/text/guid_util.h"
 #include "data/text/number.h"
@@ -76,25 +78,57 @@ TCheckFactory& CheckFactory() {
 }
 
 const std::vector<BuiltinCheck>& BuiltinChecks() {
-    // The rule classes of the bill parts and the main materials and summaries are
-    // added to this table as they are built; a key without a class is not registered.
+    // The rule families of the bill parts and of the main materials and summaries
+    // give the class of each of their keys.
     static const std::vector<BuiltinCheck> checks = {
-        {"FBFXFBMCCF", nullptr},       {"FBFXFBMCKZ", nullptr},     {"FBFXQDBMCD", nullptr},
-        {"FBFXQDBMKZ", nullptr},       {"FBFXQDBMCF", nullptr},     {"FBFXQDMCKZ", nullptr},
-        {"FBFXQDGCLISNULL", nullptr},  {"FBFXQDGCLFZ", nullptr},    {"FBFXQDJLDWISNULL", nullptr},
-        {"FBFXDEBMKZ", nullptr},       {"FBFXDEMCKZ", nullptr},     {"FBFXDEDWKZ", nullptr},
-        {"FBFXDEJADJFZ", nullptr},     {"FBFXDESBFFZ", nullptr},    {"FBFXDEXSKZ", nullptr},
-        {"FBFXDEXSFZ", nullptr},       {"FBFXDEGCLKZ", nullptr},    {"FBFXDEGCLFZ", nullptr},
-        {"FBFXQDJADJFZ", nullptr},     {"FBFXQDSBFFZ", nullptr},    {"RCJZYCLSLFZ", nullptr},
-        {"RCJZYCLSLKZ", nullptr},      {"RCJZYCLDJKZ", nullptr},    {"RCJZYCLDJFZ", nullptr},
-        {"RCJZYCLCLDJXYXJ", nullptr},  {"RCJZYCLCLXJFZ", nullptr},  {"FBSBFHJ", nullptr},
-        {"FBJAFHJ", nullptr},          {"FBFBSBFHJ", nullptr},      {"FBFBJAFHJ", nullptr},
-        {"GCHZHJ", nullptr},           {"QTXMHJ", nullptr},         {"LXXMHJ", nullptr},
-        {"QDSBFHJ", nullptr},          {"QDJAFHJ", nullptr},        {"QDSBF", nullptr},
-        {"QDJAF", nullptr},            {"DESBFHJ", nullptr},        {"DEJAFHJ", nullptr},
-        {"DESBF", nullptr},            {"DEJAF", nullptr},          {"DEDJYH", nullptr},
-        {"DESJ", nullptr},             {"DELR", nullptr},           {"DEGLF", nullptr},
-        {"DECSF", nullptr},            {"DEQFXYFJC", nullptr},      {"Expression22", &MakeCheck<TGCHZLSGCBJ>},
+        {"FBFXFBMCCF", BillRuleClass("FBFXFBMCCF")},
+        {"FBFXFBMCKZ", BillRuleClass("FBFXFBMCKZ")},
+        {"FBFXQDBMCD", BillRuleClass("FBFXQDBMCD")},
+        {"FBFXQDBMKZ", BillRuleClass("FBFXQDBMKZ")},
+        {"FBFXQDBMCF", BillRuleClass("FBFXQDBMCF")},
+        {"FBFXQDMCKZ", BillRuleClass("FBFXQDMCKZ")},
+        {"FBFXQDGCLISNULL", BillRuleClass("FBFXQDGCLISNULL")},
+        {"FBFXQDGCLFZ", BillRuleClass("FBFXQDGCLFZ")},
+        {"FBFXQDJLDWISNULL", BillRuleClass("FBFXQDJLDWISNULL")},
+        {"FBFXDEBMKZ", BillRuleClass("FBFXDEBMKZ")},
+        {"FBFXDEMCKZ", BillRuleClass("FBFXDEMCKZ")},
+        {"FBFXDEDWKZ", BillRuleClass("FBFXDEDWKZ")},
+        {"FBFXDEJADJFZ", BillRuleClass("FBFXDEJADJFZ")},
+        {"FBFXDESBFFZ", BillRuleClass("FBFXDESBFFZ")},
+        {"FBFXDEXSKZ", BillRuleClass("FBFXDEXSKZ")},
+        {"FBFXDEXSFZ", BillRuleClass("FBFXDEXSFZ")},
+        {"FBFXDEGCLKZ", BillRuleClass("FBFXDEGCLKZ")},
+        {"FBFXDEGCLFZ", BillRuleClass("FBFXDEGCLFZ")},
+        {"FBFXQDJADJFZ", BillRuleClass("FBFXQDJADJFZ")},
+        {"FBFXQDSBFFZ", BillRuleClass("FBFXQDSBFFZ")},
+        {"RCJZYCLSLFZ", SummaryRuleClass("RCJZYCLSLFZ")},
+        {"RCJZYCLSLKZ", SummaryRuleClass("RCJZYCLSLKZ")},
+        {"RCJZYCLDJKZ", SummaryRuleClass("RCJZYCLDJKZ")},
+        {"RCJZYCLDJFZ", SummaryRuleClass("RCJZYCLDJFZ")},
+        {"RCJZYCLCLDJXYXJ", SummaryRuleClass("RCJZYCLCLDJXYXJ")},
+        {"RCJZYCLCLXJFZ", SummaryRuleClass("RCJZYCLCLXJFZ")},
+        {"FBSBFHJ", BillRuleClass("FBSBFHJ")},
+        {"FBJAFHJ", BillRuleClass("FBJAFHJ")},
+        {"FBFBSBFHJ", BillRuleClass("FBFBSBFHJ")},
+        {"FBFBJAFHJ", BillRuleClass("FBFBJAFHJ")},
+        {"GCHZHJ", SummaryRuleClass("GCHZHJ")},
+        {"QTXMHJ", SummaryRuleClass("QTXMHJ")},
+        {"LXXMHJ", SummaryRuleClass("LXXMHJ")},
+        {"QDSBFHJ", BillRuleClass("QDSBFHJ")},
+        {"QDJAFHJ", BillRuleClass("QDJAFHJ")},
+        {"QDSBF", BillRuleClass("QDSBF")},
+        {"QDJAF", BillRuleClass("QDJAF")},
+        {"DESBFHJ", BillRuleClass("DESBFHJ")},
+        {"DEJAFHJ", BillRuleClass("DEJAFHJ")},
+        {"DESBF", BillRuleClass("DESBF")},
+        {"DEJAF", BillRuleClass("DEJAF")},
+        {"DEDJYH", BillRuleClass("DEDJYH")},
+        {"DESJ", BillRuleClass("DESJ")},
+        {"DELR", BillRuleClass("DELR")},
+        {"DEGLF", BillRuleClass("DEGLF")},
+        {"DECSF", BillRuleClass("DECSF")},
+        {"DEQFXYFJC", BillRuleClass("DEQFXYFJC")},
+        {"Expression22", &MakeCheck<TGCHZLSGCBJ>},
     };
     return checks;
 }

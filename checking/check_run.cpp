@@ -5,6 +5,7 @@
 #include "checking/check_base.h"
 #include "checking/check_config.h"
 #include "checking/check_managers.h"
+#include "checking/revise.h"
 #include "checking/text_util.h"
 #include "data/database.h"
 #include "data/globals.h"
@@ -151,11 +152,26 @@ bool TCheckManager::RunChecks(int32_t kind, IChildD* child) {
     return true;
 }
 
-bool TCheckManager::Revise(TYQDataBase*, IChildD*, const TCheckProgressEvent& onProgress) {
-    // Carrying corrections into the open project belongs to the revise step, which
-    // is built with the rules that write corrections; without it nothing is revised.
+bool TCheckManager::Revise(TYQDataBase* data, IChildD* child, const TCheckProgressEvent& onProgress) {
     onProgress_ = onProgress;
-    return false;
+    const std::string copy = g_TempPath + "ATemp1.dat";
+    std::error_code ec;
+    if (!fs::is_regular_file(copy, ec)) return false;
+    // The grids are refilled from the tables also when revising fails.
+    try {
+        std::unique_ptr<TYQDataBase> source = TYQDataBase::Create(copy);
+        ProcessPendingEvents();
+        CallProgress(onProgress_, 0, 1, "修正初始化...");
+        source->LoadAll();
+        ProcessPendingEvents();
+        Trevise::Revise(data, source.get(), onProgress_);
+    } catch (...) {
+        if (child) child->LoadAll();
+        throw;
+    }
+    if (child) child->LoadAll();
+    CallProgress(onProgress_, 1, 1, "修正完成");
+    return true;
 }
 
 }  // namespace tovk

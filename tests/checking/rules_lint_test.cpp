@@ -44,7 +44,7 @@ std::vector<Element> Elements(const std::string& utf8) {
     return out;
 }
 
-bool IsExpressionKey(const std::string& key) { return UpperCaseUtf8(key).find("EXPRESSION") != std::string::npos; }
+bool IsExpressionKey(const std::string& key) { return UpperCaseAscii(key).find("EXPRESSION") != std::string::npos; }
 
 // Rules that write what they computed into the checked copy, in the order in which
 // their corrections feed each other: fee amounts into norm prices, norm prices into
@@ -189,7 +189,7 @@ TEST_F(ShippedRuleLint, EveryFile) {
             EXPECT_EQ(reader->Items(static_cast<int>(i))->CheckType, e.checkType);
             EXPECT_TRUE(registered.count(e.checkType)) << "not registered";
             EXPECT_NE(e.checkType, "Expression");
-            EXPECT_TRUE(keys.insert(UpperCaseUtf8(e.checkType)).second) << "repeated key";
+            EXPECT_TRUE(keys.insert(UpperCaseAscii(e.checkType)).second) << "repeated key";
             EXPECT_FALSE(e.name.empty());
             EXPECT_FALSE(e.description.empty());
             EXPECT_TRUE(names.insert(e.name).second) << "repeated name " << e.name;
