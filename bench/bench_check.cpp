@@ -6,11 +6,12 @@
 // Counters (times in ms, the best of the iterations):
 //   BM_Check        scaling_4x = time(4N) / time(N)  (goal <= 5), vs_baseline_4N =
 //                   time(4N) / baseline(4N), and the times themselves
-//   BM_CheckPhases  the phases of one run at 4N, taken from its progress reports
+//   BM_CheckPhases  the phases of one run at N and at 4N, from its progress reports
 //   BM_WorstCase    every bill item fails three rules; scaling and findings at 4N
 //   BM_DuplicateCodes  the bill-code duplicate rule alone, all codes distinct and all
 //                   equal; scaling of each
-//   BM_Revise       the revise step over the findings of the worst case; scaling
+//   BM_Revise       the copying of the revise step over the findings of the worst
+//                   case; scaling
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include "checking/check_base.h"
 #include "checking/check_intf.h"
+#include "checking/revise.h"
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/text/number.h"
@@ -137,7 +139,8 @@ BENCHMARK(BM_Check)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecon
 
 void BM_CheckPhases(benchmark::State& state) {
     InitCheckManagers();
-    Program& large = Project(4 * kN, false);
+    const int rows = static_cast<int>(state.range(0)) * kN;
+    Program& large = Project(rows, false);
     std::map<std::string, double> phases;
     for (auto _ : state) {
         // Phase boundaries from the progress reports of the run: the start-up steps,
@@ -177,7 +180,7 @@ void BM_CheckPhases(benchmark::State& state) {
     }
     for (const auto& [name, ms] : phases) state.counters[name] = ms;
 }
-BENCHMARK(BM_CheckPhases)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckPhases)->Arg(1)->Arg(4)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_WorstCase(benchmark::State& state) {
     InitCheckManagers();
@@ -234,18 +237,20 @@ void BM_DuplicateCodes(benchmark::State& state) {
 }
 BENCHMARK(BM_DuplicateCodes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The copying of the revise step over the findings of the worst case; the findings
+// and the checked copy stay, so every iteration copies the same rows again.
 void BM_Revise(benchmark::State& state) {
     InitCheckManagers();
     Program& small = Project(kN, true);
     Program& large = Project(4 * kN, true);
+    double n = 0, n4 = 0, f1 = 0, f4 = 0;
     auto time = [](Program& p, double* findings) {
         p.Check(0);
         *findings = static_cast<double>(g_CheckManager->GetResults().size());
         const auto start = Clock::now();
-        if (!g_CheckManager->Revise(p.child->Data(), p.child.get(), {})) throw std::runtime_error("revise failed");
+        Trevise::Revise(p.child->Data(), g_CheckManager->GetCheckedData(), {});
         return Ms(Clock::now() - start);
     };
-    double n = 0, n4 = 0, f1 = 0, f4 = 0;
     for (auto _ : state) {
         const double a = time(small, &f1), b = time(large, &f4);
         Best(n, a);

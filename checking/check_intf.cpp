@@ -68,14 +68,20 @@ const TVariable* TCalculatorManager::FindVariable(const std::string& name) {
 }
 
 void TCheckManager::AddResult(const std::string& module, TCheckResult* result) {
-    for (const TResultLine& l : results_)
-        if (l.Result.get() == result) return;
+    // A finding not in added_ was never added since the list was last empty, so it
+    // is not listed; only one that is (or whose address is reused) is looked for, which
+    // keeps a run with many findings linear.
+    if (results_.empty()) added_.clear();
+    if (!added_.insert(result).second)
+        for (const TResultLine& l : results_)
+            if (l.Result.get() == result) return;
     results_.push_back({module, std::unique_ptr<TCheckResult>(result)});
 }
 
 void TCheckManager::RemoveResult(const std::string&, TCheckResult* result) {
     for (auto it = results_.begin(); it != results_.end(); ++it) {
         if (it->Result.get() == result) {
+            added_.erase(result);
             results_.erase(it);
             return;
         }

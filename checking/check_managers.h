@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "checking/check_intf.h"
@@ -78,6 +79,8 @@ private:
     bool RunChecks(int32_t kind, IChildD* child);
 
     TResultList results_;
+    // Every finding added through AddResult since the list was last empty.
+    std::unordered_set<const TCheckResult*> added_;
     TCheckProgressEvent onProgress_;
     std::unique_ptr<TYQDataBase> checkedData_;
 };
