@@ -1,5 +1,6 @@
 #include "fake_server.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
@@ -28,7 +29,7 @@ bool SetValue(IDataSet& ds, int32_t field, const FakeValue& v) {
 }  // namespace
 
 int32_t FakeServer::Add(const std::string& table, FakeColumns columns, int32_t pHandle) {
-    tables_[table].push_back({++nextHandle_, pHandle, std::move(columns)});
+    tables_[table][pHandle].push_back({++nextHandle_, pHandle, std::move(columns)});
     return nextHandle_;
 }
 
@@ -47,28 +48,39 @@ int32_t FakeServer::Fill(const std::string& table, int32_t pHandle, IDataSet* ds
     if (failAt_ > 0 && static_cast<int>(calls_.size()) == failAt_) throw std::runtime_error("server failure");
     auto found = tables_.find(table);
     if (found == tables_.end()) return 0;
-    for (const Row& row : found->second) {
-        if (pHandle >= 0 && row.pHandle != pHandle) continue;
-        ds->Append();
-        for (int32_t f = 0; f < ds->FieldCount(); ++f) {
-            std::string_view name = ds->FieldName(f);
-            if (SameNoCase(name, "RECID")) continue;
-            if (SameNoCase(name, "Handle")) {
-                ds->SetInt(f, row.handle);
-                continue;
-            }
-            for (const auto& [column, value] : row.columns) {
-                if (!SameNoCase(column, name)) continue;
-                if (!SetValue(*ds, f, value)) {
-                    ds->Cancel();
-                    throw std::runtime_error("value refused by field " + std::string(name));
-                }
-                break;
-            }
-        }
-        ds->Post();
+    if (pHandle >= 0) {
+        auto parent = found->second.find(pHandle);
+        if (parent != found->second.end())
+            for (const Row& row : parent->second) FillRow(row, ds);
+        return 0;
     }
+    std::vector<const Row*> all;  // every parent's rows, in Handle order
+    for (const auto& [parent, rows] : found->second)
+        for (const Row& row : rows) all.push_back(&row);
+    std::sort(all.begin(), all.end(), [](const Row* a, const Row* b) { return a->handle < b->handle; });
+    for (const Row* row : all) FillRow(*row, ds);
     return 0;
+}
+
+void FakeServer::FillRow(const Row& row, IDataSet* ds) {
+    ds->Append();
+    for (int32_t f = 0; f < ds->FieldCount(); ++f) {
+        std::string_view name = ds->FieldName(f);
+        if (SameNoCase(name, "RECID")) continue;
+        if (SameNoCase(name, "Handle")) {
+            ds->SetInt(f, row.handle);
+            continue;
+        }
+        for (const auto& [column, value] : row.columns) {
+            if (!SameNoCase(column, name)) continue;
+            if (!SetValue(*ds, f, value)) {
+                ds->Cancel();
+                throw std::runtime_error("value refused by field " + std::string(name));
+            }
+            break;
+        }
+    }
+    ds->Post();
 }
 
 }  // namespace tovk::testing

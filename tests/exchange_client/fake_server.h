@@ -20,7 +20,7 @@ struct Null {};
 using FakeValue = std::variant<Null, std::string, double, int32_t, bool>;
 using FakeColumns = std::vector<std::pair<std::string, FakeValue>>;
 
-class FakeServer final : public I_Exterior {
+class FakeServer : public I_Exterior {
 public:
     // Adds a row to a temporary table (JBXX, JZBF, JZBF_DEHL, ..., PHB_CL, ...) and
     // returns its Handle, counted from 1 over all tables as the library does.
@@ -75,8 +75,10 @@ private:
     };
     // pHandle -1: every row of the table.
     int32_t Fill(const std::string& table, int32_t pHandle, IDataSet* ds);
+    void FillRow(const Row& row, IDataSet* ds);
 
-    std::map<std::string, std::vector<Row>> tables_;
+    // Rows by table and parent handle, each list in Handle order.
+    std::map<std::string, std::map<int32_t, std::vector<Row>>> tables_;
     std::vector<std::string> calls_;
     int32_t nextHandle_ = 0;
     int failAt_ = 0;
