@@ -16,7 +16,7 @@
 #include "support/temp_dir.h"
 
 using namespace tovk;
-using tovk::testing::FakeProvider;
+using tovk::testing::FakeHost;
 using tovk::testing::HostRow;
 using tovk::testing::Null;
 using tovk::testing::ReadBytes;
@@ -47,7 +47,7 @@ std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, st
 // One export into a fresh folder.
 struct Export {
     TempDir dir;
-    FakeProvider host;
+    FakeHost host;
     TDllSettings settings;
     std::string target = (dir / "out.xml").string();
     bool ok = false;

@@ -34,8 +34,8 @@ Call RunExport(LoadedLibrary& lib, IDataPush* push, const std::string& path) {
 
 TEST(LibraryExport, AnEmptyProjectMatchesTheGoldenFileAndTheLibraryUnloads) {
     TempDir dir;
-    FakeProvider host;
-    FakePush push(&host);
+    FakeHost host;
+    FakeHostPush push(&host);
     {
         LoadedLibrary lib;
         ASSERT_TRUE(lib);
@@ -52,8 +52,8 @@ TEST(LibraryExport, AnEmptyProjectMatchesTheGoldenFileAndTheLibraryUnloads) {
 
 TEST(LibraryExport, FailuresReportTheirMessageAndLeaveNoFile) {
     TempDir dir;
-    FakeProvider host;
-    FakePush push(&host);
+    FakeHost host;
+    FakeHostPush push(&host);
     LoadedLibrary lib;
     ASSERT_TRUE(lib);
     std::string target = (dir / "out.xml").string();
@@ -112,9 +112,9 @@ TEST(LibraryExport, FailuresReportTheirMessageAndLeaveNoFile) {
 
 TEST(LibraryExport, ASettingsChangeTakesEffectWithTheNextAction) {
     TempDir dir;
-    FakeProvider host;
+    FakeHost host;
     host.tables["JZBF"] = {{{"Type", std::string("1")}}, {{"Type", std::string("8")}, {"Labor", 4.0}}};
-    FakePush push(&host);
+    FakeHostPush push(&host);
     HostSettings settings;
     LoadedLibrary lib;
     ASSERT_TRUE(lib);

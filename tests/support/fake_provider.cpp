@@ -5,7 +5,7 @@
 
 namespace tovk::testing {
 
-int32_t FakeProvider::QueryInterface(const Guid& iid, void** out) {
+int32_t FakeHost::QueryInterface(const Guid& iid, void** out) {
     if (iid == IID_IDataProvider || iid == IID_IUnknown) {
         *out = this;
         AddRef();
@@ -15,7 +15,7 @@ int32_t FakeProvider::QueryInterface(const Guid& iid, void** out) {
     return E_NOINTERFACE_;
 }
 
-int32_t FakeProvider::Fill(const std::string& table, IDataSet* ds) {
+int32_t FakeHost::Fill(const std::string& table, IDataSet* ds) {
     calls.push_back(table);
     if (std::find(failing.begin(), failing.end(), table) != failing.end())
         throw std::runtime_error("host failed: " + table);
@@ -38,7 +38,7 @@ int32_t FakeProvider::Fill(const std::string& table, IDataSet* ds) {
     return kProviderOk;
 }
 
-int32_t FakePush::QueryInterface(const Guid& iid, void** out) {
+int32_t FakeHostPush::QueryInterface(const Guid& iid, void** out) {
     if (iid == IID_IDataPush || iid == IID_IUnknown) {
         *out = this;
         AddRef();
@@ -48,7 +48,7 @@ int32_t FakePush::QueryInterface(const Guid& iid, void** out) {
     return E_NOINTERFACE_;
 }
 
-void FakePush::GetProvider(IDataProvider** out) {
+void FakeHostPush::GetProvider(IDataProvider** out) {
     if (!failure.empty()) throw std::runtime_error(failure);
     ++providersGiven;
     provider_->AddRef();

@@ -20,7 +20,7 @@ struct Null {
 using HostValue = std::variant<Null, int32_t, double, bool, std::string>;
 using HostRow = std::vector<std::pair<std::string, HostValue>>;
 
-class FakeProvider final : public IDataProvider {
+class FakeHost final : public IDataProvider {
 public:
     // Rows per table name ("JBXX", "JZBF", ...).
     std::map<std::string, std::vector<HostRow>> tables;
@@ -68,9 +68,9 @@ private:
     int32_t Fill(const std::string& table, IDataSet* ds);
 };
 
-class FakePush final : public IDataPush {
+class FakeHostPush final : public IDataPush {
 public:
-    explicit FakePush(IDataProvider* provider) : provider_(provider) {}
+    explicit FakeHostPush(IDataProvider* provider) : provider_(provider) {}
     // When set, GetProvider throws std::runtime_error with this message.
     std::string failure;
     int providersGiven = 0;
