@@ -176,7 +176,8 @@ TDataBaseFile::TDataBaseFile(std::string path, Mode mode, const TLibraryLog& log
 }
 
 TDataBaseFile::~TDataBaseFile() {
-    for (auto& [key, st] : inserts_) sqlite3_finalize(st);
+    for (auto& [table, byFields] : inserts_)
+        for (auto& [fields, insert] : byFields) sqlite3_finalize(insert.stmt);
     if (inTransaction_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         try {
             LogSql(sqlite3_errmsg(db_));
@@ -197,9 +198,11 @@ void TDataBaseFile::CreateTables() {
     for (const std::string& s : TempTableStatements()) ExecSQL(s);
 }
 
-sqlite3_stmt* TDataBaseFile::InsertStatement(const TableSchema& t, std::string_view fields, std::string& error) {
-    std::string key = std::string(t.name) + '|' + std::string(fields);
-    if (auto it = inserts_.find(key); it != inserts_.end()) return it->second;
+TDataBaseFile::Insert* TDataBaseFile::InsertStatement(const TableSchema& t, std::string_view fields,
+                                                      std::string& error) {
+    auto& byFields = inserts_[&t];
+    if (auto it = byFields.find(fields); it != byFields.end()) return &it->second;
+    Insert insert;
     // Column names are taken from the schema, so nothing of the caller's text
     // reaches the statement unchecked.
     std::string cols, marks;
@@ -219,6 +222,7 @@ sqlite3_stmt* TDataBaseFile::InsertStatement(const TableSchema& t, std::string_v
         }
         cols += c->name;
         marks += '?';
+        insert.columns.push_back(c);
         start = comma + 1;
     }
     std::string sql = "Insert Into [" + std::string(t.name) + "] (" + cols + ") Values (" + marks + ")";
@@ -228,8 +232,8 @@ sqlite3_stmt* TDataBaseFile::InsertStatement(const TableSchema& t, std::string_v
         sqlite3_finalize(st);
         return nullptr;
     }
-    inserts_.emplace(std::move(key), st);
-    return st;
+    insert.stmt = st;
+    return &byFields.emplace(std::string(fields), std::move(insert)).first->second;
 }
 
 void TDataBaseFile::InsertRow(std::string_view table, std::string_view fields, std::span<const DbValue> values) {
@@ -239,31 +243,37 @@ void TDataBaseFile::InsertRow(std::string_view table, std::string_view fields, s
         return;
     }
     std::string error;
-    sqlite3_stmt* st = InsertStatement(*t, fields, error);
-    if (!st) {
+    Insert* insert = InsertStatement(*t, fields, error);
+    if (!insert) {
         LogSql(error);
         return;
     }
-    if (static_cast<size_t>(sqlite3_bind_parameter_count(st)) != values.size()) {
+    sqlite3_stmt* st = insert->stmt;
+    if (insert->columns.size() != values.size()) {
         LogSql("Number of query values and destination fields are not the same (" + std::string(table) + ")");
         return;
     }
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    // The column of each parameter, in the order of fields.
-    size_t start = 0;
     for (size_t i = 0; i < values.size(); ++i) {
-        size_t comma = fields.find(',', start);
-        if (comma == std::string_view::npos) comma = fields.size();
-        const ColumnDef& c = *t->Find(fields.substr(start, comma - start));
-        start = comma + 1;
-        Bound b = Convert(values[i], c.type);
-        if (!b.ok) {
-            LogSql("Data type mismatch: " + ValueForMessage(values[i]) + " cannot be stored in " + TypeName(c.type) +
-                   " column " + t->name + "." + c.name);
-            return;
+        const ColumnDef& c = *insert->columns[i];
+        int rc;
+        const std::string* text = std::get_if<std::string>(&values[i]);
+        if (text && (c.type == ColType::Text || c.type == ColType::Varchar)) {
+            // Text into a text column needs no conversion; the caller's value lives
+            // until the row is written.
+            rc = sqlite3_bind_text(st, static_cast<int>(i) + 1, text->data(), static_cast<int>(text->size()),
+                                   SQLITE_STATIC);
+        } else {
+            Bound b = Convert(values[i], c.type);
+            if (!b.ok) {
+                LogSql("Data type mismatch: " + ValueForMessage(values[i]) + " cannot be stored in " + TypeName(c.type) +
+                       " column " + t->name + "." + c.name);
+                return;
+            }
+            rc = Bind(st, static_cast<int>(i) + 1, b.value);
         }
-        if (Bind(st, static_cast<int>(i) + 1, b.value) != SQLITE_OK) {
+        if (rc != SQLITE_OK) {
             LogSql(sqlite3_errmsg(db_));
             return;
         }

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "exchange_library/librarylog.h"
 #include "exchange_library/tempschema.h"
@@ -107,14 +108,20 @@ public:
 
 private:
     void LogSql(std::string_view message) const;
-    sqlite3_stmt* InsertStatement(const TableSchema& t, std::string_view fields, std::string& error);
+    // A cached insert statement and the column of each of its parameters.
+    struct Insert {
+        sqlite3_stmt* stmt = nullptr;
+        std::vector<const ColumnDef*> columns;
+    };
+    Insert* InsertStatement(const TableSchema& t, std::string_view fields, std::string& error);
 
     std::string path_;
     TLibraryLog log_;
     sqlite3* db_ = nullptr;
     bool inTransaction_ = false;
     int32_t lastHandle_ = 0;
-    std::map<std::string, sqlite3_stmt*, std::less<>> inserts_;
+    // Per table, by field list.
+    std::map<const TableSchema*, std::map<std::string, Insert, std::less<>>> inserts_;
 };
 
 }  // namespace tovk

@@ -47,6 +47,9 @@ public:
     // As Attr, "" when absent.
     std::string_view AttrText(std::string_view name) const { return Attr(name).value_or(std::string_view()); }
 
+    // The underlying node, for callers that read many attributes in one pass.
+    pugi::xml_node Node() const { return node_; }
+
     XmlElement FirstChild() const;
     // The element after this one in its parent's children; none after the last.
     XmlElement NextSibling() const;

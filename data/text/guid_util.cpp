@@ -2,29 +2,39 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 namespace tovk {
 
-Guid NewGuid() {
-    uint8_t b[16];
+void NewGuids(Guid* out, size_t count) {
+    static_assert(sizeof(Guid) == 16);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
+    const size_t total = count * sizeof(Guid);
     size_t got = 0;
-    while (got < sizeof b) {
-        ssize_t n = getrandom(b + got, sizeof b - got, 0);
+    while (got < total) {
+        // getrandom hands out at most 32 MiB per call.
+        ssize_t n = getrandom(bytes + got, std::min<size_t>(total - got, 1u << 25), 0);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw std::system_error(errno, std::generic_category(), "getrandom");
         }
         got += static_cast<size_t>(n);
     }
-    // Version 4 in the top nibble of Data3, which is little-endian: byte 7.
-    b[7] = static_cast<uint8_t>((b[7] & 0x0F) | 0x40);
-    // Variant 10xx in the first byte of Data4.
-    b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* b = bytes + i * sizeof(Guid);
+        // Version 4 in the top nibble of Data3, which is little-endian: byte 7.
+        b[7] = static_cast<uint8_t>((b[7] & 0x0F) | 0x40);
+        // Variant 10xx in the first byte of Data4.
+        b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
+    }
+}
+
+Guid NewGuid() {
     Guid g;
-    std::memcpy(&g, b, sizeof g);
+    NewGuids(&g, 1);
     return g;
 }
 

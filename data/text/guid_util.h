@@ -25,6 +25,9 @@ inline constexpr double NullDouble = -2147483648.0;
 
 // A new random (version 4) GUID.
 Guid NewGuid();
+// count new random GUIDs with one call for their random bytes (for callers that
+// need many: the random source is a system call).
+void NewGuids(Guid* out, size_t count);
 
 // True when the 16 bytes are equal.
 bool SameGuid(const Guid& a, const Guid& b);

@@ -1,0 +1,289 @@
+#include "exchange_library/union_data.h"
+
+#include <stdexcept>
+
+#include "data/text/guid_util.h"
+#include "data/text/number.h"
+#include "exchange_interfaces/memdataset.h"
+#include "exchange_library/union_host.h"
+#include "exchange_library/union_convert.h"
+#include "exchange_library/union_norms.h"
+#include "exchange_library/union_walk.h"
+#include "exchange_library/databasefile.h"
+#include "exchange_library/librarylog.h"
+#include "exchange_library/yqxml.h"
+
+namespace tovk {
+
+using import::Cell;
+using import::Conv;
+using import::HostKeys;
+using import::TableLayout;
+
+TXMLUnionData::TXMLUnionData(TDataBaseFile& database, std::string_view fileName, IDataProvider* provider,
+                             bool hasBRate, const TLibraryLog& log)
+    : db_(database), log_(log), provider_(provider), reader_(std::make_unique<TYQFileRW>()), hasBRate_(hasBRate) {
+    reader_->Load(fileName);
+}
+
+TXMLUnionData::~TXMLUnionData() = default;
+
+bool TXMLUnionData::Run(std::string* error) {
+    std::string message;
+    try {
+        ImportJBXX(0, 0);
+        ImportJZBF(0, 0);
+        ImportJDBF(0, 0);
+        ImportJSBF(0, 0);
+        ImportCSXM(0, 0);
+        ImportQTXM(0, 0);
+        ImportLXXM(0, 0);
+        ImportGCHZ(0, 0);
+        ImportZYCL(0, 0);
+        ImportCJHZ(0, 0);
+        ImportJGCL(0, 0);
+        ImportJGJX(0, 0);
+        ImportPHB(0, 0);
+        ImportPHB_CL(0, 0);
+        ImportJXTB(0, 0);
+        ImportJXTB_CL(0, 0);
+        ImportFDJ(0, 0);
+        ImportSDJ(0, 0);
+        ImportDDJ(0, 0);
+        ImportSSL(0, 0);
+        ImportSSLGX(0, 0);
+        return true;
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "unknown error";
+    }
+    log_.WriteLog("Union: " + message);
+    if (error) *error = message;
+    return false;
+}
+
+std::string TXMLUnionData::NewGuidText() {
+    // Random bytes are fetched for many GUIDs at once: one system call per GUID
+    // would cost more than writing the row.
+    if (guidNext_ == guidPool_.size()) {
+        guidPool_.resize(256);
+        NewGuids(guidPool_.data(), guidPool_.size());
+        guidNext_ = 0;
+    }
+    return GuidToString(guidPool_[guidNext_++]);
+}
+
+int32_t TXMLUnionData::WriteRow(const TableLayout& layout, int32_t pHandle, std::string uid,
+                                std::vector<Cell>& row) {
+    int32_t handle = db_.NextHandle();
+    row.resize(layout.width());
+    row[0] = handle;
+    row[1] = pHandle;
+    row[2] = uid.empty() ? Cell() : Cell(std::move(uid));
+    db_.InsertRow(layout.table(), layout.fields(), row);
+    return handle;
+}
+
+// ---------------------------------------------------------------------------------
+// Basic information
+
+namespace {
+
+const std::vector<import::HostField> kJbxxHost = {
+    {"Handle", DataFieldType::Integer, 0}, {"UID", DataFieldType::String, 38},
+    {"OrdCode", DataFieldType::String, 30}, {"Name", DataFieldType::String, 255},
+    {"Unit", DataFieldType::String, 20},    {"Content", DataFieldType::String, 255},
+    {"Remark", DataFieldType::String, 255}, {"Variable", DataFieldType::String, 30},
+};
+
+const TableLayout& JbxxLayout() {
+    static const TableLayout layout("JBXX", {{"OrdCode", "OrdCode", Conv::Text},
+                                             {"Name", "Name", Conv::Text},
+                                             {"Unit", "Unit", Conv::Text},
+                                             {"Content", "Content", Conv::Text},
+                                             {"Remark", "Remark", Conv::Text},
+                                             {"Variable", "Variable", Conv::Text}});
+    return layout;
+}
+
+constexpr std::string_view kProjectTotal = "YSST_GCHZ_HJ";
+
+}  // namespace
+
+void TXMLUnionData::ImportJBXX(int32_t parentHandle, int32_t pHandle) {
+    MemDataSet host;
+    import::FetchHost(provider_.get(), &IDataProvider::GetJBXX, kJbxxHost, parentHandle, host);
+    HostKeys keys = import::IndexHost(host, "Variable");
+
+    const TableLayout& layout = JbxxLayout();
+    const size_t iVariable = layout.IndexOf("Variable");
+    std::vector<Cell> row;
+
+    // Rows of the basic-information table: direct children only.
+    for (XmlElement e = reader_->FindRootChild("BasicInforTable").FirstChild(); e; e = e.NextSibling()) {
+        layout.Fill(e, row);
+        const std::string* uid = keys.Take(std::get<std::string>(row[iVariable]));
+        if (uid) {
+            WriteRow(layout, pHandle, import::GuidOrNull(*uid).value_or(""), row);
+        } else {
+            for (size_t i = 3; i < row.size(); ++i) row[i] = std::string();
+            WriteRow(layout, pHandle, NewGuidText(), row);
+        }
+    }
+
+    // The project total: identity and texts of the host's first YSST_GCHZ_HJ row, the
+    // content from the cost summary's element of that variable.
+    const int32_t hVariable = host.FieldIndex("Variable");
+    int32_t totalRec = -1;
+    for (int32_t r = 0; r < host.RecordCount(); ++r) {
+        if (host.AsText(r, hVariable) == kProjectTotal) {
+            totalRec = r;
+            break;
+        }
+    }
+    if (totalRec >= 0) {
+        static const import::AttrPicker kCostPick({"Variable", "Total"});
+        const char* v[2];
+        XmlElement cost;
+        for (XmlElement e = reader_->FindRootChild("CostTable").FirstChild(); e; e = e.NextSibling()) {
+            kCostPick.Pick(e, v);
+            if (v[0] && kProjectTotal == v[0]) {
+                cost = e;
+                break;
+            }
+        }
+        if (cost) {
+            std::string content;
+            if (v[1] && ParseNumber(v[1])) content = v[1];
+            row.assign(layout.width(), Cell());
+            auto hostText = [&](const char* field) { return Cell(host.AsText(totalRec, host.FieldIndex(field))); };
+            row[layout.IndexOf("OrdCode")] = hostText("OrdCode");
+            row[layout.IndexOf("Name")] = hostText("Name");
+            row[layout.IndexOf("Unit")] = hostText("Unit");
+            row[layout.IndexOf("Content")] = std::move(content);
+            row[layout.IndexOf("Remark")] = hostText("Remark");
+            row[iVariable] = hostText("Variable");
+            WriteRow(layout, pHandle,
+                     import::GuidOrNull(host.AsText(totalRec, host.FieldIndex("UID"))).value_or(""), row);
+        }
+    }
+
+    // The serial number of the producing software, always the last row.
+    static const import::AttrPicker kSerialPick({"Guid", "SerialNumber"});
+    const char* v[2] = {nullptr, nullptr};
+    if (XmlElement first = reader_->FindRootChild("AttributeTable").FirstChild()) kSerialPick.Pick(first, v);
+    std::string uid = v[0] ? import::GuidOrNull(v[0]).value_or("") : NewGuidText();
+    row.assign(layout.width(), Cell(std::string()));
+    row[layout.IndexOf("Name")] = std::string("预算软件锁号");
+    row[layout.IndexOf("Content")] = std::string(v[1] ? v[1] : "");
+    row[iVariable] = std::string("YSSoftCode");
+    WriteRow(layout, pHandle, std::move(uid), row);
+}
+
+// ---------------------------------------------------------------------------------
+// Levelled tables: other items, sporadic work, cost summary
+
+namespace {
+
+const std::vector<import::HostField> kQtxmHost = {
+    {"Handle", DataFieldType::Integer, 0},  {"UID", DataFieldType::String, 38},
+    {"OrdCode", DataFieldType::String, 30}, {"Name", DataFieldType::String, 255},
+    {"Unit", DataFieldType::String, 20},    {"Quantity", DataFieldType::String, 255},
+    {"Price", DataFieldType::Float, 0},     {"Total", DataFieldType::Float, 0},
+    {"Remark", DataFieldType::String, 255}, {"Variable", DataFieldType::String, 30},
+    {"Level", DataFieldType::Integer, 0},
+};
+
+const std::vector<import::HostField> kGchzHost = {
+    {"Handle", DataFieldType::Integer, 0},  {"UID", DataFieldType::String, 38},
+    {"OrdCode", DataFieldType::String, 30}, {"Name", DataFieldType::String, 255},
+    {"Unit", DataFieldType::String, 20},    {"Total", DataFieldType::Float, 0},
+    {"Remark", DataFieldType::String, 255}, {"Variable", DataFieldType::String, 30},
+    {"Level", DataFieldType::Integer, 0},
+};
+
+}  // namespace
+
+void TXMLUnionData::ImportLevelled(Levelled kind, int32_t parentHandle, int32_t pHandle) {
+    static const TableLayout kQTXM("QTXM", {{"OrdCode", "OrdCode", Conv::Text},
+                                            {"Name", "Name", Conv::Text},
+                                            {"Unit", "Unit", Conv::Text},
+                                            {"Quantity", "Quantity", Conv::Text},
+                                            {"Price", "Price", Conv::Number},
+                                            {"Total", "Total", Conv::Number},
+                                            {"Remark", "Remark", Conv::Text},
+                                            {"Variable", "Variable", Conv::Text},
+                                            {"iLevel", nullptr, Conv::Special}});
+    static const TableLayout kLXXM("LXXM", {{"OrdCode", "OrdCode", Conv::Text},
+                                            {"Name", "Name", Conv::Text},
+                                            {"Spe", "Spe", Conv::Text},
+                                            {"Unit", "Unit", Conv::Text},
+                                            {"Quantity", "Quantity", Conv::Text},
+                                            {"Price", "Price", Conv::Number},
+                                            {"Total", "Total", Conv::Number},
+                                            {"Remark", "Remark", Conv::Text},
+                                            {"Variable", "Variable", Conv::Text},
+                                            {"iLevel", nullptr, Conv::Special}});
+    static const TableLayout kGCHZ("GCHZ", {{"OrdCode", "OrdCode", Conv::Text},
+                                            {"Name", "Name", Conv::Text},
+                                            {"Unit", "Unit", Conv::Text},
+                                            {"Total", "Total", Conv::Number},
+                                            {"Remark", "Remark", Conv::Text},
+                                            {"Variable", "Variable", Conv::Text},
+                                            {"iLevel", nullptr, Conv::Special}});
+    static const import::AttrPicker kLevelPick({"Level"});
+
+    const TableLayout* layout = nullptr;
+    const char* container = nullptr;
+    MemDataSet host;
+    HostKeys keys;
+    bool matched = true;
+    switch (kind) {
+    case Levelled::QTXM:
+        layout = &kQTXM;
+        container = "OtherProjectTable";
+        import::FetchHost(provider_.get(), &IDataProvider::GetQTXM, kQtxmHost, parentHandle, host);
+        break;
+    case Levelled::GCHZ:
+        layout = &kGCHZ;
+        container = "CostTable";
+        import::FetchHost(provider_.get(), &IDataProvider::GetGCHZ, kGchzHost, parentHandle, host);
+        break;
+    case Levelled::LXXM:
+        layout = &kLXXM;
+        container = "SporadicWorkProjectTable";
+        matched = false;
+        break;
+    }
+    if (matched) keys = import::IndexHost(host, "Name");
+
+    const size_t iName = layout->IndexOf("Name");
+    const size_t iLevel = layout->IndexOf("iLevel");
+    std::vector<Cell> row;
+    import::WalkPreOrder(
+        reader_->FindRootChild(container), 0, [](XmlElement, int32_t depth) { return depth + 1; },
+        [&](XmlElement e, int32_t depth) {
+            layout->Fill(e, row);
+            const char* level;
+            kLevelPick.Pick(e, &level);
+            if (!level)
+                row[iLevel] = depth;
+            else
+                row[iLevel] = kind == Levelled::LXXM ? import::IntOrMinus1(level) : import::IntOr0(level);
+            const std::string* uid = matched ? keys.Take(std::get<std::string>(row[iName])) : nullptr;
+            WriteRow(*layout, pHandle, uid ? import::GuidOrNull(*uid).value_or("") : NewGuidText(), row);
+        });
+}
+
+void TXMLUnionData::ImportQTXM(int32_t parentHandle, int32_t pHandle) {
+    ImportLevelled(Levelled::QTXM, parentHandle, pHandle);
+}
+void TXMLUnionData::ImportLXXM(int32_t parentHandle, int32_t pHandle) {
+    ImportLevelled(Levelled::LXXM, parentHandle, pHandle);
+}
+void TXMLUnionData::ImportGCHZ(int32_t parentHandle, int32_t pHandle) {
+    ImportLevelled(Levelled::GCHZ, parentHandle, pHandle);
+}
+
+}  // namespace tovk

@@ -1,0 +1,579 @@
+// The import driver and its importers on small files built in the test.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/text/number.h"
+#include "import_support.h"
+
+namespace tovk::import_testing {
+namespace {
+
+using Body = std::function<void(XmlBuilder&)>;
+
+std::string File(const Body& body) {
+    XmlBuilder b;
+    b.Open("Project");
+    body(b);
+    b.Close();
+    return b.Gbk();
+}
+
+std::vector<std::string> Column(const std::vector<std::string>& rows, const std::string& column) {
+    std::vector<std::string> out;
+    for (const std::string& r : rows) out.push_back(Col(r, column));
+    return out;
+}
+
+std::vector<std::string> Strs(std::initializer_list<const char*> v) { return {v.begin(), v.end()}; }
+
+int CountLines(const std::string& log, const std::string& marker) {
+    int n = 0;
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------------------------
+// Driver
+
+TEST(ImportDriver, BlankFileNameWritesOnlyTheSerialRowAndAsksTheMatchedKinds) {
+    FakeProvider host;
+    ImportResult r = RunImportPath("", host);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0], "JBXX 1 0 NEW | OrdCode=''; Name='预算软件锁号'; Unit=''; Content=''; Remark=''; "
+                         "Variable='YSSoftCode';");
+    EXPECT_EQ(host.Calls(),
+              Strs({"JBXX", "JZBF", "JDBF", "JSBF", "CSXM", "QTXM", "GCHZ", "ZYCL", "JGCL", "JGJX"}));
+    EXPECT_EQ(host.Refs(), 0u);
+}
+
+TEST(ImportDriver, DamagedFilesAreRefusedWithAMessage) {
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"empty", ""},
+        {"truncated", "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Project><BasicInforTable>"},
+        {"two roots", "<Project/><Project/>"},
+        {"not xml", "this is not xml"},
+        {"invalid GBK", "<Project><BasicInforTable><I Name=\"\xFF\xFF\"/></BasicInforTable></Project>"},
+        {"declaration not first", "<Project/><?xml version=\"1.0\"?>"},
+    };
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        FakeProvider host;
+        try {
+            RunImport(bytes, host);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STRNE(e.what(), "");
+        }
+        EXPECT_TRUE(host.Calls().empty());
+    }
+    FakeProvider host;
+    EXPECT_THROW(RunImportPath("/nonexistent/folder/in.xml", host), std::runtime_error);
+}
+
+TEST(ImportDriver, AHostErrorEndsTheRunAndFailsIt) {
+    FakeProvider host;
+    host.ThrowAt("JDBF");
+    std::string file = File([](XmlBuilder& b) {
+        b.Open("BasicInforTable").Leaf("I", {{"Variable", "V"}}).Close();
+        b.Open("ConstructionTable");
+        b.Open("ConstrucTable").Leaf("ConstructList").Close();
+        b.Open("ElectromechanicaTable").Leaf("ElectromechanicalList").Close();
+        b.Close();
+        b.Open("CostTable").Leaf("CostItem").Close();
+    });
+    ImportResult r = RunImport(file, host);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "host failed at JDBF");
+    EXPECT_EQ(r.Table("JBXX").size(), 2u);
+    EXPECT_EQ(r.Table("JZBF").size(), 1u);
+    EXPECT_EQ(r.rows.size(), 3u);
+    EXPECT_EQ(CountLines(r.log, ": Union: "), 1);
+    EXPECT_NE(r.log.find(": Union: host failed at JDBF\r\n"), std::string::npos);
+    EXPECT_EQ(host.Calls().back(), "JDBF");
+    EXPECT_EQ(host.Refs(), 0u);
+}
+
+// ---------------------------------------------------------------------------------
+// Identity
+
+struct KindCase {
+    const char* kind;   // host operation and temporary table
+    const char* key;    // key attribute and host field
+    Body wrap;          // places the rows built by the inner body in the kind's container
+};
+
+TEST(ImportIdentity, AHostRowIsTakenAtMostOnceAndEmptyKeysNeverMatch) {
+    auto in = [](std::vector<const char*> path) {
+        return [path](XmlBuilder& b, const Body& rows) {
+            for (const char* p : path) b.Open(p);
+            rows(b);
+            for (size_t i = 0; i < path.size(); ++i) b.Close();
+        };
+    };
+    struct Case {
+        const char* kind;
+        const char* key;
+        std::function<void(XmlBuilder&, const Body&)> place;
+    };
+    const std::vector<Case> cases = {
+        {"JBXX", "Variable", in({"BasicInforTable"})},
+        {"JZBF", "Variable", in({"ConstructionTable", "ConstrucTable"})},
+        {"JDBF", "Variable", in({"ConstructionTable", "ElectromechanicaTable"})},
+        {"JSBF", "Variable", in({"ConstructionTable", "MetalTable"})},
+        {"CSXM", "Variable", in({"MeasureProjectTable"})},
+        {"QTXM", "Name", in({"OtherProjectTable"})},
+        {"GCHZ", "Name", in({"CostTable"})},
+        {"ZYCL", "Code", in({"ResourceTable", "PrimaryMaterialTable"})},
+        {"JGCL", "Name", in({"ResourceTable", "BiddingMaterialTable"})},
+        {"JGJX", "Name", in({"ResourceTable", "BiddingMachineTable"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        FakeProvider host;
+        int n = 0;
+        for (const char* k : {"A", "A", "B", "", "C"})
+            host.AddRow(c.kind, {{"UID", HostUid(++n)}, {c.key, k}});
+        host.AddRow(c.kind, {{"UID", "not a guid"}, {c.key, "D"}});
+        std::string file = File([&](XmlBuilder& b) {
+            c.place(b, [&](XmlBuilder& b2) {
+                for (const char* k : {"A", "A", "A", "B", "", "a", "D"}) b2.Leaf("Row", {{c.key, k}});
+                b2.Leaf("Row");
+            });
+        });
+        ImportResult r = RunImport(file, host);
+        ASSERT_TRUE(r.ok) << r.error;
+        std::vector<std::string> rows = r.Table(c.kind);
+        if (std::string(c.kind) == "JBXX") rows.pop_back();  // the serial row
+        EXPECT_EQ(Uids(rows), Strs({"{00000000-0000-0000-0000-000000000001}",
+                                    "{00000000-0000-0000-0000-000000000002}", "NEW",
+                                    "{00000000-0000-0000-0000-000000000003}", "NEW", "NEW", "NULL", "NEW"}));
+    }
+}
+
+TEST(ImportIdentity, UnmatchedBasicInformationCarriesNoTexts) {
+    FakeProvider host;
+    host.AddRow("JBXX", {{"UID", HostUid(1)}, {"Variable", "V1"}, {"Content", "host"}});
+    std::string file = File([](XmlBuilder& b) {
+        b.Open("BasicInforTable");
+        b.Leaf("BasicInforItem", {{"OrdCode", "1"}, {"Name", "工程"}, {"Unit", "u"}, {"Content", "c1"},
+                                  {"Remark", "r"}, {"Variable", "V1"}});
+        b.Leaf("BasicInforItem", {{"OrdCode", "2"}, {"Name", "n"}, {"Content", "c2"}, {"Variable", "V2"}});
+        b.Close();
+    });
+    ImportResult r = RunImport(file, host);
+    std::vector<std::string> rows = r.Table("JBXX");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "JBXX 1 0 {00000000-0000-0000-0000-000000000001} | OrdCode='1'; Name='工程'; Unit='u'; "
+                       "Content='c1'; Remark='r'; Variable='V1';");
+    EXPECT_EQ(rows[1], "JBXX 2 0 NEW | OrdCode=''; Name=''; Unit=''; Content=''; Remark=''; Variable='';");
+}
+
+TEST(ImportIdentity, AHostKeyLongerThanItsFieldNeverMatches) {
+    // The basic-information lookup holds 30 bytes of Variable.
+    const std::string longKey(31, 'L');
+    FakeProvider host;
+    host.AddRow("JBXX", {{"UID", HostUid(1)}, {"Variable", longKey}});
+    std::string file = File([&](XmlBuilder& b) {
+        b.Open("BasicInforTable");
+        b.Leaf("I", {{"Variable", longKey}});
+        b.Leaf("I", {{"Variable", longKey.substr(0, 30)}});
+        b.Close();
+    });
+    ImportResult r = RunImport(file, host);
+    EXPECT_EQ(Uids(r.Table("JBXX")), Strs({"NEW", "NEW", "NEW"}));
+}
+
+// ---------------------------------------------------------------------------------
+// Bill parts
+
+TEST(ImportBill, TypesOrderAndHandlesFollowTheDocument) {
+    FakeProvider host;
+    std::string file = File([](XmlBuilder& b) {
+        b.Open("ConstructionTable").Open("ConstrucTable");
+        b.Open("ConstrucTitle", {{"Name", "t1"}}).Leaf("ConstrucTitle", {{"Name", "t2"}}).Close();
+        b.Open("ConstructList", {{"Name", "i1"}}).Leaf("ConstrucTitle", {{"Name", "t3"}}).Close();
+        b.Leaf("ConstructList", {{"Name", "i2"}, {"Type", "5"}});
+        b.Open("ConstructNorm", {{"Name", "n1"}, {"DEID", "7"}}).Leaf("ConstructList", {{"Name", "c1"}}).Close();
+        b.Open("ConstrucTable", {{"Name", "inner"}}).Leaf("ConstrucTitle", {{"Name", "t4"}}).Close();
+        b.Close().Close();
+        b.Open("NormTable");
+        b.Open("N", {{"DEID", "7"}}).Leaf("NormResourceItem", {{"Code", "R"}}).Leaf("NormRateItem").Close();
+        b.Close();
+    });
+    ImportResult r = RunImport(file, host);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<std::string> bill = r.Table("JZBF");
+    EXPECT_EQ(Column(bill, "Name"), Strs({"'t1'", "'t2'", "'i1'", "'t3'", "'i2'", "'n1'", "'c1'", "'inner'", "'t4'"}));
+    EXPECT_EQ(Column(bill, "Type"), Strs({"'1'", "'2'", "''", "'2'", "'5'", "''", "''", "''", "'1'"}));
+    std::vector<int32_t> handles, parents;
+    for (const std::string& row : bill) handles.push_back(HandleOf(row)), parents.push_back(PHandleOf(row));
+    // The norm's resource and fee take handles 7 and 8, before its child.
+    EXPECT_EQ(handles, (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 10, 11, 12}));
+    EXPECT_EQ(parents, std::vector<int32_t>(9, 0));
+    ASSERT_EQ(r.Table("JZBF_DEHL").size(), 1u);
+    ASSERT_EQ(r.Table("JZBF_DEQF").size(), 1u);
+    EXPECT_EQ(HandleOf(r.Table("JZBF_DEHL")[0]), 8);
+    EXPECT_EQ(PHandleOf(r.Table("JZBF_DEHL")[0]), 7);
+    EXPECT_EQ(HandleOf(r.Table("JZBF_DEQF")[0]), 9);
+    EXPECT_EQ(PHandleOf(r.Table("JZBF_DEQF")[0]), 7);
+    EXPECT_EQ(HandleOf(r.Table("JBXX")[0]), 1);
+}
+
+TEST(ImportBill, AttributeNamesAndConversions) {
+    std::string file = File([](XmlBuilder& b) {
+        b.Open("MeasureProjectTable");
+        b.Leaf("MeasureProjectList", {{"Labor", "1"}, {"Machine", "2"}, {"BRate", "3"}, {"BequipmentRate", "4"},
+                                      {"Formulas", "f1"}, {"Fomulas", "f2"}, {"RateClass", "2.5"},
+                                      {"Mainflag", "1"}, {"DEID", "x"}, {"QUANTITY", "1e2"}, {"Total", "1,5"}});
+        b.Leaf("MeasureProjectList", {{"Labor", "1"}, {"Machine", "2"}, {"Fomulas", "f2"}, {"RateClass", "3.5"},
+                                      {"Mainflag", "x"}, {"DEID", " 12 "}, {"Quantity", ""}, {"Total", " 7 "}});
+        b.Leaf("MeasureProjectList", {{"RateClass", "x"}, {"Mainflag", "-1"}});
+        b.Close();
+    });
+    FakeProvider host;
+    std::vector<std::string> off = RunImport(file, host, false).Table("CSXM");
+    std::vector<std::string> on = RunImport(file, host, true).Table("CSXM");
+    ASSERT_EQ(off.size(), 3u);
+    ASSERT_EQ(on.size(), 3u);
+    EXPECT_EQ(Column(off, "Labor"), Strs({"1", "1", "NULL"}));
+    EXPECT_EQ(Column(off, "Machine"), Strs({"2", "2", "NULL"}));
+    EXPECT_EQ(Column(on, "Labor"), Strs({"3", "NULL", "NULL"}));
+    EXPECT_EQ(Column(on, "Machine"), Strs({"4", "NULL", "NULL"}));
+    EXPECT_EQ(Column(off, "Fomulas"), Strs({"'f1'", "''", "''"}));
+    EXPECT_EQ(Column(off, "RateClass"), Strs({"2", "4", "NULL"}));
+    EXPECT_EQ(Column(off, "Mainflag"), Strs({"true", "false", "true"}));
+    EXPECT_EQ(Column(off, "DEID"), Strs({"0", "12", "0"}));
+    EXPECT_EQ(Column(off, "Quantity"), Strs({"100", "NULL", "NULL"}));
+    EXPECT_EQ(Column(off, "Total"), Strs({"NULL", "7", "NULL"}));
+}
+
+TEST(ImportBill, NormRowsComeFromTheLastEntryAndTheFirstResource) {
+    auto build = [](bool normTable, bool summary) {
+        return File([=](XmlBuilder& b) {
+            b.Open("ConstructionTable").Open("MetalTable");
+            b.Leaf("MetalNorm", {{"DEID", "5"}});
+            b.Leaf("MetalNorm");
+            b.Leaf("MetalNorm", {{"DEID", "6"}});
+            b.Close().Close();
+            if (summary) {
+                b.Open("ResourceTable").Open("ResourceSumTable");
+                b.Leaf("R", {{"Code", "R1"}, {"OrdCode", "o1"}, {"Name", "水泥"}, {"Spe", "s"}, {"Unit", "t"},
+                             {"Price", "300"}, {"LimitedPrice", "250"}, {"ResourceType", "2"}});
+                b.Leaf("R", {{"Code", "R2"}, {"Name", "first"}, {"Price", "x"}});
+                b.Leaf("R", {{"Code", "R2"}, {"Name", "second"}});
+                b.Leaf("R", {{"Name", "no code"}});
+                b.Close().Close();
+            }
+            if (normTable) {
+                b.Open("NormTable");
+                b.Open("N", {{"DEID", "5"}}).Leaf("NormResourceItem", {{"Code", "stale"}}).Close();
+                b.Open("N", {{"DEID", "5"}});
+                b.Leaf("NormResourceItem", {{"Code", "R1"}, {"Quantity", "2"}, {"Remark", "r"}});
+                b.Leaf("NormResourceItem", {{"Code", "R1"}, {"LimitedPrice", ""}});
+                b.Leaf("NormResourceItem", {{"Code", "R1"}, {"limitedprice", "9"}});
+                b.Leaf("NormResourceItem", {{"Code", "R2"}});
+                b.Leaf("NormResourceItem", {{"Code", "r1"}, {"LimitedPrice", "4"}});
+                b.Leaf("Junk", {{"Code", "R1"}});
+                b.Leaf("NormRateItem", {{"OrdCode", "1"}, {"Name", "费"}, {"Unit", "元"}, {"Rate", "3"},
+                                        {"Total", "x"}, {"Remark", "m"}, {"Formula", "a+b"}, {"FeeID", "x"}});
+                b.Close();
+                b.Open("N").Leaf("NormRateItem", {{"Name", "absent"}}).Close();
+                b.Open("N", {{"DEID", ""}}).Leaf("NormRateItem", {{"Name", "empty"}}).Close();
+                b.Open("N", {{"DEID", "x"}}).Leaf("NormRateItem", {{"Name", "junk"}, {"FeeID", "8"}}).Leaf("NormResourceItem").Close();
+                b.Close();
+            }
+        });
+    };
+    FakeProvider host;
+    ImportResult r = RunImport(build(true, true), host);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<std::string> res = r.Table("JSBF_DEHL");
+    std::vector<std::string> fees = r.Table("JSBF_DEQF");
+    std::vector<std::string> bill = r.Table("JSBF");
+    ASSERT_EQ(bill.size(), 3u);
+    ASSERT_EQ(res.size(), 6u);
+    ASSERT_EQ(fees.size(), 2u);
+    EXPECT_EQ(res[0], "JSBF_DEHL 3 2 NEW | OrdCode='o1'; Code='R1'; Name='水泥'; Spe='s'; Unit='t'; Quantity=2; "
+                      "Price=300; LimitedPrice=250; Remark='r'; ResourceType='2';");
+    EXPECT_EQ(Column(res, "LimitedPrice"), Strs({"250", "0", "9", "0", "4", "0"}));
+    EXPECT_EQ(Column(res, "Name"), Strs({"'水泥'", "'水泥'", "'水泥'", "'first'", "''", "'no code'"}));
+    EXPECT_EQ(Column(res, "Price"), Strs({"300", "300", "300", "0", "0", "0"}));
+    EXPECT_EQ(fees[0], "JSBF_DEQF 8 2 NEW | OrdCode='1'; Name='费'; Unit='元'; Rate=3; Total=NULL; Remark='m'; "
+                       "Formula='a+b'; FeeID=0;");
+    // The norm without DEID reads the last entry whose DEID reads 0; DEID 6 has none.
+    EXPECT_EQ(Col(fees[1], "Name"), "'junk'");
+    EXPECT_EQ(PHandleOf(fees[1]), HandleOf(bill[1]));
+    EXPECT_EQ(PHandleOf(res[5]), HandleOf(bill[1]));
+    EXPECT_EQ(HandleOf(bill[2]), HandleOf(res[5]) + 1);
+
+    ImportResult noNorms = RunImport(build(false, true), host);
+    EXPECT_EQ(noNorms.Table("JSBF").size(), 3u);
+    EXPECT_TRUE(noNorms.Table("JSBF_DEHL").empty());
+    EXPECT_TRUE(noNorms.Table("JSBF_DEQF").empty());
+
+    ImportResult noSummary = RunImport(build(true, false), host);
+    std::vector<std::string> bare = noSummary.Table("JSBF_DEHL");
+    ASSERT_EQ(bare.size(), 6u);
+    EXPECT_EQ(bare[0], "JSBF_DEHL 3 2 NEW | OrdCode=''; Code='R1'; Name=''; Spe=''; Unit=''; Quantity=2; "
+                       "Price=0; LimitedPrice=0; Remark='r'; ResourceType='';");
+    EXPECT_EQ(Column(bare, "LimitedPrice"), Strs({"0", "0", "9", "0", "4", "0"}));
+}
+
+// ---------------------------------------------------------------------------------
+// Basic information
+
+TEST(ImportBasicInformation, ProjectTotalAndSerialRow) {
+    auto host = [] {
+        auto h = std::make_unique<FakeProvider>();
+        h->AddRow("JBXX", {{"UID", HostUid(1)}, {"Variable", "V1"}});
+        h->AddRow("JBXX", {{"UID", HostUid(2)}, {"OrdCode", "9"}, {"Name", "合计"}, {"Unit", "元"},
+                           {"Content", "old"}, {"Remark", "r"}, {"Variable", "YSST_GCHZ_HJ"}});
+        h->AddRow("JBXX", {{"UID", HostUid(3)}, {"Variable", "YSST_GCHZ_HJ"}});
+        return h;
+    };
+    auto file = [](const std::string& total, bool nested, const Body& attributes) {
+        return File([=](XmlBuilder& b) {
+            attributes(b);
+            b.Open("BasicInforTable").Leaf("I", {{"Variable", "YSST_GCHZ_HJ"}, {"Content", "c"}}).Close();
+            b.Open("CostTable");
+            if (nested) {
+                b.Open("CostItem").Leaf("CostItem", {{"Variable", "YSST_GCHZ_HJ"}, {"Total", total}}).Close();
+            } else {
+                b.Leaf("CostItem", {{"Variable", "YSST_GCHZ_HJ"}, {"Total", total}});
+                b.Leaf("CostItem", {{"Variable", "YSST_GCHZ_HJ"}, {"Total", "99"}});
+            }
+            b.Close();
+            b.Open("CostTable").Leaf("CostItem", {{"Variable", "YSST_GCHZ_HJ"}, {"Total", "77"}}).Close();
+        });
+    };
+    auto attrs = [](const Attrs& a) { return [a](XmlBuilder& b) { b.Open("AttributeTable").Leaf("Soft", a).Close(); }; };
+
+    {
+        auto h = host();
+        ImportResult r = RunImport(file("1234.5", false, attrs({{"guid", "{0000abcd-0000-0000-0000-00000000ffff}"},
+                                                                 {"SerialNumber", "SN-1"}})),
+                                   *h);
+        std::vector<std::string> rows = r.Table("JBXX");
+        ASSERT_EQ(rows.size(), 3u);
+        // The file's own YSST_GCHZ_HJ row takes the first host row of that variable ...
+        EXPECT_EQ(rows[0], "JBXX 1 0 {00000000-0000-0000-0000-000000000002} | OrdCode=''; Name=''; Unit=''; "
+                           "Content='c'; Remark=''; Variable='YSST_GCHZ_HJ';");
+        // ... and so does the project total, with the host's texts.
+        EXPECT_EQ(rows[1], "JBXX 2 0 {00000000-0000-0000-0000-000000000002} | OrdCode='9'; Name='合计'; "
+                           "Unit='元'; Content='1234.5'; Remark='r'; Variable='YSST_GCHZ_HJ';");
+        EXPECT_EQ(rows[2], "JBXX 3 0 {0000ABCD-0000-0000-0000-00000000FFFF} | OrdCode=''; Name='预算软件锁号'; "
+                           "Unit=''; Content='SN-1'; Remark=''; Variable='YSSoftCode';");
+    }
+    {
+        auto h = host();
+        ImportResult r = RunImport(file("1,5", false, attrs({{"GUID", "not a guid"}})), *h);
+        std::vector<std::string> rows = r.Table("JBXX");
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(Col(rows[1], "Content"), "''");
+        EXPECT_EQ(UidOf(rows[2]), "NULL");
+        EXPECT_EQ(Col(rows[2], "Content"), "''");
+    }
+    {
+        // Only a nested cost element: no project total. A comment before the first
+        // element of the attribute table is not that element.
+        auto h = host();
+        ImportResult r = RunImport(file("1", true, [](XmlBuilder& b) {
+                                       b.Open("AttributeTable").Raw("<!-- x -->\r\n");
+                                       b.Leaf("Soft", {{"SerialNumber", "S"}}).Close();
+                                   }),
+                                   *h);
+        std::vector<std::string> rows = r.Table("JBXX");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(UidOf(rows[1]), "NEW");
+        EXPECT_EQ(Col(rows[1], "Content"), "'S'");
+    }
+    {
+        // No host row of the total: no project total; no attribute table: new GUID.
+        FakeProvider h;
+        ImportResult r = RunImport(file("1", false, [](XmlBuilder&) {}), h);
+        std::vector<std::string> rows = r.Table("JBXX");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(UidOf(rows[1]), "NEW");
+        EXPECT_EQ(Col(rows[1], "Variable"), "'YSSoftCode'");
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Levelled tables
+
+TEST(ImportLevelled, LevelsFromTheAttributeOrTheDepth) {
+    struct Case {
+        const char* table;
+        const char* container;
+        std::vector<std::string> levels;
+    };
+    const std::vector<Case> cases = {
+        {"GCHZ", "CostTable", Strs({"0", "0", "0", "5", "1", "2", "3"})},
+        {"QTXM", "OtherProjectTable", Strs({"0", "0", "0", "5", "1", "2", "3"})},
+        {"LXXM", "SporadicWorkProjectTable", Strs({"0", "-1", "-1", "5", "1", "2", "3"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        std::string file = File([&](XmlBuilder& b) {
+            b.Open(c.container);
+            b.Leaf("R", {{"Name", "a"}});
+            b.Leaf("R", {{"Name", "b"}, {"Level", ""}});
+            b.Leaf("R", {{"Name", "c"}, {"Level", "x"}});
+            b.Open("R", {{"Name", "d"}, {"Level", "5"}});
+            b.Open("R", {{"Name", "e"}}).Leaf("R", {{"Name", "f"}}).Close();
+            b.Close();
+            b.Leaf("R", {{"Name", "g"}, {"LEVEL", "3"}, {"Code", "ignored"}});
+            b.Close();
+        });
+        FakeProvider host;
+        ImportResult r = RunImport(file, host);
+        std::vector<std::string> rows = r.Table(c.table);
+        EXPECT_EQ(Column(rows, "Name"), Strs({"'a'", "'b'", "'c'", "'d'", "'e'", "'f'", "'g'"}));
+        EXPECT_EQ(Column(rows, "iLevel"), c.levels);
+        for (const std::string& row : rows) EXPECT_EQ(PHandleOf(row), 0);
+    }
+}
+
+TEST(ImportLevelled, OnlyTheFirstContainerIsRead) {
+    FakeProvider host;
+    std::string file = File([](XmlBuilder& b) {
+        b.Open("CostTable").Leaf("CostItem", {{"Name", "first"}, {"Total", "1.25"}}).Close();
+        b.Open("CostTable").Leaf("CostItem", {{"Name", "second"}}).Close();
+        b.Open("costtable").Leaf("CostItem", {{"Name", "third"}}).Close();
+    });
+    ImportResult r = RunImport(file, host);
+    ASSERT_EQ(r.Table("GCHZ").size(), 1u);
+    EXPECT_EQ(r.Table("GCHZ")[0], "GCHZ 2 0 NEW | OrdCode=''; Name='first'; Unit=''; Total=1.25; Remark=''; "
+                                  "Variable=''; iLevel=0;");
+}
+
+// ---------------------------------------------------------------------------------
+// Resources and prices
+
+TEST(ImportResources, RunningNumbersAndColumnSources) {
+    FakeProvider host;
+    host.AddRow("ZYCL", {{"UID", HostUid(1)}, {"Code", "m1"}});
+    std::string file = File([](XmlBuilder& b) {
+        b.Open("ResourceTable");
+        b.Open("PrimaryMaterialTable");
+        b.Leaf("P", {{"OrdCode", "x"}, {"Code", "M1"}, {"Price", "2"}});
+        b.Leaf("P", {{"OrdCode", "y"}});
+        b.Leaf("P", {{"OrdCode", "z"}, {"Code", "m1"}});
+        b.Close();
+        b.Open("BiddingMaterialTable");
+        b.Leaf("B", {{"Name", "n"}, {"Price", "5"}, {"YSPrice", "6"}, {"SupplyConditions", "c"},
+                     {"SupplyCondition", "d"}, {"SupplyPrice", "4"}});
+        b.Close();
+        b.Open("ResourceSumTable");
+        for (const char* mark : {"1", "true", "TRUE", "0", "x"})
+            b.Leaf("S", {{"ResourceMark", mark}, {"Quantity", "12.5"}, {"ResourceType", "3"}});
+        b.Leaf("S", {{"ResourceType", ""}, {"Price", " 8 "}});
+        b.Close();
+        b.Close();
+    });
+    ImportResult r = RunImport(file, host);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<std::string> zycl = r.Table("ZYCL");
+    EXPECT_EQ(Column(zycl, "OrdCode"), Strs({"'1'", "'2'", "'3'"}));
+    EXPECT_EQ(Uids(zycl), Strs({"NEW", "NEW", "{00000000-0000-0000-0000-000000000001}"}));
+    EXPECT_EQ(Column(zycl, "Price"), Strs({"2", "NULL", "NULL"}));
+    std::vector<std::string> jgcl = r.Table("JGCL");
+    ASSERT_EQ(jgcl.size(), 1u);
+    EXPECT_EQ(jgcl[0], "JGCL 11 0 NEW | OrdCode='1'; Code=''; Name='n'; Spe=''; Unit=''; Quantity=NULL; "
+                       "SupplyPrice=4; YSPrice=5; SupplyCondition='c'; TC=''; Remark='';");
+    std::vector<std::string> cjhz = r.Table("CJHZ");
+    EXPECT_EQ(Column(cjhz, "ResourceMark"), Strs({"true", "true", "true", "false", "false", "false"}));
+    EXPECT_EQ(Column(cjhz, "ResourceType"), Strs({"3", "3", "3", "3", "3", "NULL"}));
+    EXPECT_EQ(Column(cjhz, "Quantity"), Strs({"12.5", "12.5", "12.5", "12.5", "12.5", "NULL"}));
+    EXPECT_EQ(Col(cjhz[5], "Price"), "8");
+}
+
+TEST(ImportResources, TextIntoNumberColumnsAndContainerChoice) {
+    FakeProvider host;
+    std::string file = File([](XmlBuilder& b) {
+        b.Open("ResourceTable");
+        b.Open("ConcreteTable");
+        b.Open("ConcreteList").Leaf("C", {{"Code", "stale"}}).Close();
+        b.Open("ConcreteList");
+        b.Leaf("C", {{"Code", "c1"}, {"Cement", "1.5"}});
+        b.Leaf("C", {{"Code", "c2"}, {"Cement", "abc"}});
+        b.Leaf("C", {{"Code", "c3"}, {"Admixture", ""}});
+        b.Close();
+        b.Open("ConcreteMaterial").Leaf("M").Close();
+        b.Close();
+        b.Open("EWWBBTable").Open("WindPriceTable").Leaf("W", {{"Code", "stale"}}).Close().Close();
+        b.Open("EWWBBTable");
+        b.Open("WindPriceTable");
+        b.Leaf("W", {{"Code", "w1"}, {"Total", ""}, {"Fomulas", "f"}});
+        b.Leaf("W", {{"Code", "w2"}, {"Total", "3"}, {"Formulas", "g"}});
+        b.Close();
+        b.Open("BallastListTable").Leaf("L", {{"Code", "l1"}, {"Formulas", "h"}, {"Price", "x"}}).Close();
+        b.Close();
+        b.Open("ConstructionMachineryTable");
+        b.Open("CMMPU").Leaf("M", {{"Code", "m"}, {"Unit", "台"}, {"LimitedPrice", "1"}}).Close();
+        b.Close();
+        b.Close();
+        b.Open("ResourceTable").Open("PrimaryMaterialTable").Leaf("P", {{"Code", "second table"}}).Close().Close();
+    });
+    ImportResult r = RunImport(file, host);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<std::string> phb = r.Table("PHB");
+    ASSERT_EQ(phb.size(), 2u);
+    EXPECT_EQ(Column(phb, "Code"), Strs({"'c1'", "'c3'"}));
+    EXPECT_EQ(Column(phb, "Cement"), Strs({"1.5", "NULL"}));
+    EXPECT_EQ(Column(phb, "Admixture"), Strs({"NULL", "NULL"}));
+    // The refused row used up its handle.
+    EXPECT_EQ(HandleOf(phb[1]), HandleOf(phb[0]) + 2);
+    EXPECT_EQ(CountLines(r.log, ": ExcuteSQL: "), 1);
+    EXPECT_TRUE(r.Table("PHB_CL").size() == 1u && r.Table("ZYCL").empty());
+    std::vector<std::string> fdj = r.Table("FDJ");
+    EXPECT_EQ(Column(fdj, "Code"), Strs({"'w1'", "'w2'"}));
+    EXPECT_EQ(Column(fdj, "Total"), Strs({"NULL", "3"}));
+    EXPECT_EQ(Column(fdj, "Fomulas"), Strs({"''", "'g'"}));
+    ASSERT_EQ(r.Table("SSLGX").size(), 1u);
+    EXPECT_EQ(r.Table("SSLGX")[0].substr(r.Table("SSLGX")[0].find('|')), "| Code='l1'; Name=''; Fomulas='h'; Price=NULL;");
+    ASSERT_EQ(r.Table("JXTB_CL").size(), 1u);
+    EXPECT_EQ(Col(r.Table("JXTB_CL")[0], "Unit"), "'台'");
+    for (const std::string& row : r.rows) EXPECT_EQ(PHandleOf(row), 0);
+}
+
+TEST(ImportResources, NoResourceTableGivesNoResourceRows) {
+    FakeProvider host;
+    std::string file = File([](XmlBuilder& b) {
+        b.Open("resourcetable").Open("PrimaryMaterialTable").Leaf("P").Close().Close();
+        b.Open("CostTable").Leaf("CostItem").Close();
+    });
+    ImportResult r = RunImport(file, host);
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.Table("GCHZ").size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------
+// Depth
+
+TEST(ImportDepth, HundredThousandNestedRowsComplete) {
+    constexpr int kDepth = 100000;
+    XmlBuilder bill;
+    bill.Open("Project").Open("ConstructionTable").Open("ConstrucTable");
+    for (int i = 0; i < kDepth; ++i) bill.Open("ConstrucTitle");
+    for (int i = 0; i < kDepth + 3; ++i) bill.Close();
+    std::vector<std::string> types = ImportColumn(bill.Gbk(), "JZBF", "Type");
+    ASSERT_EQ(types.size(), static_cast<size_t>(kDepth));
+    EXPECT_EQ(types.front(), "'1'");
+    EXPECT_EQ(types.back(), "'100000'");
+
+    XmlBuilder levels;
+    levels.Open("Project").Open("SporadicWorkProjectTable");
+    for (int i = 0; i < kDepth; ++i) levels.Open("R");
+    for (int i = 0; i < kDepth + 2; ++i) levels.Close();
+    std::vector<std::string> iLevel = ImportColumn(levels.Gbk(), "LXXM", "iLevel");
+    ASSERT_EQ(iLevel.size(), static_cast<size_t>(kDepth));
+    EXPECT_EQ(iLevel.back(), "99999");
+}
+
+}  // namespace
+}  // namespace tovk::import_testing
