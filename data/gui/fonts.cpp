@@ -1,0 +1,14 @@
+#include "data/gui/fonts.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace tovk {
+
+void InstallFontSubstitutions() {
+    const QStringList cjk = {"Noto Serif CJK SC", "Noto Sans CJK SC"};
+    QFont::insertSubstitutions(QStringLiteral("宋体"), cjk);
+    QFont::insertSubstitutions(QStringLiteral("SimSun"), cjk);
+}
+
+}  // namespace tovk

@@ -1,0 +1,50 @@
+#include "data/gui/inputdialog.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "data/gui/dialogkeys.h"
+#include "data/gui/passwordstyle.h"
+#include "data/gui/qtext.h"
+
+namespace tovk {
+
+TfrmInput::TfrmInput(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("提示"));
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(new QLabel(QStringLiteral("请输入密码："), this));
+    edtPsw = new QLineEdit(this);
+    MakePasswordEdit(edtPsw);
+    edtPsw->setMinimumWidth(240);
+    top->addWidget(edtPsw);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnOk = new QPushButton(QStringLiteral("确定"), this);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    top->addLayout(buttons);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    new EnterMovesFocus(this, EnterMovesFocus::OnButton::Click);
+    edtPsw->setFocus();
+}
+
+bool ReadPassword(std::string& out) {
+    TfrmInput dlg(FindMainWindow());
+    dlg.adjustSize();
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        dlg.move(s->availableGeometry().center() - QPoint(dlg.width() / 2, dlg.height() / 2));
+    if (dlg.exec() != QDialog::Accepted) return false;
+    out = U(dlg.edtPsw->text());
+    return true;
+}
+
+}  // namespace tovk

@@ -1,0 +1,101 @@
+#include "data/gui/prjattrdialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "data/gui/dialogkeys.h"
+#include "data/gui/passwordstyle.h"
+#include "data/gui/qtext.h"
+#include "data/text/number.h"
+#include "data/user_interaction.h"
+
+namespace tovk {
+
+TfrmPrjAttr::TfrmPrjAttr(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("新建工程属性"));
+    auto* top = new QVBoxLayout(this);
+
+    lblNote = new QLabel(QStringLiteral(
+        "说明：以下各项均须填写。\n"
+        "工程密码：投标人打开招标光盘中电子招标文件时需输入此密码，请随光盘一并交给投标人。\n"
+        "清单锁定密码：发出书面招标补遗后，投标人凭此密码修改清单的固定部分，请随补遗通知一并交给投标人。"),
+                         this);
+    lblNote->setWordWrap(true);
+    lblNote->setFixedWidth(400);
+    top->addWidget(lblNote);
+
+    auto* grid = new QGridLayout;
+    struct Row {
+        const char* label;
+        QLineEdit** edit;
+        bool password;
+    } rows[] = {{"工程名称：", &edtName, false},         {"建设单位：", &edtUnit, false},
+                {"工程密码：", &edtPassword, true},      {"重复工程密码：", &edtRePass, true},
+                {"清单锁定密码：", &edtLockPass, true}, {"重复锁定密码：", &edtRepLockPass, true}};
+    int r = 0;
+    for (const Row& row : rows) {
+        grid->addWidget(new QLabel(QString::fromUtf8(row.label), this), r, 0, Qt::AlignRight);
+        *row.edit = new QLineEdit(this);
+        if (row.password) MakePasswordEdit(*row.edit);
+        grid->addWidget(*row.edit, r, 1);
+        ++r;
+    }
+    top->addLayout(grid);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnOk = new QPushButton(QStringLiteral("确定"), this);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    top->addLayout(buttons);
+
+    connect(btnOk, &QPushButton::clicked, this, &TfrmPrjAttr::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    new EnterMovesFocus(this, EnterMovesFocus::OnButton::MoveOn);
+
+    top->setSizeConstraint(QLayout::SetFixedSize);
+    edtName->setFocus();
+}
+
+QLineEdit* TfrmPrjAttr::Edit(PrjAttrField field) const {
+    switch (field) {
+        case PrjAttrField::Name: return edtName;
+        case PrjAttrField::Unit: return edtUnit;
+        case PrjAttrField::Password: return edtPassword;
+        case PrjAttrField::RePass: return edtRePass;
+        case PrjAttrField::LockPass: return edtLockPass;
+        case PrjAttrField::RepLockPass: return edtRepLockPass;
+        case PrjAttrField::None: break;
+    }
+    return nullptr;
+}
+
+void TfrmPrjAttr::btnOkClick() {
+    PrjAttrInput in{U(edtName->text()),     U(edtUnit->text()),     U(edtPassword->text()),
+                    U(edtRePass->text()),   U(edtLockPass->text()), U(edtRepLockPass->text())};
+    PrjAttrCheck check = CheckPrjAttrInput(in);
+    if (!check.ok()) {
+        ShowInfo(check.message);
+        if (QLineEdit* e = Edit(check.focus)) e->setFocus();
+        return;
+    }
+    values_.projectName = std::string(TrimBlanks(in.name));
+    values_.ownerUnit = std::string(TrimBlanks(in.unit));
+    values_.password = in.password;
+    values_.lockPassword = in.lockPass;
+    accept();
+}
+
+bool ShowPrjAttrDialog(PrjAttrValues& out) {
+    TfrmPrjAttr dlg(FindMainWindow());
+    if (dlg.exec() != QDialog::Accepted) return false;
+    out = dlg.Values();
+    return true;
+}
+
+}  // namespace tovk

@@ -1,0 +1,120 @@
+#include "data/gui/qtuserinteraction.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "data/gui/qtext.h"
+
+namespace tovk {
+
+namespace {
+
+QPoint CentreFor(const QSize& size, QWidget* over) {
+    QRect area;
+    if (over && over->isVisible())
+        area = over->frameGeometry();
+    else if (QScreen* s = QGuiApplication::primaryScreen())
+        area = s->availableGeometry();
+    return area.center() - QPoint(size.width() / 2, size.height() / 2);
+}
+
+}  // namespace
+
+QtUserInteraction::~QtUserInteraction() { delete progress_.data(); }
+
+MessageResult QtUserInteraction::ShowMessage(MessageKind kind, std::string_view text, std::string_view caption) {
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent) parent = QApplication::activeWindow();
+    if (!parent) parent = FindMainWindow();
+    QMessageBox box(parent);
+    box.setWindowTitle(Q(caption));
+    box.setText(Q(text));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.setIcon(kind == MessageKind::Info ? QMessageBox::Information : QMessageBox::Question);
+
+    struct Button {
+        QMessageBox::StandardButton button;
+        const char* text;
+        MessageResult result;
+    };
+    std::vector<Button> buttons;
+    switch (kind) {
+        case MessageKind::Info:
+            buttons = {{QMessageBox::Ok, "确定", MessageResult::Ok}};
+            break;
+        case MessageKind::OkCancel:
+            buttons = {{QMessageBox::Ok, "确定", MessageResult::Ok}, {QMessageBox::Cancel, "取消", MessageResult::Cancel}};
+            break;
+        case MessageKind::YesNo:
+            buttons = {{QMessageBox::Yes, "是(&Y)", MessageResult::Yes}, {QMessageBox::No, "否(&N)", MessageResult::No}};
+            break;
+        case MessageKind::YesNoCancel:
+            buttons = {{QMessageBox::Yes, "是(&Y)", MessageResult::Yes},
+                       {QMessageBox::No, "否(&N)", MessageResult::No},
+                       {QMessageBox::Cancel, "取消", MessageResult::Cancel}};
+            break;
+    }
+    QMessageBox::StandardButtons set;
+    for (const Button& b : buttons) set |= b.button;
+    box.setStandardButtons(set);
+    for (const Button& b : buttons) box.button(b.button)->setText(QString::fromUtf8(b.text));
+    box.setDefaultButton(buttons.front().button);
+    // Closing the box (Esc, the window's close button) answers with the last button.
+    box.setEscapeButton(buttons.back().button);
+
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (const Button& b : buttons)
+        if (clicked == box.button(b.button)) return b.result;
+    return buttons.back().result;
+}
+
+void QtUserInteraction::ShowProgress(std::string_view title, int maximum) {
+    if (!progress_) {
+        progress_ = new TfrmProgress(FindMainWindow());
+        progress_->setWindowModality(Qt::ApplicationModal);
+        progress_->SetTitle(Q(title));
+        progress_->SetMaximum(maximum);
+        progress_->move(CentreFor(progress_->size(), progress_->parentWidget()));
+        progress_->show();
+    } else {
+        progress_->SetTitle(Q(title));
+        progress_->SetMaximum(maximum);
+    }
+    progress_->raise();
+    progress_->activateWindow();
+    progress_->tmr->start();
+    ProcessPendingEvents();
+}
+
+void QtUserInteraction::SetProgressText(std::string_view text) {
+    if (!progress_) return;
+    progress_->SetTitle(Q(text));
+    progress_->repaint();
+    ProcessPendingEvents();
+}
+
+void QtUserInteraction::StepProgress(int n) {
+    if (!progress_) return;
+    progress_->Step(n);
+    progress_->repaint();
+    ProcessPendingEvents();
+}
+
+void QtUserInteraction::CloseProgress() {
+    if (!progress_) return;
+    progress_->tmr->stop();
+    progress_->hide();
+    ProcessPendingEvents();
+    delete progress_.data();
+    progress_.clear();
+}
+
+void QtUserInteraction::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+}  // namespace tovk
