@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "data/globals.h"
 #include "data/text/gbk.h"
 #include "data/text/number.h"
 
@@ -74,6 +75,12 @@ std::string BuildMachineIdentity(std::string_view softCode, bool hdOnly, bool te
     s += ';';
     s += GetMacAddress(probe, 0);
     return s;
+}
+
+std::string MachineIdentity(IMachineProbe& probe) {
+    std::string id = BuildMachineIdentity(g_PrjAttri.SoftCode, g_HDOnly, g_SetInfo.TenderSide, probe);
+    if (g_MaintenanceMode) AppendLog(id);
+    return id;
 }
 
 std::string SoftCodeFromIdentity(std::string_view identity) {

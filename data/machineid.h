@@ -54,6 +54,11 @@ std::string GetMacAddress(IMachineProbe& probe, int index);
 // processor, board and adapter parts are one blank each.
 std::string BuildMachineIdentity(std::string_view softCode, bool hdOnly, bool tenderSide, IMachineProbe& probe);
 
+// The identity of the open bid project as saved: from g_PrjAttri.SoftCode, g_HDOnly
+// and the side; in maintenance mode the string also goes to Log.txt (AppendLog, whose
+// file errors reach the caller).
+std::string MachineIdentity(IMachineProbe& probe);
+
 // The SoftCode read back from an identity string: its first part, only when the
 // string has exactly five parts; else empty.
 std::string SoftCodeFromIdentity(std::string_view identity);

@@ -84,17 +84,20 @@ void TfrmPrjAttr::btnOkClick() {
         if (QLineEdit* e = Edit(check.focus)) e->setFocus();
         return;
     }
-    values_.projectName = std::string(TrimBlanks(in.name));
-    values_.ownerUnit = std::string(TrimBlanks(in.unit));
-    values_.password = in.password;
-    values_.lockPassword = in.lockPass;
+    values_.ProjectName = std::string(TrimBlanks(in.name));
+    values_.OwnerUnit = std::string(TrimBlanks(in.unit));
+    values_.Password = in.password;
+    values_.LockPassword = in.lockPass;
     accept();
 }
 
-bool ShowPrjAttrDialog(PrjAttrValues& out) {
+bool ShowPrjAttrDialog(TPrjAttri& attri) {
     TfrmPrjAttr dlg(FindMainWindow());
     if (dlg.exec() != QDialog::Accepted) return false;
-    out = dlg.Values();
+    attri.ProjectName = dlg.Values().ProjectName;
+    attri.OwnerUnit = dlg.Values().OwnerUnit;
+    attri.Password = dlg.Values().Password;
+    attri.LockPassword = dlg.Values().LockPassword;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <string>
 
+#include "data/globals.h"
 #include "data/prjattrcheck.h"
 
 class QLineEdit;
@@ -14,20 +15,14 @@ class QLabel;
 
 namespace tovk {
 
-struct PrjAttrValues {
-    std::string projectName;
-    std::string ownerUnit;
-    std::string password;
-    std::string lockPassword;
-};
-
 class TfrmPrjAttr : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmPrjAttr(QWidget* parent = nullptr);
 
-    // Valid after the dialog was accepted.
-    const PrjAttrValues& Values() const { return values_; }
+    // After the dialog was accepted: ProjectName, OwnerUnit, Password and
+    // LockPassword; the other fields stay empty.
+    const TPrjAttri& Values() const { return values_; }
     QLineEdit* Edit(PrjAttrField field) const;
 
     QLabel* lblNote;
@@ -44,10 +39,11 @@ public slots:
     void btnOkClick();
 
 private:
-    PrjAttrValues values_;
+    TPrjAttri values_;
 };
 
-// Shows the dialog modally, centred on the main window; the values when confirmed.
-bool ShowPrjAttrDialog(PrjAttrValues& out);
+// Shows the dialog modally, centred on the main window. True when confirmed: the
+// four fields of attri are filled, the others left as they are.
+bool ShowPrjAttrDialog(TPrjAttri& attri);
 
 }  // namespace tovk

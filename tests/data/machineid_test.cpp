@@ -3,7 +3,10 @@
 
 #include <stdexcept>
 
+#include "data/globals.h"
 #include "data/machineid.h"
+#include "data/text/gbk.h"
+#include "support/temp_dir.h"
 
 using namespace tovk;
 
@@ -95,4 +98,28 @@ TEST(MachineId, RealProbeGivesFiveParts) {
     EXPECT_EQ(id.rfind("SC;", 0), 0u);
     std::string disk = GetDiskSerial(*probe);
     EXPECT_FALSE(disk.empty());  // a serial, or one blank
+}
+
+TEST(MachineId, FromGlobalsAndLoggedInMaintenanceMode) {
+    tovk::testing::TempDir tmp;
+    ASSERT_TRUE(InitApplicationPaths(tmp.path().string()));
+    FakeProbe p;
+    g_PrjAttri = {};
+    g_PrjAttri.SoftCode = "软件";
+    g_HDOnly = true;
+    g_SetInfo.TenderSide = false;
+    g_MaintenanceMode = false;
+    EXPECT_EQ(MachineIdentity(p), "软件; ; ;WD-123; ");
+    EXPECT_FALSE(std::filesystem::exists(tmp / "Log.txt"));
+
+    g_MaintenanceMode = true;
+    EXPECT_EQ(MachineIdentity(p), "软件; ; ;WD-123; ");
+    std::string log = tovk::testing::ReadBytes(tmp / "Log.txt");
+    EXPECT_NE(log.find(Utf8ToGbk("  : 软件; ; ;WD-123; \r\n")), std::string::npos) << log;
+
+    g_SetInfo.TenderSide = true;
+    EXPECT_EQ(MachineIdentity(p), "");
+    g_MaintenanceMode = false;
+    g_HDOnly = false;
+    g_SetInfo = {};
 }

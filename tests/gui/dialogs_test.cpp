@@ -83,7 +83,7 @@ TEST_F(Dialogs, PrjAttrCheckFailsStayWithFocus) {
     EXPECT_EQ(ui.Messages()[0].caption, "提示");
     EXPECT_EQ(QApplication::focusWidget(), d.edtPassword);
     EXPECT_TRUE(d.isVisible());
-    EXPECT_TRUE(d.Values().password.empty());  // nothing written before every check passed
+    EXPECT_TRUE(d.Values().Password.empty());  // nothing written before every check passed
 
     Fill(d, {"", "", "pw", "pw", "l", "l"});
     d.btnOkClick();
@@ -99,10 +99,10 @@ TEST_F(Dialogs, PrjAttrStoresPasswordsAsTyped) {
     d.btnOkClick();
     EXPECT_TRUE(ui.Messages().empty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.Values().projectName, "工程-1");
-    EXPECT_EQ(d.Values().ownerUnit, "单位");
-    EXPECT_EQ(d.Values().password, " p*w ");
-    EXPECT_EQ(d.Values().lockPassword, "lk ");
+    EXPECT_EQ(d.Values().ProjectName, "工程-1");
+    EXPECT_EQ(d.Values().OwnerUnit, "单位");
+    EXPECT_EQ(d.Values().Password, " p*w ");
+    EXPECT_EQ(d.Values().LockPassword, "lk ");
 }
 
 TEST_F(Dialogs, PasswordPromptReturnsTextAsTyped) {
