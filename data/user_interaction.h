@@ -13,7 +13,8 @@
 //   AskYesNo         Yes, No              question      Yes or No
 //   AskYesNoCancel   Yes, No, Cancel      question      Yes, No or Cancel
 //
-// Progress: one shared, non-modal window (title, bar).
+// Progress: one shared window (title, bar), application-modal: input to the other
+// windows is refused while the operation runs on.
 //   ShowProgress(title, max)  shows it (or brings it to the front) with the title
 //                             and the bar's maximum; the position is kept when the
 //                             window already exists.

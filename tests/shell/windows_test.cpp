@@ -1,0 +1,117 @@
+// The about box, the main window and the splash (offscreen).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "data/globals.h"
+#include "data/text/gbk.h"
+#include "shell/aboutbox.h"
+#include "shell/mainwindow.h"
+#include "shell/splash.h"
+#include "shell/startup.h"
+#include "shell/weblinks.h"
+#include "support/qt_app.h"
+#include "support/temp_dir.h"
+
+using namespace tovk;
+
+namespace {
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override { tovk::testing::TestApp(); }
+};
+}  // namespace
+
+TEST_F(Windows, AboutBoxTexts) {
+    TfrmAboutBox box({"水利工程量清单投标工具", " 公司 $电话$ 地址", "1.0.0.1", "https://tovk.example.org/", 2026});
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("关于"));
+    EXPECT_EQ(box.lblSysName->text(), QStringLiteral("水利工程量清单投标工具"));
+    EXPECT_TRUE(box.lblSysName->wordWrap());
+    EXPECT_EQ(box.lb_ver->text(), QStringLiteral("版本： 1.0.0.1"));
+    EXPECT_EQ(box.lbEnd->text(), QStringLiteral("2026"));
+    EXPECT_EQ(box.lblCompanyName->text(), QStringLiteral("公司"));
+    EXPECT_EQ(box.lblLH->text(), QStringLiteral("电话"));
+    EXPECT_EQ(box.lblHZ->text(), QStringLiteral("地址"));
+    EXPECT_FALSE(box.Label5->isHidden());
+    EXPECT_EQ(box.Label5->text(), QStringLiteral("公司网址："));
+    EXPECT_EQ(box.lblHomePage->cursor().shape(), Qt::PointingHandCursor);
+
+    TfrmAboutBox two({"t", "公司$电话", "0.0.0.0", "", 2026});
+    EXPECT_EQ(two.lb_ver->text(), QStringLiteral("版本： 0.0.0.0"));
+    EXPECT_TRUE(two.lblCompanyName->text().isEmpty());
+    EXPECT_TRUE(two.lblLH->text().isEmpty());
+    EXPECT_TRUE(two.lblHZ->text().isEmpty());
+    EXPECT_TRUE(two.Label5->isHidden());
+    EXPECT_TRUE(two.lblHomePage->isHidden());
+}
+
+TEST_F(Windows, AboutBoxDataFromTheProgram) {
+    tovk::testing::TempDir tmp;
+    ASSERT_TRUE(InitApplicationPaths(tmp.path().string()));
+    tovk::testing::WriteBytes(tmp / "Config.ini", Utf8ToGbk("[Web]\r\nHomePage=http://a.example/\r\n"));
+    g_SetInfo.Other3 = "x$y$z";
+    SetAppTitle("标题");
+    AboutBoxData d = CurrentAboutBoxData();
+    EXPECT_EQ(d.title, QStringLiteral("标题"));
+    EXPECT_EQ(d.other3, QStringLiteral("x$y$z"));
+    EXPECT_EQ(d.version, QStringLiteral("1.0.0.1"));
+    EXPECT_EQ(d.homePage, QStringLiteral("http://a.example/"));
+    EXPECT_EQ(d.year, QDate::currentDate().year());
+    g_SetInfo = {};
+    SetAppTitle(std::string(kDefaultAppTitle));
+}
+
+TEST_F(Windows, OnlyWebAddressesOpen) {
+    EXPECT_TRUE(IsWebAddress("http://tovk.example.org/"));
+    EXPECT_TRUE(IsWebAddress("HTTPS://tovk.example.org/a?b=1"));
+    for (const char* bad : {"", "file:///etc/passwd", "javascript:alert(1)", "tovk.example.org", "ftp://x.org/",
+                            "/usr/bin/xterm", "http://"})
+        EXPECT_FALSE(IsWebAddress(QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(OpenWebAddress("file:///etc/passwd"));
+}
+
+TEST_F(Windows, MainWindowAndSplash) {
+    tovk::testing::TempDir tmp;
+    ASSERT_TRUE(InitApplicationPaths(tmp.path().string()));
+    const auto work = std::filesystem::path(g_WorkPath);
+    tovk::testing::WriteBytes(work / "setinfo.ini", Utf8ToGbk("[setting]\r\nmakside=1\r\nOther_1=招标工具\r\n"));
+    std::string jpg;
+    ASSERT_TRUE(ReadWholeFile(std::filesystem::path(TOVK_SOURCE_DIR) / "resources/start.jpg", jpg));
+    tovk::testing::WriteBytes(work / "start.jpg", jpg);
+    SetAppTitle(std::string(kDefaultAppTitle));
+
+    Tfm_start splash;
+    splash.show();
+    EXPECT_TRUE(g_SetInfo.TenderSide);
+    EXPECT_FALSE(splash.Image1->pixmap().isNull());
+    EXPECT_EQ(splash.size(), splash.Image1->pixmap().size());
+    EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(std::filesystem::exists(work / "start.jpg"));
+
+    TfrmMain main;
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("招标工具"));
+    EXPECT_NE(qobject_cast<QMdiArea*>(main.centralWidget()), nullptr);
+    EXPECT_EQ(main.actAbout->text(), QStringLiteral("关于"));
+
+    // "关于" opens the about box with the application title.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<TfrmAboutBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->lblSysName->text(), QStringLiteral("招标工具"));
+        seen = true;
+        box->accept();
+    });
+    main.actAbout->trigger();
+    EXPECT_TRUE(seen);
+    g_SetInfo = {};
+    SetAppTitle(std::string(kDefaultAppTitle));
+}
