@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -31,6 +32,16 @@ bool EnterMovesFocus::eventFilter(QObject* watched, QEvent* event) {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QCoreApplication::sendEvent(dialog_, &tab);
     return true;
+}
+
+QHBoxLayout* OkCancelRow(QWidget* parent, QPushButton** ok, QPushButton** cancel) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    *ok = new QPushButton(QStringLiteral("确定"), parent);
+    *cancel = new QPushButton(QStringLiteral("取消"), parent);
+    row->addWidget(*ok);
+    row->addWidget(*cancel);
+    return row;
 }
 
 }  // namespace tovk

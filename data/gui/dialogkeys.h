@@ -5,6 +5,9 @@
 #include <QObject>
 
 class QDialog;
+class QHBoxLayout;
+class QPushButton;
+class QWidget;
 
 namespace tovk {
 
@@ -25,5 +28,8 @@ private:
     QDialog* dialog_;
     OnButton onButton_;
 };
+
+// The button row of the small dialogs: "确定" and "取消" at the right.
+QHBoxLayout* OkCancelRow(QWidget* parent, QPushButton** ok, QPushButton** cancel);
 
 }  // namespace tovk

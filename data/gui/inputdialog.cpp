@@ -1,7 +1,6 @@
 #include "data/gui/inputdialog.h"
 
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,13 +21,7 @@ TfrmInput::TfrmInput(QWidget* parent) : QDialog(parent) {
     MakePasswordEdit(edtPsw);
     edtPsw->setMinimumWidth(240);
     top->addWidget(edtPsw);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    top->addLayout(buttons);
+    top->addLayout(OkCancelRow(this, &btnOk, &btnCancel));
     top->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);

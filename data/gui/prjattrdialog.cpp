@@ -1,7 +1,6 @@
 #include "data/gui/prjattrdialog.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,13 +45,7 @@ TfrmPrjAttr::TfrmPrjAttr(QWidget* parent) : QDialog(parent) {
     }
     top->addLayout(grid);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    top->addLayout(buttons);
+    top->addLayout(OkCancelRow(this, &btnOk, &btnCancel));
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmPrjAttr::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

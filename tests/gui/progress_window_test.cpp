@@ -74,6 +74,8 @@ TEST_F(QtUi, StepsTicksAndASecondShow) {
     ShowProgress("一", 100);
     TfrmProgress* w = ui_.ProgressWindow();
     ASSERT_NE(w, nullptr);
+    // Ticks are driven by hand below: a slow machine must not let the timer move the bar.
+    w->tmr->stop();
     StepProgress(98);
     EXPECT_EQ(w->pb->value(), 98);
     StepProgress(2);
@@ -82,12 +84,14 @@ TEST_F(QtUi, StepsTicksAndASecondShow) {
 
     // A second show keeps the window and its position, clamped to the new maximum.
     ShowProgress("二", 40);
+    w->tmr->stop();
     EXPECT_EQ(ui_.ProgressWindow(), w);
     EXPECT_EQ(w->lblTitle->text(), QStringLiteral("二"));
     EXPECT_EQ(w->pb->maximum(), 40);
     EXPECT_EQ(w->pb->value(), 40);
 
     ShowProgress("三", 7);
+    w->tmr->stop();
     std::vector<int> seen;
     for (int i = 0; i < 4; ++i) {
         w->tmrTimer();

@@ -44,10 +44,10 @@ MessageResult FakeInteraction::ShowMessage(MessageKind kind, std::string_view te
 
 void FakeInteraction::ShowProgress(std::string_view title, int maximum) {
     log_.push_back("ShowProgress " + std::string(title) + " " + FormatInt(maximum));
-    if (!shown_) position_ = 0;
+    if (!shown_) progress_ = {};
     shown_ = true;
     title_ = std::string(title);
-    max_ = maximum;
+    progress_.SetMaximum(maximum);
 }
 
 void FakeInteraction::SetProgressText(std::string_view text) {
@@ -58,8 +58,7 @@ void FakeInteraction::SetProgressText(std::string_view text) {
 void FakeInteraction::StepProgress(int n) {
     log_.push_back("StepProgress " + FormatInt(n));
     if (!shown_) return;
-    position_ += n;
-    if (position_ == max_) position_ = 0;
+    progress_.Step(n);
 }
 
 void FakeInteraction::CloseProgress() {

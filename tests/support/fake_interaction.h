@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/progressstate.h"
 #include "data/user_interaction.h"
 
 namespace tovk::testing {
@@ -46,8 +47,8 @@ public:
     // The progress window as the calls so far have left it.
     bool ProgressShown() const { return shown_; }
     const std::string& ProgressTitle() const { return title_; }
-    int ProgressMax() const { return max_; }
-    int ProgressPosition() const { return position_; }
+    int ProgressMax() const { return progress_.Maximum(); }
+    int ProgressPosition() const { return progress_.Position(); }
 
     MessageResult ShowMessage(MessageKind kind, std::string_view text, std::string_view caption) override;
     void ShowProgress(std::string_view title, int maximum) override;
@@ -63,8 +64,7 @@ private:
     std::vector<std::string> log_;
     bool shown_ = false;
     std::string title_;
-    int max_ = 0;
-    int position_ = 0;
+    ProgressState progress_;  // the bar as the real window keeps it
 };
 
 }  // namespace tovk::testing
