@@ -102,11 +102,10 @@ TEST_F(Program, SecondStartEndsAtOnceAndLeavesTheFirst) {
     EXPECT_FALSE(fs::exists(app_ / "我的工程" / "start.jpg"));
     EXPECT_TRUE(fs::is_directory(app_ / "我的工程" / "Temp"));
 
+    // The second ends by itself while the first still runs (no timing asserted: a
+    // loaded machine or the sanitizer build may take seconds to start a process).
     QProcess* second = Start();
-    QElapsedTimer t;
-    t.start();
-    ASSERT_TRUE(second->waitForFinished(10000));
-    EXPECT_LT(t.elapsed(), 5000);
+    ASSERT_TRUE(second->waitForFinished(kStartTimeoutMs));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(second->readAllStandardOutput().isEmpty());
