@@ -269,18 +269,18 @@ const LineTotal kLineTotals[] = {
 
 class TLineTotalRule : public TRecomputeRule {
 public:
-    TLineTotalRule(const TCheckConfigItem* item, IChildD* child, const LineTotal& spec)
-        : TRecomputeRule(item, child), spec_(spec) {}
+    TLineTotalRule(const TCheckConfigItem* item, IChildD* child, const LineTotal& rule)
+        : TRecomputeRule(item, child), rule_(rule) {}
 
 protected:
     void Row(int32_t i) override {
-        if (!In(spec_.kinds, KindAt(i))) return;
+        if (!In(rule_.kinds, KindAt(i))) return;
         Rec& r = R(i);
-        Compare(i, r.*spec_.total, static_cast<long double>(r.Quantity) * (r.*spec_.price));
+        Compare(i, r.*rule_.total, static_cast<long double>(r.Quantity) * (r.*rule_.price));
     }
 
 private:
-    const LineTotal& spec_;
+    const LineTotal& rule_;
 };
 
 // ---- norm unit price from its components ----
@@ -297,14 +297,14 @@ const NormPrice kNormPrices[] = {
 
 class TNormPriceRule : public TRecomputeRule {
 public:
-    TNormPriceRule(const TCheckConfigItem* item, IChildD* child, const NormPrice& spec)
-        : TRecomputeRule(item, child), spec_(spec) {}
+    TNormPriceRule(const TCheckConfigItem* item, IChildD* child, const NormPrice& rule)
+        : TRecomputeRule(item, child), rule_(rule) {}
 
 protected:
     void Row(int32_t i) override {
         if (KindAt(i) != BillKind::Norm) return;
         Rec& r = R(i);
-        double& stored = r.*spec_.price;
+        double& stored = r.*rule_.price;
         if (!(stored > 0)) return;
         long double sum = r.Labor;
         sum += r.Machine;
@@ -322,7 +322,7 @@ protected:
     }
 
 private:
-    const NormPrice& spec_;
+    const NormPrice& rule_;
 };
 
 // ---- norm fee amounts from the norm-fee list ----
@@ -343,8 +343,8 @@ const NormFee kNormFees[] = {
 
 class TNormFeeRule : public TRecomputeRule {
 public:
-    TNormFeeRule(const TCheckConfigItem* item, IChildD* child, const NormFee& spec)
-        : TRecomputeRule(item, child), spec_(spec) {}
+    TNormFeeRule(const TCheckConfigItem* item, IChildD* child, const NormFee& rule)
+        : TRecomputeRule(item, child), rule_(rule) {}
 
 protected:
     void Row(int32_t i) override {
@@ -354,16 +354,16 @@ protected:
         const TDEQFDataList& fees = part_->table->Items(i)->DEQF();
         for (int32_t k = 0; k < fees.Count(); ++k) {
             const TDEQFRecord& fee = *fees.Rec(k);
-            if (TrimBlanks(fee.Name.get()) != spec_.feeName) continue;
+            if (TrimBlanks(fee.Name.get()) != rule_.feeName) continue;
             const long double base = ParseNumber(fee.Formula.raw()).value_or(0);
             computed = base * (static_cast<long double>(fee.Rate) / 100);
             break;
         }
-        Compare(i, R(i).*spec_.field, computed);
+        Compare(i, R(i).*rule_.field, computed);
     }
 
 private:
-    const NormFee& spec_;
+    const NormFee& rule_;
 };
 
 // ---- bill unit price from its norms ----
@@ -384,8 +384,8 @@ const BillPrice kBillPrices[] = {
 // group is checked and closed after a row whose next row is no 定 or 定费.
 class TBillPriceRule : public TRecomputeRule {
 public:
-    TBillPriceRule(const TCheckConfigItem* item, IChildD* child, const BillPrice& spec)
-        : TRecomputeRule(item, child), spec_(spec) {}
+    TBillPriceRule(const TCheckConfigItem* item, IChildD* child, const BillPrice& rule)
+        : TRecomputeRule(item, child), rule_(rule) {}
 
 protected:
     void BeginPart() override { open_ = -1; }
@@ -400,17 +400,17 @@ protected:
         if (open_ < 0) return;
         if (In(kNorms, kind)) {
             const Rec& norm = R(i);
-            sum_ += static_cast<long double>(norm.*spec_.normTotal) * norm.Ratio / UnitMultiplier(norm.Unit.raw()) *
+            sum_ += static_cast<long double>(norm.*rule_.normTotal) * norm.Ratio / UnitMultiplier(norm.Unit.raw()) *
                     billMultiplier_;
         }
         if (!In(kNorms, KindAt(i + 1))) {
-            Compare(open_, R(open_).*spec_.price, sum_);
+            Compare(open_, R(open_).*rule_.price, sum_);
             open_ = -1;
         }
     }
 
 private:
-    const BillPrice& spec_;
+    const BillPrice& rule_;
     int32_t open_ = -1;
     int billMultiplier_ = 1;
     long double sum_ = 0;
@@ -432,8 +432,8 @@ const DivisionTotal kDivisionTotals[] = {
 // and 暂 rows add; it is checked when the next row is a 部 row, or at the end.
 class TDivisionRule : public TRecomputeRule {
 public:
-    TDivisionRule(const TCheckConfigItem* item, IChildD* child, const DivisionTotal& spec)
-        : TRecomputeRule(item, child), spec_(spec) {}
+    TDivisionRule(const TCheckConfigItem* item, IChildD* child, const DivisionTotal& rule)
+        : TRecomputeRule(item, child), rule_(rule) {}
 
 protected:
     void BeginPart() override { open_ = -1; }
@@ -444,7 +444,7 @@ protected:
             return;
         }
         if (open_ < 0) return;
-        if (In(kItemsAndProvisional, KindAt(i))) sum_ += R(i).*spec_.total;
+        if (In(kItemsAndProvisional, KindAt(i))) sum_ += R(i).*rule_.total;
         if (KindAt(i + 1) == BillKind::Division) Close();
     }
     void EndPart() override {
@@ -453,10 +453,10 @@ protected:
 
 private:
     void Close() {
-        Compare(open_, R(open_).*spec_.total, sum_);
+        Compare(open_, R(open_).*rule_.total, sum_);
         open_ = -1;
     }
-    const DivisionTotal& spec_;
+    const DivisionTotal& rule_;
     int32_t open_ = -1;
     long double sum_ = 0;
 };
@@ -474,8 +474,8 @@ const DivisionTotal kParentTotals[] = {
 // rows only when they sit one level below the parent.
 class TParentRule : public TRecomputeRule {
 public:
-    TParentRule(const TCheckConfigItem* item, IChildD* child, const DivisionTotal& spec)
-        : TRecomputeRule(item, child), spec_(spec) {}
+    TParentRule(const TCheckConfigItem* item, IChildD* child, const DivisionTotal& rule)
+        : TRecomputeRule(item, child), rule_(rule) {}
 
 protected:
     void BeginPart() override { open_ = -1; }
@@ -489,7 +489,7 @@ protected:
             return;
         }
         if (open_ < 0) return;
-        if (kind == BillKind::Division || Level(i) == level_ + 1) sum_ += R(i).*spec_.total;
+        if (kind == BillKind::Division || Level(i) == level_ + 1) sum_ += R(i).*rule_.total;
     }
     void EndPart() override {
         if (open_ >= 0) Close();
@@ -502,10 +502,10 @@ private:
         return *v;
     }
     void Close() {
-        Compare(open_, R(open_).*spec_.total, sum_);
+        Compare(open_, R(open_).*rule_.total, sum_);
         open_ = -1;
     }
-    const DivisionTotal& spec_;
+    const DivisionTotal& rule_;
     int32_t open_ = -1;
     int32_t level_ = 0;
     long double sum_ = 0;
