@@ -25,6 +25,39 @@ protected:
     ~IRefCounted() = default;
 };
 
+// Reference counting for an object that implements one interface I with the
+// identity iid: the count starts at 0 (the side that hands the object out AddRefs
+// it), the release that brings it back to 0 deletes the object, and QueryInterface
+// answers iid and IID_IUnknown.
+template <class I>
+class TInterfacedObject : public I {
+public:
+    int32_t QueryInterface(const Guid& iid, void** out) override {
+        if (!out) return E_NOINTERFACE_;
+        if (iid == iid_ || iid == IID_IUnknown) {
+            *out = static_cast<I*>(this);
+            AddRef();
+            return S_OK_;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE_;
+    }
+    uint32_t AddRef() override { return ++refCount_; }
+    uint32_t Release() override {
+        uint32_t c = --refCount_;
+        if (c == 0) delete this;
+        return c;
+    }
+
+protected:
+    explicit TInterfacedObject(const Guid& iid) : iid_(iid) {}
+    virtual ~TInterfacedObject() = default;
+
+private:
+    Guid iid_;
+    uint32_t refCount_ = 0;
+};
+
 // Owning pointer to a reference-counted interface: AddRef on copy, Release on reset.
 template <class T>
 class RefPtr {
