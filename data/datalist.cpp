@@ -10,8 +10,13 @@ ListIndexError::ListIndexError(int32_t index)
 
 // ---- TDataItem ----
 
-TDataItem::TDataItem(TDataList* list, int32_t recordSize, RecordKind kind)
-    : list_(list), data_(new uint8_t[static_cast<size_t>(recordSize)]()), kind_(kind) {}
+TDataItem::TDataItem(TDataList* list, int32_t recordSize, RecordKind kind, const uint8_t* init)
+    : list_(list), data_(new uint8_t[static_cast<size_t>(recordSize)]), kind_(kind) {
+    if (init)
+        std::memcpy(data_.get(), init, static_cast<size_t>(recordSize));
+    else
+        std::memset(data_.get(), 0, static_cast<size_t>(recordSize));
+}
 
 TDataItem::~TDataItem() = default;
 
@@ -25,7 +30,7 @@ TDataList::TDataList(std::unique_ptr<TVerControl> verControl, ItemFactory factor
 TDataList::~TDataList() = default;
 
 std::unique_ptr<TDataItem> TDataList::NewItem() {
-    std::unique_ptr<TDataItem> item = factory_(this);
+    std::unique_ptr<TDataItem> item = factory_(this, nullptr);
     uint8_t* rec = item->Data();
     ApplyNewRecordDefaults(rec, kind_);
     return item;
@@ -75,7 +80,12 @@ void TDataList::PutItems(std::vector<std::unique_ptr<TDataItem>> items) {
 }
 
 TDataItem* TDataList::AppendBlank() {
-    items_.push_back(factory_(this));
+    items_.push_back(factory_(this, nullptr));
+    return items_.back().get();
+}
+
+TDataItem* TDataList::AppendCopy(const uint8_t* record) {
+    items_.push_back(factory_(this, record));
     return items_.back().get();
 }
 
@@ -86,7 +96,15 @@ void TDataList::ReadFromStream(const TDirEntry& entry, ImageReader& in) {
     in.Seek(entry.offset);
     const int64_t count = entry.size / s;
     Reserve(static_cast<int32_t>(count));
-    for (int64_t i = 0; i < count; ++i) vc.ReadRecord(AppendBlank()->Data(), in.Take(s), entry.version);
+    // Records of the current layout are copied whole into their new buffers; older
+    // ones are upgraded into zeroed buffers.
+    const bool current = vc.IsCurrent(entry.version);
+    for (int64_t i = 0; i < count; ++i) {
+        if (current)
+            AppendCopy(in.Take(s));
+        else
+            vc.ReadRecord(AppendBlank()->Data(), in.Take(s), entry.version);
+    }
 }
 
 void TDataList::WriteToStream(TDirEntry& entry, ImageWriter& out) const {
@@ -164,8 +182,8 @@ void CheckStoredBlob(RecordKind kind, const TDirEntry& entry, const uint8_t* ima
 
 // ---- bill items ----
 
-TFBFXDataItem::TFBFXDataItem(TDataList* list)
-    : TRecordItem(list), deqf_(std::make_unique<TDEQFDataList>()), dehl_(std::make_unique<TDEHLDataList>()) {}
+TFBFXDataItem::TFBFXDataItem(TDataList* list, const uint8_t* init)
+    : TRecordItem(list, init), deqf_(std::make_unique<TDEQFDataList>()), dehl_(std::make_unique<TDEHLDataList>()) {}
 
 TFBFXDataItem::~TFBFXDataItem() = default;
 

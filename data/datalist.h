@@ -49,7 +49,8 @@ public:
     RecordKind Kind() const { return kind_; }
 
 protected:
-    TDataItem(TDataList* list, int32_t recordSize, RecordKind kind);
+    // The buffer is a copy of recordSize bytes at init, or zero-filled when init is null.
+    TDataItem(TDataList* list, int32_t recordSize, RecordKind kind, const uint8_t* init = nullptr);
 
 private:
     TDataList* list_;
@@ -65,7 +66,7 @@ public:
     static constexpr RecordKind kKind = K;
     static constexpr int32_t kRecordSize = static_cast<int32_t>(sizeof(Rec));
 
-    explicit TRecordItem(TDataList* list) : TDataItem(list, kRecordSize, K) {}
+    explicit TRecordItem(TDataList* list, const uint8_t* init = nullptr) : TDataItem(list, kRecordSize, K, init) {}
     int32_t RecordSize() const override { return kRecordSize; }
     Rec* Data() const { return reinterpret_cast<Rec*>(TDataItem::Data()); }
     uint8_t* Bytes() const { return TDataItem::Data(); }
@@ -73,7 +74,7 @@ public:
 
 class TDataList {
 public:
-    using ItemFactory = std::unique_ptr<TDataItem> (*)(TDataList* list);
+    using ItemFactory = std::unique_ptr<TDataItem> (*)(TDataList* list, const uint8_t* init);
 
     virtual ~TDataList();
     TDataList(const TDataList&) = delete;
@@ -114,7 +115,10 @@ public:
     // defaults); used when a stored table is read.
     TDataItem* AppendBlank();
     // Creates an item of the table's class without defaults and without adding it.
-    std::unique_ptr<TDataItem> CreateItem() { return factory_(this); }
+    std::unique_ptr<TDataItem> CreateItem() { return factory_(this, nullptr); }
+    // Appends an item whose buffer is a copy of one stored record of the current
+    // layout (RecordSize bytes at record); no defaults are applied.
+    TDataItem* AppendCopy(const uint8_t* record);
     // Takes every item out of the table, in order; the table is left empty. Used to
     // rebuild a table's order in one pass instead of inserting row by row.
     std::vector<std::unique_ptr<TDataItem>> TakeItems() { return std::exchange(items_, {}); }
@@ -149,7 +153,9 @@ public:
     typename ItemT::Record* Rec(int32_t index) const { return Items(index)->Data(); }
 
 private:
-    static std::unique_ptr<TDataItem> Make(TDataList* list) { return std::make_unique<ItemT>(list); }
+    static std::unique_ptr<TDataItem> Make(TDataList* list, const uint8_t* init) {
+        return std::make_unique<ItemT>(list, init);
+    }
 };
 
 // ---- item classes ----
@@ -224,7 +230,7 @@ class TSSLGXDataList final : public TRecordList<TSSLGXDataItem, TSSLGXVerControl
 // A bill item owns its norm fees (stored as sub-entry ZMQF) and norm resources (DEHL).
 class TFBFXDataItem final : public TRecordItem<TFBFXRecord, RecordKind::FBFX> {
 public:
-    explicit TFBFXDataItem(TDataList* list);
+    explicit TFBFXDataItem(TDataList* list, const uint8_t* init = nullptr);
     ~TFBFXDataItem() override;
     TDEQFDataList& DEQF() const { return *deqf_; }
     TDEHLDataList& DEHL() const { return *dehl_; }

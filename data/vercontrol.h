@@ -29,6 +29,8 @@ public:
 
     // Record size of layout v, found along the predecessor chain.
     int32_t RecordSizeOf(int32_t v) const;
+    // Whether records stored in layout v are in the current layout (copied whole).
+    bool IsCurrent(int32_t v) const { return Effective(v) == Version(); }
     // Fills the current-layout record at dest from stored bytes in layout v.
     void ReadRecord(uint8_t* dest, const uint8_t* src, int32_t v);
 
