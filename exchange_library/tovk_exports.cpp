@@ -19,6 +19,7 @@
 #include "exchange_library/export.h"
 #include "exchange_library/exterior.h"
 #include "exchange_library/librarylog.h"
+#include "exchange_library/union_data.h"
 
 #define TOVK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -76,6 +77,38 @@ int32_t ExportFile(IDataPush* push, const char* path, char* msg, uint32_t msgSiz
     return Fail(error, msg, msgSize);
 }
 
+int32_t ImportFile(IRefCounted** result, IDataPush* push, const char* path) {
+    if (!result) throw std::runtime_error("No result variable was given for the import");
+    std::string folder = HostFolder();
+    g_settings = ReadDllSettings(folder);
+    const std::string dbPath = TempDatabasePath(folder);
+    // A database left by an earlier import goes first; one that cannot go (for
+    // example a folder of that name) fails the import rather than mixing rows.
+    std::error_code ec;
+    std::filesystem::remove(dbPath, ec);
+    if (std::filesystem::exists(std::filesystem::symlink_status(dbPath)))
+        throw std::runtime_error("The temporary database \"" + dbPath + "\" cannot be removed" +
+                                 (ec ? ": " + ec.message() : std::string()));
+    TLibraryLog log(folder);
+    try {
+        {
+            TDataBaseFile db(dbPath, TDataBaseFile::Mode::Create, log);
+            db.CreateTables();
+            RefPtr<IDataProvider> provider = ProviderOf(push);
+            TXMLUnionData importer(db, path ? path : "", provider.get(), g_settings.HasBRate, log);
+            std::string error;
+            if (!importer.Run(&error)) throw std::runtime_error(error);
+        }  // the importer, the provider and the database are freed here, in that order
+        auto* server = new TXMLExterior(dbPath, log);
+        server->AddRef();
+        *result = static_cast<I_Exterior*>(server);
+        return 0;
+    } catch (...) {
+        std::filesystem::remove(dbPath, ec);
+        throw;
+    }
+}
+
 }  // namespace
 }  // namespace tovk
 
@@ -85,6 +118,18 @@ TOVK_EXPORT int32_t ExportL(tovk::IDataPush* push, const char* path, char* msg, 
     tovk::ClearMessage(msg, msgSize);
     try {
         return tovk::ExportFile(push, path, msg, msgSize);
+    } catch (const std::exception& e) {
+        return tovk::Fail(e.what(), msg, msgSize);
+    } catch (...) {
+        return tovk::Fail("Unknown error", msg, msgSize);
+    }
+}
+
+TOVK_EXPORT int32_t Exterior(tovk::IRefCounted** result, tovk::IDataPush* push, const char* path, char* msg,
+                             uint32_t msgSize) {
+    tovk::ClearMessage(msg, msgSize);
+    try {
+        return tovk::ImportFile(result, push, path);
     } catch (const std::exception& e) {
         return tovk::Fail(e.what(), msg, msgSize);
     } catch (...) {

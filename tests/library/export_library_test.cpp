@@ -147,5 +147,5 @@ TEST(LibraryExport, OnlyTheExportsAreVisibleAndNoneIsGnuUnique) {
         while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
         names.insert(name);
     }
-    EXPECT_EQ(names, (std::set<std::string>{kExportLExport, kAbiVersionExport}));
+    EXPECT_EQ(names, (std::set<std::string>{kExteriorExport, kExportLExport, kAbiVersionExport}));
 }
