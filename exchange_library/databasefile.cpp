@@ -123,7 +123,11 @@ int Bind(sqlite3_stmt* st, int index, const DbValue& v) {
 
 TDbQuery::TDbQuery(sqlite3_stmt* stmt, const TableSchema* table) : stmt_(stmt), table_(table) {}
 
-TDbQuery::~TDbQuery() { sqlite3_finalize(stmt_); }
+// The statement belongs to the database's cache: it is only reset for the next use.
+TDbQuery::~TDbQuery() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
 
 void TDbQuery::Next() {
     if (eof_) return;
@@ -176,6 +180,7 @@ TDataBaseFile::TDataBaseFile(std::string path, Mode mode, const TLibraryLog& log
 }
 
 TDataBaseFile::~TDataBaseFile() {
+    for (auto& [key, st] : queries_) sqlite3_finalize(st);
     for (auto& [table, byFields] : inserts_)
         for (auto& [fields, insert] : byFields) sqlite3_finalize(insert.stmt);
     if (inTransaction_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -287,22 +292,28 @@ void TDataBaseFile::InsertRow(std::string_view table, std::string_view fields, s
 std::unique_ptr<TDbQuery> TDataBaseFile::OpenQuery(std::string_view table, std::optional<int32_t> pHandle) {
     const TableSchema* t = FindTempTable(table);
     if (!t) throw std::runtime_error("The table '" + std::string(table) + "' does not exist");
-    std::string sql = "Select * From [" + std::string(t->name) + "]";
-    if (pHandle) sql += " Where PHandle = ?";
-    sql += " Order By Handle";
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        std::string message = sqlite3_errmsg(db_);
-        sqlite3_finalize(st);
-        throw std::runtime_error(message);
-    }
-    // The file is the server's to open; refuse a table whose columns are not ours.
-    bool shapeOk = sqlite3_column_count(st) == static_cast<int>(t->columns.size());
-    for (int i = 0; shapeOk && i < sqlite3_column_count(st); ++i)
-        shapeOk = SameAsciiNoCase(sqlite3_column_name(st, i), t->columns[static_cast<size_t>(i)].name);
-    if (!shapeOk) {
-        sqlite3_finalize(st);
-        throw std::runtime_error("The table '" + std::string(t->name) + "' does not have the expected columns");
+    sqlite3_stmt*& st = queries_[{t, pHandle.has_value()}];
+    if (!st) {
+        std::string sql = "Select * From [" + std::string(t->name) + "]";
+        if (pHandle) sql += " Where PHandle = ?";
+        sql += " Order By Handle";
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK) {
+            std::string message = sqlite3_errmsg(db_);
+            sqlite3_finalize(prepared);
+            queries_.erase({t, pHandle.has_value()});
+            throw std::runtime_error(message);
+        }
+        // The file is the server's to open; refuse a table whose columns are not ours.
+        bool shapeOk = sqlite3_column_count(prepared) == static_cast<int>(t->columns.size());
+        for (int i = 0; shapeOk && i < sqlite3_column_count(prepared); ++i)
+            shapeOk = SameAsciiNoCase(sqlite3_column_name(prepared, i), t->columns[static_cast<size_t>(i)].name);
+        if (!shapeOk) {
+            sqlite3_finalize(prepared);
+            queries_.erase({t, pHandle.has_value()});
+            throw std::runtime_error("The table '" + std::string(t->name) + "' does not have the expected columns");
+        }
+        st = prepared;
     }
     if (pHandle) sqlite3_bind_int(st, 1, *pHandle);
     std::unique_ptr<TDbQuery> q(new TDbQuery(st, t));

@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -101,6 +102,8 @@ public:
 
     // The rows of table in Handle order, all of them or those whose PHandle equals
     // pHandle. Throws std::runtime_error for an unknown table or a failed query.
+    // The statement is prepared once per table and filter and kept, so only one
+    // query per table and filter may be open at a time.
     std::unique_ptr<TDbQuery> OpenQuery(std::string_view table, std::optional<int32_t> pHandle);
 
     // The connection, for tests that watch the statements run.
@@ -122,6 +125,8 @@ private:
     int32_t lastHandle_ = 0;
     // Per table, by field list.
     std::map<const TableSchema*, std::map<std::string, Insert, std::less<>>> inserts_;
+    // Cached queries, per table and whether they filter by PHandle.
+    std::map<std::pair<const TableSchema*, bool>, sqlite3_stmt*> queries_;
 };
 
 }  // namespace tovk

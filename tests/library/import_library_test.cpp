@@ -85,9 +85,9 @@ MemDataSet& Identity(MemDataSet& ds) {
 TEST(LibraryImport, AFileIsReadBackTableByTableAndTheDatabaseGoesWithTheServer) {
     TempDir dir;
     TempDbGuard guard;
-    FakeProvider host;
+    FakeHost host;
     host.tables["JBXX"] = {{{"UID", kHostUid}, {"Variable", std::string("GCMC")}}};
-    FakePush push(&host);
+    FakeHostPush push(&host);
     LoadedLibrary lib;
     ASSERT_TRUE(lib && lib.exterior);
 
@@ -147,8 +147,8 @@ TEST(LibraryImport, AFileIsReadBackTableByTableAndTheDatabaseGoesWithTheServer) 
 TEST(LibraryImport, AnImportAfterAFailedOneStartsAfresh) {
     TempDir dir;
     TempDbGuard guard;
-    FakeProvider host;
-    FakePush push(&host);
+    FakeHost host;
+    FakeHostPush push(&host);
     LoadedLibrary lib;
     ASSERT_TRUE(lib && lib.exterior);
 
@@ -179,8 +179,8 @@ TEST(LibraryImport, AnImportAfterAFailedOneStartsAfresh) {
 TEST(LibraryImport, FailuresGiveNoServerAndAMessage) {
     TempDir dir;
     TempDbGuard guard;
-    FakeProvider host;
-    FakePush push(&host);
+    FakeHost host;
+    FakeHostPush push(&host);
     LoadedLibrary lib;
     ASSERT_TRUE(lib && lib.exterior);
     std::string file = SampleFile(dir);

@@ -200,11 +200,11 @@ struct Call {
 
 TEST(LibraryRoundTrip, ExportedProjectImportsBackWithItsIdentitiesAndValues) {
     TempDir dir;
-    FakeProvider host;
+    FakeHost host;
     Generator g(20261217);
     std::vector<Table> tables = Tables();
     for (const Table& t : tables) host.tables[t.name] = MakeRows(t, g);
-    FakePush push(&host);
+    FakeHostPush push(&host);
     LoadedLibrary lib;
     ASSERT_TRUE(lib);
     ASSERT_TRUE(lib.exterior);
