@@ -258,7 +258,9 @@ TEST(LibraryRoundTrip, ExportedProjectImportsBackWithItsIdentitiesAndValues) {
                          ValueText(rows[i][3].second)[0] <= '6';
             for (const auto& [field, value] : rows[i]) {
                 if (field == "UID") {
-                    if (t.key) EXPECT_EQ(ds.AsText(r, ds.FieldIndex("UID")), ValueText(value)) << "row " << i;
+                    if (t.key) {
+                        EXPECT_EQ(ds.AsText(r, ds.FieldIndex("UID")), ValueText(value)) << "row " << i;
+                    }
                     continue;
                 }
                 if (kNotCarried.count(name + "." + field)) continue;
