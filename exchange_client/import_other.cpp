@@ -67,10 +67,56 @@ std::optional<Guid> UidOf(const ImportedRows& rows, int32_t r) { return Imported
 
 int32_t NewRowLock(const ImportContext& ctx) { return ctx.tenderSide ? kTenderImportLock : kBidImportLock; }
 
+// The walk of the levelled tables: a row with the imported UID goes to matched (any
+// lock) and becomes the insert position; any other row is inserted right after the
+// last matched or inserted row (at the top before the first), goes to inserted and
+// gets the lock of a row made by this side's import.
+template <class Matched, class Inserted>
+void MatchOrInsert(TDataList& table, const ImportedRows& rows, const ImportContext& ctx, Matched matched,
+                   Inserted inserted) {
+    TableRows project(table);
+    project.InsertAtTop();
+    for (int32_t r = 0; r < rows.Count(); ++r) {
+        std::optional<Guid> uid = UidOf(rows, r);
+        if (auto* found = static_cast<TOOUnitDataItem*>(project.Match(uid))) {
+            matched(r, *found);
+            project.InsertAfter(found);
+            continue;
+        }
+        auto* item = static_cast<TOOUnitDataItem*>(project.InsertNew(uid));
+        inserted(r, *item);
+        item->Data()->FlagLock = NewRowLock(ctx);
+    }
+}
+
 void ZeroPrices(TRCJUnitRecord* r, bool quantityToo) {
     if (quantityToo) r->Quantity = 0.0;
     r->Price = r->LimitedPrice = r->MaterialsBC = r->SupplyPrice = r->YSPrice = 0.0;
 }
+
+// The resource kinds. Tendering side: every row is appended to the emptied table,
+// filled by tender, with the lock of a row made there. Bidding side: a row with the
+// imported UID goes to matched; any other to unmatched, which may add it.
+template <class Tender, class Matched, class Unmatched>
+void SplitBySide(TDataList& table, const ImportedRows& rows, const ImportContext& ctx, Tender tender,
+                 Matched matched, Unmatched unmatched) {
+    TableRows project(table);
+    for (int32_t r = 0; r < rows.Count(); ++r) {
+        std::optional<Guid> uid = UidOf(rows, r);
+        if (ctx.tenderSide) {
+            auto* item = static_cast<TRCJUnitDataItem*>(project.InsertNew(uid));
+            tender(r, *item);
+            item->Data()->FlagLock = kTenderImportLock;
+        } else if (auto* found = static_cast<TRCJUnitDataItem*>(project.Match(uid))) {
+            matched(r, *found);
+        } else {
+            unmatched(r, project, uid);
+        }
+    }
+}
+
+// JGCL and JGJX drop the rows the project lacks on the bidding side.
+void DropUnmatched(int32_t, TableRows&, const std::optional<Guid>&) {}
 
 // The kinds read on the bidding side only: every row is appended to the emptied table
 // with the listed columns; writeUid false keeps the new-record UID and lock.
@@ -132,38 +178,32 @@ void AssignOtherItems(TDataList& table, I_Exterior& server, const ImportKindDef&
     const FieldCopier quantityText(rows, rk, {"Quantity"});
     const FieldCopier reserveNew(rows, rk, {"Quantity", "Price", "Total", "Remark"});
 
-    TableRows project(table);
-    project.InsertAtTop();
-    for (int32_t r = 0; r < rows.Count(); ++r) {
-        std::optional<Guid> uid = UidOf(rows, r);
-        if (auto* found = static_cast<TOOUnitDataItem*>(project.Match(uid))) {
-            if (IsRowOpenToImport(found->Data()->FlagLock, ctx.tenderSide)) {
-                if (!ctx.tenderSide)
-                    bidMatched.Copy(r, found->Bytes());
-                else if (rows.Text(r, cVariable) == kOtherItemsReserve)
-                    reserveMatched.Copy(r, found->Bytes());
-                else
-                    (fileQuantityText ? quibeMatched : plainMatched).Copy(r, found->Bytes());
+    MatchOrInsert(
+        table, rows, ctx,
+        [&](int32_t r, TOOUnitDataItem& found) {
+            if (!IsRowOpenToImport(found.Data()->FlagLock, ctx.tenderSide)) return;
+            if (!ctx.tenderSide)
+                bidMatched.Copy(r, found.Bytes());
+            else if (rows.Text(r, cVariable) == kOtherItemsReserve)
+                reserveMatched.Copy(r, found.Bytes());
+            else
+                (fileQuantityText ? quibeMatched : plainMatched).Copy(r, found.Bytes());
+        },
+        [&](int32_t r, TOOUnitDataItem& item) {
+            TOOUnitRecord* rec = item.Data();
+            newRow.Copy(r, item.Bytes());
+            if (!ctx.tenderSide) {
+                amounts.Copy(r, item.Bytes());
+                return;
             }
-            project.InsertAfter(found);
-            continue;
-        }
-        auto* item = static_cast<TOOUnitDataItem*>(project.InsertNew(uid));
-        TOOUnitRecord* rec = item->Data();
-        newRow.Copy(r, item->Bytes());
-        if (!ctx.tenderSide) {
-            amounts.Copy(r, item->Bytes());
-        } else {
-            if (fileQuantityText) quantityText.Copy(r, item->Bytes());
+            if (fileQuantityText) quantityText.Copy(r, item.Bytes());
             if (rec->Variable.raw() == kOtherItemsReserve) {
-                reserveNew.Copy(r, item->Bytes());
+                reserveNew.Copy(r, item.Bytes());
             } else {
                 rec->Price = rec->Total = 0.0;
                 if (!fileQuantityText) rec->Quantity.setRaw("");
             }
-        }
-        rec->FlagLock = NewRowLock(ctx);
-    }
+        });
 }
 
 }  // namespace
@@ -184,23 +224,17 @@ void TLXXMAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
     const FieldCopier newRow(rows, rk,
                              {"OrdCode", "Name", "Spe", "Unit", "Quantity", "Price", "Total", "Remark", "Variable"});
     const FieldCopier level(rows, rk, {{"iLevel", "Level"}});
-    TableRows project(table);
-    project.InsertAtTop();
-    for (int32_t r = 0; r < rows.Count(); ++r) {
-        std::optional<Guid> uid = UidOf(rows, r);
-        if (auto* found = static_cast<TOOUnitDataItem*>(project.Match(uid))) {
-            if (IsRowOpenToImport(found->Data()->FlagLock, ctx.tenderSide)) {
-                matched.Copy(r, found->Bytes());
-                if (ctx.tenderSide) level.Copy(r, found->Bytes());
-            }
-            project.InsertAfter(found);
-            continue;
-        }
-        auto* item = static_cast<TOOUnitDataItem*>(project.InsertNew(uid));
-        newRow.Copy(r, item->Bytes());
-        if (ctx.tenderSide) level.Copy(r, item->Bytes());  // the bidding side keeps the new-row Level
-        item->Data()->FlagLock = NewRowLock(ctx);
-    }
+    MatchOrInsert(
+        table, rows, ctx,
+        [&](int32_t r, TOOUnitDataItem& found) {
+            if (!IsRowOpenToImport(found.Data()->FlagLock, ctx.tenderSide)) return;
+            matched.Copy(r, found.Bytes());
+            if (ctx.tenderSide) level.Copy(r, found.Bytes());
+        },
+        [&](int32_t r, TOOUnitDataItem& item) {
+            newRow.Copy(r, item.Bytes());
+            if (ctx.tenderSide) level.Copy(r, item.Bytes());  // the bidding side keeps the new-row Level
+        });
 }
 
 void TGCHZAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
@@ -210,21 +244,16 @@ void TGCHZAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
     const FieldCopier bidMatched(rows, rk, {"Total"});
     const FieldCopier newRow(rows, rk, {"OrdCode", "Name", "Unit", "Total", "Remark", "Variable"});
     const FieldCopier level(rows, rk, {{"iLevel", "Level"}});
-    TableRows project(table);
-    project.InsertAtTop();
-    for (int32_t r = 0; r < rows.Count(); ++r) {
-        std::optional<Guid> uid = UidOf(rows, r);
-        if (auto* found = static_cast<TOOUnitDataItem*>(project.Match(uid))) {
-            if (IsRowOpenToImport(found->Data()->FlagLock, ctx.tenderSide))
-                (ctx.tenderSide ? tenderMatched : bidMatched).Copy(r, found->Bytes());
-            project.InsertAfter(found);
-            continue;
-        }
-        auto* item = static_cast<TOOUnitDataItem*>(project.InsertNew(uid));
-        newRow.Copy(r, item->Bytes());
-        if (ctx.tenderSide) level.Copy(r, item->Bytes());
-        item->Data()->FlagLock = NewRowLock(ctx);
-    }
+    MatchOrInsert(
+        table, rows, ctx,
+        [&](int32_t r, TOOUnitDataItem& found) {
+            if (IsRowOpenToImport(found.Data()->FlagLock, ctx.tenderSide))
+                (ctx.tenderSide ? tenderMatched : bidMatched).Copy(r, found.Bytes());
+        },
+        [&](int32_t r, TOOUnitDataItem& item) {
+            newRow.Copy(r, item.Bytes());
+            if (ctx.tenderSide) level.Copy(r, item.Bytes());
+        });
 }
 
 void TZYCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
@@ -235,25 +264,23 @@ void TZYCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
     const FieldCopier bidRow(rows, rk,
                              {"OrdCode", "Code", "Name", "Spe", "Unit", "Quantity", "Price", "LimitedPrice",
                               "MaterialsBC", "TC", "Remark"});
-    TableRows project(table);
-    for (int32_t r = 0; r < rows.Count(); ++r) {
-        std::optional<Guid> uid = UidOf(rows, r);
-        if (ctx.tenderSide) {
-            auto* rec = static_cast<TRCJUnitDataItem*>(project.InsertNew(uid))->Data();
-            tenderRow.Copy(r, reinterpret_cast<uint8_t*>(rec));
-            SetBool(rec->IsPSCLORSB, true);
-            ZeroPrices(rec, true);
-            rec->FlagLock = kTenderImportLock;
-        } else if (auto* found = static_cast<TRCJUnitDataItem*>(project.Match(uid))) {
-            matched.Copy(r, found->Bytes());  // no lock check: the bid's prices always come in
-            found->Data()->SupplyPrice = found->Data()->YSPrice = 0.0;
-        } else {
-            auto* rec = static_cast<TRCJUnitDataItem*>(project.InsertNew(uid))->Data();
-            bidRow.Copy(r, reinterpret_cast<uint8_t*>(rec));
-            rec->SupplyPrice = rec->YSPrice = 0.0;
-            rec->FlagLock = kBidImportLock;
-        }
-    }
+    SplitBySide(
+        table, rows, ctx,
+        [&](int32_t r, TRCJUnitDataItem& item) {
+            tenderRow.Copy(r, item.Bytes());
+            SetBool(item.Data()->IsPSCLORSB, true);
+            ZeroPrices(item.Data(), true);
+        },
+        [&](int32_t r, TRCJUnitDataItem& found) {
+            matched.Copy(r, found.Bytes());  // no lock check: the bid's prices always come in
+            found.Data()->SupplyPrice = found.Data()->YSPrice = 0.0;
+        },
+        [&](int32_t r, TableRows& project, const std::optional<Guid>& uid) {
+            auto* item = static_cast<TRCJUnitDataItem*>(project.InsertNew(uid));
+            bidRow.Copy(r, item->Bytes());
+            item->Data()->SupplyPrice = item->Data()->YSPrice = 0.0;
+            item->Data()->FlagLock = kBidImportLock;
+        });
 }
 
 void TJGCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
@@ -263,21 +290,20 @@ void TJGCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
                                 {"OrdCode", "Code", "Name", "Spe", "Unit", "SupplyPrice", "SupplyCondition", "TC",
                                  "Remark"});
     const FieldCopier matched(rows, rk, {"Quantity", "YSPrice"});
-    TableRows project(table);
-    for (int32_t r = 0; r < rows.Count(); ++r) {
-        std::optional<Guid> uid = UidOf(rows, r);
-        if (ctx.tenderSide) {
-            auto* rec = static_cast<TRCJUnitDataItem*>(project.InsertNew(uid))->Data();
-            tenderRow.Copy(r, reinterpret_cast<uint8_t*>(rec));
+    SplitBySide(
+        table, rows, ctx,
+        [&](int32_t r, TRCJUnitDataItem& item) {
+            TRCJUnitRecord* rec = item.Data();
+            tenderRow.Copy(r, item.Bytes());
             rec->Quantity = rec->YSPrice = rec->Price = rec->LimitedPrice = rec->MaterialsBC = 0.0;
-            rec->FlagLock = kTenderImportLock;
-        } else if (auto* found = static_cast<TRCJUnitDataItem*>(project.Match(uid))) {
-            TRCJUnitRecord* rec = found->Data();
-            matched.Copy(r, found->Bytes());
+        },
+        [&](int32_t r, TRCJUnitDataItem& found) {
+            TRCJUnitRecord* rec = found.Data();
+            matched.Copy(r, found.Bytes());
             rec->Price = rec->LimitedPrice = rec->MaterialsBC = 0.0;
             rec->FlagLock = kBidImportLock;
-        }  // a material the project lacks is not added on the bidding side
-    }
+        },
+        DropUnmatched);
 }
 
 void TJGJXAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
@@ -285,18 +311,14 @@ void TJGJXAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
     const RecordKind rk = RecordKind::RCJUnit;
     const FieldCopier tenderRow(rows, rk, {"OrdCode", "Code", "Name", "Spe", "Unit", "Remark"});
     const FieldCopier matched(rows, rk, {"Quantity", "Price", "LimitedPrice"});
-    TableRows project(table);
-    for (int32_t r = 0; r < rows.Count(); ++r) {
-        std::optional<Guid> uid = UidOf(rows, r);
-        if (ctx.tenderSide) {
-            auto* rec = static_cast<TRCJUnitDataItem*>(project.InsertNew(uid))->Data();
-            tenderRow.Copy(r, reinterpret_cast<uint8_t*>(rec));
-            ZeroPrices(rec, true);
-            rec->FlagLock = kTenderImportLock;
-        } else if (auto* found = static_cast<TRCJUnitDataItem*>(project.Match(uid))) {
-            matched.Copy(r, found->Bytes());  // the lock stays
-        }
-    }
+    SplitBySide(
+        table, rows, ctx,
+        [&](int32_t r, TRCJUnitDataItem& item) {
+            tenderRow.Copy(r, item.Bytes());
+            ZeroPrices(item.Data(), true);
+        },
+        [&](int32_t r, TRCJUnitDataItem& found) { matched.Copy(r, found.Bytes()); },  // the lock stays
+        DropUnmatched);
 }
 
 void TRCJHZAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {

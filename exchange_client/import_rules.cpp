@@ -15,6 +15,19 @@ List& Typed(TDataList& table) {
     return static_cast<List&>(table);
 }
 
+// Tendering side: empties the table. Bidding side: hands every record to reset.
+template <class List, class Reset>
+void EmptyOrReset(TDataList& table, bool tenderSide, Reset reset) {
+    auto& list = Typed<List>(table);
+    if (tenderSide) {
+        list.Clear();
+        return;
+    }
+    for (int32_t i = 0; i < list.Count(); ++i) reset(*list.Rec(i));
+}
+
+void ZeroQuantityAndPrices(TRCJUnitRecord& r) { r.Quantity = r.Price = r.LimitedPrice = 0.0; }
+
 }  // namespace
 
 bool IsRowOpenToImport(int32_t lock, bool tenderSide) {
@@ -63,71 +76,29 @@ void TFBFXPerpare::Prepare(TDataList& table, bool tenderSide) {
 }
 
 void TQTXMPerpare::Prepare(TDataList& table, bool tenderSide) {
-    auto& list = Typed<TOOUnitDataList>(table);
-    if (tenderSide) {
-        list.Clear();
-        return;
-    }
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        TOOUnitRecord* r = list.Rec(i);
-        if (!IsRowOpenToImport(r->FlagLock, false)) continue;
-        r->Price = 0.0;
-        r->Total = 0.0;
-        r->Quantity.setRaw("");
-    }
+    EmptyOrReset<TOOUnitDataList>(table, tenderSide, [](TOOUnitRecord& r) {
+        if (!IsRowOpenToImport(r.FlagLock, false)) return;
+        r.Price = r.Total = 0.0;
+        r.Quantity.setRaw("");
+    });
 }
 
 void TGCHZPerpare::Prepare(TDataList& table, bool tenderSide) {
-    auto& list = Typed<TOOUnitDataList>(table);
-    if (tenderSide) {
-        list.Clear();
-        return;
-    }
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        TOOUnitRecord* r = list.Rec(i);
-        if (IsRowOpenToImport(r->FlagLock, false)) r->Total = 0.0;
-    }
+    EmptyOrReset<TOOUnitDataList>(table, tenderSide, [](TOOUnitRecord& r) {
+        if (IsRowOpenToImport(r.FlagLock, false)) r.Total = 0.0;
+    });
 }
 
 void TZYCLPerpare::Prepare(TDataList& table, bool tenderSide) {
-    auto& list = Typed<TRCJUnitDataList>(table);
-    if (tenderSide) {
-        list.Clear();
-        return;
-    }
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        TRCJUnitRecord* r = list.Rec(i);
-        r->Quantity = 0.0;
-        r->Price = 0.0;
-        r->LimitedPrice = 0.0;
-    }
+    EmptyOrReset<TRCJUnitDataList>(table, tenderSide, ZeroQuantityAndPrices);
 }
 
 void TJGCLPerpare::Prepare(TDataList& table, bool tenderSide) {
-    auto& list = Typed<TRCJUnitDataList>(table);
-    if (tenderSide) {
-        list.Clear();
-        return;
-    }
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        TRCJUnitRecord* r = list.Rec(i);
-        r->Quantity = 0.0;
-        r->YSPrice = 0.0;
-    }
+    EmptyOrReset<TRCJUnitDataList>(table, tenderSide, [](TRCJUnitRecord& r) { r.Quantity = r.YSPrice = 0.0; });
 }
 
 void TJGJXPerpare::Prepare(TDataList& table, bool tenderSide) {
-    auto& list = Typed<TRCJUnitDataList>(table);
-    if (tenderSide) {
-        list.Clear();
-        return;
-    }
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        TRCJUnitRecord* r = list.Rec(i);
-        r->Quantity = 0.0;
-        r->Price = 0.0;
-        r->LimitedPrice = 0.0;
-    }
+    EmptyOrReset<TRCJUnitDataList>(table, tenderSide, ZeroQuantityAndPrices);
 }
 
 void TClearPerpare::Prepare(TDataList& table, bool /*tenderSide*/) { table.Clear(); }
