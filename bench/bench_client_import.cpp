@@ -1,192 +1,216 @@
-// Bidding-side import of four bill parts into a project, at N and 4N file rows per
-// part (N = 5,000): 40% of the file rows are the project's bill items (matched by
-// identity), 60% are new norm rows with 3 norm resources and 2 norm fees each, which
-// go right after their item. TImport::Run imports all 21 kinds from an in-memory
-// server, so the figures are the program's own work: setting the tables aside,
-// preparing, matching, inserting, sub-rows.
+// Bidding-side import of a priced bill as the program runs it: TImportXML::Import
+// loads the exchange library from the program folder (this executable's folder,
+// where the build copies it), the library reads the file into its temporary
+// database, and the client takes the rows into the project. The project has four
+// bill parts; the file prices their items and brings new norm rows, 60 % of the
+// part's rows, each with 3 norm resources and 2 norm fees
+// (tests/client_library/priced_bill.h). N: about 100k temporary rows; 4N: 4 times
+// as many.
 //
-// Counters:
-//   scaling_4x         time(4N) / time(N) of the import (goal <= 5: a linear match or
-//                      a row-by-row mid-table insert shows as ~16)
-//   baseline_ratio_4x  time of the baseline / time of the import at 4N; the baseline
-//                      fills the same data sets through the same server calls and
-//                      appends the same rows to empty tables without matching.
+// Baseline, measured in the same run for the same file:
+//   insert  iconv, parse and bare prepared INSERTs of the same rows
+//           (bench/import_baseline.h, shared with bench_exchange_import)
+//   select  bare prepared SELECTs issuing the client's queries: every kind's rows at
+//           the top level, then the norm resources and norm fees of each new norm row
+//   append  the same rows and sub-rows appended to empty tables, without matching
+//
+// Counters (each time the fastest of the iterations, CPU seconds):
+//   scaling_4x      import time at 4N / import time at N (goal <= 5: a linear
+//                   identity match or a row-by-row mid-table insert shows as ~16)
+//   speed_ratio     summed baseline time / import time at N (aim >= 0.5)
+//   speed_ratio_4N  the same at 4N
+//   import_N_s, import_4N_s, baseline_N_s, baseline_4N_s and the three parts of
+//   the baseline at N; temp_rows_N, temp_rows_4N
 #include <benchmark/benchmark.h>
-
+#include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
-#include <ctime>
+#include <algorithm>
 #include <filesystem>
-#include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
-#include <vector>
 
+#include "bench/import_baseline.h"
 #include "data/database.h"
-#include "data/datalist.h"
+#include "data/globals.h"
+#include "data/text/gbk.h"
 #include "data/text/number.h"
-#include "exchange_client/import_run.h"
-#include "exchange_interfaces/memdataset.h"
-#include "tests/exchange_client/fake_server.h"
-#include "tests/exchange_client/project_builder.h"
+#include "exchange_client/library_binding.h"
+#include "tests/client_library/priced_bill.h"
 
 using namespace tovk;
 using namespace tovk::testing;
+using tovk::bench::CpuSeconds;
 
 namespace {
 
-// The thread's CPU time: the machine may be shared, and the work is single-threaded.
-double CpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+namespace fs = std::filesystem;
+
+const char* const kBillFamilies[] = {"JZBF", "JDBF", "JSBF", "CSXM"};
+
+bool EndsWith(const std::string& s, std::string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-constexpr ImportKind kParts[] = {ImportKind::JZGC, ImportKind::JDGC, ImportKind::JSGC, ImportKind::CSXM};
-constexpr const char* kTemp[] = {"JZBF", "JDBF", "JSBF", "CSXM"};
-
-// One bidding project of four parts and the file that prices it.
+// One bidding project in a folder of its own and the priced file for it.
 struct Case {
-    std::filesystem::path folder;
-    std::unique_ptr<TYQDataBase> db;
-    FakeServer server;
+    fs::path folder;
+    fs::path xml;
+    std::string bytes;
+    std::map<std::string, int64_t> rows;  // temporary rows by table
     int64_t tempRows = 0;
+    std::unique_ptr<TYQDataBase> db;
 
-    explicit Case(int rowsPerPart) {
-        static int serial = 0;
-        folder = std::filesystem::temp_directory_path() /
-                 ("bench_client_import_" + FormatInt(getpid()) + "_" + FormatInt(++serial));
+    Case(int items, const std::string& tag) {
+        folder = fs::temp_directory_path() / ("tovk_bench_client_" + FormatInt(getpid()) + "_" + tag);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
         db = TYQDataBase::Create((folder / "ATemp.dat").string());
-        uint32_t id = 0;
-        for (int p = 0; p < 4; ++p) {
-            auto& list = static_cast<TFBFXDataList&>(*db->Table(ImportKindOf(kParts[p]).table));
-            std::string part = kTemp[p];
-            for (int r = 0; r < rowsPerPart; ++r) {
-                bool item = r % 5 < 2;  // 40% items, 60% norm rows
-                uint32_t n = ++id;
-                FakeColumns row = {{"UID", UidText(n)},
-                                   {"Type", std::string(item ? "8" : "10")},
-                                   {"Name", std::string(item ? "混凝土浇筑 C25" : "定额 ") + FormatInt(n)},
-                                   {"Rate", 12.5},
-                                   {"Labor", 3.0},
-                                   {"Quantity", 4.0}};
-                if (item) {
-                    TFBFXRecord* rec = AddBill(list, n, "8", 6);
-                    rec->Name.set("混凝土浇筑 C25");
-                    rec->Quantity = 100;
-                }
-                int32_t handle = server.Add(part, std::move(row));
-                ++tempRows;
-                if (item) continue;
-                for (int k = 0; k < 3; ++k)
-                    server.Add(part + "_DEHL", {{"UID", UidText(++id)}, {"Code", std::string("R") + FormatInt(k)},
-                                                {"Quantity", 1.5}, {"Price", 20.0}},
-                               handle);
-                for (int k = 0; k < 2; ++k)
-                    server.Add(part + "_DEQF", {{"UID", UidText(++id)}, {"Name", std::string("费用")}, {"Rate", 0.1}},
-                               handle);
-                tempRows += 5;
-            }
-        }
+        BuildBidProject(*db, items);
+        bytes = PricedBillFile(items);
+        xml = folder / "priced.xml";
+        std::ofstream(xml, std::ios::binary) << bytes;
+        rows = PricedBillTempRows(items);
+        for (const auto& [table, n] : rows) tempRows += n;
     }
     ~Case() {
         db.reset();
         std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        fs::remove_all(folder, ec);
+    }
+    // Norm resources and norm fees come in groups, one per new norm row.
+    int32_t PerParent(const std::string& table) const {
+        return EndsWith(table, "_DEHL") ? kPricedResourcesPerNorm : kPricedFeesPerNorm;
     }
 };
 
+// The whole import, the project kept between runs: a second import of the same
+// file does the same work as the first (the preparation removes the norm rows the
+// first one inserted).
 double TimeImport(Case& c) {
-    ImportContext ctx;
-    ctx.tenderSide = false;
-    double start = CpuSeconds();
-    TImport(*c.db, &c.server).Run(ctx, false);
+    const double start = CpuSeconds();
+    std::string message;
+    if (!TImportXML::Import(*c.db, c.xml.string(), &message)) throw std::runtime_error("import failed: " + message);
     return CpuSeconds() - start;
 }
 
-// The same server calls into the same data sets, and the same number of rows and
-// sub-rows appended to empty tables, with no matching.
-double TimeBaseline(Case& c) {
-    double start = CpuSeconds();
-    for (int p = 0; p < 4; ++p) {
-        const ImportKindDef& kind = ImportKindOf(kParts[p]);
-        TFBFXDataList out;  // an empty table
-        MemDataSet bills;
-        bills.AddField("Handle", DataFieldType::Integer);
-        bills.AddField("UID", DataFieldType::String, 38);
-        for (const char* f : {"OrdCode", "Code", "Type", "Unit", "Fomulas", "Remark", "Variable", "RateGroup",
-                              "TechnicalTerm"})
-            bills.AddField(f, DataFieldType::String, 255);
-        bills.AddField("Name", DataFieldType::String, 2047);
-        bills.AddField("Attr", DataFieldType::String, 2047);
-        for (const char* f : {"Ratio", "Quantity", "Rate", "Total", "EquipmentRate", "EquipmentTotal", "Labor",
-                              "Machine", "Material", "Other", "Measures", "Overhead", "Fees", "Profit", "LaborReserve",
-                              "Materialreserve", "Taxes", "RatePrivilege"})
-            bills.AddField(f, DataFieldType::Float);
-        bills.AddField("RateClass", DataFieldType::Integer);
-        bills.AddField("DEID", DataFieldType::Integer);
-        bills.AddField("Mainflag", DataFieldType::Boolean);
-        bills.Open();
-        (c.server.*kind.op)(0, &bills);
-        for (int32_t r = 0; r < bills.RecordCount(); ++r) {
-            auto* item = static_cast<TFBFXDataItem*>(out.AppendBlank());
-            item->Data()->Rate = bills.AsFloat(r, bills.FieldIndex("Rate"));
-            if (bills.AsText(r, bills.FieldIndex("Type")) != "10") continue;
-            for (int s = 0; s < 2; ++s) {
-                MemDataSet sub;
-                sub.AddField("Handle", DataFieldType::Integer);
-                sub.AddField("UID", DataFieldType::String, 38);
-                sub.AddField("Name", DataFieldType::String, 255);
-                sub.Open();
-                ServerOp op = s == 0 ? (p == 0   ? &I_Exterior::GetJZBF_DEHL
-                                        : p == 1 ? &I_Exterior::GetJDBF_DEHL
-                                        : p == 2 ? &I_Exterior::GetJSBF_DEHL
-                                                 : &I_Exterior::GetCSXM_DEHL)
-                                     : (p == 0   ? &I_Exterior::GetJZBF_DEQF
-                                        : p == 1 ? &I_Exterior::GetJDBF_DEQF
-                                        : p == 2 ? &I_Exterior::GetJSBF_DEQF
-                                                 : &I_Exterior::GetCSXM_DEQF);
-                (c.server.*op)(bills.AsInt(r, 0), &sub);
-                TDataList& list = s == 0 ? static_cast<TDataList&>(item->DEHL()) : item->DEQF();
-                for (int32_t k = 0; k < sub.RecordCount(); ++k) list.AppendBlank();
+double TimeInsert(const Case& c) {
+    return bench::TimeInsertBaseline(c.bytes, c.rows, c.folder / "baseline.db",
+                                     [&c](const std::string& table, int64_t row) -> int32_t {
+                                         if (!EndsWith(table, "_DEHL") && !EndsWith(table, "_DEQF")) return 0;
+                                         return static_cast<int32_t>(row / c.PerParent(table)) + 1;
+                                     });
+}
+
+// Reads every column of every row the statement gives.
+void Drain(sqlite3_stmt* st) {
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int(st, i)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, i)); break;
+            case SQLITE_TEXT: benchmark::DoNotOptimize(sqlite3_column_text(st, i)); break;
+            default: break;
             }
+        }
+    }
+    sqlite3_reset(st);
+}
+
+// The client's queries against the database the insert baseline left.
+double TimeSelect(const Case& c) {
+    const double start = CpuSeconds();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((c.folder / "baseline.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (const TableSchema& t : TempTables()) {
+        const std::string name = t.name;
+        const bool sub = EndsWith(name, "_DEHL") || EndsWith(name, "_DEQF");
+        std::string sql = "Select * From [" + name + "]" + (sub ? " Where PHandle = ?" : "") + " Order By Handle";
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        if (!sub) {
+            Drain(st);
+        } else {
+            auto n = c.rows.find(name);
+            const int64_t parents = n == c.rows.end() ? 0 : n->second / c.PerParent(name);
+            for (int64_t p = 1; p <= parents; ++p) {
+                sqlite3_bind_int(st, 1, static_cast<int32_t>(p));
+                Drain(st);
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return CpuSeconds() - start;
+}
+
+// The same rows and sub-rows appended to empty bill tables, a few values set.
+double TimeAppend(const Case& c) {
+    const double start = CpuSeconds();
+    const std::string name = Utf8ToGbk("混凝土浇筑 C25");
+    for (const char* family : kBillFamilies) {
+        const std::string f = family;
+        TFBFXDataList out;
+        const int64_t rows = c.rows.at(f);
+        const int64_t norms = c.rows.at(f + "_DEHL") / kPricedResourcesPerNorm;
+        for (int64_t r = 0; r < rows; ++r) {
+            auto* item = static_cast<TFBFXDataItem*>(out.AppendBlank());
+            item->Data()->Rate = kPricedRate;
+            item->Data()->Name.setRaw(name);
+            if (r < rows - norms) continue;
+            for (int k = 0; k < kPricedResourcesPerNorm; ++k) item->DEHL().AppendBlank();
+            for (int k = 0; k < kPricedFeesPerNorm; ++k) item->DEQF().AppendBlank();
         }
         benchmark::DoNotOptimize(out.Count());
     }
     return CpuSeconds() - start;
 }
 
-void BM_BidImport(benchmark::State& state) {
-    constexpr int N = 5000;
-    double import1 = 0, import4 = 0, base4 = 0;
-    int64_t rows4 = 0;
+void BM_BidImportThroughLibrary(benchmark::State& state) {
+    // Large blocks come from the heap and stay there when freed, so that the 4N runs
+    // do not alone pay for mapping fresh pages.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    g_AppPath = fs::read_symlink("/proc/self/exe").parent_path().string() + "/";
+    g_SetInfo.TenderSide = false;
+    const int items = static_cast<int>(state.range(0));
+    Case small(items, "n");
+    Case large(4 * items, "4n");
+    // Warm-up: the first import also replaces the project's old norm rows.
+    TimeImport(small);
+    TimeImport(large);
+    double ours = 1e30, ours4 = 1e30, insert = 1e30, select = 1e30, append = 1e30, base4 = 1e30;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto small = std::make_unique<Case>(N);
-        auto large = std::make_unique<Case>(4 * N);
-        auto largeBase = std::make_unique<Case>(4 * N);
-        rows4 = large->tempRows;
-        state.ResumeTiming();
-        double t1 = TimeImport(*small);
-        double t4 = TimeImport(*large);
-        double b4 = TimeBaseline(*largeBase);
-        import1 += t1;
-        import4 += t4;
-        base4 += b4;
-        state.SetIterationTime(t1 + t4);
-        state.PauseTiming();
-        small.reset();
-        large.reset();
-        largeBase.reset();
-        state.ResumeTiming();
+        const double t = TimeImport(small);
+        ours = std::min(ours, t);
+        ours4 = std::min(ours4, TimeImport(large));
+        insert = std::min(insert, TimeInsert(small));
+        select = std::min(select, TimeSelect(small));
+        append = std::min(append, TimeAppend(small));
+        base4 = std::min(base4, TimeInsert(large) + TimeSelect(large) + TimeAppend(large));
+        state.SetIterationTime(t);
     }
-    state.counters["scaling_4x"] = import4 / import1;
-    state.counters["baseline_ratio_4x"] = base4 / import4;
-    state.counters["temp_rows_4x"] = static_cast<double>(rows4);
-    state.counters["import_s_N"] = import1 / static_cast<double>(state.iterations());
-    state.counters["import_s_4N"] = import4 / static_cast<double>(state.iterations());
+    const double base = insert + select + append;
+    state.counters["scaling_4x"] = ours4 / ours;
+    state.counters["speed_ratio"] = base / ours;
+    state.counters["speed_ratio_4N"] = base4 / ours4;
+    state.counters["import_N_s"] = ours;
+    state.counters["import_4N_s"] = ours4;
+    state.counters["baseline_N_s"] = base;
+    state.counters["baseline_4N_s"] = base4;
+    state.counters["insert_N_s"] = insert;
+    state.counters["select_N_s"] = select;
+    state.counters["append_N_s"] = append;
+    state.counters["temp_rows_N"] = static_cast<double>(small.tempRows);
+    state.counters["temp_rows_4N"] = static_cast<double>(large.tempRows);
 }
-BENCHMARK(BM_BidImport)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+// 2,500 items per part: about 100k temporary rows at N, 400k at 4N.
+BENCHMARK(BM_BidImportThroughLibrary)->Arg(2500)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

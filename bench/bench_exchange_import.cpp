@@ -14,22 +14,17 @@
 // table and a resource summary that grow with N, and duplicate resource codes, so a
 // lookup that scans shows as quadratic growth.
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 #include <malloc.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "data/text/gbk.h"
 #include "data/text/number.h"
@@ -39,15 +34,10 @@
 #include "exchange_library/tempschema.h"
 #include "exchange_library/union_data.h"
 
+#include "bench/import_baseline.h"
+
 namespace {
 
-// Times are the process's CPU time (user and system): on a loaded machine the wall
-// clock mostly measures how long the process waited for a processor.
-double CpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 namespace fs = std::filesystem;
 
 constexpr int kNormsPerItem = 2;
@@ -171,7 +161,7 @@ double TimeImport(Workspace& w, bool count) {
     fs::remove(dbPath);
     tovk::TLibraryLog log(w.folder.string());
     NullProvider provider;
-    const double start = CpuSeconds();
+    const double start = tovk::bench::CpuSeconds();
     {
         tovk::TDataBaseFile db(dbPath.string(), tovk::TDataBaseFile::Mode::Create, log);
         db.CreateTables();
@@ -187,72 +177,12 @@ double TimeImport(Workspace& w, bool count) {
             }
         }
     }
-    return CpuSeconds() - start;
+    return tovk::bench::CpuSeconds() - start;
 }
 
 // iconv + parse + bare inserts of the same rows and columns.
 double TimeBaseline(const Workspace& w) {
-    fs::path dbPath = w.folder / "baseline.db";
-    fs::remove(dbPath);
-    const double start = CpuSeconds();
-
-    std::string in = w.bytes;
-    std::string out(in.size() * 2 + 16, '\0');
-    iconv_t cd = iconv_open("UTF-8", "GBK");
-    char* ip = in.data();
-    char* op = out.data();
-    size_t il = in.size(), ol = out.size();
-    iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    out.resize(out.size() - ol);
-
-    pugi::xml_document doc;
-    if (!doc.load_buffer_inplace(out.data(), out.size(), pugi::parse_default | pugi::parse_declaration))
-        throw std::runtime_error("baseline parse failed");
-
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
-    for (const std::string& s : tovk::TempTableStatements()) sqlite3_exec(db, s.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    int32_t handle = 0;
-    const std::string uid = "{0000ABCD-0000-0000-0000-000000000001}";
-    const std::string text = "土方开挖 三类土";
-    for (const tovk::TableSchema& t : tovk::TempTables()) {
-        int64_t rows = w.rowsByTable.at(t.name);
-        if (rows == 0) continue;
-        std::string sql = std::string("Insert Into [") + t.name + "] (";
-        std::string marks;
-        for (size_t c = 0; c < t.columns.size(); ++c) {
-            if (c) sql += ',';
-            sql += t.columns[c].name;
-            marks += c ? ",?" : "?";
-        }
-        sql += ") Values (" + marks + ")";
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-        for (int64_t r = 0; r < rows; ++r) {
-            sqlite3_bind_int(st, 1, ++handle);
-            sqlite3_bind_int(st, 2, 0);
-            sqlite3_bind_text(st, 3, uid.data(), static_cast<int>(uid.size()), SQLITE_STATIC);
-            for (size_t c = 3; c < t.columns.size(); ++c) {
-                int i = static_cast<int>(c) + 1;
-                switch (t.columns[c].type) {
-                case tovk::ColType::Int:
-                case tovk::ColType::Bit: sqlite3_bind_int(st, i, 1); break;
-                case tovk::ColType::Double: sqlite3_bind_double(st, i, 12.5); break;
-                default: sqlite3_bind_text(st, i, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-                }
-            }
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    benchmark::DoNotOptimize(doc.first_child());
-    return CpuSeconds() - start;
+    return tovk::bench::TimeInsertBaseline(w.bytes, w.rowsByTable, w.folder / "baseline.db");
 }
 
 void BM_ExchangeImport(benchmark::State& state) {

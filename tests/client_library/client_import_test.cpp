@@ -491,8 +491,10 @@ TEST(ClientImportAccounting, EveryFileRowIsMatchedInsertedOrLeftOutByARule) {
             total += 1 + kItems + norms * (1 + kPricedResourcesPerNorm + kPricedFeesPerNorm);
         }
         EXPECT_EQ(ImportAndAccount(host, host.File("priced.xml", PricedBillFile(kItems))), expected);
-        // The row count the benchmark reports is the server's (the serial row aside).
-        EXPECT_EQ(PricedBillTempRows(kItems) + 1, total);
+        // The row counts the benchmark's baseline writes are the server's.
+        int64_t written = 0;
+        for (const auto& [table, count] : PricedBillTempRows(kItems)) written += count;
+        EXPECT_EQ(written, total);
     }
 }
 

@@ -97,10 +97,16 @@ std::string PricedBillFile(int items) {
     return Utf8ToGbk(x);
 }
 
-int64_t PricedBillTempRows(int items) {
+std::map<std::string, int64_t> PricedBillTempRows(int items) {
     const int64_t norms = NormsPerPart(items);
-    const int64_t perPart = 1 + items + norms * (1 + kPricedResourcesPerNorm + kPricedFeesPerNorm);
-    return 4 * perPart + kResourceCodes;
+    std::map<std::string, int64_t> rows = {{"JBXX", 1}, {"CJHZ", kResourceCodes}};
+    for (const char* family : {"JZBF", "JDBF", "JSBF", "CSXM"}) {
+        const std::string t = family;
+        rows[t] = 1 + items + norms;
+        rows[t + "_DEHL"] = norms * kPricedResourcesPerNorm;
+        rows[t + "_DEQF"] = norms * kPricedFeesPerNorm;
+    }
+    return rows;
 }
 
 }  // namespace tovk::testing

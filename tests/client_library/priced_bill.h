@@ -10,6 +10,7 @@
 // that 60 % of a part's rows are norm rows, each with 3 norm resources (from the
 // file's resource summary) and 2 norm fees.
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "data/database.h"
@@ -29,7 +30,8 @@ void BuildBidProject(TYQDataBase& db, int items);
 // The priced file for that project, as GBK bytes.
 std::string PricedBillFile(int items);
 
-// Rows the library writes into its temporary tables for that file.
-int64_t PricedBillTempRows(int items);
+// Rows the library writes into its temporary tables for that file, by table (the
+// producing software's serial row of JBXX included).
+std::map<std::string, int64_t> PricedBillTempRows(int items);
 
 }  // namespace tovk::testing
