@@ -1,5 +1,11 @@
 #include "data/dataimage.h"
 
+#include <sys/mman.h>
+
+#include <mutex>
+#include <new>
+#include <vector>
+
 #include "data/text/number.h"
 
 namespace tovk {
@@ -28,6 +34,122 @@ DataFileDamagedError::DataFileDamagedError(std::string table, int64_t entryIndex
 
 DataFileTooLargeError::DataFileTooLargeError(int64_t size)
     : DataFileError("数据文件将达到 " + FormatInt(size) + " 字节，超过 2 GB 的上限，未保存") {}
+
+// ---- image blocks ----
+
+namespace {
+
+// Blocks from this size on are mapped buffers kept for reuse.
+constexpr size_t kLargeBlock = size_t{1} << 20;
+constexpr size_t kMapGranule = size_t{2} << 20;  // a huge page where the system has them
+constexpr std::align_val_t kSmallAlign{16};
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer every block is an ordinary allocation, so that reads past an
+// image's end are caught.
+constexpr bool kUseMappedBlocks = false;
+#else
+constexpr bool kUseMappedBlocks = true;
+#endif
+
+// Mapped buffers of released blocks, oldest first.
+class BufferCache {
+public:
+    // A buffer of at least size bytes: the smallest cached one that fits, else a new
+    // mapping. Null when the system has no memory left.
+    void* Acquire(size_t size, size_t& capacity) {
+        {
+            std::lock_guard lock(mutex_);
+            size_t best = buffers_.size();
+            for (size_t i = 0; i < buffers_.size(); ++i)
+                if (buffers_[i].capacity >= size && (best == buffers_.size() || buffers_[i].capacity < buffers_[best].capacity))
+                    best = i;
+            if (best < buffers_.size()) {
+                Buffer b = buffers_[best];
+                buffers_.erase(buffers_.begin() + static_cast<std::ptrdiff_t>(best));
+                total_ -= b.capacity;
+                capacity = b.capacity;
+                return b.base;
+            }
+        }
+        capacity = (size + kMapGranule - 1) / kMapGranule * kMapGranule;
+        void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+        ::madvise(p, capacity, MADV_HUGEPAGE);  // fewer faults on first touch; only a hint
+#endif
+        return p;
+    }
+
+    // Keeps a released buffer, unmapping the oldest ones beyond the retained total.
+    void Put(void* base, size_t capacity) {
+        std::vector<Buffer> unmap;
+        {
+            std::lock_guard lock(mutex_);
+            try {
+                buffers_.push_back({base, capacity});
+                total_ += capacity;
+            } catch (const std::bad_alloc&) {
+                unmap.push_back({base, capacity});
+            }
+            while (total_ > kRetainedImageMemory && !buffers_.empty()) {
+                unmap.push_back(buffers_.front());
+                total_ -= buffers_.front().capacity;
+                buffers_.erase(buffers_.begin());
+            }
+        }
+        for (const Buffer& b : unmap) ::munmap(b.base, b.capacity);
+    }
+
+private:
+    struct Buffer {
+        void* base;
+        size_t capacity;
+    };
+    std::mutex mutex_;
+    std::vector<Buffer> buffers_;
+    size_t total_ = 0;
+};
+
+BufferCache& Cache() {
+    static BufferCache* cache = new BufferCache;  // never destroyed: blocks may be released late
+    return *cache;
+}
+
+}  // namespace
+
+ImageBlock* ImageBlock::Create(size_t size, size_t offset) {
+    if (offset >= 16) throw std::invalid_argument("ImageBlock: offset past the alignment");
+    auto* b = new ImageBlock;
+    const size_t need = size + offset;
+    if (kUseMappedBlocks && need >= kLargeBlock) {
+        b->base_ = Cache().Acquire(need, b->capacity_);
+        if (!b->base_) {
+            delete b;
+            throw std::bad_alloc();
+        }
+    } else {
+        try {
+            b->base_ = ::operator new(need ? need : 1, kSmallAlign);
+        } catch (...) {
+            delete b;
+            throw;
+        }
+    }
+    b->data_ = static_cast<uint8_t*>(b->base_) + offset;
+    b->size_ = size;
+    return b;
+}
+
+void ImageBlock::Destroy() noexcept {
+    if (capacity_ > 0)
+        Cache().Put(base_, capacity_);
+    else
+        ::operator delete(base_, kSmallAlign);
+    delete this;
+}
+
+// ---- directory entries ----
 
 TDirEntry TDirEntry::Make(std::string_view name) {
     TDirEntry e;

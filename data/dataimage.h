@@ -13,12 +13,14 @@
 // byte + 25 characters (0..25), padding 26..27, Int32 layout version at 28, Int64
 // offset at 32, Int64 size at 40, reserved 48..63.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tovk {
 
@@ -102,28 +104,86 @@ struct TDirEntry {
     void Encode(uint8_t* p) const;
 };
 
-// A byte image of the file: one allocation, not initialised by the constructor.
+// A block of bytes shared by a file image and the records read from it: records of
+// the current layout are used where they lie in the image instead of being copied, and
+// each such record holds a reference to the block. Counted references (the first one
+// belongs to the creator); the last Release frees the block.
+//
+// Large blocks come from a small cache of mapped buffers that keeps the buffers of
+// released blocks (up to kRetainedImageMemory in all) for the next load or save of
+// the same project: touching fresh memory faults in every page, which on a large
+// project costs more than reading or writing the file.
+class ImageBlock {
+public:
+    // A block of size bytes, not initialised, whose data() lies at offset bytes
+    // (0..15) past a 16-byte boundary.
+    static ImageBlock* Create(size_t size, size_t offset = 0);
+    ImageBlock(const ImageBlock&) = delete;
+    ImageBlock& operator=(const ImageBlock&) = delete;
+
+    uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    void AddRef() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void Release() noexcept {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) Destroy();
+    }
+
+private:
+    ImageBlock() = default;
+    void Destroy() noexcept;
+
+    std::atomic<long> refs_{1};
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    void* base_ = nullptr;  // the allocation
+    size_t capacity_ = 0;   // its size; 0 for a small block from operator new
+};
+
+// Freed image memory kept mapped for reuse, at most.
+inline constexpr size_t kRetainedImageMemory = size_t{1} << 30;
+
+// A byte image of the file: one block, not initialised by the constructor. Holds one
+// reference to its block; the block outlives the image while records use it.
 class ByteImage {
 public:
     ByteImage() = default;
-    explicit ByteImage(size_t size) : data_(size ? new uint8_t[size] : nullptr), size_(size) {}
-    uint8_t* data() { return data_.get(); }
-    const uint8_t* data() const { return data_.get(); }
-    size_t size() const { return size_; }
+    explicit ByteImage(size_t size, size_t offset = 0) : block_(size ? ImageBlock::Create(size, offset) : nullptr) {}
+    ByteImage(ByteImage&& o) noexcept : block_(std::exchange(o.block_, nullptr)) {}
+    ByteImage& operator=(ByteImage&& o) noexcept {
+        if (this != &o) {
+            if (block_) block_->Release();
+            block_ = std::exchange(o.block_, nullptr);
+        }
+        return *this;
+    }
+    ~ByteImage() {
+        if (block_) block_->Release();
+    }
+    uint8_t* data() { return block_ ? block_->data() : nullptr; }
+    const uint8_t* data() const { return block_ ? block_->data() : nullptr; }
+    size_t size() const { return block_ ? block_->size() : 0; }
+    ImageBlock* Block() const { return block_; }
 
 private:
-    std::unique_ptr<uint8_t[]> data_;
-    size_t size_ = 0;
+    ImageBlock* block_ = nullptr;
 };
 
 // Bounds-checked little-endian reader over a byte range. Reading past the end
 // throws DataFileDamagedError.
+//
+// A reader over a whole image may carry the image's block: the records it reads may
+// then stay where they lie (SharedBlock, TakeShared) instead of being copied.
 class ImageReader {
 public:
     ImageReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    explicit ImageReader(ImageBlock* block) : data_(block->data()), size_(block->size()), block_(block) {}
     size_t Size() const { return size_; }
     size_t Pos() const { return pos_; }
     const uint8_t* Data() const { return data_; }
+    // The block the image lives in, when records may be used in place; else nullptr.
+    ImageBlock* SharedBlock() const { return block_; }
+    // Take for a reader with a block: the bytes may be changed by their user.
+    uint8_t* TakeShared(int64_t n) { return block_->data() + (Take(n) - data_); }
     void Seek(int64_t pos);
     // Pointer to the next n bytes; the position moves past them.
     const uint8_t* Take(int64_t n);
@@ -140,6 +200,7 @@ private:
     }
     const uint8_t* data_;
     size_t size_;
+    ImageBlock* block_ = nullptr;
     size_t pos_ = 0;
 };
 

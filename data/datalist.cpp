@@ -13,19 +13,30 @@ ListIndexError::ListIndexError(int32_t index)
 TDataItem::TDataItem(TDataList* list, int32_t recordSize, RecordKind kind, const uint8_t* init)
     : list_(list), data_(new uint8_t[static_cast<size_t>(recordSize)]), kind_(kind) {
     if (init)
-        std::memcpy(data_.get(), init, static_cast<size_t>(recordSize));
+        std::memcpy(data_, init, static_cast<size_t>(recordSize));
     else
-        std::memset(data_.get(), 0, static_cast<size_t>(recordSize));
+        std::memset(data_, 0, static_cast<size_t>(recordSize));
 }
 
-TDataItem::~TDataItem() = default;
+TDataItem::TDataItem(TDataList* list, RecordKind kind, ImageBlock* block, uint8_t* record)
+    : list_(list), data_(record), block_(block), kind_(kind) {
+    block_->AddRef();
+}
+
+TDataItem::~TDataItem() {
+    if (block_)
+        block_->Release();
+    else
+        delete[] data_;
+}
 
 int32_t TDataItem::Index() const { return list_ ? list_->IndexOf(this) : -1; }
 
 // ---- TDataList ----
 
-TDataList::TDataList(std::unique_ptr<TVerControl> verControl, ItemFactory factory, RecordKind kind)
-    : verControl_(std::move(verControl)), factory_(factory), kind_(kind) {}
+TDataList::TDataList(std::unique_ptr<TVerControl> verControl, ItemFactory factory, SharedItemFactory sharedFactory,
+                     RecordKind kind)
+    : verControl_(std::move(verControl)), factory_(factory), sharedFactory_(sharedFactory), kind_(kind) {}
 
 TDataList::~TDataList() = default;
 
@@ -89,6 +100,16 @@ TDataItem* TDataList::AppendCopy(const uint8_t* record) {
     return items_.back().get();
 }
 
+TDataItem* TDataList::AppendShared(ImageBlock* block, uint8_t* record) {
+    items_.push_back(sharedFactory_(this, block, record));
+    return items_.back().get();
+}
+
+namespace {
+// Whether a record at p can be used in place: records hold Double fields.
+bool AlignedForRecord(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p) % alignof(double) == 0; }
+}  // namespace
+
 void TDataList::ReadFromStream(const TDirEntry& entry, ImageReader& in) {
     CheckStoredBlob(kind_, entry, in.Data(), in.Size());
     TVerControl& vc = *verControl_;
@@ -96,11 +117,15 @@ void TDataList::ReadFromStream(const TDirEntry& entry, ImageReader& in) {
     in.Seek(entry.offset);
     const int64_t count = entry.size / s;
     Reserve(static_cast<int32_t>(count));
-    // Records of the current layout are copied whole into their new buffers; older
-    // ones are upgraded into zeroed buffers.
+    // Records of the current layout are used where they lie in the image when the
+    // reader shares it, else copied whole into their new buffers; older ones are
+    // upgraded into zeroed buffers.
     const bool current = vc.IsCurrent(entry.version);
+    ImageBlock* block = in.SharedBlock();
     for (int64_t i = 0; i < count; ++i) {
-        if (current)
+        if (current && block && AlignedForRecord(in.Data() + in.Pos()))
+            AppendShared(block, in.TakeShared(s));
+        else if (current)
             AppendCopy(in.Take(s));
         else
             vc.ReadRecord(AppendBlank()->Data(), in.Take(s), entry.version);
@@ -182,8 +207,9 @@ void CheckStoredBlob(RecordKind kind, const TDirEntry& entry, const uint8_t* ima
 
 // ---- bill items ----
 
-TFBFXDataItem::TFBFXDataItem(TDataList* list, const uint8_t* init)
-    : TRecordItem(list, init), deqf_(std::make_unique<TDEQFDataList>()), dehl_(std::make_unique<TDEHLDataList>()) {}
+TFBFXDataItem::TFBFXDataItem(TDataList* list, const uint8_t* init) : TRecordItem(list, init) {}
+
+TFBFXDataItem::TFBFXDataItem(TDataList* list, ImageBlock* block, uint8_t* record) : TRecordItem(list, block, record) {}
 
 TFBFXDataItem::~TFBFXDataItem() = default;
 
@@ -202,9 +228,16 @@ void TFBFXDataList::ReadFromStream(const TDirEntry& entry, ImageReader& in) {
     const int32_t s = vc.RecordSizeOf(entry.version);
     in.Seek(entry.offset);
     const auto end = static_cast<size_t>(entry.offset + entry.size);
+    const bool current = vc.IsCurrent(entry.version);
+    ImageBlock* block = in.SharedBlock();
     while (in.Pos() < end) {
-        auto* item = static_cast<TFBFXDataItem*>(AppendBlank());
-        vc.ReadRecord(item->Bytes(), in.Take(s), entry.version);
+        TFBFXDataItem* item;
+        if (current && block && AlignedForRecord(in.Data() + in.Pos())) {
+            item = static_cast<TFBFXDataItem*>(AppendShared(block, in.TakeShared(s)));
+        } else {
+            item = static_cast<TFBFXDataItem*>(AppendBlank());
+            vc.ReadRecord(item->Bytes(), in.Take(s), entry.version);
+        }
         for (TDataList* sub : {static_cast<TDataList*>(&item->DEQF()), static_cast<TDataList*>(&item->DEHL())}) {
             TDirEntry e = TDirEntry::Decode(in.Take(kEntrySize), -1);
             e.offset = static_cast<int64_t>(in.Pos());

@@ -1,8 +1,10 @@
 #pragma once
 // Tables and records in memory.
 //
-// TDataItem is one record: a zero-filled buffer of its kind's fixed size, allocated
-// once when the item is made and freed with it. TDataList is one table: its items in
+// TDataItem is one record: a buffer of its kind's fixed size, either allocated (zero-
+// filled) when the item is made and freed with it, or, for a record read from the data
+// file in the current layout, the record's bytes where they lie in the file image
+// (the item keeps the image's block alive). TDataList is one table: its items in
 // order (owned), its record kind and its layout-version object. Each record kind has
 // an item class and a list class; several tables share a kind.
 //
@@ -42,7 +44,7 @@ public:
 
     virtual int32_t RecordSize() const = 0;
 
-    uint8_t* Data() const { return data_.get(); }
+    uint8_t* Data() const { return data_; }
     TDataList* List() const { return list_; }
     // Position of the item in its list, -1 when it is not in it.
     int32_t Index() const;
@@ -51,10 +53,14 @@ public:
 protected:
     // The buffer is a copy of recordSize bytes at init, or zero-filled when init is null.
     TDataItem(TDataList* list, int32_t recordSize, RecordKind kind, const uint8_t* init = nullptr);
+    // The record is recordSize bytes at record inside block, which the item holds a
+    // reference to; record must be aligned for the record's fields.
+    TDataItem(TDataList* list, RecordKind kind, ImageBlock* block, uint8_t* record);
 
 private:
     TDataList* list_;
-    std::unique_ptr<uint8_t[]> data_;
+    uint8_t* data_;
+    ImageBlock* block_ = nullptr;  // set when the record lies in a file image
     RecordKind kind_;
 };
 
@@ -67,6 +73,7 @@ public:
     static constexpr int32_t kRecordSize = static_cast<int32_t>(sizeof(Rec));
 
     explicit TRecordItem(TDataList* list, const uint8_t* init = nullptr) : TDataItem(list, kRecordSize, K, init) {}
+    TRecordItem(TDataList* list, ImageBlock* block, uint8_t* record) : TDataItem(list, K, block, record) {}
     int32_t RecordSize() const override { return kRecordSize; }
     Rec* Data() const { return reinterpret_cast<Rec*>(TDataItem::Data()); }
     uint8_t* Bytes() const { return TDataItem::Data(); }
@@ -75,6 +82,7 @@ public:
 class TDataList {
 public:
     using ItemFactory = std::unique_ptr<TDataItem> (*)(TDataList* list, const uint8_t* init);
+    using SharedItemFactory = std::unique_ptr<TDataItem> (*)(TDataList* list, ImageBlock* block, uint8_t* record);
 
     virtual ~TDataList();
     TDataList(const TDataList&) = delete;
@@ -119,6 +127,9 @@ public:
     // Appends an item whose buffer is a copy of one stored record of the current
     // layout (RecordSize bytes at record); no defaults are applied.
     TDataItem* AppendCopy(const uint8_t* record);
+    // Appends an item whose record is the current-layout record at record inside
+    // block, used in place (see TDataItem); no defaults are applied.
+    TDataItem* AppendShared(ImageBlock* block, uint8_t* record);
     // Takes every item out of the table, in order; the table is left empty. Used to
     // rebuild a table's order in one pass instead of inserting row by row.
     std::vector<std::unique_ptr<TDataItem>> TakeItems() { return std::exchange(items_, {}); }
@@ -133,11 +144,13 @@ public:
     const std::vector<std::unique_ptr<TDataItem>>& ItemList() const { return items_; }
 
 protected:
-    TDataList(std::unique_ptr<TVerControl> verControl, ItemFactory factory, RecordKind kind);
+    TDataList(std::unique_ptr<TVerControl> verControl, ItemFactory factory, SharedItemFactory sharedFactory,
+              RecordKind kind);
 
 private:
     std::unique_ptr<TVerControl> verControl_;
     ItemFactory factory_;
+    SharedItemFactory sharedFactory_;
     RecordKind kind_;
     std::vector<std::unique_ptr<TDataItem>> items_;
 };
@@ -147,7 +160,7 @@ template <class ItemT, class VerT>
 class TRecordList : public TDataList {
 public:
     using ItemType = ItemT;
-    TRecordList() : TDataList(std::make_unique<VerT>(), &Make, ItemT::kKind) {}
+    TRecordList() : TDataList(std::make_unique<VerT>(), &Make, &MakeShared, ItemT::kKind) {}
     ItemT* Items(int32_t index) const { return static_cast<ItemT*>(Item(index)); }
     // The record of item index, typed.
     typename ItemT::Record* Rec(int32_t index) const { return Items(index)->Data(); }
@@ -155,6 +168,9 @@ public:
 private:
     static std::unique_ptr<TDataItem> Make(TDataList* list, const uint8_t* init) {
         return std::make_unique<ItemT>(list, init);
+    }
+    static std::unique_ptr<TDataItem> MakeShared(TDataList* list, ImageBlock* block, uint8_t* record) {
+        return std::make_unique<ItemT>(list, block, record);
     }
 };
 
@@ -231,13 +247,14 @@ class TSSLGXDataList final : public TRecordList<TSSLGXDataItem, TSSLGXVerControl
 class TFBFXDataItem final : public TRecordItem<TFBFXRecord, RecordKind::FBFX> {
 public:
     explicit TFBFXDataItem(TDataList* list, const uint8_t* init = nullptr);
+    TFBFXDataItem(TDataList* list, ImageBlock* block, uint8_t* record);
     ~TFBFXDataItem() override;
-    TDEQFDataList& DEQF() const { return *deqf_; }
-    TDEHLDataList& DEHL() const { return *dehl_; }
+    TDEQFDataList& DEQF() const { return deqf_; }
+    TDEHLDataList& DEHL() const { return dehl_; }
 
 private:
-    std::unique_ptr<TDEQFDataList> deqf_;
-    std::unique_ptr<TDEHLDataList> dehl_;
+    mutable TDEQFDataList deqf_;
+    mutable TDEHLDataList dehl_;
 };
 
 class TFBFXDataList final : public TRecordList<TFBFXDataItem, TFBFXVerControlVer0> {

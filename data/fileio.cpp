@@ -17,6 +17,11 @@ namespace {
 constexpr uint8_t kMagic[6] = {5, 'R', 'X', 'Y', 'Q', 'B'};
 constexpr int64_t kMagicField = 16;  // length byte + 15 characters
 
+// Where file offset 0 lies past an 8-byte boundary in a read image: blobs start at
+// 28 + 64 N plus whole records, so this puts their records on the boundary their
+// Double fields need, and records read in place are aligned.
+constexpr size_t kImageShift = 4;
+
 // The whole file in one image of its exact length (not zero-filled first).
 ByteImage ReadImage(const std::string& path) {
     auto fail = [&](int err) {
@@ -31,7 +36,7 @@ ByteImage ReadImage(const std::string& path) {
     struct stat st;
     if (::fstat(fd, &st) != 0) fail(errno);
     if (!S_ISREG(st.st_mode)) fail(EINVAL);
-    ByteImage image(static_cast<size_t>(st.st_size));
+    ByteImage image(static_cast<size_t>(st.st_size), kImageShift);
     size_t done = 0;
     while (done < image.size()) {
         ssize_t n = ::read(fd, image.data() + done, image.size() - done);
@@ -126,6 +131,7 @@ TFileIO::Parsed TFileIO::ReadChecked() const {
 
 void TFileIO::WriteImage(const uint8_t* data, size_t size) const {
     AtomicFile file(fileName_, write_);
+    ConfigureDataFileWrite(file);
     if (!(file.Open() && file.Write(data, size) && file.Commit()))
         throw DataFileIOError("无法保存数据文件: " + file.Error());
 }
@@ -144,10 +150,31 @@ void TFileIO::LoadTables(std::span<const NamedTable> tables) {
         if (i >= 0 && !FindTable(t.name))
             CheckStoredBlob(t.list->Kind(), f.entries[static_cast<size_t>(i)], f.image.data(), f.image.size());
     }
-    ImageReader in(f.image.data(), f.image.size());
+    // The records are used where they lie in the image, which the tables then keep,
+    // unless two blobs that are read overlap (a damaged directory can make them): a
+    // record must belong to one item only, so those blobs are copied.
+    std::vector<const TDirEntry*> read;
     for (const NamedTable& t : tables)
         for (const TDirEntry& e : f.entries)
-            if (e.Name() == t.name) t.list->ReadFromStream(e, in);
+            if (e.Name() == t.name && e.size > 0) read.push_back(&e);
+    std::sort(read.begin(), read.end(), [](const TDirEntry* a, const TDirEntry* b) { return a->offset < b->offset; });
+    std::vector<const TDirEntry*> overlapping;
+    const TDirEntry* reach = nullptr;  // of the blobs so far, the one that ends last
+    for (const TDirEntry* e : read) {
+        if (reach && e->offset < reach->offset + reach->size) {
+            overlapping.push_back(reach);
+            overlapping.push_back(e);
+        }
+        if (!reach || e->offset + e->size > reach->offset + reach->size) reach = e;
+    }
+    ImageReader shared(f.image.Block());
+    ImageReader copying(f.image.data(), f.image.size());
+    for (const NamedTable& t : tables)
+        for (const TDirEntry& e : f.entries) {
+            if (e.Name() != t.name) continue;
+            const bool copy = std::find(overlapping.begin(), overlapping.end(), &e) != overlapping.end();
+            t.list->ReadFromStream(e, copy ? copying : shared);
+        }
 }
 
 void TFileIO::SaveTable(std::string_view name, const TDataList& list) {

@@ -34,6 +34,14 @@
 
 namespace tovk {
 
+// How every data file is written: a temporary file in the same folder, renamed over
+// the target when complete, so that a failed save or a crash of the program leaves
+// the old file or the new one, never part of one. The file is not flushed to disk
+// before the rename: the data file is a working copy in the Temp folder (the project
+// archive is the lasting copy, and unpacking the archive writes the working files
+// unflushed too), and flushing a large project would cost more than the save itself.
+inline void ConfigureDataFileWrite(AtomicFile& file) { file.SetSync(false); }
+
 class TFileIO {
 public:
     // One table of a batched load or save: its name in the directory and its list.

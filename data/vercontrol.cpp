@@ -12,7 +12,7 @@ namespace tovk {
 
 TVerControl::TVerControl(std::unique_ptr<TVerControl> predecessor)
     : predecessor_(std::move(predecessor)),
-      buffer_(predecessor_ ? static_cast<size_t>(predecessor_->RecordSize()) : 1, 0) {}
+      buffer_(predecessor_ ? static_cast<size_t>(predecessor_->RecordSize()) : 0, 0) {}
 
 TVerControl::~TVerControl() = default;
 
