@@ -10,15 +10,22 @@
 //   BM_WorstCase    every bill item fails three rules; scaling and findings at 4N
 //   BM_DuplicateCodes  the bill-code duplicate rule alone, all codes distinct and all
 //                   equal; scaling of each
-//   BM_Revise       the copying of the revise step over the findings of the worst
-//                   case; scaling
+//   BM_Revise       the revise step over the findings of the worst case, each
+//                   iteration on a freshly broken and checked project: the whole step
+//                   (N_ms, 4N_ms, scaling_4x) and its copying of rows alone (copy_*);
+//                   an iteration that does not revise every bill item fails
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "checking/check_base.h"
 #include "checking/check_intf.h"
@@ -237,33 +244,114 @@ void BM_DuplicateCodes(benchmark::State& state) {
 }
 BENCHMARK(BM_DuplicateCodes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The copying of the revise step over the findings of the worst case; the findings
-// and the checked copy stay, so every iteration copies the same rows again.
+// The revise step over the findings of the worst case. Revising corrects the project,
+// so every iteration starts from a freshly generated broken project and a fresh check
+// of it (its findings and checked copy), made outside the timed sections. Two times
+// are taken: the whole step, TCheckManager::Revise (loading the checked copy from its
+// file, then copying the rows), and its copying alone, Trevise::Revise, on a second
+// broken target loaded from the project's data file, which the check saved before it
+// ran.
+constexpr const char* kRevisedTables[] = {"JZGC", "JDGC", "JSGC", "CSXM", "GCHZ", "QTXM", "LXXM"};
+
+// A fingerprint of every row of the tables the revise step writes to.
+std::vector<size_t> RowPrints(TYQDataBase& db) {
+    std::vector<size_t> prints;
+    for (const char* code : kRevisedTables) {
+        TDataList* t = db.Table(code);
+        for (int32_t i = 0; t && i < t->Count(); ++i) {
+            const TDataItem& item = *t->Item(i);
+            prints.push_back(std::hash<std::string_view>{}(
+                {reinterpret_cast<const char*>(item.Data()), static_cast<size_t>(item.RecordSize())}));
+        }
+    }
+    return prints;
+}
+
+// Times revise(target) and counts the rows of target it changed.
+template <class Revise>
+std::pair<double, int> TimeRevised(TYQDataBase& target, Revise revise) {
+    const std::vector<size_t> before = RowPrints(target);
+    const auto start = Clock::now();
+    revise();
+    const double ms = Ms(Clock::now() - start);
+    const std::vector<size_t> after = RowPrints(target);
+    if (after.size() != before.size()) throw std::runtime_error("revise changed the number of rows");
+    int changed = 0;
+    for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+    return {ms, changed};
+}
+
+// Every bill item of a broken project is wrong, and only those.
+int BillItems(int rows) { return 4 * 3 * (rows / 4 / 10); }
+
+struct ReviseRun {
+    double stepMs = 0, copyMs = 0, findings = 0;
+    int revised = 0;
+};
+
+ReviseRun TimeRevise(int rows) {
+    Program p(rows, true);
+    p.Check(0);
+    p.Enter();
+    ReviseRun run;
+    run.findings = static_cast<double>(g_CheckManager->GetResults().size());
+    auto expect = [&](int revised, const char* what) {
+        if (revised != BillItems(rows))
+            throw std::runtime_error(std::string(what) + " revised " + FormatInt(revised) + " rows, not the " +
+                                     FormatInt(BillItems(rows)) + " bill items of " + FormatInt(rows) + " rows");
+    };
+
+    auto target = TYQDataBase::Create(g_TempPath + "ATemp.dat");
+    target->LoadAll();
+    const auto [copyMs, copied] = TimeRevised(*target, [&] {
+        Trevise::Revise(target.get(), g_CheckManager->GetCheckedData(), {});
+    });
+    expect(copied, "Trevise::Revise");
+    target.reset();
+
+    const auto [stepMs, revised] = TimeRevised(*p.child->Data(), [&] {
+        if (!g_CheckManager->Revise(p.child->Data(), p.child.get(), {})) throw std::runtime_error("revise failed");
+    });
+    expect(revised, "TCheckManager::Revise");
+    run.stepMs = stepMs;
+    run.copyMs = copyMs;
+    run.revised = revised;
+    return run;
+}
+
 void BM_Revise(benchmark::State& state) {
     InitCheckManagers();
-    Program& small = Project(kN, true);
-    Program& large = Project(4 * kN, true);
-    double n = 0, n4 = 0, f1 = 0, f4 = 0;
-    auto time = [](Program& p, double* findings) {
-        p.Check(0);
-        *findings = static_cast<double>(g_CheckManager->GetResults().size());
-        const auto start = Clock::now();
-        Trevise::Revise(p.child->Data(), g_CheckManager->GetCheckedData(), {});
-        return Ms(Clock::now() - start);
-    };
+    double n = 0, n4 = 0, copyN = 0, copy4N = 0;
+    ReviseRun lastN, last4N;
     for (auto _ : state) {
-        const double a = time(small, &f1), b = time(large, &f4);
-        Best(n, a);
-        Best(n4, b);
-        state.SetIterationTime((a + b) / 1000);
+        ReviseRun small, large;
+        try {
+            small = TimeRevise(kN);
+            large = TimeRevise(4 * kN);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+        Best(n, small.stepMs);
+        Best(n4, large.stepMs);
+        Best(copyN, small.copyMs);
+        Best(copy4N, large.copyMs);
+        lastN = small;
+        last4N = large;
+        state.SetIterationTime((small.stepMs + large.stepMs) / 1000);
     }
     state.counters["N_ms"] = n;
     state.counters["4N_ms"] = n4;
-    state.counters["scaling_4x"] = n4 / n;
-    state.counters["findings_N"] = f1;
-    state.counters["findings_4N"] = f4;
+    state.counters["scaling_4x"] = n == 0 ? 0 : n4 / n;
+    state.counters["copy_N_ms"] = copyN;
+    state.counters["copy_4N_ms"] = copy4N;
+    state.counters["copy_scaling_4x"] = copyN == 0 ? 0 : copy4N / copyN;
+    state.counters["findings_N"] = lastN.findings;
+    state.counters["findings_4N"] = last4N.findings;
+    state.counters["revised_N"] = lastN.revised;
+    state.counters["revised_4N"] = last4N.revised;
 }
-BENCHMARK(BM_Revise)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Revise)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
