@@ -18,13 +18,7 @@ class TPBInterfacedObject : public Intf {
 public:
     explicit TPBInterfacedObject(const Guid& iid) : iid_(iid) {}
     int32_t QueryInterface(const Guid& iid, void** out) override {
-        if (iid == iid_ || iid == IID_IUnknown) {
-            *out = static_cast<Intf*>(this);
-            AddRef();
-            return S_OK_;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE_;
+        return QueryOneInterface<Intf>(this, iid_, iid, out);
     }
     uint32_t AddRef() override { return ++refCount_; }
     uint32_t Release() override { return --refCount_; }

@@ -5,6 +5,7 @@
 // Itanium ABI): QueryInterface, AddRef and Release are virtual slots 0, 1 and 2, and
 // each derived interface appends its own operations after them. The destructor is
 // protected and non-virtual, so it takes no slot; objects free themselves in Release.
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -25,22 +26,30 @@ protected:
     ~IRefCounted() = default;
 };
 
+// QueryInterface of an object that implements one interface I with the identity
+// ownIid: iid and IID_IUnknown are answered with the object, AddRef'ed; any other
+// identity is refused.
+template <class I>
+int32_t QueryOneInterface(I* self, const Guid& ownIid, const Guid& iid, void** out) {
+    if (!out) return E_NOINTERFACE_;
+    if (iid == ownIid || iid == IID_IUnknown) {
+        *out = self;
+        self->AddRef();
+        return S_OK_;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE_;
+}
+
 // Reference counting for an object that implements one interface I with the
 // identity iid: the count starts at 0 (the side that hands the object out AddRefs
 // it), the release that brings it back to 0 deletes the object, and QueryInterface
-// answers iid and IID_IUnknown.
+// answers iid and IID_IUnknown. The count is atomic.
 template <class I>
 class TInterfacedObject : public I {
 public:
     int32_t QueryInterface(const Guid& iid, void** out) override {
-        if (!out) return E_NOINTERFACE_;
-        if (iid == iid_ || iid == IID_IUnknown) {
-            *out = static_cast<I*>(this);
-            AddRef();
-            return S_OK_;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE_;
+        return QueryOneInterface<I>(this, iid_, iid, out);
     }
     uint32_t AddRef() override { return ++refCount_; }
     uint32_t Release() override {
@@ -55,7 +64,7 @@ protected:
 
 private:
     Guid iid_;
-    uint32_t refCount_ = 0;
+    std::atomic<uint32_t> refCount_{0};
 };
 
 // Owning pointer to a reference-counted interface: AddRef on copy, Release on reset.

@@ -19,30 +19,11 @@ std::string HandleText(const TDbQuery& q) {
 }  // namespace
 
 TXMLExterior::TXMLExterior(std::string path, const TLibraryLog& log)
-    : path_(std::move(path)), db_(std::make_unique<TDataBaseFile>(path_, TDataBaseFile::Mode::OpenExisting, log)) {}
+    : TInterfacedObject(IID_I_Exterior), path_(std::move(path)), db_(std::make_unique<TDataBaseFile>(path_, TDataBaseFile::Mode::OpenExisting, log)) {}
 
 TXMLExterior::~TXMLExterior() {
     db_.reset();  // the connection closes before the file goes
     std::remove(path_.c_str());
-}
-
-int32_t TXMLExterior::QueryInterface(const Guid& iid, void** out) {
-    if (!out) return E_NOINTERFACE_;
-    if (iid == IID_I_Exterior || iid == IID_IUnknown) {
-        *out = static_cast<I_Exterior*>(this);
-        AddRef();
-        return S_OK_;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE_;
-}
-
-uint32_t TXMLExterior::AddRef() { return ++refs_; }
-
-uint32_t TXMLExterior::Release() {
-    uint32_t n = --refs_;
-    if (n == 0) delete this;
-    return n;
 }
 
 void TXMLExterior::FillDataSet(IDataSet* dataSet, std::string_view table, std::optional<int32_t> pHandle) {

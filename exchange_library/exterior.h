@@ -5,7 +5,6 @@
 // Reference-counted (the count starts at 0); the release that brings it back to 0
 // closes the database and deletes its file. The host must release the server before
 // it unloads the library that holds its code.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,14 +17,10 @@
 
 namespace tovk {
 
-class TXMLExterior final : public I_Exterior {
+class TXMLExterior final : public TInterfacedObject<I_Exterior> {
 public:
     // Opens the existing database at path; throws std::runtime_error when it cannot.
     TXMLExterior(std::string path, const TLibraryLog& log);
-
-    int32_t QueryInterface(const Guid& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
 
     int32_t GetProject(IDataSet* dataSet) override;
     int32_t GetJBXX(int32_t pHandle, IDataSet* dataSet) override;
@@ -72,7 +67,6 @@ private:
 
     std::string path_;
     std::unique_ptr<TDataBaseFile> db_;
-    std::atomic<uint32_t> refs_{0};
 };
 
 }  // namespace tovk

@@ -3,7 +3,6 @@
 #include <unordered_map>
 
 #include "data/text/number.h"
-#include "exchange_interfaces/memdataset.h"
 #include "exchange_library/union_host.h"
 #include "exchange_library/union_convert.h"
 #include "exchange_library/union_data.h"
@@ -32,26 +31,16 @@ struct BillFamily {
 
 namespace {
 
-const BillFamily kJZBF{"JZBF",     "JZBF_DEHL",     "JZBF_DEQF",     "ConstrucTable", true,
-                       "ConstrucTitle", "ConstructNorm", &IDataProvider::GetJZBF};
-const BillFamily kJDBF{"JDBF",
-                       "JDBF_DEHL",
-                       "JDBF_DEQF",
-                       "ElectromechanicaTable",
-                       true,
-                       "ElectromechanicalTitle",
-                       "ElectromechanicalNorm",
-                       &IDataProvider::GetJDBF};
-const BillFamily kJSBF{"JSBF",       "JSBF_DEHL", "JSBF_DEQF", "MetalTable", true,
-                       "MetalTitle", "MetalNorm", &IDataProvider::GetJSBF};
-const BillFamily kCSXM{"CSXM",
-                       "CSXM_DEHL",
-                       "CSXM_DEQF",
-                       "MeasureProjectTable",
-                       false,
-                       "MeasureProjectTitle",
-                       "MeasureProjectNorm",
-                       &IDataProvider::GetCSXM};
+const BillFamily kBillFamilies[] = {
+    // table, norm resources, norm fees, container, in the construction table, title, norm, host operation
+    {"JZBF", "JZBF_DEHL", "JZBF_DEQF", "ConstrucTable", true, "ConstrucTitle", "ConstructNorm",
+     &IDataProvider::GetJZBF},
+    {"JDBF", "JDBF_DEHL", "JDBF_DEQF", "ElectromechanicaTable", true, "ElectromechanicalTitle",
+     "ElectromechanicalNorm", &IDataProvider::GetJDBF},
+    {"JSBF", "JSBF_DEHL", "JSBF_DEQF", "MetalTable", true, "MetalTitle", "MetalNorm", &IDataProvider::GetJSBF},
+    {"CSXM", "CSXM_DEHL", "CSXM_DEQF", "MeasureProjectTable", false, "MeasureProjectTitle", "MeasureProjectNorm",
+     &IDataProvider::GetCSXM},
+};
 
 const std::vector<HostField> kBillHost = {
     {"Handle", DataFieldType::Integer, 0},
@@ -205,8 +194,8 @@ void TXMLUnionData::ImportNorm(const import::BillFamily& family, int32_t deid, i
     };
     static const std::unordered_map<std::string_view, Layouts> kLayouts = [] {
         std::unordered_map<std::string_view, Layouts> m;
-        for (const import::BillFamily* f : {&import::kJZBF, &import::kJDBF, &import::kJSBF, &import::kCSXM})
-            m.emplace(f->table, Layouts{import::NormResourceLayout(f->normResources), import::NormFeeLayout(f->normFees)});
+        for (const import::BillFamily& f : import::kBillFamilies)
+            m.emplace(f.table, Layouts{import::NormResourceLayout(f.normResources), import::NormFeeLayout(f.normFees)});
         return m;
     }();
     const Layouts& layouts = kLayouts.at(family.table);
@@ -235,10 +224,12 @@ void TXMLUnionData::ImportNorm(const import::BillFamily& family, int32_t deid, i
     }
 }
 
+void TXMLUnionData::ImportBills(int32_t parentHandle, int32_t pHandle) {
+    for (const import::BillFamily& family : import::kBillFamilies) ImportBill(family, parentHandle, pHandle);
+}
+
 void TXMLUnionData::ImportBill(const import::BillFamily& family, int32_t parentHandle, int32_t pHandle) {
-    MemDataSet host;
-    import::FetchHost(provider_.get(), family.hostOp, import::kBillHost, parentHandle, host);
-    import::HostKeys keys = import::IndexHost(host, "Variable");
+    import::HostKeys keys = MatchHost({family.hostOp, &import::kBillHost, "Variable"}, parentHandle);
 
     XmlElement container = family.inConstructionTable ? reader_->FindInConstructionTable(family.container)
                                                           : reader_->FindRootChild(family.container);
@@ -259,17 +250,10 @@ void TXMLUnionData::ImportBill(const import::BillFamily& family, int32_t parentH
             layout.Fill(e, row);
             const std::string_view name = e.Name();
             if (name == family.title) row[iType] = FormatInt(depth);
-            const std::string* uid = keys.Take(std::get<std::string>(row[iVariable]));
             const int32_t deid = std::get<int32_t>(row[iDeid]);
-            const int32_t handle =
-                WriteRow(layout, pHandle, uid ? import::GuidOrNull(*uid).value_or("") : NewGuidText(), row);
+            const int32_t handle = WriteRow(layout, pHandle, UidFor(keys, std::get<std::string>(row[iVariable])), row);
             if (name == family.norm) ImportNorm(family, deid, handle);
         });
 }
-
-void TXMLUnionData::ImportJZBF(int32_t parentHandle, int32_t pHandle) { ImportBill(import::kJZBF, parentHandle, pHandle); }
-void TXMLUnionData::ImportJDBF(int32_t parentHandle, int32_t pHandle) { ImportBill(import::kJDBF, parentHandle, pHandle); }
-void TXMLUnionData::ImportJSBF(int32_t parentHandle, int32_t pHandle) { ImportBill(import::kJSBF, parentHandle, pHandle); }
-void TXMLUnionData::ImportCSXM(int32_t parentHandle, int32_t pHandle) { ImportBill(import::kCSXM, parentHandle, pHandle); }
 
 }  // namespace tovk

@@ -32,26 +32,9 @@ bool TXMLUnionData::Run(std::string* error) {
     std::string message;
     try {
         ImportJBXX(0, 0);
-        ImportJZBF(0, 0);
-        ImportJDBF(0, 0);
-        ImportJSBF(0, 0);
-        ImportCSXM(0, 0);
-        ImportQTXM(0, 0);
-        ImportLXXM(0, 0);
-        ImportGCHZ(0, 0);
-        ImportZYCL(0, 0);
-        ImportCJHZ(0, 0);
-        ImportJGCL(0, 0);
-        ImportJGJX(0, 0);
-        ImportPHB(0, 0);
-        ImportPHB_CL(0, 0);
-        ImportJXTB(0, 0);
-        ImportJXTB_CL(0, 0);
-        ImportFDJ(0, 0);
-        ImportSDJ(0, 0);
-        ImportDDJ(0, 0);
-        ImportSSL(0, 0);
-        ImportSSLGX(0, 0);
+        ImportBills(0, 0);
+        ImportLevelledTables(0, 0);
+        ImportResources(0, 0);
         return true;
     } catch (const std::exception& e) {
         message = e.what();
@@ -72,6 +55,18 @@ std::string TXMLUnionData::NewGuidText() {
         guidNext_ = 0;
     }
     return GuidToString(guidPool_[guidNext_++]);
+}
+
+HostKeys TXMLUnionData::MatchHost(const import::HostMatch& match, int32_t parentHandle) {
+    if (!match.op) return HostKeys();
+    MemDataSet host;
+    import::FetchHost(provider_.get(), match.op, *match.fields, parentHandle, host);
+    return import::IndexHost(host, match.key);
+}
+
+std::string TXMLUnionData::UidFor(HostKeys& keys, std::string_view key) {
+    const std::string* uid = keys.Take(key);
+    return uid ? import::GuidOrNull(*uid).value_or("") : NewGuidText();
 }
 
 int32_t TXMLUnionData::WriteRow(const TableLayout& layout, int32_t pHandle, std::string uid,
@@ -205,85 +200,70 @@ const std::vector<import::HostField> kGchzHost = {
 
 }  // namespace
 
-void TXMLUnionData::ImportLevelled(Levelled kind, int32_t parentHandle, int32_t pHandle) {
-    static const TableLayout kQTXM("QTXM", {{"OrdCode", "OrdCode", Conv::Text},
-                                            {"Name", "Name", Conv::Text},
-                                            {"Unit", "Unit", Conv::Text},
-                                            {"Quantity", "Quantity", Conv::Text},
-                                            {"Price", "Price", Conv::Number},
-                                            {"Total", "Total", Conv::Number},
-                                            {"Remark", "Remark", Conv::Text},
-                                            {"Variable", "Variable", Conv::Text},
-                                            {"iLevel", nullptr, Conv::Special}});
-    static const TableLayout kLXXM("LXXM", {{"OrdCode", "OrdCode", Conv::Text},
-                                            {"Name", "Name", Conv::Text},
-                                            {"Spe", "Spe", Conv::Text},
-                                            {"Unit", "Unit", Conv::Text},
-                                            {"Quantity", "Quantity", Conv::Text},
-                                            {"Price", "Price", Conv::Number},
-                                            {"Total", "Total", Conv::Number},
-                                            {"Remark", "Remark", Conv::Text},
-                                            {"Variable", "Variable", Conv::Text},
-                                            {"iLevel", nullptr, Conv::Special}});
-    static const TableLayout kGCHZ("GCHZ", {{"OrdCode", "OrdCode", Conv::Text},
-                                            {"Name", "Name", Conv::Text},
-                                            {"Unit", "Unit", Conv::Text},
-                                            {"Total", "Total", Conv::Number},
-                                            {"Remark", "Remark", Conv::Text},
-                                            {"Variable", "Variable", Conv::Text},
-                                            {"iLevel", nullptr, Conv::Special}});
+namespace import {
+
+// A levelled kind: its rows stand in one container, nested by level.
+struct LevelledKind {
+    TableLayout layout;
+    const char* container;
+    HostMatch host;
+    // The level of a row that gives one; a row without a Level takes its depth.
+    int32_t (*level)(std::string_view text);
+};
+
+}  // namespace import
+
+void TXMLUnionData::ImportLevelledTables(int32_t parentHandle, int32_t pHandle) {
+    static const import::LevelledKind kKinds[] = {
+        {TableLayout("QTXM", {{"OrdCode", "OrdCode", Conv::Text},
+                              {"Name", "Name", Conv::Text},
+                              {"Unit", "Unit", Conv::Text},
+                              {"Quantity", "Quantity", Conv::Text},
+                              {"Price", "Price", Conv::Number},
+                              {"Total", "Total", Conv::Number},
+                              {"Remark", "Remark", Conv::Text},
+                              {"Variable", "Variable", Conv::Text},
+                              {"iLevel", nullptr, Conv::Special}}),
+         "OtherProjectTable", {&IDataProvider::GetQTXM, &kQtxmHost, "Name"}, import::IntOr0},
+        {TableLayout("LXXM", {{"OrdCode", "OrdCode", Conv::Text},
+                              {"Name", "Name", Conv::Text},
+                              {"Spe", "Spe", Conv::Text},
+                              {"Unit", "Unit", Conv::Text},
+                              {"Quantity", "Quantity", Conv::Text},
+                              {"Price", "Price", Conv::Number},
+                              {"Total", "Total", Conv::Number},
+                              {"Remark", "Remark", Conv::Text},
+                              {"Variable", "Variable", Conv::Text},
+                              {"iLevel", nullptr, Conv::Special}}),
+         "SporadicWorkProjectTable", {}, import::IntOrMinus1},
+        {TableLayout("GCHZ", {{"OrdCode", "OrdCode", Conv::Text},
+                              {"Name", "Name", Conv::Text},
+                              {"Unit", "Unit", Conv::Text},
+                              {"Total", "Total", Conv::Number},
+                              {"Remark", "Remark", Conv::Text},
+                              {"Variable", "Variable", Conv::Text},
+                              {"iLevel", nullptr, Conv::Special}}),
+         "CostTable", {&IDataProvider::GetGCHZ, &kGchzHost, "Name"}, import::IntOr0},
+    };
+    for (const import::LevelledKind& kind : kKinds) ImportLevelled(kind, parentHandle, pHandle);
+}
+
+void TXMLUnionData::ImportLevelled(const import::LevelledKind& kind, int32_t parentHandle, int32_t pHandle) {
     static const import::AttrPicker kLevelPick({"Level"});
-
-    const TableLayout* layout = nullptr;
-    const char* container = nullptr;
-    MemDataSet host;
-    HostKeys keys;
-    bool matched = true;
-    switch (kind) {
-    case Levelled::QTXM:
-        layout = &kQTXM;
-        container = "OtherProjectTable";
-        import::FetchHost(provider_.get(), &IDataProvider::GetQTXM, kQtxmHost, parentHandle, host);
-        break;
-    case Levelled::GCHZ:
-        layout = &kGCHZ;
-        container = "CostTable";
-        import::FetchHost(provider_.get(), &IDataProvider::GetGCHZ, kGchzHost, parentHandle, host);
-        break;
-    case Levelled::LXXM:
-        layout = &kLXXM;
-        container = "SporadicWorkProjectTable";
-        matched = false;
-        break;
-    }
-    if (matched) keys = import::IndexHost(host, "Name");
-
-    const size_t iName = layout->IndexOf("Name");
-    const size_t iLevel = layout->IndexOf("iLevel");
+    HostKeys keys = MatchHost(kind.host, parentHandle);
+    const TableLayout& layout = kind.layout;
+    const size_t iName = layout.IndexOf("Name");
+    const size_t iLevel = layout.IndexOf("iLevel");
     std::vector<Cell> row;
     import::WalkPreOrder(
-        reader_->FindRootChild(container), 0, [](XmlElement, int32_t depth) { return depth + 1; },
+        reader_->FindRootChild(kind.container), 0, [](XmlElement, int32_t depth) { return depth + 1; },
         [&](XmlElement e, int32_t depth) {
-            layout->Fill(e, row);
+            layout.Fill(e, row);
             const char* level;
             kLevelPick.Pick(e, &level);
-            if (!level)
-                row[iLevel] = depth;
-            else
-                row[iLevel] = kind == Levelled::LXXM ? import::IntOrMinus1(level) : import::IntOr0(level);
-            const std::string* uid = matched ? keys.Take(std::get<std::string>(row[iName])) : nullptr;
-            WriteRow(*layout, pHandle, uid ? import::GuidOrNull(*uid).value_or("") : NewGuidText(), row);
+            row[iLevel] = level ? kind.level(level) : depth;
+            WriteRow(layout, pHandle, UidFor(keys, std::get<std::string>(row[iName])), row);
         });
-}
-
-void TXMLUnionData::ImportQTXM(int32_t parentHandle, int32_t pHandle) {
-    ImportLevelled(Levelled::QTXM, parentHandle, pHandle);
-}
-void TXMLUnionData::ImportLXXM(int32_t parentHandle, int32_t pHandle) {
-    ImportLevelled(Levelled::LXXM, parentHandle, pHandle);
-}
-void TXMLUnionData::ImportGCHZ(int32_t parentHandle, int32_t pHandle) {
-    ImportLevelled(Levelled::GCHZ, parentHandle, pHandle);
 }
 
 }  // namespace tovk

@@ -17,6 +17,7 @@
 
 #include "exchange_interfaces/exchange.h"
 #include "exchange_interfaces/refcounted.h"
+#include "exchange_library/union_host.h"
 #include "exchange_library/union_rows.h"
 
 namespace tovk {
@@ -27,7 +28,9 @@ class TYQFileRW;
 
 namespace import {
 struct BillFamily;
-class HostKeys;
+struct FlatKind;
+struct HostMatch;
+struct LevelledKind;
 struct NormLookups;
 }  // namespace import
 
@@ -43,53 +46,44 @@ public:
     TXMLUnionData(const TXMLUnionData&) = delete;
     TXMLUnionData& operator=(const TXMLUnionData&) = delete;
 
-    // Runs the 21 importers in their fixed order. The first error ends the run: it is
-    // logged as "Union: " + message, the remaining importers are skipped, and Run
-    // returns false with the message in *error.
+    // Imports every kind in its fixed order: basic information, the four bill parts,
+    // the levelled tables, then the resource and price tables. The first error ends
+    // the run: it is logged as "Union: " + message, the remaining kinds are skipped,
+    // and Run returns false with the message in *error.
     bool Run(std::string* error = nullptr);
 
-    // The importers; each takes the parent handle passed to the host and the PHandle
-    // of the rows it writes at top level (Run passes 0 and 0).
-    void ImportJBXX(int32_t parentHandle, int32_t pHandle);
-    void ImportJZBF(int32_t parentHandle, int32_t pHandle);
-    void ImportJDBF(int32_t parentHandle, int32_t pHandle);
-    void ImportJSBF(int32_t parentHandle, int32_t pHandle);
-    void ImportCSXM(int32_t parentHandle, int32_t pHandle);
-    void ImportQTXM(int32_t parentHandle, int32_t pHandle);
-    void ImportLXXM(int32_t parentHandle, int32_t pHandle);
-    void ImportGCHZ(int32_t parentHandle, int32_t pHandle);
-    void ImportZYCL(int32_t parentHandle, int32_t pHandle);
-    void ImportCJHZ(int32_t parentHandle, int32_t pHandle);
-    void ImportJGCL(int32_t parentHandle, int32_t pHandle);
-    void ImportJGJX(int32_t parentHandle, int32_t pHandle);
-    void ImportPHB(int32_t parentHandle, int32_t pHandle);
-    void ImportPHB_CL(int32_t parentHandle, int32_t pHandle);
-    void ImportJXTB(int32_t parentHandle, int32_t pHandle);
-    void ImportJXTB_CL(int32_t parentHandle, int32_t pHandle);
-    void ImportFDJ(int32_t parentHandle, int32_t pHandle);
-    void ImportSDJ(int32_t parentHandle, int32_t pHandle);
-    void ImportDDJ(int32_t parentHandle, int32_t pHandle);
-    void ImportSSL(int32_t parentHandle, int32_t pHandle);
-    void ImportSSLGX(int32_t parentHandle, int32_t pHandle);
-
 private:
+    // The importers take the parent handle passed to the host and the PHandle of the
+    // rows they write at top level (Run passes 0 and 0). Each kind is one entry of a
+    // table that gives its temporary table, where its rows stand in the file and how
+    // they are matched to the host's rows.
+    void ImportJBXX(int32_t parentHandle, int32_t pHandle);
+    // Every kind of a group, in order: the four bill parts (JZBF, JDBF, JSBF, CSXM),
+    // the levelled tables (QTXM, LXXM, GCHZ), the resource and price tables (ZYCL ..
+    // SSLGX).
+    void ImportBills(int32_t parentHandle, int32_t pHandle);
+    void ImportLevelledTables(int32_t parentHandle, int32_t pHandle);
+    void ImportResources(int32_t parentHandle, int32_t pHandle);
+
+    void ImportBill(const import::BillFamily& family, int32_t parentHandle, int32_t pHandle);
+    void ImportNorm(const import::BillFamily& family, int32_t deid, int32_t billHandle);
+    import::NormLookups& Norms();
+    void ImportLevelled(const import::LevelledKind& kind, int32_t parentHandle, int32_t pHandle);
+    // Plain kinds: every direct child of the kind's container is a row.
+    void ImportFlat(const import::FlatKind& kind, int32_t parentHandle, int32_t pHandle);
+
+    // The host's rows of a matched kind indexed by its key; no rows for a kind that is
+    // not matched.
+    import::HostKeys MatchHost(const import::HostMatch& match, int32_t parentHandle);
+    // The UID of the host row the key takes (when it is a valid GUID, else NULL), or a
+    // new GUID when the key takes none.
+    std::string UidFor(import::HostKeys& keys, std::string_view key);
 
     // Writes one row: takes the next handle, sets Handle, PHandle and UID (NULL when
     // uid is empty) and inserts. Returns the handle.
     int32_t WriteRow(const import::TableLayout& layout, int32_t pHandle, std::string uid,
                      std::vector<import::Cell>& row);
     std::string NewGuidText();
-
-    void ImportBill(const import::BillFamily& family, int32_t parentHandle, int32_t pHandle);
-    void ImportNorm(const import::BillFamily& family, int32_t deid, int32_t billHandle);
-    import::NormLookups& Norms();
-
-    enum class Levelled { QTXM, LXXM, GCHZ };
-    void ImportLevelled(Levelled kind, int32_t parentHandle, int32_t pHandle);
-
-    // Plain resource kinds: every direct child of the container is a row.
-    void ImportFlat(const import::TableLayout& layout, XmlElement container, int32_t pHandle,
-                    import::HostKeys* keys, const char* keyAttribute, bool runningNumber);
 
     TDataBaseFile& db_;
     const TLibraryLog& log_;

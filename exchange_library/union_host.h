@@ -47,6 +47,16 @@ struct HostField {
 
 using ProviderOp = int32_t (IDataProvider::*)(int32_t, IDataSet*);
 
+// How the rows of one kind are matched to the host's rows: the host operation that
+// hands them out, the fields asked for, and the field whose value is the key (also
+// the column of the imported row that holds it). A kind without an operation is not
+// matched: its rows always get new GUIDs.
+struct HostMatch {
+    ProviderOp op = nullptr;
+    const std::vector<HostField>* fields = nullptr;
+    const char* key = nullptr;
+};
+
 // Defines the fields on an empty data set, opens it and lets the host append its
 // rows. The result code is not examined: a host that supplies no rows leaves every
 // imported row unmatched.

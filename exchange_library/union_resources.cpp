@@ -56,187 +56,150 @@ TableLayout PriceLayout(const char* table) {
 
 }  // namespace
 
-void TXMLUnionData::ImportFlat(const TableLayout& layout, XmlElement container, int32_t pHandle,
-                               import::HostKeys* keys, const char* keyColumn, bool runningNumber) {
-    const size_t iKey = keys ? layout.IndexOf(keyColumn) : 0;
-    const size_t iOrdCode = runningNumber ? layout.IndexOf("OrdCode") : 0;
+namespace import {
+
+// A plain kind: every direct child of its container is a row. The container is the
+// last list of that name in the resource table, or with a group, the last list of
+// that name in any group of that name.
+struct FlatKind {
+    TableLayout layout;
+    const char* group;
+    const char* list;
+    HostMatch host;
+    bool runningNumber;  // OrdCode numbers the rows 1, 2, ... in file order
+};
+
+}  // namespace import
+
+void TXMLUnionData::ImportResources(int32_t parentHandle, int32_t pHandle) {
+    static const import::FlatKind kKinds[] = {
+        {TableLayout("ZYCL", {{"OrdCode", nullptr, Conv::Special},
+                              {"Code", "Code", Conv::Text},
+                              {"Name", "Name", Conv::Text},
+                              {"Spe", "Spe", Conv::Text},
+                              {"Unit", "Unit", Conv::Text},
+                              {"Quantity", "Quantity", Conv::Number},
+                              {"Price", "Price", Conv::Number},
+                              {"LimitedPrice", "LimitedPrice", Conv::Number},
+                              {"MaterialsBC", "MaterialsBC", Conv::Number},
+                              {"TC", "TC", Conv::Text},
+                              {"Remark", "Remark", Conv::Text}}),
+         nullptr, "PrimaryMaterialTable", {&IDataProvider::GetZYCL, &kZyclHost, "Code"}, true},
+        {TableLayout("CJHZ", {{"OrdCode", "OrdCode", Conv::Text},
+                              {"Code", "Code", Conv::Text},
+                              {"Name", "Name", Conv::Text},
+                              {"Spe", "Spe", Conv::Text},
+                              {"Unit", "Unit", Conv::Text},
+                              {"Quantity", "Quantity", Conv::Text},
+                              {"Price", "Price", Conv::Text},
+                              {"LimitedPrice", "LimitedPrice", Conv::Text},
+                              {"MaterialsBC", "MaterialsBC", Conv::Text},
+                              {"TC", "TC", Conv::Text},
+                              {"Remark", "Remark", Conv::Text},
+                              {"ResourceType", "ResourceType", Conv::Text},
+                              {"ResourceMark", "ResourceMark", Conv::BoolOrFalse}}),
+         nullptr, "ResourceSumTable", {}, false},
+        {TableLayout("JGCL", {{"OrdCode", nullptr, Conv::Special},
+                              {"Code", "Code", Conv::Text},
+                              {"Name", "Name", Conv::Text},
+                              {"Spe", "Spe", Conv::Text},
+                              {"Unit", "Unit", Conv::Text},
+                              {"Quantity", "Quantity", Conv::Number},
+                              {"SupplyPrice", "SupplyPrice", Conv::Number},
+                              {"YSPrice", "Price", Conv::Number},
+                              {"SupplyCondition", "SupplyConditions", Conv::Text},
+                              {"TC", "TC", Conv::Text},
+                              {"Remark", "Remark", Conv::Text}}),
+         nullptr, "BiddingMaterialTable", {&IDataProvider::GetJGCL, &kJgclHost, "Name"}, true},
+        {TableLayout("JGJX", {{"OrdCode", nullptr, Conv::Special},
+                              {"Code", "Code", Conv::Text},
+                              {"Name", "Name", Conv::Text},
+                              {"Spe", "Spe", Conv::Text},
+                              {"Unit", "Unit", Conv::Text},
+                              {"Quantity", "Quantity", Conv::Number},
+                              {"Price", "Price", Conv::Number},
+                              {"LimitedPrice", "LimitedPrice", Conv::Number},
+                              {"Remark", "Remark", Conv::Text}}),
+         nullptr, "BiddingMachineTable", {&IDataProvider::GetJGJX, &kJgjxHost, "Name"}, true},
+        {TableLayout("PHB", {{"OrdCode", "OrdCode", Conv::Text},
+                             {"Code", "Code", Conv::Text},
+                             {"ConcreteStrength", "ConcreteStrength", Conv::Text},
+                             {"CementStrength", "CementStrength", Conv::Text},
+                             {"Grading", "Grading", Conv::Text},
+                             {"WaterCementRatio", "WaterCementRatio", Conv::Text},
+                             {"Cement", "Cement", Conv::Text},
+                             {"Sand", "Sand", Conv::Text},
+                             {"Pebble", "Pebble", Conv::Text},
+                             {"Water", "Water", Conv::Text},
+                             {"Admixture", "Admixture", Conv::Text},
+                             {"Additive", "Additive", Conv::Text},
+                             {"Price", "Price", Conv::Text},
+                             {"ConcreteBC", "ConcreteBC", Conv::Text},
+                             {"Remark", "Remark", Conv::Text}}),
+         "ConcreteTable", "ConcreteList", {}, false},
+        {TableLayout("PHB_CL", {{"Code", "Code", Conv::Text},
+                                {"Unit", "Unit", Conv::Text},
+                                {"LimitedPrice", "LimitedPrice", Conv::Number},
+                                {"MaterialsBC", "MaterialsBC", Conv::Number}}),
+         "ConcreteTable", "ConcreteMaterial", {}, false},
+        {TableLayout("JXTB", {{"OrdCode", "OrdCode", Conv::Text},
+                              {"Code", "Code", Conv::Text},
+                              {"Name", "Name", Conv::Text},
+                              {"Spe", "Spe", Conv::Text},
+                              {"FirstKindCost", "FirstKindCost", Conv::Number},
+                              {"Labour", "Labour", Conv::Number},
+                              {"Gasoline", "Gasoline", Conv::Number},
+                              {"Diesel", "Diesel", Conv::Number},
+                              {"Electricity", "Electricity", Conv::Number},
+                              {"Wind", "Wind", Conv::Number},
+                              {"Water", "Water", Conv::Number},
+                              {"Coal", "Coal", Conv::Number},
+                              {"Firewood", "Firewood", Conv::Number},
+                              {"SecondKindCost", "SecondKindCost", Conv::Number},
+                              {"Total", "Total", Conv::Number},
+                              {"MachineBC", "MachineBC", Conv::Number},
+                              {"Remark", "Remark", Conv::Text}}),
+         "ConstructionMachineryTable", "ConstructionMachineryList", {}, false},
+        {TableLayout("JXTB_CL", {{"Code", "Code", Conv::Text},
+                                 {"Unit", "Unit", Conv::Text},
+                                 {"LimitedPrice", "LimitedPrice", Conv::Number}}),
+         "ConstructionMachineryTable", "CMMPU", {}, false},
+        {PriceLayout("FDJ"), "EWWBBTable", "WindPriceTable", {}, false},
+        {PriceLayout("SDJ"), "EWWBBTable", "WaterPriceTable", {}, false},
+        {PriceLayout("DDJ"), "EWWBBTable", "ElectrovalenceTable", {}, false},
+        {TableLayout("SSL", {{"Code", "Code", Conv::Text},
+                             {"Name", "Name", Conv::Text},
+                             {"Unit", "Unit", Conv::Text},
+                             {"Fomulas", "Formulas", Conv::Text},
+                             {"Price", "Price", Conv::Number},
+                             {"Ratio", "Ratio", Conv::Number},
+                             {"Total", "Total", Conv::Number},
+                             {"Remark", "Remark", Conv::Text}}),
+         "EWWBBTable", "BallastPriceTable", {}, false},
+        {TableLayout("SSLGX", {{"Code", "Code", Conv::Text},
+                               {"Name", "Name", Conv::Text},
+                               {"Fomulas", "Formulas", Conv::Text},
+                               {"Price", "Price", Conv::Number}}),
+         "EWWBBTable", "BallastListTable", {}, false},
+    };
+    for (const import::FlatKind& kind : kKinds) ImportFlat(kind, parentHandle, pHandle);
+}
+
+void TXMLUnionData::ImportFlat(const import::FlatKind& kind, int32_t parentHandle, int32_t pHandle) {
+    import::HostKeys keys = MatchHost(kind.host, parentHandle);
+    const XmlElement container =
+        kind.group ? reader_->FindInResourceGroup(kind.group, kind.list) : reader_->FindInResourceTable(kind.list);
+    const TableLayout& layout = kind.layout;
+    const size_t iKey = kind.host.op ? layout.IndexOf(kind.host.key) : 0;
+    const size_t iOrdCode = kind.runningNumber ? layout.IndexOf("OrdCode") : 0;
     std::vector<Cell> row;
     int64_t number = 0;
     for (XmlElement e = container.FirstChild(); e; e = e.NextSibling()) {
         layout.Fill(e, row);
         ++number;
-        if (runningNumber) import::SetText(row[iOrdCode], FormatInt(number));
-        const std::string* uid = keys ? keys->Take(std::get<std::string>(row[iKey])) : nullptr;
-        WriteRow(layout, pHandle, uid ? import::GuidOrNull(*uid).value_or("") : NewGuidText(), row);
+        if (kind.runningNumber) import::SetText(row[iOrdCode], FormatInt(number));
+        WriteRow(layout, pHandle, kind.host.op ? UidFor(keys, std::get<std::string>(row[iKey])) : NewGuidText(), row);
     }
-}
-
-void TXMLUnionData::ImportZYCL(int32_t parentHandle, int32_t pHandle) {
-    static const TableLayout kLayout("ZYCL", {{"OrdCode", nullptr, Conv::Special},
-                                              {"Code", "Code", Conv::Text},
-                                              {"Name", "Name", Conv::Text},
-                                              {"Spe", "Spe", Conv::Text},
-                                              {"Unit", "Unit", Conv::Text},
-                                              {"Quantity", "Quantity", Conv::Number},
-                                              {"Price", "Price", Conv::Number},
-                                              {"LimitedPrice", "LimitedPrice", Conv::Number},
-                                              {"MaterialsBC", "MaterialsBC", Conv::Number},
-                                              {"TC", "TC", Conv::Text},
-                                              {"Remark", "Remark", Conv::Text}});
-    MemDataSet host;
-    import::FetchHost(provider_.get(), &IDataProvider::GetZYCL, kZyclHost, parentHandle, host);
-    import::HostKeys keys = import::IndexHost(host, "Code");
-    ImportFlat(kLayout, reader_->FindInResourceTable("PrimaryMaterialTable"), pHandle, &keys, "Code", true);
-}
-
-void TXMLUnionData::ImportCJHZ(int32_t, int32_t pHandle) {
-    static const TableLayout kLayout("CJHZ", {{"OrdCode", "OrdCode", Conv::Text},
-                                              {"Code", "Code", Conv::Text},
-                                              {"Name", "Name", Conv::Text},
-                                              {"Spe", "Spe", Conv::Text},
-                                              {"Unit", "Unit", Conv::Text},
-                                              {"Quantity", "Quantity", Conv::Text},
-                                              {"Price", "Price", Conv::Text},
-                                              {"LimitedPrice", "LimitedPrice", Conv::Text},
-                                              {"MaterialsBC", "MaterialsBC", Conv::Text},
-                                              {"TC", "TC", Conv::Text},
-                                              {"Remark", "Remark", Conv::Text},
-                                              {"ResourceType", "ResourceType", Conv::Text},
-                                              {"ResourceMark", "ResourceMark", Conv::BoolOrFalse}});
-    ImportFlat(kLayout, reader_->FindInResourceTable("ResourceSumTable"), pHandle, nullptr, nullptr, false);
-}
-
-void TXMLUnionData::ImportJGCL(int32_t parentHandle, int32_t pHandle) {
-    static const TableLayout kLayout("JGCL", {{"OrdCode", nullptr, Conv::Special},
-                                              {"Code", "Code", Conv::Text},
-                                              {"Name", "Name", Conv::Text},
-                                              {"Spe", "Spe", Conv::Text},
-                                              {"Unit", "Unit", Conv::Text},
-                                              {"Quantity", "Quantity", Conv::Number},
-                                              {"SupplyPrice", "SupplyPrice", Conv::Number},
-                                              {"YSPrice", "Price", Conv::Number},
-                                              {"SupplyCondition", "SupplyConditions", Conv::Text},
-                                              {"TC", "TC", Conv::Text},
-                                              {"Remark", "Remark", Conv::Text}});
-    MemDataSet host;
-    import::FetchHost(provider_.get(), &IDataProvider::GetJGCL, kJgclHost, parentHandle, host);
-    import::HostKeys keys = import::IndexHost(host, "Name");
-    ImportFlat(kLayout, reader_->FindInResourceTable("BiddingMaterialTable"), pHandle, &keys, "Name", true);
-}
-
-void TXMLUnionData::ImportJGJX(int32_t parentHandle, int32_t pHandle) {
-    static const TableLayout kLayout("JGJX", {{"OrdCode", nullptr, Conv::Special},
-                                              {"Code", "Code", Conv::Text},
-                                              {"Name", "Name", Conv::Text},
-                                              {"Spe", "Spe", Conv::Text},
-                                              {"Unit", "Unit", Conv::Text},
-                                              {"Quantity", "Quantity", Conv::Number},
-                                              {"Price", "Price", Conv::Number},
-                                              {"LimitedPrice", "LimitedPrice", Conv::Number},
-                                              {"Remark", "Remark", Conv::Text}});
-    MemDataSet host;
-    import::FetchHost(provider_.get(), &IDataProvider::GetJGJX, kJgjxHost, parentHandle, host);
-    import::HostKeys keys = import::IndexHost(host, "Name");
-    ImportFlat(kLayout, reader_->FindInResourceTable("BiddingMachineTable"), pHandle, &keys, "Name", true);
-}
-
-void TXMLUnionData::ImportPHB(int32_t, int32_t pHandle) {
-    static const TableLayout kLayout("PHB", {{"OrdCode", "OrdCode", Conv::Text},
-                                             {"Code", "Code", Conv::Text},
-                                             {"ConcreteStrength", "ConcreteStrength", Conv::Text},
-                                             {"CementStrength", "CementStrength", Conv::Text},
-                                             {"Grading", "Grading", Conv::Text},
-                                             {"WaterCementRatio", "WaterCementRatio", Conv::Text},
-                                             {"Cement", "Cement", Conv::Text},
-                                             {"Sand", "Sand", Conv::Text},
-                                             {"Pebble", "Pebble", Conv::Text},
-                                             {"Water", "Water", Conv::Text},
-                                             {"Admixture", "Admixture", Conv::Text},
-                                             {"Additive", "Additive", Conv::Text},
-                                             {"Price", "Price", Conv::Text},
-                                             {"ConcreteBC", "ConcreteBC", Conv::Text},
-                                             {"Remark", "Remark", Conv::Text}});
-    ImportFlat(kLayout, reader_->FindInResourceGroup("ConcreteTable", "ConcreteList"), pHandle, nullptr, nullptr,
-               false);
-}
-
-void TXMLUnionData::ImportPHB_CL(int32_t, int32_t pHandle) {
-    static const TableLayout kLayout("PHB_CL", {{"Code", "Code", Conv::Text},
-                                                {"Unit", "Unit", Conv::Text},
-                                                {"LimitedPrice", "LimitedPrice", Conv::Number},
-                                                {"MaterialsBC", "MaterialsBC", Conv::Number}});
-    ImportFlat(kLayout, reader_->FindInResourceGroup("ConcreteTable", "ConcreteMaterial"), pHandle, nullptr, nullptr,
-               false);
-}
-
-void TXMLUnionData::ImportJXTB(int32_t, int32_t pHandle) {
-    static const TableLayout kLayout("JXTB", {{"OrdCode", "OrdCode", Conv::Text},
-                                              {"Code", "Code", Conv::Text},
-                                              {"Name", "Name", Conv::Text},
-                                              {"Spe", "Spe", Conv::Text},
-                                              {"FirstKindCost", "FirstKindCost", Conv::Number},
-                                              {"Labour", "Labour", Conv::Number},
-                                              {"Gasoline", "Gasoline", Conv::Number},
-                                              {"Diesel", "Diesel", Conv::Number},
-                                              {"Electricity", "Electricity", Conv::Number},
-                                              {"Wind", "Wind", Conv::Number},
-                                              {"Water", "Water", Conv::Number},
-                                              {"Coal", "Coal", Conv::Number},
-                                              {"Firewood", "Firewood", Conv::Number},
-                                              {"SecondKindCost", "SecondKindCost", Conv::Number},
-                                              {"Total", "Total", Conv::Number},
-                                              {"MachineBC", "MachineBC", Conv::Number},
-                                              {"Remark", "Remark", Conv::Text}});
-    ImportFlat(kLayout, reader_->FindInResourceGroup("ConstructionMachineryTable", "ConstructionMachineryList"),
-               pHandle, nullptr, nullptr, false);
-}
-
-void TXMLUnionData::ImportJXTB_CL(int32_t, int32_t pHandle) {
-    static const TableLayout kLayout("JXTB_CL", {{"Code", "Code", Conv::Text},
-                                                 {"Unit", "Unit", Conv::Text},
-                                                 {"LimitedPrice", "LimitedPrice", Conv::Number}});
-    ImportFlat(kLayout, reader_->FindInResourceGroup("ConstructionMachineryTable", "CMMPU"), pHandle, nullptr,
-               nullptr, false);
-}
-
-void TXMLUnionData::ImportFDJ(int32_t, int32_t pHandle) {
-    static const TableLayout kLayout = PriceLayout("FDJ");
-    ImportFlat(kLayout, reader_->FindInResourceGroup("EWWBBTable", "WindPriceTable"), pHandle, nullptr, nullptr,
-               false);
-}
-
-void TXMLUnionData::ImportSDJ(int32_t, int32_t pHandle) {
-    static const TableLayout kLayout = PriceLayout("SDJ");
-    ImportFlat(kLayout, reader_->FindInResourceGroup("EWWBBTable", "WaterPriceTable"), pHandle, nullptr, nullptr,
-               false);
-}
-
-void TXMLUnionData::ImportDDJ(int32_t, int32_t pHandle) {
-    static const TableLayout kLayout = PriceLayout("DDJ");
-    ImportFlat(kLayout, reader_->FindInResourceGroup("EWWBBTable", "ElectrovalenceTable"), pHandle, nullptr,
-               nullptr, false);
-}
-
-void TXMLUnionData::ImportSSL(int32_t, int32_t pHandle) {
-    static const TableLayout kLayout("SSL", {{"Code", "Code", Conv::Text},
-                                             {"Name", "Name", Conv::Text},
-                                             {"Unit", "Unit", Conv::Text},
-                                             {"Fomulas", "Formulas", Conv::Text},
-                                             {"Price", "Price", Conv::Number},
-                                             {"Ratio", "Ratio", Conv::Number},
-                                             {"Total", "Total", Conv::Number},
-                                             {"Remark", "Remark", Conv::Text}});
-    ImportFlat(kLayout, reader_->FindInResourceGroup("EWWBBTable", "BallastPriceTable"), pHandle, nullptr, nullptr,
-               false);
-}
-
-void TXMLUnionData::ImportSSLGX(int32_t, int32_t pHandle) {
-    static const TableLayout kLayout("SSLGX", {{"Code", "Code", Conv::Text},
-                                               {"Name", "Name", Conv::Text},
-                                               {"Fomulas", "Formulas", Conv::Text},
-                                               {"Price", "Price", Conv::Number}});
-    ImportFlat(kLayout, reader_->FindInResourceGroup("EWWBBTable", "BallastListTable"), pHandle, nullptr, nullptr,
-               false);
 }
 
 }  // namespace tovk

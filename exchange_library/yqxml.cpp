@@ -268,21 +268,22 @@ void TEXML::SetAttribute(Element element, std::string_view name, std::string_vie
     element->attrs.emplace_back(std::string(name), std::string(value));
 }
 
+void AppendXmlEscaped(std::string& out, std::string_view value) {
+    for (char c : value) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '\'': out += "&apos;"; break;
+            case '"': out += "&quot;"; break;
+            default: out.push_back(c);
+        }
+    }
+}
+
 std::string TEXML::Serialize() const {
     std::string out = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n";
     auto indent = [&](size_t depth) { out.append(2 * depth, ' '); };
-    auto escape = [&](std::string_view v) {
-        for (char c : v) {
-            switch (c) {
-                case '&': out += "&amp;"; break;
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '\'': out += "&apos;"; break;
-                case '"': out += "&quot;"; break;
-                default: out.push_back(c);
-            }
-        }
-    };
     const Node* n = root_;
     size_t depth = 0;
     for (;;) {
@@ -293,7 +294,7 @@ std::string TEXML::Serialize() const {
             out += ' ';
             out += name;
             out += "=\"";
-            escape(value);
+            AppendXmlEscaped(out, value);
             out += '"';
         }
         if (n->firstChild) {

@@ -92,6 +92,10 @@ private:
     std::string text_;  // the UTF-8 text the document was parsed from, in place
 };
 
+// Appends value to out as an attribute value of the exchange file: the five characters
+// & < > ' " become their entities and nothing else is changed (line breaks stay).
+void AppendXmlEscaped(std::string& out, std::string_view value);
+
 // The writer.
 class TEXML {
     struct Node;

@@ -1,28 +1,14 @@
 // The interfaces' slot order and identities, the managers' lists and counting.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <stdexcept>
 
 #include "checking/check_managers.h"
 #include "checking/ichild.h"
 #include "data/datalist.h"
+#include "support/slot_of.h"
 
 using namespace tovk;
-
-namespace {
-
-// Under the Itanium ABI a pointer to a virtual member function holds 1 + the byte
-// offset of its slot in the vtable.
-template <class M>
-ptrdiff_t SlotOf(M m) {
-    ptrdiff_t v;
-    static_assert(sizeof(M) >= sizeof v);
-    std::memcpy(&v, &m, sizeof v);
-    return (v - 1) / static_cast<ptrdiff_t>(sizeof(void*));
-}
-
-}  // namespace
 
 TEST(CheckInterfaces, SlotOrder) {
     EXPECT_EQ(SlotOf(&IChildD::QueryInterface), 0);

@@ -8,7 +8,6 @@
 #include "checking/revise.h"
 #include "data/text/gbk.h"
 #include "rules_support.h"
-#include "support/fake_interaction.h"
 
 using namespace tovk;
 using namespace tovk::testing;
@@ -17,24 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Revise : public ::testing::Test {
+class Revise : public OpenProjectTest {
 protected:
-    void SetUp() override {
-        InitCheckManagers();
-        g_CheckManager->GetResults().clear();
-        ASSERT_TRUE(InitApplicationPaths(dir_.path().string()));
-        savedSide_ = g_SetInfo.TenderSide;
-        g_SetInfo.TenderSide = false;
-        child_ = std::make_unique<FakeChild>();
-        child_->InitData("");
-        open_ = child_->Data();
-        ProjectBuilder(*open_).Clean();
-    }
-    void TearDown() override {
-        g_CheckManager->GetResults().clear();
-        g_SetInfo.TenderSide = savedSide_;
-    }
-
     // Writes a calculation-check rule file for the bidding side with these items.
     void Rules(const std::vector<std::pair<std::string, std::string>>& items) {
         std::string xml = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Config>\n";
@@ -67,15 +50,7 @@ protected:
         return db;
     }
 
-    TempDir dir_;
-    FakeInteraction ui_;
-    std::unique_ptr<FakeChild> child_;
-    TYQDataBase* open_ = nullptr;
-
     int LoadAllCalls() const { return static_cast<int>(std::count(child_->calls.begin(), child_->calls.end(), "LoadAll")); }
-
-private:
-    bool savedSide_ = false;
 };
 
 TEST_F(Revise, ExpressionCorrectionReachesTheOpenProject) {

@@ -6,7 +6,6 @@
 
 #include "checking/check_managers.h"
 #include "rules_support.h"
-#include "support/fake_interaction.h"
 
 using namespace tovk;
 using namespace tovk::testing;
@@ -15,31 +14,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A program folder with the staged rule folders and an open clean project.
-class ShippedRules : public ::testing::Test {
+// A program folder with the staged rule folders and an open clean project whose
+// fee page has its texts chosen.
+class ShippedRules : public OpenProjectTest {
 protected:
     void SetUp() override {
-        InitCheckManagers();
         for (const char* folder : {"Rule", "RuleSpecial"})
             fs::copy(fs::path(TOVK_DIST_DIR) / folder, dir_ / folder, fs::copy_options::recursive);
-        ASSERT_TRUE(InitApplicationPaths(dir_.path().string()));
-        savedSide_ = g_SetInfo.TenderSide;
-        OpenClean();
+        OpenProjectTest::SetUp();
     }
-
-    // A new open project on ATemp.dat holding the clean project.
-    void OpenClean() {
-        child_.reset();
-        fs::remove(g_TempPath + "ATemp.dat");
-        child_ = FeePageChild();
-        child_->InitData("");
-        open_ = child_->Data();
-        ProjectBuilder(*open_).Clean();
-    }
-    void TearDown() override {
-        g_CheckManager->GetResults().clear();
-        g_SetInfo.TenderSide = savedSide_;
-    }
+    std::unique_ptr<FakeChild> NewChild() override { return FeePageChild(); }
 
     // Runs a check of kind on the side; its findings as "CheckType module:row:reported:computed".
     std::vector<std::string> Check(int kind, bool tenderSide) {
@@ -54,14 +38,6 @@ protected:
         }
         return out;
     }
-
-    TempDir dir_;
-    FakeInteraction ui_;
-    std::unique_ptr<FakeChild> child_;
-    TYQDataBase* open_ = nullptr;
-
-private:
-    bool savedSide_ = false;
 };
 
 TEST_F(ShippedRules, CleanProjectPassesEveryFile) {

@@ -4,6 +4,7 @@
 // "module:row:reported:computed".
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "data/database.h"
 #include "data/globals.h"
 #include "support/fake_child.h"
+#include "support/fake_interaction.h"
 #include "support/project_builder.h"
 #include "support/temp_dir.h"
 
@@ -65,6 +67,45 @@ protected:
     TempDir dir_;
     std::unique_ptr<TYQDataBase> db_;
     ProjectBuilder Builder() { return ProjectBuilder(*db_); }
+
+private:
+    bool savedSide_ = false;
+};
+
+// A program folder in a temporary folder with an open project, on its data file
+// ATemp.dat, that holds the clean project: the set-up of the tests that run the real
+// check. The side is the bidding side unless a test chooses.
+class OpenProjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitCheckManagers();
+        g_CheckManager->GetResults().clear();
+        ASSERT_TRUE(InitApplicationPaths(dir_.path().string()));
+        savedSide_ = g_SetInfo.TenderSide;
+        g_SetInfo.TenderSide = false;
+        OpenClean();
+    }
+    void TearDown() override {
+        g_CheckManager->GetResults().clear();
+        g_SetInfo.TenderSide = savedSide_;
+    }
+
+    // A new open project on ATemp.dat holding the clean project, in a window made by
+    // NewChild.
+    void OpenClean() {
+        child_.reset();
+        std::filesystem::remove(g_TempPath + "ATemp.dat");
+        child_ = NewChild();
+        child_->InitData("");
+        open_ = child_->Data();
+        ProjectBuilder(*open_).Clean();
+    }
+    virtual std::unique_ptr<FakeChild> NewChild() { return std::make_unique<FakeChild>(); }
+
+    TempDir dir_;
+    FakeInteraction ui_;
+    std::unique_ptr<FakeChild> child_;
+    TYQDataBase* open_ = nullptr;
 
 private:
     bool savedSide_ = false;

@@ -1,23 +1,15 @@
 // Named value objects: the name hash, dotted names, the registry and "AVG".
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <stdexcept>
 
 #include "data/cgs.h"
+#include "support/slot_of.h"
 
 using namespace tovk;
 
 namespace {
-
-template <class M>
-ptrdiff_t SlotOf(M m) {
-    ptrdiff_t v;
-    static_assert(sizeof(M) >= sizeof v);
-    std::memcpy(&v, &m, sizeof v);
-    return (v - 1) / static_cast<ptrdiff_t>(sizeof(void*));
-}
 
 // A list whose own names are its children's keywords.
 class TestList : public TCGSListClass {

@@ -6,7 +6,7 @@
 
 #include "data/text/guid_util.h"
 #include "exchange_interfaces/exchange.h"
-#include "slot_of.h"
+#include "support/slot_of.h"
 
 using namespace tovk;
 

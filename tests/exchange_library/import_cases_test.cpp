@@ -39,15 +39,15 @@ int CountLines(const std::string& log, const std::string& marker) {
 // Driver
 
 TEST(ImportDriver, BlankFileNameWritesOnlyTheSerialRowAndAsksTheMatchedKinds) {
-    FakeProvider host;
+    FakeHost host;
     ImportResult r = RunImportPath("", host);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0], "JBXX 1 0 NEW | OrdCode=''; Name='预算软件锁号'; Unit=''; Content=''; Remark=''; "
                          "Variable='YSSoftCode';");
-    EXPECT_EQ(host.Calls(),
+    EXPECT_EQ(host.calls,
               Strs({"JBXX", "JZBF", "JDBF", "JSBF", "CSXM", "QTXM", "GCHZ", "ZYCL", "JGCL", "JGJX"}));
-    EXPECT_EQ(host.Refs(), 0u);
+    EXPECT_EQ(host.refs, 0u);
 }
 
 TEST(ImportDriver, DamagedFilesAreRefusedWithAMessage) {
@@ -61,22 +61,22 @@ TEST(ImportDriver, DamagedFilesAreRefusedWithAMessage) {
     };
     for (const auto& [what, bytes] : files) {
         SCOPED_TRACE(what);
-        FakeProvider host;
+        FakeHost host;
         try {
             RunImport(bytes, host);
             ADD_FAILURE() << "accepted";
         } catch (const std::runtime_error& e) {
             EXPECT_STRNE(e.what(), "");
         }
-        EXPECT_TRUE(host.Calls().empty());
+        EXPECT_TRUE(host.calls.empty());
     }
-    FakeProvider host;
+    FakeHost host;
     EXPECT_THROW(RunImportPath("/nonexistent/folder/in.xml", host), std::runtime_error);
 }
 
 TEST(ImportDriver, AHostErrorEndsTheRunAndFailsIt) {
-    FakeProvider host;
-    host.ThrowAt("JDBF");
+    FakeHost host;
+    host.failing = {"JDBF"};
     std::string file = File([](XmlBuilder& b) {
         b.Open("BasicInforTable").Leaf("I", {{"Variable", "V"}}).Close();
         b.Open("ConstructionTable");
@@ -87,14 +87,14 @@ TEST(ImportDriver, AHostErrorEndsTheRunAndFailsIt) {
     });
     ImportResult r = RunImport(file, host);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "host failed at JDBF");
+    EXPECT_EQ(r.error, "host failed: JDBF");
     EXPECT_EQ(r.Table("JBXX").size(), 2u);
     EXPECT_EQ(r.Table("JZBF").size(), 1u);
     EXPECT_EQ(r.rows.size(), 3u);
     EXPECT_EQ(CountLines(r.log, ": Union: "), 1);
-    EXPECT_NE(r.log.find(": Union: host failed at JDBF\r\n"), std::string::npos);
-    EXPECT_EQ(host.Calls().back(), "JDBF");
-    EXPECT_EQ(host.Refs(), 0u);
+    EXPECT_NE(r.log.find(": Union: host failed: JDBF\r\n"), std::string::npos);
+    EXPECT_EQ(host.calls.back(), "JDBF");
+    EXPECT_EQ(host.refs, 0u);
 }
 
 // ---------------------------------------------------------------------------------
@@ -133,11 +133,11 @@ TEST(ImportIdentity, AHostRowIsTakenAtMostOnceAndEmptyKeysNeverMatch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        FakeProvider host;
+        FakeHost host;
         int n = 0;
         for (const char* k : {"A", "A", "B", "", "C"})
-            host.AddRow(c.kind, {{"UID", HostUid(++n)}, {c.key, k}});
-        host.AddRow(c.kind, {{"UID", "not a guid"}, {c.key, "D"}});
+            host.tables[c.kind].push_back({{"UID", HostUid(++n)}, {c.key, k}});
+        host.tables[c.kind].push_back({{"UID", "not a guid"}, {c.key, "D"}});
         std::string file = File([&](XmlBuilder& b) {
             c.place(b, [&](XmlBuilder& b2) {
                 for (const char* k : {"A", "A", "A", "B", "", "a", "D"}) b2.Leaf("Row", {{c.key, k}});
@@ -155,8 +155,8 @@ TEST(ImportIdentity, AHostRowIsTakenAtMostOnceAndEmptyKeysNeverMatch) {
 }
 
 TEST(ImportIdentity, UnmatchedBasicInformationCarriesNoTexts) {
-    FakeProvider host;
-    host.AddRow("JBXX", {{"UID", HostUid(1)}, {"Variable", "V1"}, {"Content", "host"}});
+    FakeHost host;
+    host.tables["JBXX"].push_back({{"UID", HostUid(1)}, {"Variable", "V1"}, {"Content", "host"}});
     std::string file = File([](XmlBuilder& b) {
         b.Open("BasicInforTable");
         b.Leaf("BasicInforItem", {{"OrdCode", "1"}, {"Name", "工程"}, {"Unit", "u"}, {"Content", "c1"},
@@ -175,8 +175,8 @@ TEST(ImportIdentity, UnmatchedBasicInformationCarriesNoTexts) {
 TEST(ImportIdentity, AHostKeyLongerThanItsFieldNeverMatches) {
     // The basic-information lookup holds 30 bytes of Variable.
     const std::string longKey(31, 'L');
-    FakeProvider host;
-    host.AddRow("JBXX", {{"UID", HostUid(1)}, {"Variable", longKey}});
+    FakeHost host;
+    host.tables["JBXX"].push_back({{"UID", HostUid(1)}, {"Variable", longKey}});
     std::string file = File([&](XmlBuilder& b) {
         b.Open("BasicInforTable");
         b.Leaf("I", {{"Variable", longKey}});
@@ -191,7 +191,7 @@ TEST(ImportIdentity, AHostKeyLongerThanItsFieldNeverMatches) {
 // Bill parts
 
 TEST(ImportBill, TypesOrderAndHandlesFollowTheDocument) {
-    FakeProvider host;
+    FakeHost host;
     std::string file = File([](XmlBuilder& b) {
         b.Open("ConstructionTable").Open("ConstrucTable");
         b.Open("ConstrucTitle", {{"Name", "t1"}}).Leaf("ConstrucTitle", {{"Name", "t2"}}).Close();
@@ -234,7 +234,7 @@ TEST(ImportBill, AttributeNamesAndConversions) {
         b.Leaf("MeasureProjectList", {{"RateClass", "x"}, {"Mainflag", "-1"}});
         b.Close();
     });
-    FakeProvider host;
+    FakeHost host;
     std::vector<std::string> off = RunImport(file, host, false).Table("CSXM");
     std::vector<std::string> on = RunImport(file, host, true).Table("CSXM");
     ASSERT_EQ(off.size(), 3u);
@@ -288,7 +288,7 @@ TEST(ImportBill, NormRowsComeFromTheLastEntryAndTheFirstResource) {
             }
         });
     };
-    FakeProvider host;
+    FakeHost host;
     ImportResult r = RunImport(build(true, true), host);
     ASSERT_TRUE(r.ok) << r.error;
     std::vector<std::string> res = r.Table("JSBF_DEHL");
@@ -328,11 +328,11 @@ TEST(ImportBill, NormRowsComeFromTheLastEntryAndTheFirstResource) {
 
 TEST(ImportBasicInformation, ProjectTotalAndSerialRow) {
     auto host = [] {
-        auto h = std::make_unique<FakeProvider>();
-        h->AddRow("JBXX", {{"UID", HostUid(1)}, {"Variable", "V1"}});
-        h->AddRow("JBXX", {{"UID", HostUid(2)}, {"OrdCode", "9"}, {"Name", "合计"}, {"Unit", "元"},
+        auto h = std::make_unique<FakeHost>();
+        h->tables["JBXX"].push_back({{"UID", HostUid(1)}, {"Variable", "V1"}});
+        h->tables["JBXX"].push_back({{"UID", HostUid(2)}, {"OrdCode", "9"}, {"Name", "合计"}, {"Unit", "元"},
                            {"Content", "old"}, {"Remark", "r"}, {"Variable", "YSST_GCHZ_HJ"}});
-        h->AddRow("JBXX", {{"UID", HostUid(3)}, {"Variable", "YSST_GCHZ_HJ"}});
+        h->tables["JBXX"].push_back({{"UID", HostUid(3)}, {"Variable", "YSST_GCHZ_HJ"}});
         return h;
     };
     auto file = [](const std::string& total, bool nested, const Body& attributes) {
@@ -393,7 +393,7 @@ TEST(ImportBasicInformation, ProjectTotalAndSerialRow) {
     }
     {
         // No host row of the total: no project total; no attribute table: new GUID.
-        FakeProvider h;
+        FakeHost h;
         ImportResult r = RunImport(file("1", false, [](XmlBuilder&) {}), h);
         std::vector<std::string> rows = r.Table("JBXX");
         ASSERT_EQ(rows.size(), 2u);
@@ -429,7 +429,7 @@ TEST(ImportLevelled, LevelsFromTheAttributeOrTheDepth) {
             b.Leaf("R", {{"Name", "g"}, {"LEVEL", "3"}, {"Code", "ignored"}});
             b.Close();
         });
-        FakeProvider host;
+        FakeHost host;
         ImportResult r = RunImport(file, host);
         std::vector<std::string> rows = r.Table(c.table);
         EXPECT_EQ(Column(rows, "Name"), Strs({"'a'", "'b'", "'c'", "'d'", "'e'", "'f'", "'g'"}));
@@ -439,7 +439,7 @@ TEST(ImportLevelled, LevelsFromTheAttributeOrTheDepth) {
 }
 
 TEST(ImportLevelled, OnlyTheFirstContainerIsRead) {
-    FakeProvider host;
+    FakeHost host;
     std::string file = File([](XmlBuilder& b) {
         b.Open("CostTable").Leaf("CostItem", {{"Name", "first"}, {"Total", "1.25"}}).Close();
         b.Open("CostTable").Leaf("CostItem", {{"Name", "second"}}).Close();
@@ -455,8 +455,8 @@ TEST(ImportLevelled, OnlyTheFirstContainerIsRead) {
 // Resources and prices
 
 TEST(ImportResources, RunningNumbersAndColumnSources) {
-    FakeProvider host;
-    host.AddRow("ZYCL", {{"UID", HostUid(1)}, {"Code", "m1"}});
+    FakeHost host;
+    host.tables["ZYCL"].push_back({{"UID", HostUid(1)}, {"Code", "m1"}});
     std::string file = File([](XmlBuilder& b) {
         b.Open("ResourceTable");
         b.Open("PrimaryMaterialTable");
@@ -493,7 +493,7 @@ TEST(ImportResources, RunningNumbersAndColumnSources) {
 }
 
 TEST(ImportResources, TextIntoNumberColumnsAndContainerChoice) {
-    FakeProvider host;
+    FakeHost host;
     std::string file = File([](XmlBuilder& b) {
         b.Open("ResourceTable");
         b.Open("ConcreteTable");
@@ -542,7 +542,7 @@ TEST(ImportResources, TextIntoNumberColumnsAndContainerChoice) {
 }
 
 TEST(ImportResources, NoResourceTableGivesNoResourceRows) {
-    FakeProvider host;
+    FakeHost host;
     std::string file = File([](XmlBuilder& b) {
         b.Open("resourcetable").Open("PrimaryMaterialTable").Leaf("P").Close().Close();
         b.Open("CostTable").Leaf("CostItem").Close();

@@ -125,21 +125,21 @@ std::string FullSmall() {
     return b.Gbk();
 }
 
-void AddHost(FakeProvider& host) {
-    host.AddRow("JBXX", {{"UID", HostUid(1)}, {"Variable", "GCMC"}});
-    host.AddRow("JBXX", {{"UID", HostUid(2)}, {"OrdCode", "20"}, {"Name", "工程总价"}, {"Unit", "元"},
+void AddHost(FakeHost& host) {
+    host.tables["JBXX"].push_back({{"UID", HostUid(1)}, {"Variable", "GCMC"}});
+    host.tables["JBXX"].push_back({{"UID", HostUid(2)}, {"OrdCode", "20"}, {"Name", "工程总价"}, {"Unit", "元"},
                          {"Remark", "host"}, {"Variable", "YSST_GCHZ_HJ"}});
-    host.AddRow("JZBF", {{"UID", HostUid(3)}, {"Variable", "QD1"}, {"Mainflag", "-1"}});
-    host.AddRow("CSXM", {{"UID", HostUid(4)}, {"Variable", "CS1"}});
-    host.AddRow("QTXM", {{"UID", HostUid(5)}, {"Name", "暂列金额"}, {"Level", "0"}});
-    host.AddRow("GCHZ", {{"UID", HostUid(6)}, {"Name", "工程总价"}, {"Total", "1"}});
-    host.AddRow("ZYCL", {{"UID", HostUid(7)}, {"Code", "C001"}});
-    host.AddRow("JGCL", {{"UID", HostUid(8)}, {"Name", "钢筋"}});
-    host.AddRow("JGJX", {{"UID", HostUid(9)}, {"Name", "塔吊"}});
+    host.tables["JZBF"].push_back({{"UID", HostUid(3)}, {"Variable", "QD1"}, {"Mainflag", "-1"}});
+    host.tables["CSXM"].push_back({{"UID", HostUid(4)}, {"Variable", "CS1"}});
+    host.tables["QTXM"].push_back({{"UID", HostUid(5)}, {"Name", "暂列金额"}, {"Level", "0"}});
+    host.tables["GCHZ"].push_back({{"UID", HostUid(6)}, {"Name", "工程总价"}, {"Total", "1"}});
+    host.tables["ZYCL"].push_back({{"UID", HostUid(7)}, {"Code", "C001"}});
+    host.tables["JGCL"].push_back({{"UID", HostUid(8)}, {"Name", "钢筋"}});
+    host.tables["JGJX"].push_back({{"UID", HostUid(9)}, {"Name", "塔吊"}});
 }
 
 TEST(ImportGolden, FullSmallFile) {
-    FakeProvider host;
+    FakeHost host;
     AddHost(host);
     ImportResult r = RunImport(FullSmall(), host);
     ASSERT_TRUE(r.ok) << r.error;

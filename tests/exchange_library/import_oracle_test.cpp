@@ -76,7 +76,7 @@ struct Row {
 
 class Reference {
 public:
-    Reference(pugi::xml_node root, const FakeProvider& host, bool hasBRate)
+    Reference(pugi::xml_node root, const FakeHost& host, bool hasBRate)
         : root_(root), host_(host), hasBRate_(hasBRate) {}
 
     std::vector<std::string> Run() {
@@ -140,19 +140,27 @@ private:
     // A host row of the kind with this key that is not taken yet, else "NEW".
     std::string Match(const std::string& kind, const std::string& keyField, const std::string& key) {
         if (key.empty()) return "NEW";
-        const auto& rows = host_.Rows(kind);
+        const std::vector<HostRow>& rows = HostRows(kind);
         for (size_t i = 0; i < rows.size(); ++i) {
-            std::string k, uid;
-            for (const auto& [f, v] : rows[i]) {
-                if (f == keyField) k = v;
-                if (f == "UID") uid = v;
-            }
-            if (k == key && !used_[kind].count(i)) {
+            std::map<std::string, std::string> f = Texts(rows[i]);
+            if (f[keyField] == key && !used_[kind].count(i)) {
                 used_[kind].insert(i);
-                return uid;
+                return f["UID"];
             }
         }
         return "NEW";
+    }
+
+    // The host's rows of a kind; the tests give them texts only.
+    const std::vector<HostRow>& HostRows(const std::string& kind) const {
+        static const std::vector<HostRow> none;
+        auto it = host_.tables.find(kind);
+        return it == host_.tables.end() ? none : it->second;
+    }
+    static std::map<std::string, std::string> Texts(const HostRow& row) {
+        std::map<std::string, std::string> f;
+        for (const auto& [name, value] : row) f.emplace(name, std::get<std::string>(value));
+        return f;
     }
 
     void Write(const std::string& table, int pHandle, const std::string& uid, const std::string& values) {
@@ -207,8 +215,8 @@ private:
                 v += std::string(" ") + c + "=" + Quote(uid == "NEW" ? "" : AttrText(e, c)) + ";";
             Write("JBXX", 0, uid, v);
         }
-        for (const FakeProvider::Row& r : host_.Rows("JBXX")) {
-            std::map<std::string, std::string> f(r.begin(), r.end());
+        for (const HostRow& r : HostRows("JBXX")) {
+            std::map<std::string, std::string> f = Texts(r);
             if (f["Variable"] != "YSST_GCHZ_HJ") continue;
             for (pugi::xml_node e : Elements(FirstNamed(root_, "CostTable"))) {
                 if (AttrText(e, "Variable") != "YSST_GCHZ_HJ") continue;
@@ -337,7 +345,7 @@ private:
     }
 
     pugi::xml_node root_;
-    const FakeProvider& host_;
+    const FakeHost& host_;
     bool hasBRate_;
     int handle_ = 0;
     std::vector<Row> rows_;
@@ -419,7 +427,7 @@ public:
         b.Close();
     }
 
-    std::string Build(FakeProvider& host) {
+    std::string Build(FakeHost& host) {
         int uid = 0;
         for (const char* kind : {"JBXX", "JZBF", "JDBF", "JSBF", "CSXM", "QTXM", "GCHZ", "ZYCL", "JGCL", "JGJX"}) {
             std::string key = std::string(kind) == "ZYCL" ? "Code"
@@ -431,9 +439,9 @@ public:
             for (int i = 0; i < n; ++i) {
                 std::string k = Pick({"", "K1", "K2", "K1", "K3"});
                 if (std::string(kind) == "JBXX" && Chance(30)) k = "YSST_GCHZ_HJ";
-                FakeProvider::Row row{{"UID", HostUid(++uid)}, {key, k}};
+                HostRow row{{"UID", HostUid(++uid)}, {key, k}};
                 if (key != "Name") row.emplace_back("Name", "host" + FormatInt(uid));
-                host.AddRow(kind, row);
+                host.tables[kind].push_back(row);
             }
         }
 
@@ -536,7 +544,7 @@ private:
 TEST(ImportOracle, RandomFilesMatchTheReference) {
     for (unsigned seed = 1; seed <= 30; ++seed) {
         SCOPED_TRACE("seed " + FormatInt(seed));
-        FakeProvider host;
+        FakeHost host;
         RandomFile gen(seed);
         std::string utf8 = gen.Build(host);
         bool hasBRate = seed % 2 == 0;

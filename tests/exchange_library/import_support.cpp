@@ -8,6 +8,7 @@
 #include "exchange_library/librarylog.h"
 #include "exchange_library/tempschema.h"
 #include "exchange_library/union_data.h"
+#include "exchange_library/yqxml.h"
 #include "support/temp_dir.h"
 
 namespace tovk::import_testing {
@@ -16,25 +17,14 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-std::string EscapeXml(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 namespace {
 std::string StartTag(const std::string& name, const Attrs& attrs) {
     std::string s = "<" + name;
-    for (const auto& [k, v] : attrs) s += " " + k + "=\"" + EscapeXml(v) + "\"";
+    for (const auto& [k, v] : attrs) {
+        s += " " + k + "=\"";
+        AppendXmlEscaped(s, v);
+        s += "\"";
+    }
     return s;
 }
 }  // namespace
@@ -76,46 +66,6 @@ std::string XmlBuilder::Gbk() const {
 std::string HostUid(int n) {
     std::string digits = FormatInt(n);
     return "{00000000-0000-0000-0000-" + std::string(12 - digits.size(), '0') + digits + "}";
-}
-
-int32_t FakeProvider::QueryInterface(const Guid& iid, void** out) {
-    if (iid == IID_IDataProvider || iid == IID_IUnknown) {
-        *out = this;
-        AddRef();
-        return S_OK_;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE_;
-}
-
-std::set<std::string> FakeProvider::Uids() const {
-    std::set<std::string> uids;
-    for (const auto& [kind, rows] : rows_)
-        for (const Row& r : rows)
-            for (const auto& [f, v] : r)
-                if (f == "UID") uids.insert(v);
-    return uids;
-}
-
-int32_t FakeProvider::Fill(const std::string& kind, IDataSet* ds) {
-    calls_.push_back(kind);
-    if (kind == throwAt_) throw std::runtime_error("host failed at " + kind);
-    if (!ds || !ds->IsActive()) return kProviderNoDataSet;
-    int32_t result = kProviderOk;
-    auto it = rows_.find(kind);
-    if (it == rows_.end()) return result;
-    for (const Row& row : it->second) {
-        ds->Append();
-        for (const auto& [field, value] : row) {
-            int32_t i = ds->FindField(field.data(), static_cast<int32_t>(field.size()));
-            if (i < 0 || !ds->SetText(i, value.data(), static_cast<int32_t>(value.size()))) {
-                result = kProviderRowFailed;
-                break;
-            }
-        }
-        ds->Post();
-    }
-    return result;
 }
 
 namespace {
@@ -182,7 +132,7 @@ std::vector<std::string> Uids(const std::vector<std::string>& rows) {
     return out;
 }
 
-ImportResult RunImport(const std::string& gbkXml, FakeProvider& host, bool hasBRate) {
+ImportResult RunImport(const std::string& gbkXml, FakeHost& host, bool hasBRate) {
     TempDir dir;
     WriteBytes(dir / "in.xml", gbkXml);
     return RunImportPath((dir / "in.xml").string(), host, hasBRate);
@@ -194,7 +144,7 @@ std::vector<std::string> ImportColumn(const std::string& gbkXml, const std::stri
     TLibraryLog log(dir.path().string());
     TDataBaseFile db((dir / "IOTemp.mdb").string(), TDataBaseFile::Mode::Create, log);
     db.CreateTables();
-    FakeProvider host;
+    FakeHost host;
     TXMLUnionData union_(db, (dir / "in.xml").string(), &host, false, log);
     if (!union_.Run()) throw std::runtime_error("import failed");
     std::vector<std::string> values;
@@ -204,7 +154,7 @@ std::vector<std::string> ImportColumn(const std::string& gbkXml, const std::stri
     return values;
 }
 
-ImportResult RunImportPath(const std::string& xmlPath, FakeProvider& host, bool hasBRate) {
+ImportResult RunImportPath(const std::string& xmlPath, FakeHost& host, bool hasBRate) {
     TempDir folder;
     TLibraryLog log(folder.path().string());
     ImportResult result;

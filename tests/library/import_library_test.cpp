@@ -80,16 +80,23 @@ MemDataSet& Identity(MemDataSet& ds) {
     return ds;
 }
 
-}  // namespace
+// A folder for the test's files, a fake host with its push object and the loaded
+// library; whatever a test leaves at IOTemp.mdb is removed.
+class LibraryImport : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(lib && lib.exterior); }
 
-TEST(LibraryImport, AFileIsReadBackTableByTableAndTheDatabaseGoesWithTheServer) {
     TempDir dir;
     TempDbGuard guard;
     FakeHost host;
-    host.tables["JBXX"] = {{{"UID", kHostUid}, {"Variable", std::string("GCMC")}}};
-    FakeHostPush push(&host);
+    FakeHostPush push{&host};
     LoadedLibrary lib;
-    ASSERT_TRUE(lib && lib.exterior);
+};
+
+}  // namespace
+
+TEST_F(LibraryImport, AFileIsReadBackTableByTableAndTheDatabaseGoesWithTheServer) {
+    host.tables["JBXX"] = {{{"UID", kHostUid}, {"Variable", std::string("GCMC")}}};
 
     Import x = RunImport(lib, &push, SampleFile(dir));
     ASSERT_EQ(x.status, 0) << x.message;
@@ -144,13 +151,7 @@ TEST(LibraryImport, AFileIsReadBackTableByTableAndTheDatabaseGoesWithTheServer) 
     EXPECT_FALSE(std::filesystem::exists(TempDb()));
 }
 
-TEST(LibraryImport, AnImportAfterAFailedOneStartsAfresh) {
-    TempDir dir;
-    TempDbGuard guard;
-    FakeHost host;
-    FakeHostPush push(&host);
-    LoadedLibrary lib;
-    ASSERT_TRUE(lib && lib.exterior);
+TEST_F(LibraryImport, AnImportAfterAFailedOneStartsAfresh) {
 
     // A file that is not XML: no server, and no database is left behind.
     WriteBytes(dir / "bad.xml", "this is not xml");
@@ -176,13 +177,7 @@ TEST(LibraryImport, AnImportAfterAFailedOneStartsAfresh) {
     }
 }
 
-TEST(LibraryImport, FailuresGiveNoServerAndAMessage) {
-    TempDir dir;
-    TempDbGuard guard;
-    FakeHost host;
-    FakeHostPush push(&host);
-    LoadedLibrary lib;
-    ASSERT_TRUE(lib && lib.exterior);
+TEST_F(LibraryImport, FailuresGiveNoServerAndAMessage) {
     std::string file = SampleFile(dir);
     {
         // A leftover that cannot be removed.

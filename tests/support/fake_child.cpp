@@ -8,12 +8,7 @@
 namespace tovk::testing {
 
 int32_t FakeChild::QueryInterface(const Guid& iid, void** out) {
-    if (iid == IID_IChildD || iid == IID_IUnknown) {
-        *out = static_cast<IChildD*>(this);
-        return S_OK_;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE_;
+    return QueryOneInterface<IChildD>(this, IID_IChildD, iid, out);
 }
 
 void FakeChild::SaveAll(const TProgressCallback& progress) {

@@ -6,13 +6,7 @@
 namespace tovk::testing {
 
 int32_t FakeHost::QueryInterface(const Guid& iid, void** out) {
-    if (iid == IID_IDataProvider || iid == IID_IUnknown) {
-        *out = this;
-        AddRef();
-        return S_OK_;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE_;
+    return QueryOneInterface<IDataProvider>(this, IID_IDataProvider, iid, out);
 }
 
 int32_t FakeHost::Fill(const std::string& table, IDataSet* ds) {
@@ -39,13 +33,7 @@ int32_t FakeHost::Fill(const std::string& table, IDataSet* ds) {
 }
 
 int32_t FakeHostPush::QueryInterface(const Guid& iid, void** out) {
-    if (iid == IID_IDataPush || iid == IID_IUnknown) {
-        *out = this;
-        AddRef();
-        return S_OK_;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE_;
+    return QueryOneInterface<IDataPush>(this, IID_IDataPush, iid, out);
 }
 
 void FakeHostPush::GetProvider(IDataProvider** out) {
