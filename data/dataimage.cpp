@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -191,17 +192,55 @@ const uint8_t* ImageReader::Take(int64_t n) {
 }
 
 void ImageWriter::Seek(int64_t pos) {
+    if (sink_) throw std::logic_error("data file image: seek in a streamed image");
     pos -= origin_;
     if (pos < 0 || static_cast<uint64_t>(pos) > size_) throw std::logic_error("data file image: seek past its end");
     pos_ = static_cast<size_t>(pos);
 }
 
-uint8_t* ImageWriter::Reserve(int64_t n) {
-    if (n < 0 || static_cast<uint64_t>(n) > size_ - pos_)
+void ImageWriter::CheckRoom(int64_t n) const {
+    if (n < 0 || static_cast<uint64_t>(n) > limit_ - Written())
         throw std::logic_error("data file image: write past its preset length");
+}
+
+uint8_t* ImageWriter::Reserve(int64_t n) {
+    CheckRoom(n);
+    if (static_cast<uint64_t>(n) > size_ - pos_) {
+        if (!sink_) throw std::logic_error("data file image: write past its preset length");
+        Flush();
+        if (static_cast<uint64_t>(n) > size_) throw std::logic_error("data file image: piece larger than the buffer");
+    }
     uint8_t* p = data_ + pos_;
     pos_ += static_cast<size_t>(n);
     return p;
+}
+
+void ImageWriter::Put(const void* p, int64_t n) {
+    // Large pieces (blobs copied from the old file) go to the sink directly.
+    if (sink_ && static_cast<uint64_t>(n) > size_ / 4) {
+        CheckRoom(n);
+        Flush();
+        sink_(static_cast<const uint8_t*>(p), static_cast<size_t>(n));
+        done_ += static_cast<size_t>(n);
+        return;
+    }
+    std::memcpy(Reserve(n), p, static_cast<size_t>(n));
+}
+
+void ImageWriter::Zeros(int64_t n) {
+    CheckRoom(n);
+    while (n > 0) {
+        const int64_t piece = sink_ ? std::min<int64_t>(n, static_cast<int64_t>(size_)) : n;
+        std::memset(Reserve(piece), 0, static_cast<size_t>(piece));
+        n -= piece;
+    }
+}
+
+void ImageWriter::Flush() {
+    if (!sink_ || pos_ == 0) return;
+    sink_(data_, pos_);
+    done_ += pos_;
+    pos_ = 0;
 }
 
 std::string PrintableName(std::string_view name) {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -204,30 +205,50 @@ private:
     size_t pos_ = 0;
 };
 
-// Bounds-checked little-endian writer over a preallocated byte range. Writing past
-// the end throws std::logic_error (the writer's caller sized the image wrongly).
-// Positions are counted from origin: a writer over part of an image reports the file
-// positions that its bytes are to have (bill-item sub-entries store them).
+// Bounds-checked little-endian writer, in one of two forms:
+//  - over a preallocated byte range, which it fills; Seek moves within the range;
+//  - streaming: the bytes pass through a buffer to a sink each time the buffer fills,
+//    up to a preset total, so that a file is written without its whole image in
+//    memory. Flush hands over the rest; the sink reports failure by throwing.
+// Writing past the range or the total throws std::logic_error (the writer's caller
+// sized the image wrongly). Positions are counted from origin: a writer over part of
+// an image reports the file positions that its bytes are to have (bill-item sub-entries
+// store them); Rebase sets the position that the next byte reports.
 class ImageWriter {
 public:
-    ImageWriter(uint8_t* data, size_t size, int64_t origin = 0) : data_(data), size_(size), origin_(origin) {}
-    size_t Size() const { return size_; }
-    size_t Pos() const { return static_cast<size_t>(origin_) + pos_; }
-    // Moves to file position pos (origin .. origin + size).
+    using Sink = std::function<void(const uint8_t* data, size_t size)>;
+
+    ImageWriter(uint8_t* data, size_t size, int64_t origin = 0)
+        : data_(data), size_(size), limit_(size), origin_(origin) {}
+    ImageWriter(uint8_t* buffer, size_t bufferSize, size_t total, Sink sink)
+        : data_(buffer), size_(bufferSize), limit_(total), sink_(std::move(sink)) {}
+    // The range's size, or the total of a streaming writer.
+    size_t Size() const { return limit_; }
+    size_t Pos() const { return static_cast<size_t>(origin_) + Written(); }
+    // Bytes written so far.
+    size_t Written() const { return done_ + pos_; }
+    // Moves to file position pos (origin .. origin + size); not when streaming.
     void Seek(int64_t pos);
-    void Put(const void* p, int64_t n) { std::memcpy(Reserve(n), p, static_cast<size_t>(n)); }
-    void Zeros(int64_t n) { std::memset(Reserve(n), 0, static_cast<size_t>(n)); }
+    void Rebase(int64_t pos) { origin_ = pos - static_cast<int64_t>(Written()); }
+    void Put(const void* p, int64_t n);
+    void Zeros(int64_t n);
     void U16(uint16_t v) { Put(&v, sizeof v); }
     void I32(int32_t v) { Put(&v, sizeof v); }
     void I64(int64_t v) { Put(&v, sizeof v); }
     void Entry(const TDirEntry& e) { e.Encode(Reserve(kEntrySize)); }
+    // Streaming: hands the buffered bytes to the sink.
+    void Flush();
 
 private:
     uint8_t* Reserve(int64_t n);
+    void CheckRoom(int64_t n) const;
     uint8_t* data_;
     size_t size_;
-    int64_t origin_;
+    size_t limit_;
+    int64_t origin_ = 0;
+    size_t done_ = 0;  // streaming: bytes handed to the sink
     size_t pos_ = 0;
+    Sink sink_;
 };
 
 // Printable form of a stored name for messages: ASCII as is, other bytes as \xNN.

@@ -16,6 +16,8 @@ namespace {
 
 constexpr uint8_t kMagic[6] = {5, 'R', 'X', 'Y', 'Q', 'B'};
 constexpr int64_t kMagicField = 16;  // length byte + 15 characters
+// A save streams the new file through a buffer of this size.
+constexpr size_t kStreamBuffer = size_t{4} << 20;
 
 // Where file offset 0 lies past an 8-byte boundary in a read image: blobs start at
 // 28 + 64 N plus whole records, so this puts their records on the boundary their
@@ -239,28 +241,21 @@ void TFileIO::SaveTables(std::span<const NamedTable> tables, const std::function
         return pos;
     };
 
-    ByteImage image(static_cast<size_t>(total));
-    ImageWriter w(image.data(), image.size());
+    // The new file is streamed through a buffer into the temporary file, in file
+    // order: header and directory (every value is known by now), then the blobs.
     for (size_t t = 0; t < tables.size(); ++t) {
-        if (beforeTable) beforeTable(t);
-        const auto i = static_cast<size_t>(slot[t]);
-        TDirEntry& e = entries[i];
-        const int64_t final = e.offset;
-        const int64_t atSave = positionAtSave(t);
-        ImageWriter blob(image.data() + final, static_cast<size_t>(newSize[i]), atSave);
-        tables[t].list->WriteToStream(e, blob);
-        if (e.size != newSize[i]) throw std::logic_error("SaveTables: a table changed while it was being saved");
-        e.offset = final;
+        TDirEntry& e = entries[static_cast<size_t>(slot[t])];
+        e.version = tables[t].list->VerControl().Version();
+        e.size = newSize[static_cast<size_t>(slot[t])];
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (owner[i] >= 0) continue;
-        w.Seek(entries[i].offset);
-        if (entries[i].size > 0) w.Put(old + f.entries[i].offset, entries[i].size);
-    }
-    w.Seek(total - spare);
-    w.Zeros(spare);
-
-    w.Seek(0);
+    AtomicFile file(fileName_, write_);
+    ConfigureDataFileWrite(file);
+    auto failed = [&] { return DataFileIOError("无法保存数据文件: " + file.Error()); };
+    if (!file.Open()) throw failed();
+    ByteImage buffer(kStreamBuffer);
+    ImageWriter w(buffer.data(), buffer.size(), static_cast<size_t>(total), [&](const uint8_t* data, size_t size) {
+        if (!file.Write(data, size)) throw failed();
+    });
     w.Put(kMagic, sizeof kMagic);
     w.Put(old + sizeof kMagic, kMagicField - static_cast<int64_t>(sizeof kMagic));
     w.U16(1);
@@ -269,7 +264,31 @@ void TFileIO::SaveTables(std::span<const NamedTable> tables, const std::function
     w.I32(static_cast<int32_t>(entries.size()));
     for (const TDirEntry& e : entries) w.Entry(e);
 
-    WriteImage(image.data(), image.size());
+    // The callback of a table comes before its blob is written; blobs are written in
+    // directory order, so the callbacks of the tables before it in the list come first.
+    size_t called = 0;
+    auto callUpTo = [&](size_t t) {
+        for (; called <= t && called < tables.size(); ++called)
+            if (beforeTable) beforeTable(called);
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (owner[i] < 0) {
+            if (entries[i].size > 0) w.Put(old + f.entries[i].offset, entries[i].size);
+            continue;
+        }
+        const auto t = static_cast<size_t>(owner[i]);
+        callUpTo(t);
+        TDirEntry e = entries[i];
+        w.Rebase(positionAtSave(t));
+        tables[t].list->WriteToStream(e, w);
+        if (e.size != newSize[i] || e.version != entries[i].version)
+            throw std::logic_error("SaveTables: a table changed while it was being saved");
+    }
+    callUpTo(tables.size());
+    w.Zeros(spare);
+    w.Flush();
+    if (w.Written() != static_cast<size_t>(total)) throw std::logic_error("SaveTables: the image is shorter than its length");
+    if (!file.Commit()) throw failed();
 }
 
 }  // namespace tovk
