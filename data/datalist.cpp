@@ -166,7 +166,7 @@ int32_t StoredRecordSize(const TVerControl& vc, const TDirEntry& e, std::string_
     throw DataFileDamagedError(std::string(table), index, offset, detail);
 }
 
-void CheckBillBlob(const TDirEntry& entry, const uint8_t* image) {
+void CheckBillBlob(const TDirEntry& entry, const SubEntryReader& entryAt) {
     const std::string table(entry.Name());
     const int64_t s = StoredRecordSize(KindVersions(RecordKind::FBFX), entry, table);
     struct Sub {
@@ -181,7 +181,7 @@ void CheckBillBlob(const TDirEntry& entry, const uint8_t* image) {
         pos += s;
         for (const Sub& sub : subs) {
             if (end - pos < kEntrySize) Damaged(table, entry.index, pos, "清单项子目录项超出数据块");
-            const TDirEntry e = TDirEntry::Decode(image + pos, -1);
+            const TDirEntry e = TDirEntry::Decode(entryAt(pos), -1);
             const int64_t rs = StoredRecordSize(sub.vc, e, table + "/" + sub.name);
             pos += kEntrySize;
             if (e.size < 0 || e.size > end - pos) Damaged(table, entry.index, pos - kEntrySize, "清单项子表超出数据块");
@@ -194,11 +194,14 @@ void CheckBillBlob(const TDirEntry& entry, const uint8_t* image) {
 }  // namespace
 
 void CheckStoredBlob(RecordKind kind, const TDirEntry& entry, const uint8_t* image, size_t imageSize) {
-    const auto length = static_cast<int64_t>(imageSize);
+    CheckStoredBlob(kind, entry, static_cast<int64_t>(imageSize), [image](int64_t pos) { return image + pos; });
+}
+
+void CheckStoredBlob(RecordKind kind, const TDirEntry& entry, int64_t length, const SubEntryReader& entryAt) {
     if (entry.offset < 0 || entry.size < 0 || entry.offset > length || entry.size > length - entry.offset)
         Damaged(entry.Name(), entry.index, entry.offset, "数据块超出文件末尾");
     if (kind == RecordKind::FBFX) {
-        CheckBillBlob(entry, image);
+        CheckBillBlob(entry, entryAt);
         return;
     }
     const int32_t s = StoredRecordSize(KindVersions(kind), entry, entry.Name());

@@ -15,6 +15,7 @@
 //  - items made by NewItem carry the kind's new-record defaults; items made while
 //    reading a stored table are made by the constructor only (zeroed, no defaults).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -282,5 +283,9 @@ std::unique_ptr<TDataList> CreateList(RecordKind kind);
 //  - DataFileVersionError when the blob or a sub-entry is stored in a layout newer
 //    than the current one (a version <= 0 reads as version 0).
 void CheckStoredBlob(RecordKind kind, const TDirEntry& entry, const uint8_t* image, size_t imageSize);
+// The same check for a file of length bytes that is not in memory: entryAt gives the
+// 64 bytes at a file position (the sub-entries of a bill-item blob are all it reads).
+using SubEntryReader = std::function<const uint8_t*(int64_t pos)>;
+void CheckStoredBlob(RecordKind kind, const TDirEntry& entry, int64_t length, const SubEntryReader& entryAt);
 
 }  // namespace tovk

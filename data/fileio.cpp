@@ -24,37 +24,80 @@ constexpr size_t kStreamBuffer = size_t{4} << 20;
 // Double fields need, and records read in place are aligned.
 constexpr size_t kImageShift = 4;
 
-// The whole file in one image of its exact length (not zero-filled first).
-ByteImage ReadImage(const std::string& path) {
-    auto fail = [&](int err) {
-        throw DataFileIOError("无法读取数据文件 " + path + ": " + std::generic_category().message(err));
-    };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0) fail(errno);
-    if (!S_ISREG(st.st_mode)) fail(EINVAL);
-    ByteImage image(static_cast<size_t>(st.st_size), kImageShift);
-    size_t done = 0;
-    while (done < image.size()) {
-        ssize_t n = ::read(fd, image.data() + done, image.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(errno);
-        if (n == 0) fail(EIO);  // the file shrank while it was read
-        done += static_cast<size_t>(n);
+// The bytes of the data file: read whole into one image (a load keeps it as the
+// storage of its records), or read on demand through a window of kStreamBuffer bytes
+// that moves forward (a save reads only the header, the directory, the sub-entries of
+// bill-item blobs and the blobs it copies, and so needs no memory of the file's size).
+class FileBytes {
+public:
+    FileBytes(const std::string& path, bool whole) : path_(path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) Fail(errno);
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) Fail(errno);
+        if (!S_ISREG(st.st_mode)) Fail(EINVAL);
+        length_ = static_cast<int64_t>(st.st_size);
+        if (whole) {
+            image_ = ByteImage(static_cast<size_t>(length_), kImageShift);
+            ReadAt(0, image_.data(), image_.size());
+        } else {
+            window_ = ByteImage(kStreamBuffer);
+        }
     }
-    return image;
-}
+    ~FileBytes() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    int64_t Length() const { return length_; }
+    // The whole file; empty when it is read through the window.
+    const ByteImage& Image() const { return image_; }
+    // n bytes at pos, inside the file; n at most kStreamBuffer. Valid until the next call.
+    const uint8_t* At(int64_t pos, int64_t n) {
+        if (pos < 0 || n < 0 || n > length_ - pos || static_cast<uint64_t>(n) > kStreamBuffer)
+            throw std::logic_error("data file: read outside the file");
+        if (image_.Block()) return image_.data() + pos;
+        if (pos < windowStart_ || pos + n > windowEnd_) {
+            const int64_t size = std::min<int64_t>(static_cast<int64_t>(kStreamBuffer), length_ - pos);
+            ReadAt(pos, window_.data(), static_cast<size_t>(size));
+            windowStart_ = pos;
+            windowEnd_ = pos + size;
+        }
+        return window_.data() + (pos - windowStart_);
+    }
+
+private:
+    [[noreturn]] void Fail(int err) const {
+        throw DataFileIOError("无法读取数据文件 " + path_ + ": " + std::generic_category().message(err));
+    }
+    void ReadAt(int64_t pos, uint8_t* out, size_t size) {
+        size_t done = 0;
+        while (done < size) {
+            ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(pos + static_cast<int64_t>(done)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) Fail(errno);
+            if (n == 0) Fail(EIO);  // the file shrank while it was read
+            done += static_cast<size_t>(n);
+        }
+    }
+
+    std::string path_;
+    int fd_ = -1;
+    int64_t length_ = 0;
+    ByteImage image_;
+    ByteImage window_;
+    int64_t windowStart_ = 0;
+    int64_t windowEnd_ = 0;
+};
 
 }  // namespace
 
 // The file as read and checked: its image, the save counter and the directory.
 struct TFileIO::Parsed {
-    ByteImage image;
+    explicit Parsed(const std::string& path, bool whole) : bytes(path, whole) {}
+    FileBytes bytes;
+    uint8_t magicTail[kMagicField - sizeof kMagic] = {};  // bytes 6..15, kept by a save
     int32_t counter = 0;
     std::vector<TDirEntry> entries;
 
@@ -87,17 +130,18 @@ std::unique_ptr<TFileIO> TFileIO::CreateNewFile(const std::string& fileName) {
     return io;
 }
 
-TFileIO::Parsed TFileIO::ReadChecked() const {
-    Parsed f;
-    f.image = ReadImage(fileName_);
-    const uint8_t* data = f.image.data();
-    const auto length = static_cast<int64_t>(f.image.size());
+std::unique_ptr<TFileIO::Parsed> TFileIO::ReadChecked(bool whole) const {
+    auto parsed = std::make_unique<Parsed>(fileName_, whole);
+    Parsed& f = *parsed;
+    const int64_t length = f.bytes.Length();
 
     // 1. Header.
-    if (length < kMagicField || std::memcmp(data, kMagic, sizeof kMagic) != 0)
+    if (length < kMagicField || std::memcmp(f.bytes.At(0, sizeof kMagic), kMagic, sizeof kMagic) != 0)
         throw DataFileFormatError("文件标示不对！");
-    ImageReader header(data, f.image.size());
-    header.Seek(kMagicField);
+    const int64_t headerSize = std::min(length, kHeaderSize);
+    ImageReader header(f.bytes.At(0, headerSize), static_cast<size_t>(headerSize));
+    header.Seek(sizeof kMagic);
+    std::memcpy(f.magicTail, header.Take(sizeof f.magicTail), sizeof f.magicTail);
     if (header.U16() != 1) throw DataFileFormatError("文件大版本号不对！");
     if (header.U16() != 0) throw DataFileFormatError("文件小版本号不对！");
     f.counter = header.I32();
@@ -107,7 +151,8 @@ TFileIO::Parsed TFileIO::ReadChecked() const {
     if (n < 0 || kHeaderSize + kEntrySize * n > length)
         throw DataFileDamagedError("", -1, 24, "目录项数超出文件范围");
     f.entries.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) f.entries.push_back(TDirEntry::Decode(data + kHeaderSize + kEntrySize * i, i));
+    for (int32_t i = 0; i < n; ++i)
+        f.entries.push_back(TDirEntry::Decode(f.bytes.At(kHeaderSize + kEntrySize * i, kEntrySize), i));
 
     // 3. Every entry inside the file; names unique.
     for (const TDirEntry& e : f.entries)
@@ -126,9 +171,10 @@ TFileIO::Parsed TFileIO::ReadChecked() const {
                                        kHeaderSize + kEntrySize * byName[i]->index, "目录中表名重复");
 
     // 4. The blobs of the project's tables.
+    const SubEntryReader entryAt = [&f](int64_t pos) { return f.bytes.At(pos, kEntrySize); };
     for (const TDirEntry& e : f.entries)
-        if (const TableDef* t = FindTable(e.Name())) CheckStoredBlob(t->kind, e, data, f.image.size());
-    return f;
+        if (const TableDef* t = FindTable(e.Name())) CheckStoredBlob(t->kind, e, length, entryAt);
+    return parsed;
 }
 
 void TFileIO::WriteImage(const uint8_t* data, size_t size) const {
@@ -144,13 +190,15 @@ void TFileIO::LoadTable(std::string_view name, TDataList& list) {
 }
 
 void TFileIO::LoadTables(std::span<const NamedTable> tables) {
-    Parsed f = ReadChecked();
+    const std::unique_ptr<Parsed> parsed = ReadChecked(true);
+    Parsed& f = *parsed;
+    const ByteImage& image = f.bytes.Image();
     // Blobs read under a name that is no project table are checked against the list
     // that will read them, before any list is touched.
     for (const NamedTable& t : tables) {
         int64_t i = f.Find(t.name);
         if (i >= 0 && !FindTable(t.name))
-            CheckStoredBlob(t.list->Kind(), f.entries[static_cast<size_t>(i)], f.image.data(), f.image.size());
+            CheckStoredBlob(t.list->Kind(), f.entries[static_cast<size_t>(i)], image.data(), image.size());
     }
     // The records are used where they lie in the image, which the tables then keep,
     // unless two blobs that are read overlap (a damaged directory can make them): a
@@ -169,8 +217,8 @@ void TFileIO::LoadTables(std::span<const NamedTable> tables) {
         }
         if (!reach || e->offset + e->size > reach->offset + reach->size) reach = e;
     }
-    ImageReader shared(f.image.Block());
-    ImageReader copying(f.image.data(), f.image.size());
+    ImageReader shared(image.Block());
+    ImageReader copying(image.data(), image.size());
     for (const NamedTable& t : tables)
         for (const TDirEntry& e : f.entries) {
             if (e.Name() != t.name) continue;
@@ -185,8 +233,8 @@ void TFileIO::SaveTable(std::string_view name, const TDataList& list) {
 }
 
 void TFileIO::SaveTables(std::span<const NamedTable> tables, const std::function<void(size_t)>& beforeTable) {
-    Parsed f = ReadChecked();
-    const uint8_t* old = f.image.data();
+    const std::unique_ptr<Parsed> parsed = ReadChecked(false);
+    Parsed& f = *parsed;
 
     // The directory after the saves: existing entries in stored order, then the
     // tables the file lacks, in the order they are saved.
@@ -257,7 +305,7 @@ void TFileIO::SaveTables(std::span<const NamedTable> tables, const std::function
         if (!file.Write(data, size)) throw failed();
     });
     w.Put(kMagic, sizeof kMagic);
-    w.Put(old + sizeof kMagic, kMagicField - static_cast<int64_t>(sizeof kMagic));
+    w.Put(f.magicTail, sizeof f.magicTail);
     w.U16(1);
     w.U16(0);
     w.I32(static_cast<int32_t>(static_cast<uint32_t>(f.counter) + static_cast<uint32_t>(tables.size())));
@@ -273,7 +321,11 @@ void TFileIO::SaveTables(std::span<const NamedTable> tables, const std::function
     };
     for (size_t i = 0; i < entries.size(); ++i) {
         if (owner[i] < 0) {
-            if (entries[i].size > 0) w.Put(old + f.entries[i].offset, entries[i].size);
+            for (int64_t done = 0; done < entries[i].size;) {
+                const int64_t piece = std::min(entries[i].size - done, static_cast<int64_t>(kStreamBuffer));
+                w.Put(f.bytes.At(f.entries[i].offset + done, piece), piece);
+                done += piece;
+            }
             continue;
         }
         const auto t = static_cast<size_t>(owner[i]);

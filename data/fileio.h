@@ -2,9 +2,14 @@
 // TFileIO: reader and writer of the project data file ("ATemp.dat").
 //
 // The file holds the tables of one project as named blobs behind a 28-byte header and
-// a directory (layout in dataimage.h). TFileIO keeps only the path: every call reads
-// the whole file, and every save builds the new file in memory at its final length and
-// writes it in one piece through a temporary file renamed over the old one.
+// a directory (layout in dataimage.h). TFileIO keeps only the path; every call opens
+// the file anew.
+//  - A load reads the whole file into one image; the records of the current layout
+//    stay in it (the loaded items share it) instead of being copied out.
+//  - A save reads the old file through a window of a few megabytes (only the header,
+//    the directory, the sub-entries of bill-item blobs and the blobs it copies are
+//    needed) and streams the new file, whose every size is known in advance, through a
+//    buffer into a temporary file renamed over the old one when complete.
 //
 // Before anything is read or written, the whole file is checked, in this order:
 //  1. magic, major and minor version ("文件标示不对！", "文件大版本号不对！",
@@ -83,7 +88,8 @@ public:
 
 private:
     struct Parsed;
-    Parsed ReadChecked() const;
+    // Reads and checks the file, whole (for loads) or through a window (for saves).
+    std::unique_ptr<Parsed> ReadChecked(bool whole) const;
     void WriteImage(const uint8_t* data, size_t size) const;
 
     std::string fileName_;
