@@ -21,6 +21,9 @@
 //   speed_ratio_4N  the same at 4N
 //   import_N_s, import_4N_s, baseline_N_s, baseline_4N_s and the three parts of
 //   the baseline at N; temp_rows_N, temp_rows_4N
+//   save_N_s, save_4N_s  the save of the whole project that the library's request
+//                   for the project's rows makes (part of the import), timed alone
+//                   to show where the time goes
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -95,6 +98,12 @@ double TimeImport(Case& c) {
     const double start = CpuSeconds();
     std::string message;
     if (!TImportXML::Import(*c.db, c.xml.string(), &message)) throw std::runtime_error("import failed: " + message);
+    return CpuSeconds() - start;
+}
+
+double TimeSave(Case& c) {
+    const double start = CpuSeconds();
+    c.db->SaveAll();
     return CpuSeconds() - start;
 }
 
@@ -184,7 +193,7 @@ void BM_BidImportThroughLibrary(benchmark::State& state) {
     // Warm-up: the first import also replaces the project's old norm rows.
     TimeImport(small);
     TimeImport(large);
-    double ours = 1e30, ours4 = 1e30, insert = 1e30, select = 1e30, append = 1e30, base4 = 1e30;
+    double ours = 1e30, ours4 = 1e30, insert = 1e30, select = 1e30, append = 1e30, base4 = 1e30, save = 1e30, save4 = 1e30;
     for (auto _ : state) {
         const double t = TimeImport(small);
         ours = std::min(ours, t);
@@ -192,6 +201,8 @@ void BM_BidImportThroughLibrary(benchmark::State& state) {
         insert = std::min(insert, TimeInsert(small));
         select = std::min(select, TimeSelect(small));
         append = std::min(append, TimeAppend(small));
+        save = std::min(save, TimeSave(small));
+        save4 = std::min(save4, TimeSave(large));
         base4 = std::min(base4, TimeInsert(large) + TimeSelect(large) + TimeAppend(large));
         state.SetIterationTime(t);
     }
@@ -206,6 +217,8 @@ void BM_BidImportThroughLibrary(benchmark::State& state) {
     state.counters["insert_N_s"] = insert;
     state.counters["select_N_s"] = select;
     state.counters["append_N_s"] = append;
+    state.counters["save_N_s"] = save;
+    state.counters["save_4N_s"] = save4;
     state.counters["temp_rows_N"] = static_cast<double>(small.tempRows);
     state.counters["temp_rows_4N"] = static_cast<double>(large.tempRows);
 }

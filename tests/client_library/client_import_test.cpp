@@ -39,11 +39,7 @@ namespace fs = std::filesystem;
 // reads are put back afterwards.
 struct Host {
     TempDir dir;
-    std::string savedAppPath = g_AppPath;
-    TsetInfo savedSetInfo = g_SetInfo;
-    TPrjAttri savedAttri = g_PrjAttri;
-    bool savedHasBRate = g_HasBRate, savedUnitPrice = g_IsImportQDUnitPrice,
-         savedQuantities = g_IsImportQTXMQuantities;
+    ImportGlobalsGuard globals;
     std::unique_ptr<TYQDataBase> db;
 
     explicit Host(bool tenderSide) {
@@ -54,14 +50,6 @@ struct Host {
         g_IsImportQDUnitPrice = false;
         g_IsImportQTXMQuantities = false;
         db = TYQDataBase::Create((dir / "ATemp.dat").string());
-    }
-    ~Host() {
-        g_AppPath = savedAppPath;
-        g_SetInfo = savedSetInfo;
-        g_PrjAttri = savedAttri;
-        g_HasBRate = savedHasBRate;
-        g_IsImportQDUnitPrice = savedUnitPrice;
-        g_IsImportQTXMQuantities = savedQuantities;
     }
     std::string File(const std::string& name, std::string_view gbk) const {
         WriteBytes(dir / name, gbk);

@@ -66,20 +66,9 @@ void FillFile(FakeServer& s) {
         s.Add(t, {{"UID", UidText(20)}, {"Code", std::string("c")}});
 }
 
-struct GlobalsGuard {
-    TsetInfo setInfo = g_SetInfo;
-    TPrjAttri prjAttri = g_PrjAttri;
-    bool qtxm = g_IsImportQTXMQuantities;
-    ~GlobalsGuard() {
-        g_SetInfo = setInfo;
-        g_PrjAttri = prjAttri;
-        g_IsImportQTXMQuantities = qtxm;
-    }
-};
-
 TEST(ImportRun, KindsInOrderWithTheirProgressTexts) {
     TempDir dir;
-    GlobalsGuard globals;
+    ImportGlobalsGuard globals;
     g_SetInfo.TenderSide = false;
     auto db = PopulatedProject(dir);
     FakeServer s;
@@ -113,7 +102,7 @@ TEST(ImportRun, KindsInOrderWithTheirProgressTexts) {
 TEST(ImportRun, QTXMVariantFollowsTheSwitch) {
     for (bool quantities : {false, true}) {
         TempDir dir;
-        GlobalsGuard globals;
+        ImportGlobalsGuard globals;
         g_SetInfo.TenderSide = true;
         g_IsImportQTXMQuantities = quantities;
         auto db = TYQDataBase::Create((dir / "ATemp.dat").string());
@@ -131,7 +120,7 @@ TEST(ImportRun, FailureLeavesTheProjectAsItWas) {
         for (bool tender : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "call " << failAt << (tender ? " tendering" : " bidding"));
             TempDir dir;
-            GlobalsGuard globals;
+            ImportGlobalsGuard globals;
             g_SetInfo.TenderSide = tender;
             g_PrjAttri.SoftCode = "old";
             auto db = PopulatedProject(dir);
@@ -151,7 +140,7 @@ TEST(ImportRun, FailureLeavesTheProjectAsItWas) {
 
 TEST(ImportRun, BadIdentityFailsAndRestores) {
     TempDir dir;
-    GlobalsGuard globals;
+    ImportGlobalsGuard globals;
     g_SetInfo.TenderSide = false;
     auto db = PopulatedProject(dir);
     std::vector<std::string> before = AllTableBytes(*db);
@@ -167,7 +156,7 @@ TEST(ImportRun, BadIdentityFailsAndRestores) {
 TEST(ImportRun, SecondImportOfTheSameFileChangesNothing) {
     for (bool tender : {false, true}) {
         TempDir dir;
-        GlobalsGuard globals;
+        ImportGlobalsGuard globals;
         g_SetInfo.TenderSide = tender;
         auto db = PopulatedProject(dir);
         FakeServer s;

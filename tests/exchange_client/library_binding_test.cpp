@@ -33,9 +33,7 @@ namespace fs = std::filesystem;
 // temporary database and a project.
 struct ProgramFolder {
     TempDir dir;
-    std::string savedAppPath = g_AppPath;
-    TsetInfo savedSetInfo = g_SetInfo;
-    TPrjAttri savedAttri = g_PrjAttri;
+    ImportGlobalsGuard globals;
     std::unique_ptr<TYQDataBase> db;
 
     explicit ProgramFolder(const std::string& variant) {
@@ -51,11 +49,6 @@ struct ProgramFolder {
         AddBill(db->JZGC(), 1, "8", 6)->Rate = 1.0;
         AddRow(db->PHB(), 2, 11);
         g_probes.clear();
-    }
-    ~ProgramFolder() {
-        g_AppPath = savedAppPath;
-        g_SetInfo = savedSetInfo;
-        g_PrjAttri = savedAttri;
     }
     bool TempDatabaseLeft() const { return fs::exists(dir / std::string(kTempDatabaseName)); }
     bool LibraryStillLoaded() const {

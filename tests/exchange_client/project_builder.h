@@ -7,9 +7,27 @@
 #include <vector>
 
 #include "data/datalist.h"
+#include "data/globals.h"
 #include "data/text/guid_util.h"
 
 namespace tovk::testing {
+
+// The program globals an import reads or writes, put back as they were when the
+// guard goes.
+struct ImportGlobalsGuard {
+    std::string appPath = g_AppPath;
+    TsetInfo setInfo = g_SetInfo;
+    TPrjAttri prjAttri = g_PrjAttri;
+    bool hasBRate = g_HasBRate, unitPrice = g_IsImportQDUnitPrice, quantities = g_IsImportQTXMQuantities;
+    ~ImportGlobalsGuard() {
+        g_AppPath = appPath;
+        g_SetInfo = setInfo;
+        g_PrjAttri = prjAttri;
+        g_HasBRate = hasBRate;
+        g_IsImportQDUnitPrice = unitPrice;
+        g_IsImportQTXMQuantities = quantities;
+    }
+};
 
 // A fixed identity: the number n in the first four bytes, a fixed tail.
 inline Guid Uid(uint32_t n) { return MakeGuid(n, 0x1111, 0x2222, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA); }
