@@ -193,7 +193,8 @@ void BM_BidImportThroughLibrary(benchmark::State& state) {
     // Warm-up: the first import also replaces the project's old norm rows.
     TimeImport(small);
     TimeImport(large);
-    double ours = 1e30, ours4 = 1e30, insert = 1e30, select = 1e30, append = 1e30, base4 = 1e30, save = 1e30, save4 = 1e30;
+    double ours = 1e30, ours4 = 1e30, base4 = 1e30;
+    double insert = 1e30, select = 1e30, append = 1e30, save = 1e30, save4 = 1e30;
     for (auto _ : state) {
         const double t = TimeImport(small);
         ours = std::min(ours, t);

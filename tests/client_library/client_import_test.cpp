@@ -78,14 +78,15 @@ void EachRow(const TDataList& list, F&& f) {
         f(*item);
         if (list.Kind() != RecordKind::FBFX) continue;
         const auto& bill = static_cast<const TFBFXDataItem&>(*item);
-        for (const TDataList* sub : {static_cast<const TDataList*>(&bill.DEHL()), static_cast<const TDataList*>(&bill.DEQF())})
-            for (const auto& s : sub->ItemList()) f(*s);
+        for (const auto& s : bill.DEHL().ItemList()) f(*s);
+        for (const auto& s : bill.DEQF().ItemList()) f(*s);
     }
 }
 
 std::set<UidKey> AllUids(TYQDataBase& db) {
     std::set<UidKey> out;
-    for (int t = 0; t < TYQDataBase::kTableCount; ++t) EachRow(db.TableAt(t), [&](const TDataItem& i) { out.insert(UidOf(i)); });
+    for (int t = 0; t < TYQDataBase::kTableCount; ++t)
+        EachRow(db.TableAt(t), [&](const TDataItem& i) { out.insert(UidOf(i)); });
     return out;
 }
 
@@ -501,7 +502,9 @@ TEST(ClientImportFailure, ABadFileLeavesTheProjectAsItWasAndSaysWhy) {
     };
     const Case cases[] = {
         {"damaged", host.File("damaged.xml", good.substr(0, good.size() / 2)), "damaged.xml"},
-        {"not XML", host.File("project.sl", std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + "\xB9\xA4\xB3\xCC"), "project.sl"},
+        {"not XML",
+         host.File("project.sl", std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + "\xB9\xA4\xB3\xCC"),
+         "project.sl"},
         {"missing", (host.dir / "missing.xml").string(), "missing.xml"},
         {"a folder", host.dir.path().string(), "folder"},
     };
