@@ -74,8 +74,9 @@ public:
     void LoadTables(std::span<const NamedTable> tables);
     // Saves several tables (distinct names) in one write; the file gets exactly the
     // bytes that SaveTable for each in turn would leave. beforeTable (may be empty) is
-    // called with the table's index before each table is put into the new image; the
-    // file is written after the last call. A failure leaves the old file whole.
+    // called with the table's index, in order, before each table is put into the new
+    // file; the data file is replaced by the new one after the last call. A failure
+    // leaves the old file whole.
     void SaveTables(std::span<const NamedTable> tables, const std::function<void(size_t)>& beforeTable);
 
     // ---- seams for tests ----
