@@ -32,6 +32,7 @@
 #include "checking/revise.h"
 #include "data/database.h"
 #include "data/globals.h"
+#include "data/memory_tuning.h"
 #include "data/text/number.h"
 #include "support/fake_child.h"
 #include "support/project_builder.h"
@@ -355,4 +356,11 @@ BENCHMARK(BM_Revise)->UseManualTime()->Iterations(3)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    TuneAllocatorForLargeProjects();  // as the program does at start-up
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -16,6 +16,9 @@
 //   literal_time_ratio  22 SaveTable calls / one atomic write          (for comparison)
 //   upgrade_time_ratio  reading v0 resource records / v2 records       (for comparison)
 //   allocs_per_record   allocations while upgrading v0 records         (must be 0)
+//
+// The allocator is set up as the program sets it up at start-up, through the same
+// function (TuneAllocatorForLargeProjects, data/memory_tuning.h).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "data/database.h"
+#include "data/memory_tuning.h"
 #include "data/text/atomic_file.h"
 #include "data/text/gbk.h"
 
@@ -295,6 +299,7 @@ BENCHMARK(BM_UpgradeResourcesV0)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    TuneAllocatorForLargeProjects();  // as the program does at start-up
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
