@@ -24,6 +24,19 @@ TXMLUnionData::TXMLUnionData(TDataBaseFile& database, std::string_view fileName,
                              bool hasBRate, const TLibraryLog& log)
     : db_(database), log_(log), provider_(provider), reader_(std::make_unique<TYQFileRW>()), hasBRate_(hasBRate) {
     reader_->Load(fileName);
+    // A well-formed XML file that holds none of the exchange containers is some other
+    // document. Imported, it would read as a file without rows, and on the tendering
+    // side that empties the bill; it is refused instead. (A blank name stands for an
+    // empty document on purpose and stays allowed.)
+    static constexpr std::string_view kContainers[] = {
+        "AttributeTable",    "BasicInforTable",          "ConstructionTable", "MeasureProjectTable",
+        "OtherProjectTable", "SporadicWorkProjectTable", "CostTable",         "ResourceTable",
+        "NormTable"};
+    if (TrimBlanks(fileName).empty()) return;
+    for (std::string_view name : kContainers)
+        if (reader_->FindRootChild(name)) return;
+    throw std::runtime_error("\"" + std::string(fileName) + "\" is not an exchange file: its root element \"" +
+                             std::string(reader_->Root().Name()) + "\" holds none of the exchange tables");
 }
 
 TXMLUnionData::~TXMLUnionData() = default;

@@ -505,6 +505,9 @@ TEST(ClientImportFailure, ABadFileLeavesTheProjectAsItWasAndSaysWhy) {
         {"not XML",
          host.File("project.sl", std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + "\xB9\xA4\xB3\xCC"),
          "project.sl"},
+        {"XML of another kind",
+         host.File("CheckConfig.XML", "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Config><Item/></Config>"),
+         "is not an exchange file"},
         {"missing", (host.dir / "missing.xml").string(), "missing.xml"},
         {"a folder", host.dir.path().string(), "folder"},
     };

@@ -74,6 +74,28 @@ TEST(ImportDriver, DamagedFilesAreRefusedWithAMessage) {
     EXPECT_THROW(RunImportPath("/nonexistent/folder/in.xml", host), std::runtime_error);
 }
 
+TEST(ImportDriver, AnXmlFileWithoutExchangeTablesIsRefusedWhateverTheRootIsCalled) {
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n";
+    FakeHost host;
+    try {
+        RunImport(decl + "<Config><Item CheckType=\"QDBM\"/></Config>", host);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("is not an exchange file: its root element \"Config\" holds none of the exchange "
+                               "tables"),
+                  std::string::npos)
+            << message;
+    }
+    EXPECT_TRUE(host.calls.empty());
+
+    // The root's name itself is not examined: one known table is enough.
+    FakeHost other;
+    ImportResult r = RunImport(decl + "<Root><CostTable><CostItem Name=\"A\" Total=\"5\"/></CostTable></Root>", other);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.Table("GCHZ").size(), 1u);
+}
+
 TEST(ImportDriver, AHostErrorEndsTheRunAndFailsIt) {
     FakeHost host;
     host.failing = {"JDBF"};
