@@ -10,9 +10,10 @@
 // Counters (compare the medians of --benchmark_repetitions):
 //   load_speed_ratio    LoadAll speed / speed of read() of the file    (goal >= 0.40)
 //   saveall_time_ratio  SaveAll time / time of one atomic write        (goal <= 2.0)
-//                       The baseline writes through AtomicFile with the settings that
-//                       every data file save uses (ConfigureDataFileWrite in fileio.h:
-//                       temporary file renamed over the target, no flush to disk).
+//                       The baseline writes through AtomicFile opened as every data
+//                       file save opens it (OpenDataFileWrite in fileio.h: temporary
+//                       file renamed over the target, no flush to disk, the final
+//                       size reserved at once).
 //   literal_time_ratio  22 SaveTable calls / one atomic write          (for comparison)
 //   upgrade_time_ratio  reading v0 resource records / v2 records       (for comparison)
 //   allocs_per_record   allocations while upgrading v0 records         (must be 0)
@@ -215,8 +216,8 @@ void BM_WriteBaseline(benchmark::State& state) {
     for (auto _ : state) {
         sw.Start();
         AtomicFile f(target);
-        ConfigureDataFileWrite(f);  // exactly the settings of the data file's own saves
-        if (!(f.Open() && f.Write(image.data(), image.size()) && f.Commit())) state.SkipWithError(f.Error().c_str());
+        // Opened exactly as the data file's own saves open it.
+        if (!(OpenDataFileWrite(f, image.size()) && f.Write(image.data(), image.size()) && f.Commit())) state.SkipWithError(f.Error().c_str());
         sw.Stop();
     }
     static std::vector<double> samples;

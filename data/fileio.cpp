@@ -179,8 +179,7 @@ std::unique_ptr<TFileIO::Parsed> TFileIO::ReadChecked(bool whole) const {
 
 void TFileIO::WriteImage(const uint8_t* data, size_t size) const {
     AtomicFile file(fileName_, write_);
-    ConfigureDataFileWrite(file);
-    if (!(file.Open() && file.Write(data, size) && file.Commit()))
+    if (!(OpenDataFileWrite(file, size) && file.Write(data, size) && file.Commit()))
         throw DataFileIOError("无法保存数据文件: " + file.Error());
 }
 
@@ -297,9 +296,8 @@ void TFileIO::SaveTables(std::span<const NamedTable> tables, const std::function
         e.size = newSize[static_cast<size_t>(slot[t])];
     }
     AtomicFile file(fileName_, write_);
-    ConfigureDataFileWrite(file);
     auto failed = [&] { return DataFileIOError("无法保存数据文件: " + file.Error()); };
-    if (!file.Open()) throw failed();
+    if (!OpenDataFileWrite(file, static_cast<uint64_t>(total))) throw failed();
     ByteImage buffer(kStreamBuffer);
     ImageWriter w(buffer.data(), buffer.size(), static_cast<size_t>(total), [&](const uint8_t* data, size_t size) {
         if (!file.Write(data, size)) throw failed();

@@ -45,7 +45,17 @@ namespace tovk {
 // before the rename: the data file is a working copy in the Temp folder (the project
 // archive is the lasting copy, and unpacking the archive writes the working files
 // unflushed too), and flushing a large project would cost more than the save itself.
-inline void ConfigureDataFileWrite(AtomicFile& file) { file.SetSync(false); }
+// The file's final size is reserved on disk at once, which makes writing a large file
+// much cheaper than growing it page by page (only a hint: without it the write is
+// the same, only slower).
+// Opens the temporary file of a data file write of size bytes, set up as above; false
+// (with file.Error()) when it cannot be created.
+inline bool OpenDataFileWrite(AtomicFile& file, uint64_t size) {
+    file.SetSync(false);
+    if (!file.Open()) return false;
+    file.Reserve(size);
+    return true;
+}
 
 class TFileIO {
 public:
