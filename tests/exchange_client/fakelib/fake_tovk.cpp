@@ -65,28 +65,10 @@ private:
 };
 
 // An object that is no imported-rows server.
-class Other final : public IRefCounted {
+class Other final : public TInterfacedObject<IRefCounted> {
 public:
-    Other() { ++g_live; }
-    int32_t QueryInterface(const Guid& iid, void** out) override {
-        if (iid == IID_IUnknown) {
-            *out = this;
-            AddRef();
-            return S_OK_;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE_;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override {
-        uint32_t c = --refs_;
-        if (c == 0) delete this;
-        return c;
-    }
-
-private:
-    ~Other() { --g_live; }
-    uint32_t refs_ = 0;
+    Other() : TInterfacedObject(IID_IUnknown) { ++g_live; }
+    ~Other() override { --g_live; }
 };
 
 __attribute__((destructor)) void Unloaded() { Probe("unload", g_live); }
