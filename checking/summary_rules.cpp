@@ -74,18 +74,18 @@ const SummaryTotal kSummaryTotals[] = {
 // so a sum that differs from the stored total only in binary rounding is no finding.
 class TSummaryRule : public TCheckBase {
 public:
-    TSummaryRule(const TCheckConfigItem* item, IChildD* child, const SummaryTotal& spec)
-        : TCheckBase(item, child), spec_(spec) {}
+    TSummaryRule(const TCheckConfigItem* item, IChildD* child, const SummaryTotal& total)
+        : TCheckBase(item, child), summary_(total) {}
 
     void Execute(TYQDataBase* data, const TCheckProgressEvent& onProgress) override {
         TCheckBase::Execute(data, onProgress);
         if (!data) return;
-        TOOUnitDataList& table = (data->*spec_.table)();
+        TOOUnitDataList& table = (data->*summary_.table)();
         int32_t totalRow = -1;
         double sum = 0;
         for (int32_t i = 0; i < table.Count(); ++i) {
             const TOOUnitRecord& r = *table.Rec(i);
-            if (r.Variable.raw() == spec_.totalCode)
+            if (r.Variable.raw() == summary_.totalCode)
                 totalRow = i;
             else if (r.Level == 1)
                 sum += r.Total;
@@ -94,11 +94,11 @@ public:
         const TOOUnitRecord& total = *table.Rec(totalRow);
         const std::string stored = FormatNumber(total.Total);
         const std::string computed = FormatNumber(sum);
-        if (stored != computed) ReportItem(spec_.module, total.UID, TRowRef{&table, totalRow}, stored, computed);
+        if (stored != computed) ReportItem(summary_.module, total.UID, TRowRef{&table, totalRow}, stored, computed);
     }
 
 private:
-    const SummaryTotal& spec_;
+    const SummaryTotal& summary_;
 };
 
 }  // namespace

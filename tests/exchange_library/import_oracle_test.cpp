@@ -174,9 +174,9 @@ private:
     }
 
     // "Column[=Attribute]:conv" -> " Column=value;"
-    static std::string Value(pugi::xml_node e, const std::string& spec) {
-        size_t colon = spec.rfind(':');
-        std::string names = spec.substr(0, colon), conv = spec.substr(colon + 1);
+    static std::string Value(pugi::xml_node e, const std::string& source) {
+        size_t colon = source.rfind(':');
+        std::string names = source.substr(0, colon), conv = source.substr(colon + 1);
         size_t eq = names.find('=');
         std::string column = names.substr(0, eq), attr = eq == std::string::npos ? names : names.substr(eq + 1);
         std::optional<std::string> a = Attr(e, attr);
@@ -364,9 +364,9 @@ public:
 
     // Attributes from (name, vocabulary) pairs; "~" in a vocabulary means absent.
     // Sometimes the name is written in lower case.
-    Attrs Make(const std::vector<std::pair<std::string, std::vector<std::string>>>& spec) {
+    Attrs Make(const std::vector<std::pair<std::string, std::vector<std::string>>>& vocabularies) {
         Attrs a;
-        for (const auto& [name, vocab] : spec) {
+        for (const auto& [name, vocab] : vocabularies) {
             std::string v = Pick(vocab);
             if (v == "~") continue;
             std::string n = name;
@@ -419,11 +419,11 @@ public:
     }
 
     void Rows(XmlBuilder& b, const std::string& container, const std::string& element,
-              const std::vector<std::pair<std::string, std::vector<std::string>>>& spec) {
+              const std::vector<std::pair<std::string, std::vector<std::string>>>& vocabularies) {
         if (Chance(10)) return;
         b.Open(container);
         int n = static_cast<int>(rng_() % 4);
-        for (int i = 0; i < n; ++i) b.Leaf(element, Make(spec));
+        for (int i = 0; i < n; ++i) b.Leaf(element, Make(vocabularies));
         b.Close();
     }
 
