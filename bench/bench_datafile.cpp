@@ -136,10 +136,21 @@ void Setup() {
 double g_readSeconds = 0;
 double g_writeSeconds = 0;
 
-// Median of the per-iteration times of every repetition of a baseline so far.
-double Record(std::vector<double>& samples, double seconds) {
-    samples.push_back(seconds);
-    std::vector<double> s = samples;
+// Median of the per-iteration times of the measured runs of a baseline so far. The
+// library also calls a benchmark with fewer iterations while it picks the iteration
+// count; those first, colder runs are left out: only the runs with the largest
+// iteration count (every repetition has it) count.
+struct Sample {
+    benchmark::IterationCount iterations;
+    double seconds;
+};
+double Record(std::vector<Sample>& samples, const benchmark::State& state, double seconds) {
+    samples.push_back({state.iterations(), seconds});
+    benchmark::IterationCount most = 0;
+    for (const Sample& x : samples) most = std::max(most, x.iterations);
+    std::vector<double> s;
+    for (const Sample& x : samples)
+        if (x.iterations == most) s.push_back(x.seconds);
     std::sort(s.begin(), s.end());
     return s[s.size() / 2];
 }
@@ -187,8 +198,8 @@ void BM_ReadBaseline(benchmark::State& state) {
         readAll();
         sw.Stop();
     }
-    static std::vector<double> samples;
-    g_readSeconds = Record(samples, sw.PerIteration(state));
+    static std::vector<Sample> samples;
+    g_readSeconds = Record(samples, state, sw.PerIteration(state));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 BENCHMARK(BM_ReadBaseline)->Unit(benchmark::kMillisecond);
@@ -225,39 +236,40 @@ void BM_WriteBaseline(benchmark::State& state) {
         if (!(OpenDataFileWrite(f, image.size()) && f.Write(image.data(), image.size()) && f.Commit())) state.SkipWithError(f.Error().c_str());
         sw.Stop();
     }
-    static std::vector<double> samples;
-    g_writeSeconds = Record(samples, sw.PerIteration(state));
+    static std::vector<Sample> samples;
+    g_writeSeconds = Record(samples, state, sw.PerIteration(state));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(image.size()));
     std::filesystem::remove(target);
 }
 BENCHMARK(BM_WriteBaseline)->Unit(benchmark::kMillisecond);
 
-void BM_SaveAll(benchmark::State& state) {
+// Per-iteration seconds of save over a database loaded from the generated file.
+template <class Save>
+double TimeSaves(benchmark::State& state, Save save) {
     Setup();
     TYQDataBase db(g_file);
     db.LoadAll();
     Stopwatch sw;
     for (auto _ : state) {
         sw.Start();
-        db.SaveAll();
+        save(db);
         sw.Stop();
     }
+    return sw.PerIteration(state);
+}
+
+void BM_SaveAll(benchmark::State& state) {
+    const double seconds = TimeSaves(state, [](TYQDataBase& db) { db.SaveAll(); });
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(g_file)));
-    if (g_writeSeconds > 0) state.counters["saveall_time_ratio"] = sw.PerIteration(state) / g_writeSeconds;
+    if (g_writeSeconds > 0) state.counters["saveall_time_ratio"] = seconds / g_writeSeconds;
 }
 BENCHMARK(BM_SaveAll)->Unit(benchmark::kMillisecond);
 
 void BM_SaveAllLiteral(benchmark::State& state) {
-    Setup();
-    TYQDataBase db(g_file);
-    db.LoadAll();
-    Stopwatch sw;
-    for (auto _ : state) {
-        sw.Start();
+    const double seconds = TimeSaves(state, [](TYQDataBase& db) {
         for (int t = 0; t < TYQDataBase::kTableCount; ++t) db.FileIO().SaveTable(TYQDataBase::CodeAt(t), db.TableAt(t));
-        sw.Stop();
-    }
-    if (g_writeSeconds > 0) state.counters["literal_time_ratio"] = sw.PerIteration(state) / g_writeSeconds;
+    });
+    if (g_writeSeconds > 0) state.counters["literal_time_ratio"] = seconds / g_writeSeconds;
 }
 BENCHMARK(BM_SaveAllLiteral)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
