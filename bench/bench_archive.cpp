@@ -24,8 +24,8 @@
 #include "data/globals.h"
 #include "data/records.h"
 #include "data/routines.h"
-#include "data/text/guid_util.h"
-#include "data/text/number.h"
+#include "data/base/guid_util.h"
+#include "data/base/number.h"
 
 namespace fs = std::filesystem;
 using namespace tovk;

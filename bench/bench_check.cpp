@@ -33,7 +33,7 @@
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/memory_tuning.h"
-#include "data/text/number.h"
+#include "data/base/number.h"
 #include "support/fake_child.h"
 #include "support/project_builder.h"
 #include "support/temp_dir.h"

@@ -4,7 +4,7 @@
 // database, and the client takes the rows into the project. The project has four
 // bill parts; the file prices their items and brings new norm rows, 60 % of the
 // part's rows, each with 3 norm resources and 2 norm fees
-// (tests/client_library/priced_bill.h). N: about 100k temporary rows; 4N: 4 times
+// (tests/exchange_client/loaded/priced_bill.h). N: about 100k temporary rows; 4N: 4 times
 // as many.
 //
 // Baseline, measured in the same run for the same file:
@@ -40,10 +40,10 @@
 #include "bench/import_baseline.h"
 #include "data/database.h"
 #include "data/globals.h"
-#include "data/text/gbk.h"
-#include "data/text/number.h"
+#include "data/base/gbk.h"
+#include "data/base/number.h"
 #include "exchange_client/library_binding.h"
-#include "tests/client_library/priced_bill.h"
+#include "tests/exchange_client/loaded/priced_bill.h"
 
 using namespace tovk;
 using namespace tovk::testing;

@@ -36,8 +36,8 @@
 
 #include "data/database.h"
 #include "data/memory_tuning.h"
-#include "data/text/atomic_file.h"
-#include "data/text/gbk.h"
+#include "data/base/atomic_file.h"
+#include "data/base/gbk.h"
 
 // ---- counting allocator: every operator new of the process is counted ----
 

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "data/text/gbk.h"
-#include "data/text/number.h"
+#include "data/base/gbk.h"
+#include "data/base/number.h"
 #include "exchange_interfaces/refcounted.h"
 #include "exchange_library/databasefile.h"
 #include "exchange_library/librarylog.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "data/text/gbk.h"
+#include "data/base/gbk.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "data/database.h"
 #include "data/globals.h"
-#include "data/text/number.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

@@ -5,8 +5,8 @@
 #include "checking/measures_ratio.h"
 #include "checking/summary_rules.h"
 #include "data/datalist.h"
-#include "data/text/guid_util.h"
-#include "data/text/number.h"
+#include "data/base/guid_util.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

@@ -4,7 +4,7 @@
 #include "checking/check_base.h"
 #include "checking/check_managers.h"
 #include "data/datalist.h"
-#include "data/text/number.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

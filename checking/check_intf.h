@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "checking/ichild.h"
+#include "data/ichild.h"
 #include "exchange_interfaces/refcounted.h"
 
 namespace tovk {

@@ -9,7 +9,7 @@
 #include "checking/text_util.h"
 #include "data/database.h"
 #include "data/globals.h"
-#include "data/text/number.h"
+#include "data/base/number.h"
 #include "data/user_interaction.h"
 
 namespace tovk {

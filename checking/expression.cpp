@@ -5,7 +5,7 @@
 
 #include "checking/text_util.h"
 #include "data/datalist.h"
-#include "data/text/number.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

@@ -1,6 +1,6 @@
 #include "checking/measures_ratio.h"
 
-#include "data/text/number.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "data/database.h"
-#include "data/text/guid_util.h"
+#include "data/base/guid_util.h"
 
 namespace tovk {
 

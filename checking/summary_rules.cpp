@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "data/database.h"
-#include "data/text/number.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "data/globals.h"
-#include "data/text/gbk.h"
-#include "data/zip_container.h"
+#include "data/base/gbk.h"
+#include "data/base/zip_container.h"
 
 namespace fs = std::filesystem;
 

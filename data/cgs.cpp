@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "data/text/gbk.h"
-#include "data/text/number.h"
+#include "data/base/gbk.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

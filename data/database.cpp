@@ -51,7 +51,7 @@ void TYQDataBase::LoadAll() {
     fileIO_->LoadTables(named);
 }
 
-void TYQDataBase::SaveAll(const ProgressCallback& progress) {
+void TYQDataBase::SaveAll(const TProgressCallback& progress) {
     auto named = Named();
     std::function<void(size_t)> before;
     if (progress)

@@ -22,11 +22,9 @@
 
 #include "data/datalist.h"
 #include "data/fileio.h"
+#include "data/ichild.h"
 
 namespace tovk {
-
-// Progress callback: (position, maximum, text). May be empty.
-using ProgressCallback = std::function<void(int pos, int max, const std::string& text)>;
 
 class TYQDataBase {
 public:
@@ -50,7 +48,7 @@ public:
     // Stores every table in the file in one write. progress, when set, is called before
     // each table with (1..22, 22, "正在保存…数据..."); the file is written after the
     // last call. The save counter grows by 22.
-    void SaveAll(const ProgressCallback& progress = {});
+    void SaveAll(const TProgressCallback& progress = {});
 
     // ---- tables ----
     // Table by code (case-sensitive); nullptr for a code that is no table.

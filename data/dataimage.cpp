@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "data/text/number.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

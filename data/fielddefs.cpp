@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "data/text/guid_util.h"
+#include "data/base/guid_util.h"
 
 namespace tovk {
 namespace {

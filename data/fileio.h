@@ -35,7 +35,7 @@
 #include <string_view>
 
 #include "data/datalist.h"
-#include "data/text/atomic_file.h"
+#include "data/base/atomic_file.h"
 
 namespace tovk {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "data/text/gbk.h"
-#include "data/text/ini_file.h"
-#include "data/text/number.h"
+#include "data/base/gbk.h"
+#include "data/base/ini_file.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

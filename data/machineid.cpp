@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "data/globals.h"
-#include "data/text/gbk.h"
-#include "data/text/number.h"
+#include "data/base/gbk.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

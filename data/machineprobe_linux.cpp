@@ -25,7 +25,7 @@
 #endif
 
 #include "data/machineid.h"
-#include "data/text/number.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

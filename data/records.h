@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/text/textfield.h"
+#include "data/base/textfield.h"
 #include "exchange_interfaces/guid.h"
 
 namespace tovk {

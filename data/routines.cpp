@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/text/guid_util.h"
-#include "data/text/number.h"
+#include "data/base/guid_util.h"
+#include "data/base/number.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small routines used all over the program. None of them keeps state.
 // (Message boxes are in data/user_interaction.h; GUIDs and null markers in
-// data/text/guid_util.h.)
+// data/base/guid_util.h.)
 #include <string>
 #include <string_view>
 

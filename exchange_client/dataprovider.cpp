@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/fielddefs.h"
-#include "data/text/guid_util.h"
+#include "data/base/guid_util.h"
 
 namespace tovk {
 namespace {

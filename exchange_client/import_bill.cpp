@@ -6,7 +6,7 @@
 #include <array>
 #include <unordered_set>
 
-#include "data/text/guid_util.h"
+#include "data/base/guid_util.h"
 #include "exchange_client/import_driver.h"
 
 namespace tovk {

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "data/fielddefs.h"
-#include "data/text/guid_util.h"
-#include "data/text/number.h"
+#include "data/base/guid_util.h"
+#include "data/base/number.h"
 #include "data/user_interaction.h"
 
 namespace tovk {

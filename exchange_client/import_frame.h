@@ -15,7 +15,7 @@
 
 #include "data/datalist.h"
 #include "exchange_interfaces/exchange.h"
-#include "exchange_interfaces/memdataset.h"
+#include "data/memdata/memdataset.h"
 
 namespace tovk {
 

@@ -1,8 +1,8 @@
 // Every kind except the bill parts: basic information (update only), other items,
 // sporadic work and the cost summary (match or insert after the last match), the
 // resource tables (split by side) and the kinds read on the bidding side only.
-#include "data/text/guid_util.h"
-#include "data/text/number.h"
+#include "data/base/guid_util.h"
+#include "data/base/number.h"
 #include "exchange_client/import_driver.h"
 
 namespace tovk {

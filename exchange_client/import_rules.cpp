@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "data/globals.h"
-#include "data/text/number.h"
+#include "data/base/number.h"
 
 namespace tovk {
 namespace {

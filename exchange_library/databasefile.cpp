@@ -3,9 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "data/text/gbk.h"
-#include "data/text/guid_util.h"
-#include "data/text/number.h"
+#include "data/base/gbk.h"
+#include "data/base/guid_util.h"
+#include "data/base/number.h"
 
 namespace tovk {
 namespace {

@@ -1,6 +1,6 @@
 #include "exchange_library/dllsettings.h"
 
-#include "data/text/ini_file.h"
+#include "data/base/ini_file.h"
 #include "exchange_library/librarylog.h"
 
 namespace tovk {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/text/number.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "exchange_interfaces/exchange.h"
-#include "exchange_interfaces/memdataset.h"
+#include "data/memdata/memdataset.h"
 #include "exchange_library/dllsettings.h"
 #include "exchange_library/librarylog.h"
 #include "exchange_library/yqxml.h"

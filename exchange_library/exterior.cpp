@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "data/text/gbk.h"
-#include "data/text/number.h"
+#include "data/base/gbk.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "data/text/gbk.h"
+#include "data/base/gbk.h"
 
 namespace tovk {
 namespace {

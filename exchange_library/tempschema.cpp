@@ -1,7 +1,7 @@
 #include "exchange_library/tempschema.h"
 
-#include "data/text/gbk.h"
-#include "data/text/number.h"
+#include "data/base/gbk.h"
+#include "data/base/number.h"
 
 namespace tovk {
 namespace {

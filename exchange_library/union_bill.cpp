@@ -2,7 +2,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "data/text/number.h"
+#include "data/base/number.h"
 #include "exchange_library/union_host.h"
 #include "exchange_library/union_convert.h"
 #include "exchange_library/union_data.h"

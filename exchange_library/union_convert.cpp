@@ -1,7 +1,7 @@
 #include "exchange_library/union_convert.h"
 
-#include "data/text/guid_util.h"
-#include "data/text/number.h"
+#include "data/base/guid_util.h"
+#include "data/base/number.h"
 
 namespace tovk::import {
 

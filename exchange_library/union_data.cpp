@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "data/text/guid_util.h"
-#include "data/text/number.h"
-#include "exchange_interfaces/memdataset.h"
+#include "data/base/guid_util.h"
+#include "data/base/number.h"
+#include "data/memdata/memdataset.h"
 #include "exchange_library/union_host.h"
 #include "exchange_library/union_convert.h"
 #include "exchange_library/union_norms.h"

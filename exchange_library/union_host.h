@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "exchange_interfaces/exchange.h"
-#include "exchange_interfaces/memdataset.h"
+#include "data/memdata/memdataset.h"
 
 namespace tovk::import {
 

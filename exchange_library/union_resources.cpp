@@ -1,7 +1,7 @@
 // Resources and prices: main materials, the resource summary, owner-supplied
 // materials and machinery, mix ratios, machine shifts and the price tables.
-#include "data/text/number.h"
-#include "exchange_interfaces/memdataset.h"
+#include "data/base/number.h"
+#include "data/memdata/memdataset.h"
 #include "exchange_library/union_host.h"
 #include "exchange_library/union_convert.h"
 #include "exchange_library/union_data.h"

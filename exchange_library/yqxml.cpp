@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "data/text/atomic_file.h"
-#include "data/text/gbk.h"
-#include "data/text/number.h"
+#include "data/base/atomic_file.h"
+#include "data/base/gbk.h"
+#include "data/base/number.h"
 
 namespace tovk {
 namespace {

@@ -19,8 +19,11 @@ install_packages() {
 }
 
 # configure_and_build BUILD_DIR [cmake args...]
+# TOVK_WERROR=ON in the environment (CI sets it) makes compiler warnings errors.
 configure_and_build() {
   local dir=$1; shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+  local extra=()
+  [ -z "${TOVK_WERROR:-}" ] || extra+=(-DTOVK_WERROR="$TOVK_WERROR")
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${extra[@]}" "$@"
   cmake --build "$dir" -j "$(nproc)"
 }

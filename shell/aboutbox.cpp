@@ -14,8 +14,8 @@
 
 #include "data/globals.h"
 #include "data/gui/qtext.h"
-#include "data/text/ini_file.h"
-#include "data/text/number.h"
+#include "data/base/ini_file.h"
+#include "data/base/number.h"
 #include "shell/startup.h"
 #include "shell/weblinks.h"
 

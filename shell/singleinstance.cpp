@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "data/text/number.h"
+#include "data/base/number.h"
 
 namespace tovk {
 

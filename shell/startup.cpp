@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "data/text/atomic_file.h"
-#include "data/text/number.h"
+#include "data/base/atomic_file.h"
+#include "data/base/number.h"
 #include "shell/version.h"
 
 namespace tovk {

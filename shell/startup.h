@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "data/globals.h"
-#include "data/text/ini_file.h"
+#include "data/base/ini_file.h"
 
 namespace tovk {
 

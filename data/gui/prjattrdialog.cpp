@@ -9,7 +9,7 @@
 #include "data/gui/dialogkeys.h"
 #include "data/gui/passwordstyle.h"
 #include "data/gui/qtext.h"
-#include "data/text/number.h"
+#include "data/base/number.h"
 #include "data/user_interaction.h"
 
 namespace tovk {

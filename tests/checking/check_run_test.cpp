@@ -8,7 +8,7 @@
 #include "checking/check_managers.h"
 #include "data/database.h"
 #include "data/globals.h"
-#include "data/text/gbk.h"
+#include "data/base/gbk.h"
 #include "support/fake_child.h"
 #include "support/fake_interaction.h"
 #include "support/temp_dir.h"

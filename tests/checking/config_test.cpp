@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "checking/check_config.h"
-#include "data/text/gbk.h"
+#include "data/base/gbk.h"
 #include "support/temp_dir.h"
 
 using namespace tovk;

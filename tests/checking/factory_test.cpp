@@ -5,7 +5,7 @@
 #include "checking/expression.h"
 #include "checking/measures_ratio.h"
 #include "data/datalist.h"
-#include "data/text/guid_util.h"
+#include "data/base/guid_util.h"
 
 using namespace tovk;
 

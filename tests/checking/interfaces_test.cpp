@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "checking/check_managers.h"
-#include "checking/ichild.h"
+#include "data/ichild.h"
 #include "data/datalist.h"
 #include "support/slot_of.h"
 

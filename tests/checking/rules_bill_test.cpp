@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "checking/bill_rules.h"
-#include "data/text/guid_util.h"
+#include "data/base/guid_util.h"
 #include "rules_support.h"
 
 using namespace tovk;

@@ -14,8 +14,8 @@
 #include "checking/check_intf.h"
 #include "checking/text_util.h"
 #include "data/database.h"
-#include "data/text/gbk.h"
-#include "data/text/number.h"
+#include "data/base/gbk.h"
+#include "data/base/number.h"
 #include "support/project_builder.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "checking/revise.h"
-#include "data/text/gbk.h"
+#include "data/base/gbk.h"
 #include "rules_support.h"
 
 using namespace tovk;

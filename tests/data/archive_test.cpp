@@ -11,8 +11,8 @@
 
 #include "data/archive.h"
 #include "data/globals.h"
-#include "data/text/gbk.h"
-#include "data/zip_container.h"
+#include "data/base/gbk.h"
+#include "data/base/zip_container.h"
 #include "support/temp_dir.h"
 #include "zip_fixtures.h"
 

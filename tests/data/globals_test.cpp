@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "data/globals.h"
-#include "data/text/gbk.h"
+#include "data/base/gbk.h"
 #include "support/temp_dir.h"
 
 using namespace tovk;

@@ -5,7 +5,7 @@
 
 #include "data/globals.h"
 #include "data/machineid.h"
-#include "data/text/gbk.h"
+#include "data/base/gbk.h"
 #include "support/temp_dir.h"
 
 using namespace tovk;

@@ -10,7 +10,7 @@
 
 #include "data/datalist.h"
 #include "data/fielddefs.h"
-#include "data/text/guid_util.h"
+#include "data/base/guid_util.h"
 
 using namespace tovk;
 

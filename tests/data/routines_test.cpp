@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "data/routines.h"
-#include "data/text/gbk.h"
-#include "data/text/guid_util.h"
+#include "data/base/gbk.h"
+#include "data/base/guid_util.h"
 #include "support/fake_tree_list.h"
 #include "support/temp_dir.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/datalist.h"
-#include "data/text/gbk.h"
-#include "data/text/guid_util.h"
+#include "data/base/gbk.h"
+#include "data/base/guid_util.h"
 
 using namespace tovk;
 

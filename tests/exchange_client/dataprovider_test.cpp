@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "data/database.h"
-#include "data/text/gbk.h"
-#include "data/text/guid_util.h"
+#include "data/base/gbk.h"
+#include "data/base/guid_util.h"
 #include "exchange_client/dataprovider.h"
-#include "exchange_interfaces/memdataset.h"
+#include "data/memdata/memdataset.h"
 #include "support/temp_dir.h"
 
 namespace tovk::testing {

@@ -1,7 +1,7 @@
 // Bill-part import on both sides, against a canned server.
 #include <gtest/gtest.h>
 
-#include "data/text/gbk.h"
+#include "data/base/gbk.h"
 #include "exchange_client/import_driver.h"
 #include "fake_server.h"
 #include "project_builder.h"

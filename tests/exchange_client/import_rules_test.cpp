@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "data/globals.h"
-#include "data/text/guid_util.h"
+#include "data/base/guid_util.h"
 #include "exchange_client/import_driver.h"
 #include "project_builder.h"
 

@@ -8,7 +8,7 @@
 
 #include "data/datalist.h"
 #include "data/globals.h"
-#include "data/text/guid_util.h"
+#include "data/base/guid_util.h"
 
 namespace tovk::testing {
 

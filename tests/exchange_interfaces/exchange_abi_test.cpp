@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "data/text/guid_util.h"
+#include "data/base/guid_util.h"
 #include "exchange_interfaces/exchange.h"
 #include "support/slot_of.h"
 

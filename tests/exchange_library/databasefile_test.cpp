@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/text/number.h"
+#include "data/base/number.h"
 #include "exchange_library/databasefile.h"
 #include "support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/text/gbk.h"
+#include "data/base/gbk.h"
 #include "exchange_library/export.h"
 #include "support/fake_provider.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange_interfaces/memdataset.h"
+#include "data/memdata/memdataset.h"
 #include "exchange_library/databasefile.h"
 #include "exchange_library/exterior.h"
 #include "support/temp_dir.h"

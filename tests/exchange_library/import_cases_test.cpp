@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/text/number.h"
+#include "data/base/number.h"
 #include "import_support.h"
 
 namespace tovk::import_testing {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "data/text/gbk.h"
+#include "data/base/gbk.h"
 #include "import_support.h"
 #include "support/temp_dir.h"
 

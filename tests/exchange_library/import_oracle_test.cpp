@@ -13,8 +13,8 @@
 
 #include <pugixml.hpp>
 
-#include "data/text/gbk.h"
-#include "data/text/number.h"
+#include "data/base/gbk.h"
+#include "data/base/number.h"
 #include "exchange_library/tempschema.h"
 #include "import_support.h"
 

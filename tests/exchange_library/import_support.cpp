@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "data/text/gbk.h"
-#include "data/text/number.h"
+#include "data/base/gbk.h"
+#include "data/base/number.h"
 #include "exchange_library/databasefile.h"
 #include "exchange_library/librarylog.h"
 #include "exchange_library/tempschema.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/text/gbk.h"
+#include "data/base/gbk.h"
 #include "exchange_library/yqxml.h"
 #include "support/temp_dir.h"
 

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "data/text/gbk.h"
-#include "data/zip_container.h"
+#include "data/base/gbk.h"
+#include "data/base/zip_container.h"
 #include "shell/startup_password.h"
 #include "support/temp_dir.h"
 

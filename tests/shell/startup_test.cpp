@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "data/globals.h"
-#include "data/text/gbk.h"
-#include "data/text/ini_file.h"
-#include "data/text/number.h"
+#include "data/base/gbk.h"
+#include "data/base/ini_file.h"
+#include "data/base/number.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
 #include "support/temp_dir.h"

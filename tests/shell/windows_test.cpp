@@ -12,13 +12,13 @@
 #include <filesystem>
 
 #include "data/globals.h"
-#include "data/text/gbk.h"
+#include "data/base/gbk.h"
 #include "shell/aboutbox.h"
 #include "shell/mainwindow.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
 #include "shell/weblinks.h"
-#include "support/qt_app.h"
+#include "support/qt/qt_app.h"
 #include "support/temp_dir.h"
 
 using namespace tovk;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "checking/ichild.h"
+#include "data/ichild.h"
 #include "data/database.h"
 
 namespace tovk::testing {

@@ -1,6 +1,6 @@
 #include "fake_interaction.h"
 
-#include "data/text/number.h"
+#include "data/base/number.h"
 
 namespace tovk::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "data/text/number.h"
+#include "data/base/number.h"
 
 namespace tovk::testing {
 

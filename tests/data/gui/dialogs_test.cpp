@@ -1,0 +1,169 @@
+// The new-project dialog, the password prompt and the file-dialog path check.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+
+#include "data/gui/filedialogs.h"
+#include "data/gui/inputdialog.h"
+#include "data/gui/prjattrdialog.h"
+#include "support/fake_interaction.h"
+#include "support/qt/qt_app.h"
+
+using namespace tovk;
+
+namespace {
+
+class Dialogs : public ::testing::Test {
+protected:
+    void SetUp() override { tovk::testing::TestApp(); }
+};
+
+void Fill(TfrmPrjAttr& d, const PrjAttrInput& in) {
+    d.edtName->setText(QString::fromStdString(in.name));
+    d.edtUnit->setText(QString::fromStdString(in.unit));
+    d.edtPassword->setText(QString::fromStdString(in.password));
+    d.edtRePass->setText(QString::fromStdString(in.rePass));
+    d.edtLockPass->setText(QString::fromStdString(in.lockPass));
+    d.edtRepLockPass->setText(QString::fromStdString(in.repLockPass));
+}
+
+bool ShownAndActive(QWidget& w) {
+    w.show();
+    QApplication::setActiveWindow(&w);
+    return QTest::qWaitForWindowActive(&w);
+}
+
+}  // namespace
+
+TEST_F(Dialogs, PrjAttrFormAndKeys) {
+    TfrmPrjAttr d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("新建工程属性"));
+    for (QLineEdit* e : {d.edtPassword, d.edtRePass, d.edtLockPass, d.edtRepLockPass}) {
+        EXPECT_EQ(e->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), '*');
+    }
+    EXPECT_NE(d.edtName->echoMode(), QLineEdit::Password);
+    for (QPushButton* b : {d.btnOk, d.btnCancel}) {
+        EXPECT_FALSE(b->isDefault());
+        EXPECT_FALSE(b->autoDefault());
+    }
+
+    ASSERT_TRUE(ShownAndActive(d));
+    d.edtName->setFocus();
+    QTest::keyClick(d.edtName, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.edtUnit);
+    QTest::keyClick(d.edtUnit, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(QApplication::focusWidget(), d.edtPassword);
+    EXPECT_TRUE(d.isVisible());  // Enter never accepts
+
+    d.btnOk->setFocus();
+    QTest::keyClick(d.btnOk, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.btnCancel);
+    EXPECT_TRUE(d.isVisible());
+
+    QTest::keyClick(d.btnCancel, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+}
+
+TEST_F(Dialogs, PrjAttrCheckFailsStayWithFocus) {
+    tovk::testing::FakeInteraction ui;
+    TfrmPrjAttr d;
+    ASSERT_TRUE(ShownAndActive(d));
+    Fill(d, {"工程", "单位", "pw", "pw ", "l", "l"});
+    d.btnOkClick();
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "工程密码两次输入不一致！");
+    EXPECT_EQ(ui.Messages()[0].caption, "提示");
+    EXPECT_EQ(QApplication::focusWidget(), d.edtPassword);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.Values().Password.empty());  // nothing written before every check passed
+
+    Fill(d, {"", "", "pw", "pw", "l", "l"});
+    d.btnOkClick();
+    EXPECT_EQ(ui.Messages().back().text, "请填写【工程名称】信息！");
+    EXPECT_EQ(QApplication::focusWidget(), d.edtName);
+}
+
+TEST_F(Dialogs, PrjAttrStoresPasswordsAsTyped) {
+    tovk::testing::FakeInteraction ui;
+    TfrmPrjAttr d;
+    d.show();
+    Fill(d, {"  工程-1 ", "\t单位", " p*w ", " p*w ", "lk ", "lk "});
+    d.btnOkClick();
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.Values().ProjectName, "工程-1");
+    EXPECT_EQ(d.Values().OwnerUnit, "单位");
+    EXPECT_EQ(d.Values().Password, " p*w ");
+    EXPECT_EQ(d.Values().LockPassword, "lk ");
+}
+
+TEST_F(Dialogs, PasswordPromptReturnsTextAsTyped) {
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TfrmInput*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("提示"));
+        EXPECT_FALSE(d->findChildren<QLabel*>().isEmpty());
+        EXPECT_EQ(d->findChildren<QLabel*>().front()->text(), QStringLiteral("请输入密码："));
+        EXPECT_EQ(d->edtPsw->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, d->edtPsw), '*');
+        d->edtPsw->setText(QStringLiteral("  密码 "));
+        d->edtPsw->setFocus();
+        QTest::keyClick(d->edtPsw, Qt::Key_Return);  // moves on to 确定
+        EXPECT_EQ(QApplication::focusWidget(), d->btnOk);
+        checked = true;
+        QTest::keyClick(d->btnOk, Qt::Key_Return);  // presses it
+    });
+    std::string pw;
+    ASSERT_TRUE(ReadPassword(pw));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(pw, "  密码 ");
+
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<TfrmInput*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->edtPsw->setText("x");
+        QTest::keyClick(d->edtPsw, Qt::Key_Escape);
+    });
+    pw = "unchanged";
+    EXPECT_FALSE(ReadPassword(pw));
+    EXPECT_EQ(pw, "unchanged");
+}
+
+TEST_F(Dialogs, ChosenPathLengthIsCountedInCharacters) {
+    tovk::testing::FakeInteraction ui;
+    const std::string cjk = "工";  // one character, three UTF-8 bytes
+    struct Case {
+        std::string unit;
+        int count;
+        bool accepted;
+    } cases[] = {{"a", 254, true}, {"a", 255, true}, {"a", 256, false},
+                 {cjk, 254, true}, {cjk, 255, true}, {cjk, 256, false}};
+    for (const Case& c : cases) {
+        std::string p = "/";
+        for (int i = 1; i < c.count; ++i) p += c.unit;
+        QString path = QString::fromStdString(p);
+        ui.Clear();
+        for (FileDialogKind kind : {FileDialogKind::Open, FileDialogKind::Save}) {
+            QString r = CheckChosenPath(kind, path);
+            EXPECT_EQ(r.isEmpty(), !c.accepted) << c.count;
+        }
+        if (c.accepted) {
+            EXPECT_TRUE(ui.Messages().empty());
+        } else {
+            ASSERT_EQ(ui.Messages().size(), 2u);
+            EXPECT_EQ(ui.Messages()[0].text, "选择的文件路径过长，请将文件放置到较短目录");
+            EXPECT_EQ(ui.Messages()[1].text, "文件保存的路径过长，请选择较短目录保存");
+            EXPECT_EQ(ui.Messages()[1].caption, "提示");
+        }
+    }
+    EXPECT_TRUE(CheckChosenPath(FileDialogKind::Open, QString()).isEmpty());
+}
