@@ -101,6 +101,19 @@ uint32_t NextUtf8(std::string_view s, size_t& i) {
     return cp;
 }
 
+// The reserved code point of a raw byte, and its three-byte UTF-8 form.
+constexpr uint32_t kRawByteBase = 0xDC00;
+bool IsRawByteForm(std::string_view s, size_t i) {
+    return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xED &&
+           (static_cast<unsigned char>(s[i + 1]) == 0xB2 || static_cast<unsigned char>(s[i + 1]) == 0xB3) &&
+           (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80;
+}
+unsigned char RawByteOf(std::string_view s, size_t i) {
+    // ED B2 80 .. ED B3 BF is U+DC80 .. U+DCFF.
+    return static_cast<unsigned char>(((static_cast<unsigned char>(s[i + 1]) & 0x01) << 6) |
+                                      (static_cast<unsigned char>(s[i + 2]) & 0x3F) | 0x80);
+}
+
 }  // namespace
 
 void AppendUtf8(std::string& out, uint32_t c) {
@@ -233,6 +246,97 @@ std::string Utf8ToGbk(std::string_view utf8, bool* lossy) {
     }
     if (lossy) *lossy = lost;
     return out;
+}
+
+std::string GbkToUtf8Lossless(std::string_view gbk) {
+    if (IsAscii(gbk)) return std::string(gbk);
+    EnsureTables();
+    std::string out;
+    out.reserve(gbk.size() * 3 / 2 + 4);
+    for (size_t i = 0; i < gbk.size();) {
+        unsigned c = static_cast<unsigned char>(gbk[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        if (c == 0x80) {
+            AppendUtf8(out, 0x20AC);
+            ++i;
+            continue;
+        }
+        if (c != 0xFF && i + 1 < gbk.size()) {
+            unsigned t = static_cast<unsigned char>(gbk[i + 1]);
+            if (t >= 0x40 && t != 0x7F && t != 0xFF) {
+                uint16_t u = g_decode[c - 0x81][t - 0x40];
+                // Only a code the encoder gives back is decoded as a character; a
+                // second code for the same character stays two raw bytes.
+                if (u != 0 && g_encode[u] == ((c << 8) | t)) {
+                    AppendUtf8(out, u);
+                    i += 2;
+                    continue;
+                }
+            }
+        }
+        // A byte that starts no whole character; the next byte is decoded on its own.
+        AppendUtf8(out, kRawByteBase + c);
+        ++i;
+    }
+    return out;
+}
+
+std::string Utf8ToGbkLossless(std::string_view utf8, bool* lossy) {
+    if (lossy) *lossy = false;
+    if (IsAscii(utf8)) return std::string(utf8);
+    EnsureTables();
+    std::string out;
+    out.reserve(utf8.size());
+    bool lost = false;
+    for (size_t i = 0; i < utf8.size();) {
+        if (IsRawByteForm(utf8, i)) {
+            out.push_back(static_cast<char>(RawByteOf(utf8, i)));
+            i += 3;
+            continue;
+        }
+        uint32_t cp = NextUtf8(utf8, i);
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
+        uint16_t g = cp < 0x10000 ? g_encode[cp] : 0;
+        if (g == 0) {
+            out.push_back('?');
+            lost = true;
+        } else if (g < 0x100) {
+            out.push_back(static_cast<char>(g));
+        } else {
+            out.push_back(static_cast<char>(g >> 8));
+            out.push_back(static_cast<char>(g & 0xFF));
+        }
+    }
+    if (lossy) *lossy = lost;
+    return out;
+}
+
+std::string ForDisplay(std::string_view utf8) {
+    if (!HasRawBytes(utf8)) return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        if (IsRawByteForm(utf8, i)) {
+            out += "\xEF\xBF\xBD";
+            i += 3;
+        } else {
+            out.push_back(utf8[i++]);
+        }
+    }
+    return out;
+}
+
+bool HasRawBytes(std::string_view utf8) {
+    for (size_t i = 0; i + 2 < utf8.size(); ++i)
+        if (IsRawByteForm(utf8, i)) return true;
+    return false;
 }
 
 bool SameAsciiNoCase(std::string_view a, std::string_view b) {

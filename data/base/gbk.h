@@ -50,6 +50,28 @@ bool SameAsciiNoCase(std::string_view a, std::string_view b);
 // True when GBK can hold every character of the UTF-8 text.
 bool FitsGbk(std::string_view utf8);
 
+// Lossless mode, for every path that carries stored or exchanged bytes through the
+// UTF-8 API and back. Other programs cut texts to a field width byte by byte, so a
+// stored text may end in half a character or hold bytes that start no character.
+// Such a byte b (0x80..0xFF) decodes to the lone surrogate U+DC00 + b (U+DC80 ..
+// U+DCFF, written in UTF-8 as ED B2 80 .. ED B3 BF), which real text never holds,
+// and encodes back to exactly that byte: Utf8ToGbkLossless(GbkToUtf8Lossless(x)) == x
+// for every byte string x. Decoding never fails.
+std::string GbkToUtf8Lossless(std::string_view gbk);
+
+// Encodes as Utf8ToGbk does, except that U+DC80..U+DCFF become their byte again.
+// A character GBK has no code for (and any other invalid sequence) is written as
+// '?' and sets *lossy when given.
+std::string Utf8ToGbkLossless(std::string_view utf8, bool* lossy = nullptr);
+
+// The text as it is shown on screen: every reserved code point U+DC80..U+DCFF
+// becomes U+FFFD, so no lone surrogate reaches a widget or a printed page.
+std::string ForDisplay(std::string_view utf8);
+
+// True when the text holds a reserved code point (a stored byte that is not a
+// whole GBK character).
+bool HasRawBytes(std::string_view utf8);
+
 // Length of the longest prefix of gbk, at most maxBytes long, that does not end
 // inside a double-byte character (walks from the start: 0x81..0xFE takes the next
 // byte along).

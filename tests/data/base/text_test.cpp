@@ -79,6 +79,54 @@ TEST(Gbk, InvalidInputNeverThrows) {
     EXPECT_TRUE(FitsGbk("中文 立方米 m3"));
 }
 
+// Stored bytes that are not whole characters (texts cut byte-wise by other programs)
+// decode to reserved code points and encode back to the very same bytes.
+TEST(GbkLossless, ByteStringsRoundTripExactly) {
+    struct Case { const char* what; std::string gbk; std::string utf8; };
+    const std::string zhong = Utf8ToGbk("中");  // D6 D0
+    const Case cases[] = {
+        {"plain ASCII", "abc", "abc"},
+        {"whole characters", zhong + "a", "中a"},
+        {"trailing lead byte", Bytes({0x41, 0x42, 0xCB}), "AB\xED\xB3\x8B"},
+        {"lead byte before an ASCII byte", Bytes({0xD6, 0x30}), "\xED\xB3\x96" "0"},
+        {"euro byte 80", Bytes({0x80}), "€"},
+        {"FF", Bytes({0xFF}), "\xED\xB3\xBF"},
+        {"FF FF", Bytes({0xFF, 0xFF}), "\xED\xB3\xBF\xED\xB3\xBF"},
+        {"user-defined pair", Bytes({0xAA, 0xA1}), "\xEE\x80\x80"},
+        {"trail byte like a backslash", Bytes({0x81, 0x5C}), "乗"},
+        {"lead byte before FF", Bytes({0x81, 0xFF}), "\xED\xB2\x81\xED\xB3\xBF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(GbkToUtf8Lossless(c.gbk), c.utf8);
+        bool lossy = true;
+        EXPECT_EQ(Utf8ToGbkLossless(GbkToUtf8Lossless(c.gbk), &lossy), c.gbk);
+        EXPECT_FALSE(lossy);
+        EXPECT_FALSE(HasRawBytes(ForDisplay(GbkToUtf8Lossless(c.gbk))));
+    }
+    // Every single byte and every pair round-trips, assigned or not.
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            std::string g = Bytes({a, b});
+            ASSERT_EQ(Utf8ToGbkLossless(GbkToUtf8Lossless(g)), g) << std::hex << a << " " << b;
+        }
+    }
+}
+
+TEST(GbkLossless, DisplayAndEncodingLimits) {
+    EXPECT_EQ(ForDisplay("AB\xED\xB3\x8B"), "AB\xEF\xBF\xBD");
+    EXPECT_EQ(ForDisplay("中文"), "中文");
+    // A character GBK has no code for is still written as '?' and flagged.
+    bool lossy = false;
+    EXPECT_EQ(Utf8ToGbkLossless("a😀b", &lossy), "a?b");
+    EXPECT_TRUE(lossy);
+    // Only U+DC80..U+DCFF are reserved: another lone surrogate is invalid UTF-8.
+    EXPECT_EQ(Utf8ToGbkLossless("\xED\xB0\x80", &lossy), "?");
+    EXPECT_TRUE(lossy);
+    // The strict and display decoders are unchanged.
+    EXPECT_EQ(GbkToUtf8(Bytes({0x41, 0xFF})), "A\xEF\xBF\xBD");
+}
+
 TEST(Gbk, CutLengthNeverSplitsACharacter) {
     std::string g = "ab" + Utf8ToGbk("中文");
     EXPECT_EQ(GbkCutLength(g, 3), 2u);
