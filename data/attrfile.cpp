@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kTextCount = 7;
 
 void AppendText(std::string& out, std::string_view utf8) {
-    const std::string gbk = Utf8ToGbk(utf8);
+    const std::string gbk = Utf8ToGbkLossless(utf8);
     const uint32_t n = static_cast<uint32_t>(gbk.size());
     const unsigned char count[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
                                     static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
@@ -52,7 +52,7 @@ ProjectAttrTexts DecodeProjectAttrFile(std::string_view bytes, const std::string
         if (count < 0) throw AttrFileError(Damaged(fileName, i, "的长度为负数"));
         if (static_cast<size_t>(count) > bytes.size() - pos)
             throw AttrFileError(Damaged(fileName, i, "的长度超出文件末尾"));
-        *texts[i] = GbkToUtf8(bytes.substr(pos, static_cast<size_t>(count)));
+        *texts[i] = GbkToUtf8Lossless(bytes.substr(pos, static_cast<size_t>(count)));
         pos += static_cast<size_t>(count);
         if (i == kTextCount - 1) result.hasProjectGuid = true;
     }

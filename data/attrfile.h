@@ -4,6 +4,9 @@
 // project file is opened, the batch printing compares the bid labels of the disc and
 // the open project through it, and the disc burner reads the bid's label and name.
 //
+// Texts keep their stored bytes: they are decoded losslessly, so bytes that are not
+// whole GBK characters are written back unchanged.
+//
 // Layout (integers little-endian): two zero bytes, then seven texts, each an Int32
 // byte count and that many GBK bytes (no terminator): Password, LockPassword,
 // ProjectName, FileLabel, MachineIdentity, FormalFlag, ProjectGuid. Older files end

@@ -58,6 +58,18 @@ TEST(AttrFile, TextsAreStoredAsGbkAndReadBack) {
     EXPECT_EQ(bytes.find("not stored"), std::string::npos);
 }
 
+TEST(AttrFile, BytesThatAreNotWholeGbkCharactersSurviveReadAndWrite) {
+    // A label cut in the middle of a character by another program.
+    const std::string bytes = Texts({"p", "", "\xC4\xB3\xCB", "ab\xFF", "", "True", ""});
+    const ProjectAttrTexts t = DecodeProjectAttrFile(bytes, "ATemp.arr");
+    TPrjAttri a;
+    a.Password = t.Password;
+    a.ProjectName = t.ProjectName;
+    a.FileLabel = t.FileLabel;
+    a.FormalFlag = t.FormalFlag;
+    EXPECT_EQ(EncodeProjectAttrFile(a), bytes);
+}
+
 // Each case: the file's bytes, the texts asked for, and what comes out (the fourth
 // text read, or a failure).
 TEST(AttrFile, ReadsSixOrSevenTextsAndRefusesDamage) {
