@@ -219,6 +219,42 @@ TEST_F(ShippedRuleLint, EveryFile) {
     }
 }
 
+// The names in brackets of an expression side, in order.
+std::vector<std::string> NamesIn(std::string_view side) {
+    std::vector<std::string> names;
+    for (size_t open = side.find('['); open != std::string_view::npos; open = side.find('[', open + 1)) {
+        const size_t close = side.find(']', open);
+        if (close == std::string_view::npos) break;
+        names.emplace_back(side.substr(open + 1, close - open - 1));
+    }
+    return names;
+}
+
+// The expressions run in one pass over variables computed before it, and each one
+// corrects the row of the first variable of its left side. A right side that reads
+// such a variable would compare against the value from before that correction and
+// write a stale value over a row that was right; right sides read the recomputed
+// sums (the "~" names) instead.
+TEST_F(ShippedRuleLint, NoExpressionReadsAValueThatAnotherCorrects) {
+    for (const char* folder : kFiles) {
+        SCOPED_TRACE(folder);
+        std::map<std::string, std::string> corrected;  // variable -> the item that corrects it
+        std::vector<std::pair<std::string, std::string>> sides;  // item, right side
+        for (const Element& e : Elements(GbkToUtf8(Bytes(folder)))) {
+            if (!WritesBack(e.checkType) || !IsExpressionKey(e.checkType)) continue;
+            const size_t eq = e.expression.find('=');
+            ASSERT_NE(eq, std::string::npos) << e.checkType;
+            const std::vector<std::string> left = NamesIn(std::string_view(e.expression).substr(0, eq));
+            if (!left.empty()) corrected.emplace(left.front(), e.checkType);
+            sides.emplace_back(e.checkType, e.expression.substr(eq + 1));
+        }
+        for (const auto& [item, right] : sides)
+            for (const std::string& name : NamesIn(right))
+                EXPECT_EQ(corrected.count(name), 0u) << item << " reads " << name << ", which " << corrected[name]
+                                                     << " corrects in the same pass";
+    }
+}
+
 TEST(StrictExpressionLint, CatchesWhatTheEvaluatorWouldSkip) {
     const std::set<std::string> vars = {"A.X", "B.Y"};
     EXPECT_EQ(StrictExpression("[A.X]+[B.Y]*2", vars).Check(), "");

@@ -69,17 +69,19 @@ TEST_F(Revise, ExpressionCorrectionReachesTheOpenProject) {
 TEST_F(Revise, EveryCorrectionOfTheShippedCascade) {
     Rules({{"DEJAF", ""}, {"DEJAFHJ", ""}, {"QDJAF", ""}, {"QDJAFHJ", ""}, {"FBJAFHJ", ""}, {"FBFBJAFHJ", ""},
            {"GCHZHJ", ""}, {"Expression1", "[JZBF.JAHJ]=[JZBF.JAHJ~]"},
-           {"Expression9", "[GCHZ.JZBFHJ]=[JZBF.JAHJ]+[JZBF.SBHJ]"}, {"Expression14", "[LXGZ.HJ]=[LXGZ.RG]+[LXGZ.CL]+[LXGZ.JX]"}});
+           {"Expression9", "[GCHZ.JZBFHJ]=[JZBF.JAHJ~]+[JZBF.SBHJ~]"},
+           {"Expression14", "[LXGZ.HJ]=[LXGZ.RG~]+[LXGZ.CL~]+[LXGZ.JX~]"}});
     open_->JDGC().Rec(4)->Labor = 1800;       // norm price, its total, the bill price and total, the divisions
-    open_->JZGC().Rec(0)->Total = 2000;       // part total, and the summary row from the stale variable
+    open_->JZGC().Rec(0)->Total = 2000;       // part total; its summary row already holds the right 2100
     open_->LXXM().Rec(0)->Total = 200;        // sporadic-work total
     EXPECT_THAT(Check(), ElementsAre("DEJAF JDBF:5", "DEJAFHJ JDBF:5", "QDJAF JDBF:4", "QDJAFHJ JDBF:4",
-                                     "FBJAFHJ JDBF:3", "FBFBJAFHJ JDBF:2", "Expression1 JZBF:1", "Expression9 GCHZ:2",
-                                     "Expression14 LXGZ:1"));
+                                     "FBJAFHJ JDBF:3", "FBFBJAFHJ JDBF:2", "Expression1 JZBF:1", "Expression14 LXGZ:1"));
     EXPECT_TRUE(DoRevise());
     std::string where;
     EXPECT_TRUE(SameTables(*open_, *g_CheckManager->GetCheckedData(), &where)) << where;
     EXPECT_EQ(open_->JDGC().Rec(3)->Rate, 20.5);
+    EXPECT_EQ(open_->JZGC().Rec(0)->Total, 2100);
+    EXPECT_EQ(open_->GCHZ().Rec(1)->Total, 2100);
     EXPECT_EQ(open_->LXXM().Rec(0)->Total, 210);
 }
 

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <map>
 
 #include "checking/check_managers.h"
+#include "data/base/number.h"
 #include "rules_support.h"
 
 using namespace tovk;
@@ -70,7 +72,7 @@ TEST_F(ShippedRules, ChangesOfTheCleanProject) {
         {"first norm labour", 0, false, [](TYQDataBase& db) { db.JZGC().Rec(4)->Labor = 801; },
          {"DEJAF JZBF:5:1050:1051", "DEJAFHJ JZBF:5:1050:1051"}},
         {"root total", 0, false, [](TYQDataBase& db) { db.JZGC().Rec(0)->Total = 2000; },
-         {"Expression1 JZBF:1:2000:2100", "Expression9 GCHZ:2:2100:2000"}},
+         {"Expression1 JZBF:1:2000:2100"}},
         {"summary row of building works", 0, false, [](TYQDataBase& db) { db.GCHZ().Rec(1)->Total += 0.000001; },
          {"GCHZHJ GCHZ:1:8900:8900.000001"}},
         {"bill code with a letter", 1, true, [](TYQDataBase& db) { db.JZGC().Rec(3)->Code.set("50010100100A"); },
@@ -86,6 +88,83 @@ TEST_F(ShippedRules, ChangesOfTheCleanProject) {
         OpenClean();
         c.apply(*open_);
         EXPECT_THAT(Check(c.kind, c.tender), ElementsAreArray(c.findings));
+    }
+}
+
+// Every row of every table and sub-table, by place ("JZGC 3", "JZGC 5 ZMQF 1"), as
+// its stored bytes.
+using RowBytes = std::map<std::string, std::string>;
+
+void AddRows(const TDataList& list, const std::string& name, RowBytes& out) {
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const TDataItem& item = *list.Item(i);
+        const std::string place = name + " " + FormatInt(i + 1);
+        out[place].assign(reinterpret_cast<const char*>(item.Data()), static_cast<size_t>(item.RecordSize()));
+        if (item.Kind() == RecordKind::FBFX) {
+            const auto& bill = static_cast<const TFBFXDataItem&>(item);
+            AddRows(bill.DEQF(), place + " ZMQF", out);
+            AddRows(bill.DEHL(), place + " DEHL", out);
+        }
+    }
+}
+
+RowBytes Rows(TYQDataBase& db) {
+    RowBytes out;
+    for (int t = 0; t < TYQDataBase::kTableCount; ++t) AddRows(db.TableAt(t), TYQDataBase::CodeAt(t), out);
+    return out;
+}
+
+// One value of the clean project broken, then check, revise and check again, with
+// each shipped file: revise puts back at most the broken row and leaves every other
+// row as it was, and the second check finds nothing it would correct (its copy
+// equals the project). The calculation checks detect and repair each breakage, but
+// the tendering side does not check norm prices.
+TEST_F(ShippedRules, ReviseNeverSpoilsACorrectRow) {
+    const struct {
+        const char* title;
+        void (*apply)(TYQDataBase&);
+        bool bidSideOnly;
+    } breakages[] = {
+        {"root total", [](TYQDataBase& db) { db.JZGC().Rec(0)->Total = 2000; }, false},
+        {"division total", [](TYQDataBase& db) { db.JDGC().Rec(1)->Total = 2000; }, false},
+        {"summary row of building works", [](TYQDataBase& db) { db.GCHZ().Rec(1)->Total = 2000; }, false},
+        {"labour heading", [](TYQDataBase& db) { db.LXXM().Rec(1)->Total = 1179; }, false},
+        {"bill item total", [](TYQDataBase& db) { db.JSGC().Rec(3)->Total = 1049; }, false},
+        {"norm price", [](TYQDataBase& db) { db.CSXM().Rec(4)->Rate = 1000; }, true},
+    };
+    const struct {
+        int kind;
+        bool tender;
+        const char* folder;
+    } files[] = {{0, true, "Rule/招标"}, {0, false, "Rule/投标"}, {1, true, "RuleSpecial/招标"},
+                 {1, false, "RuleSpecial/投标"}};
+    for (const auto& f : files) {
+        for (const auto& b : breakages) {
+            SCOPED_TRACE(std::string(f.folder) + ": " + b.title);
+            OpenClean();
+            const RowBytes clean = Rows(*open_);
+            b.apply(*open_);
+            const RowBytes broken = Rows(*open_);
+            Check(f.kind, f.tender);
+            ASSERT_TRUE(g_CheckManager->Revise(open_, child_.get(), {}));
+            const RowBytes revised = Rows(*open_);
+            ASSERT_EQ(revised.size(), clean.size());
+            int repaired = 0;
+            for (const auto& [place, bytes] : revised) {
+                if (broken.at(place) == clean.at(place))
+                    EXPECT_EQ(bytes, clean.at(place)) << place << " was right and was changed";
+                else if (bytes == clean.at(place))
+                    ++repaired;
+                else
+                    EXPECT_EQ(bytes, broken.at(place)) << place << " was changed, but not to its right value";
+            }
+            EXPECT_EQ(repaired, f.kind == 0 && !(f.tender && b.bidSideOnly) ? 1 : 0);
+
+            Check(f.kind, f.tender);
+            std::string where;
+            EXPECT_TRUE(SameTables(*open_, *g_CheckManager->GetCheckedData(), &where))
+                << "the second check still corrects " << where;
+        }
     }
 }
 
