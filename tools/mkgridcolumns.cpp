@@ -1,0 +1,166 @@
+// Build tool: writes the shipped GridColumns.ini (UTF-8; the build converts it to
+// GBK when it stages the program folders) from the grid definitions of the project
+// window and the table below, which gives each column its field key.
+//
+//   tovk_mkgridcolumns <output file>
+//
+// Per column: _Order = its position in the form, _FlagSave = its key, _Type 2 for a
+// Double field, 1 for an Int32 field, 0 otherwise (from the field table), numbers
+// right-aligned, and visibility: identity, lock, level, reference and variable
+// columns hidden on both sides, every other column visible and unlocked on both
+// sides. No _Caption keys: several captions end in a line break, which an ini value
+// cannot hold, and the form's captions are the defaults anyway.
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "data/base/atomic_file.h"
+#include "data/fielddefs.h"
+#include "shell/document/grid_defs.h"
+
+using namespace tovk;
+
+namespace {
+
+struct ShippedGrid {
+    const char* grid;
+    std::initializer_list<const char*> keys;  // one per column, in the form's order
+};
+
+// Field keys of the bill-part columns, in the form's column order.
+#define BILL_KEYS                                                                                          \
+    {"序号", "项目编码", "类别", "项目名称", "项目特征", "单位", "系数", "计算公式", "数量", "建安单价", \
+     "建安合价", "设备费单价", "设备费合价", "人工费", "材料费", "机械费", "其他费", "措施费", "管理费", \
+     "规费", "利润", "人工补差", "材料补差", "税金", "单价优惠", "备注", "变量", "主要清单", "单价组合",  \
+     "定额ID", "取费类别", "主要技术条款编码", "FlagLock", "GUID"}
+#define DEHL_KEYS                                                                                    \
+    {"序号", "编码", "材料名称", "型号规格", "计量单位", "单价", "限价", "数量", "备注", "人材机类别", \
+     "FlagLock", "GUID"}
+#define DEQF_KEYS {"序号", "费用名称", "单位", "计算公式", "费率", "金额", "费ID", "备注", "FlagLock", "GUID"}
+#define FSD_KEYS {"序号", "名称", "单位", "计算公式", "合计", "备注", "GUID", "FlagLock"}
+
+const ShippedGrid kShipped[] = {
+    {"DataViewjbxx", {"序号", "项目名称", "单位", "内容", "备注", "引用号", "必填项", "GUID", "FlagLock"}},
+    {"DataViewflsz",
+     {"序号", "费率名称", "措施费上限", "措施费下限", "管理费", "规费", "利润", "税金", "单价优惠", "费率ID",
+      "备注", "引用号", "GUID", "FlagLock"}},
+    {"DataViewgchz", {"序号", "项目名称", "单位", "合计", "备注", "引用号", "FlagLock", "GUID", "Level"}},
+    {"DataViewqtxm",
+     {"序号", "项目名称", "单位", "数量", "单价", "合计", "备注", "引用号", "FlagLock", "GUID", "Level"}},
+    {"DataViewlxxm",
+     {"序号", "项目名称", "型号规格", "单位", "数量", "单价", "合计", "备注", "引用号", "FlagLock", "UID",
+      "Level"}},
+    {"DataViewJZ_DEHL", DEHL_KEYS},
+    {"DataViewJD_DEHL", DEHL_KEYS},
+    {"DataViewJS_DEHL", DEHL_KEYS},
+    {"DataViewCS_DEHL", DEHL_KEYS},
+    {"DataViewJZ_DEQF", DEQF_KEYS},
+    {"DataViewJD_DEQF", DEQF_KEYS},
+    {"DataViewJS_DEQF", DEQF_KEYS},
+    {"DataViewCS_DEQF", DEQF_KEYS},
+    {"DataViewJZGC", BILL_KEYS},
+    {"DataViewJDGC", BILL_KEYS},
+    {"DataViewJSGC", BILL_KEYS},
+    {"DataViewCSXM", BILL_KEYS},
+    {"DataViewRcjzycl",
+     {"序号", "编码", "材料名称", "型号规格", "计量单位", "数量", "单价", "限价", "材料补差", "特材", "备注",
+      "FlagLock", "GUID", "评审项", "招标提供的材料", "参与评审的材料或设备"}},
+    {"DataViewRcjhz",
+     {"序号", "编码", "材料名称", "型号规格", "计量单位", "数量", "单价", "限价", "材料补差", "特材", "备注",
+      "人材机类别", "FlagLock", "GUID", "ResourceMark"}},
+    {"DataViewRcjjgcl",
+     {"序号", "编码", "材料名称", "型号规格", "计量单位", "数量", "供应单价", "预算价", "供应条件", "特材",
+      "备注", "FlagLock", "GUID"}},
+    {"DataViewRcjjgjx",
+     {"序号", "编码", "机械名称", "型号规格", "单位", "数量", "单价", "限价", "备注", "FlagLock", "GUID"}},
+    {"DataViewRcjphb",
+     {"序号", "编码", "混凝土强度", "水泥强度", "级配", "水灰比", "水泥", "砂", "石", "水", "掺合料", "外加剂",
+      "单价", "补差", "备注", "FlagLock", "GUID"}},
+    {"DataViewRcjjxtb",
+     {"序号", "编码", "机械名称", "型号规格", "一类费用", "人工", "汽油", "柴油", "电", "风", "水", "煤",
+      "木柴", "二类费用", "合计", "补差", "备注", "FlagLock", "GUID"}},
+    {"DataViewFDJ", FSD_KEYS},
+    {"DataViewSDJ", FSD_KEYS},
+    {"DataViewDDJ", {"序号", "名称", "单位", "计算公式", "合计", "备注", "FlagLock", "GUID"}},
+    {"DataViewSSL", {"序号", "名称", "单位", "计算公式", "单价", "系数", "合计", "备注", "GUID", "FlagLock"}},
+    {"DataViewSSLGX", {"序号", "名称", "单价组成", "单价", "GUID", "FlagLock"}},
+};
+
+// The record kind whose tables include the code (the norm sub-tables included).
+const RecordKindDef* KindOfTable(std::string_view table) {
+    for (int k = 0; k < kRecordKindCount; ++k) {
+        const RecordKindDef& def = KindDef(static_cast<RecordKind>(k));
+        if (TableListHas(def.tables, table)) return &def;
+    }
+    return nullptr;
+}
+
+const FieldDef* FieldOfKey(const RecordKindDef& kind, std::string_view table, std::string_view key) {
+    for (const FieldDef& f : kind.fields) {
+        const char* k = f.KeyIn(table);
+        if (k && key == k) return &f;
+    }
+    return nullptr;
+}
+
+bool Hidden(std::string_view key) {
+    for (std::string_view k : {"GUID", "UID", "FlagLock", "Level", "引用号", "变量", "必填项"})
+        if (key == k) return true;
+    return false;
+}
+
+bool Fail(const std::string& what) {
+    std::fprintf(stderr, "tovk_mkgridcolumns: %s\n", what.c_str());
+    return false;
+}
+
+bool Build(std::string& out) {
+    if (std::size(kShipped) != kGridDefs.size()) return Fail("the table does not list every grid");
+    for (size_t g = 0; g < kGridDefs.size(); ++g) {
+        const GridDef& grid = kGridDefs[g];
+        const ShippedGrid& shipped = kShipped[g];
+        if (std::string_view(shipped.grid) != grid.name) return Fail(std::string("grid out of order: ") + shipped.grid);
+        if (shipped.keys.size() != grid.columns.size()) return Fail(std::string("column count of ") + grid.name);
+        const RecordKindDef* kind = KindOfTable(grid.table);
+        if (!kind) return Fail(std::string("no record kind for ") + grid.table);
+        out += std::string("[") + grid.name + "]\r\n";
+        const char* const* key = shipped.keys.begin();
+        for (size_t i = 0; i < grid.columns.size(); ++i, ++key) {
+            const std::string c = grid.columns[i].name;
+            int type = 0;
+            if (!Hidden(*key) || std::string_view(*key) == "Level") {
+                const FieldDef* f = FieldOfKey(*kind, grid.table, *key);
+                if (!f) return Fail(std::string("no field for key ") + *key + " in " + grid.name);
+                type = f->type == FieldType::Double ? 2 : f->type == FieldType::Int32 ? 1 : 0;
+            }
+            const char* shown = Hidden(*key) ? "0" : "1";
+            out += c + "_Order=" + std::to_string(i) + "\r\n";
+            out += c + "_FlagSave=" + *key + "\r\n";
+            out += c + "_Alignment=" + (type > 0 ? "1" : "0") + "\r\n";
+            out += c + "_Type=" + std::to_string(type) + "\r\n";
+            out += c + "_ZBVisibled=" + shown + "\r\n";
+            out += c + "_ZBLock=0\r\n";
+            out += c + "_TBVisibled=" + shown + "\r\n";
+            out += c + "_TBLock=0\r\n";
+        }
+        out += "\r\n";
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tovk_mkgridcolumns <output file>\n");
+        return 2;
+    }
+    std::string text;
+    if (!Build(text)) return 1;
+    std::string error;
+    if (!WriteFileAtomic(std::filesystem::path(argv[1]), text, &error))
+        return Fail(std::string("cannot write ") + argv[1] + ": " + error), 1;
+    return 0;
+}
