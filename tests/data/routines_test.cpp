@@ -91,7 +91,7 @@ TEST(ReverseText, ReversesBytes) { EXPECT_EQ(ReverseText("abc"), "cba"); }
 
 TEST(TreeListNodeByIndex, DepthFirstPositions) {
     FakeTreeList grid;
-    auto* a = grid.Add(nullptr, "A");
+    TreeNode a = grid.Add(nullptr, "A");
     grid.Add(a, "A1");
     grid.Add(a, "A2");
     grid.Add(nullptr, "B");
@@ -99,10 +99,10 @@ TEST(TreeListNodeByIndex, DepthFirstPositions) {
     const int count = 5;
     EXPECT_EQ(TreeListNodeByIndex(grid, -1), nullptr);
     EXPECT_EQ(TreeListNodeByIndex(grid, 0), nullptr);
-    EXPECT_EQ(FakeTreeList::Caption(TreeListNodeByIndex(grid, 1)), "A");
-    EXPECT_EQ(FakeTreeList::Caption(TreeListNodeByIndex(grid, 3)), "A2");
-    EXPECT_EQ(FakeTreeList::Caption(TreeListNodeByIndex(grid, 4)), "B");
-    EXPECT_EQ(FakeTreeList::Caption(TreeListNodeByIndex(grid, count)), "C");
+    EXPECT_EQ(grid.Caption(TreeListNodeByIndex(grid, 1)), "A");
+    EXPECT_EQ(grid.Caption(TreeListNodeByIndex(grid, 3)), "A2");
+    EXPECT_EQ(grid.Caption(TreeListNodeByIndex(grid, 4)), "B");
+    EXPECT_EQ(grid.Caption(TreeListNodeByIndex(grid, count)), "C");
     EXPECT_EQ(TreeListNodeByIndex(grid, count + 1), nullptr);
     FakeTreeList empty;
     EXPECT_EQ(TreeListNodeByIndex(empty, 1), nullptr);

@@ -1,39 +1,22 @@
 #pragma once
-// A tree-list grid in memory for tests: nodes with a caption and children.
-#include <memory>
+// A grid with one text column for tests that only need rows with a caption.
 #include <string>
-#include <vector>
 
-#include "data/tree_list.h"
+#include "data/grid_store.h"
 
 namespace tovk::testing {
 
-class FakeTreeList : public ITreeList {
+class FakeTreeList : public GridStore {
 public:
-    struct Node {
-        std::string caption;
-        std::vector<std::unique_ptr<Node>> children;
-        Node* Add(std::string c) {
-            children.push_back(std::make_unique<Node>());
-            children.back()->caption = std::move(c);
-            return children.back().get();
-        }
-    };
+    FakeTreeList() : GridStore("FakeTreeList") { AddColumn(GridColumn{.name = "Caption", .caption = "Caption"}); }
 
-    // Adds a top-level node (parent nullptr) or a child of parent.
-    Node* Add(Node* parent, std::string caption) { return (parent ? parent : &root_)->Add(std::move(caption)); }
-    static const std::string& Caption(TreeNode n) { return static_cast<const Node*>(n)->caption; }
-
-    int ChildCount(TreeNode parent) const override {
-        return static_cast<int>(Of(parent)->children.size());
+    // Adds a row under parent (nullptr: top level) with the caption in column 0.
+    TreeNode Add(TreeNode parent, std::string caption) {
+        TreeNode row = AppendRow(parent);
+        SetCell(row, 0, GridCell(std::move(caption)));
+        return row;
     }
-    TreeNode Child(TreeNode parent, int index) const override {
-        return Of(parent)->children.at(static_cast<size_t>(index)).get();
-    }
-
-private:
-    const Node* Of(TreeNode n) const { return n ? static_cast<const Node*>(n) : &root_; }
-    Node root_;
+    std::string Caption(TreeNode row) const { return CellText(row, 0); }
 };
 
 }  // namespace tovk::testing
