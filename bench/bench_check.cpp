@@ -10,6 +10,11 @@
 //   BM_WorstCase    every bill item fails three rules; scaling and findings at 4N
 //   BM_DuplicateCodes  the bill-code duplicate rule alone, all codes distinct and all
 //                   equal; scaling of each
+//   BM_ConfigItems  the configuration reader's items: N and 4N (N = 50,000) distinct
+//                   keys added, then each again in other letter case (merged into the
+//                   first); items_4N_ms, scaling_4x (a scan of the list per item
+//                   makes it 16 or more) and vs_baseline_4N against making the same
+//                   items without the reader (a scan makes it grow with N)
 //   BM_Revise       the revise step over the findings of the worst case, each
 //                   iteration on a freshly broken and checked project: the whole step
 //                   (N_ms, 4N_ms, scaling_4x) and its copying of rows alone (copy_*);
@@ -28,6 +33,7 @@
 #include <vector>
 
 #include "checking/check_base.h"
+#include "checking/check_config.h"
 #include "checking/check_intf.h"
 #include "checking/revise.h"
 #include "data/database.h"
@@ -244,6 +250,51 @@ void BM_DuplicateCodes(benchmark::State& state) {
     state.counters["equal_scaling_4x"] = e4 / e1;
 }
 BENCHMARK(BM_DuplicateCodes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Items added to a configuration reader one by one: distinct keys, then each key again
+// in lower case, which merges into the item listed first. The baseline makes the same
+// items without the reader.
+void BM_ConfigItems(benchmark::State& state) {
+    auto keys = [](int items, bool lower) {
+        std::vector<std::string> out;
+        out.reserve(static_cast<size_t>(items));
+        for (int i = 0; i < items; ++i) out.push_back((lower ? "check" : "CHECK") + FormatInt(i));
+        return out;
+    };
+    auto time = [&](int items) {
+        const std::vector<std::string> upper = keys(items, false), lower = keys(items, true);
+        TCheckRW rw;
+        const auto start = Clock::now();
+        for (const std::string& key : upper) rw.AddItem(key, "描述", "", "名称", true);
+        for (const std::string& key : lower) rw.AddItem(key, "描述二", "", "名称二", false);
+        const double ms = Ms(Clock::now() - start);
+        if (rw.Count() != items || rw.Items(items - 1)->Name != "名称二")
+            throw std::runtime_error("items were not merged");
+        return ms;
+    };
+    auto baseline = [&](int items) {
+        const std::vector<std::string> upper = keys(items, false);
+        std::vector<std::unique_ptr<TCheckConfigItem>> made;
+        const auto start = Clock::now();
+        for (const std::string& key : upper)
+            made.push_back(std::make_unique<TCheckConfigItem>(key, "描述", "", "名称", true));
+        for (auto& item : made) item->Name = "名称二";
+        return Ms(Clock::now() - start);
+    };
+    constexpr int kItems = 50000;
+    double t1 = 0, t4 = 0, b4 = 0;
+    for (auto _ : state) {
+        const double a = time(kItems), b = time(4 * kItems), c = baseline(4 * kItems);
+        Best(t1, a);
+        Best(t4, b);
+        Best(b4, c);
+        state.SetIterationTime((a + b) / 1000);
+    }
+    state.counters["items_4N_ms"] = t4;
+    state.counters["scaling_4x"] = t4 / t1;
+    state.counters["vs_baseline_4N"] = t4 / b4;
+}
+BENCHMARK(BM_ConfigItems)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The revise step over the findings of the worst case. Revising corrects the project,
 // so every iteration starts from a freshly generated broken project and a fresh check

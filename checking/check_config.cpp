@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "checking/text_util.h"
 #include "data/base/atomic_file.h"
 #include "data/base/gbk.h"
 #include "data/base/number.h"
@@ -40,17 +41,16 @@ std::unique_ptr<TCheckRW> TCheckRW::LoadCheckConfig(const std::string& fileName)
 TCheckConfigItem* TCheckRW::AddItem(const std::string& checkType, const std::string& description,
                                     const std::string& expression, const std::string& name, bool mustRepear) {
     std::string key(TrimBlanks(checkType));
-    if (checkType != "Expression") {
-        for (Line& l : items_) {
-            if (SameAsciiNoCase(l.key, key)) {
-                TCheckConfigItem& it = *l.item;
-                it.Description = description;
-                it.Expression = expression;
-                it.Name = name;
-                it.MustRepear = mustRepear;
-                return &it;
-            }
-        }
+    // The index holds the first item listed under each key, so a later item merges
+    // into the one a scan of the list in order would find.
+    const auto [first, added] = firstByKey_.try_emplace(UpperCaseAscii(key), items_.size());
+    if (!added && checkType != "Expression") {
+        TCheckConfigItem& it = *items_[first->second].item;
+        it.Description = description;
+        it.Expression = expression;
+        it.Name = name;
+        it.MustRepear = mustRepear;
+        return &it;
     }
     items_.push_back({key, std::make_unique<TCheckConfigItem>(checkType, description, expression, name, mustRepear)});
     return items_.back().item.get();

@@ -3,6 +3,7 @@
 // "gb2312", one check item per child element of the root, its values in attributes.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tovk {
@@ -48,6 +49,8 @@ private:
         std::unique_ptr<TCheckConfigItem> item;
     };
     std::vector<Line> items_;
+    // Key with ASCII letters upper-cased -> index of the first item listed under it.
+    std::unordered_map<std::string, size_t> firstByKey_;
 };
 
 }  // namespace tovk

@@ -33,6 +33,12 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The line a new line goes after ends with CR LF, whatever it ended with: the last
+// line of a file may end with LF, a lone CR or nothing, and text appended after a
+// lone CR or after nothing would join that line on the next reading, where only LF
+// ends a line.
+void CloseLine(std::string& eol) { eol = "\r\n"; }
+
 std::string OneLine(std::string_view text) {
     std::string s(text);
     for (char& c : s)
@@ -183,14 +189,14 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         size_t last = s;
         for (size_t i = s + 1; i < lines_.size() && !lines_[i].isSection; ++i)
             if (!TrimBlanks(lines_[i].raw).empty()) last = i;
-        if (lines_[last].eol.empty()) lines_[last].eol = "\r\n";
+        CloseLine(lines_[last].eol);
         std::string raw = Utf8ToGbk(OneLine(TrimRight(key))) + "=" + gbkValue;
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last + 1), MakeLine(std::move(raw), "\r\n"));
         modified_ = true;
         return;
     }
     if (!lines_.empty()) {
-        if (lines_.back().eol.empty()) lines_.back().eol = "\r\n";
+        CloseLine(lines_.back().eol);
         if (!TrimBlanks(lines_.back().raw).empty()) lines_.push_back(MakeLine("", "\r\n"));
     }
     lines_.push_back(MakeLine("[" + Utf8ToGbk(OneLine(TrimBlanks(section))) + "]", "\r\n"));

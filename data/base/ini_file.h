@@ -21,7 +21,9 @@
 //
 // Writes change the text in memory: the first matching key is rewritten in place,
 // else the key is appended to the end of its section, else a new section is
-// appended. Every other line keeps its bytes. New lines end with CRLF. Save()
+// appended. New lines end with CRLF, and so does the line they follow (a last line
+// that ended with LF, a lone CR or nothing). Every other line keeps its bytes, and no
+// write changes the value of another key. Save()
 // writes the whole file at once through a temporary file and a rename, so a failed
 // save leaves the file on disk as it was.
 //

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "data/base/gbk.h"
 #include "data/base/ini_file.h"
@@ -125,6 +127,72 @@ TEST(IniFile, WritesKeepOtherLinesByteForByte) {
     same.WriteBool("S", "k", true);
     EXPECT_FALSE(same.Modified());
     EXPECT_EQ(same.Bytes(), "[S]\r\nk=1\r\n");
+}
+
+TEST(IniFile, LastLineIsClosedBeforeALineIsAppended) {
+    // FLSZ.ini and setinfo.ini come from other programs; the last line may end in any
+    // way. A new line after a lone CR or after no end would join that line when read.
+    const struct {
+        const char* name;
+        const char* end;
+    } ends[] = {{"CR LF", "\r\n"}, {"LF", "\n"}, {"lone CR", "\r"}, {"none", ""}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        IniFile key = IniFile::FromBytes(std::string("[setting]\r\nmakside=1") + e.end);
+        key.WriteString("setting", "Other_1", "标题");
+        EXPECT_EQ(key.Bytes(), Utf8ToGbk("[setting]\r\nmakside=1\r\nOther_1=标题\r\n"));
+        IniFile reread = IniFile::FromBytes(key.Bytes());
+        EXPECT_EQ(reread.ReadInteger("setting", "makside", 2), 1);
+        EXPECT_EQ(reread.ReadString("setting", "Other_1", ""), "标题");
+
+        IniFile section = IniFile::FromBytes(std::string("[A]\r\nk=1") + e.end);
+        section.WriteInteger("B", "n", 2);
+        EXPECT_EQ(section.Bytes(), "[A]\r\nk=1\r\n\r\n[B]\r\nn=2\r\n");
+    }
+}
+
+// Random files of ini fragments (sections, keys, '=', blanks, every line end, GBK
+// characters whose trail byte is '[' or ']', a lead byte alone), then writes of keys
+// of a small vocabulary: after each write, read again from the bytes, the written key
+// has its value and every other key its value from before.
+TEST(IniFile, NoWriteChangesAnotherKey) {
+    const std::vector<std::string> pieces = {
+        "[S]", "[s]", "[T]", "[U", "]", "[", "k", "K", "x", " y", "=", "==", "1", "v", " ", "\t", "\r", "\n", "\r\n",
+        "\r\n", "\n", "\xB1\xEA", "\x81[", "\x81]", "\x81", "\xFF", ";", std::string(1, '\0')};
+    const char* const sections[] = {"S", "T", "U", "V"};
+    const char* const keys[] = {"k", "x", "y", "z"};
+    const char* const values[] = {"1", "w", "标题", ""};
+    std::mt19937 random(20261217);
+    auto pick = [&random](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    auto snapshot = [&](const IniFile& ini) {
+        std::vector<std::optional<std::string>> out;
+        for (const char* s : sections)
+            for (const char* k : keys) out.push_back(ini.Find(s, k));
+        return out;
+    };
+    for (int file = 0; file < 3000; ++file) {
+        std::string bytes;
+        for (size_t n = pick(40); n > 0; --n) bytes += pieces[pick(pieces.size())];
+        IniFile ini = IniFile::FromBytes(bytes);
+        for (int write = 0; write < 3; ++write) {
+            const size_t s = pick(std::size(sections)), k = pick(std::size(keys));
+            const std::string value = values[pick(std::size(values))];
+            const auto before = snapshot(ini);
+            const std::string was = ini.Bytes();
+            ini.WriteString(sections[s], keys[k], value);
+            const auto after = snapshot(IniFile::FromBytes(ini.Bytes()));
+            const size_t written = s * std::size(keys) + k;
+            for (size_t i = 0; i < after.size(); ++i) {
+                if (i == written)
+                    EXPECT_EQ(after[i], value) << ::testing::PrintToString(was);
+                else
+                    EXPECT_EQ(after[i], before[i])
+                        << sections[i / std::size(keys)] << "/" << keys[i % std::size(keys)] << " after writing "
+                        << sections[s] << "/" << keys[k] << " into " << ::testing::PrintToString(was);
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
 }
 
 TEST(IniFile, WriteToEmptyFileAndLeadingBlankKey) {
