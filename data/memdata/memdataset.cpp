@@ -51,6 +51,8 @@ void MemDataSet::Open() { active_ = true; }
 void MemDataSet::Close() {
     active_ = false;
     appending_ = false;
+    editing_ = false;
+    pendingAt_ = -1;
     pending_.clear();
     records_.clear();
     cuts_.clear();
@@ -81,21 +83,56 @@ void MemDataSet::Append() {
     if (!active_) throw std::runtime_error("Cannot perform this operation on a closed dataset");
     if (appending_) Post();
     pending_.assign(fields_.size(), Value{});
+    pendingAt_ = -1;
     appending_ = true;
+    pendingCuts_ = cuts_.size();
+}
+
+void MemDataSet::Insert(int32_t before) {
+    if (!active_) throw std::runtime_error("Cannot perform this operation on a closed dataset");
+    if (appending_) Post();
+    if (before < 0 || before > RecordCount()) throw std::out_of_range("MemDataSet::Insert: position out of range");
+    pending_.assign(fields_.size(), Value{});
+    pendingAt_ = before;
+    appending_ = true;
+    pendingCuts_ = cuts_.size();
+}
+
+bool MemDataSet::Edit(int32_t rec) {
+    if (!active_ || rec < 0 || rec >= RecordCount()) return false;
+    if (appending_) Post();
+    pending_ = records_[static_cast<size_t>(rec)];
+    pendingAt_ = rec;
+    editing_ = true;
+    appending_ = true;
+    pendingCuts_ = cuts_.size();
+    return true;
 }
 
 void MemDataSet::Post() {
     if (!appending_) throw std::runtime_error("Dataset not in edit or insert mode");
-    records_.push_back(std::move(pending_));
+    if (editing_) {
+        records_[static_cast<size_t>(pendingAt_)] = std::move(pending_);
+    } else if (pendingAt_ < 0) {
+        records_.push_back(std::move(pending_));
+    } else {
+        records_.insert(records_.begin() + pendingAt_, std::move(pending_));
+        // Cuts of the records after the inserted one move down with them.
+        for (size_t i = 0; i < pendingCuts_; ++i)
+            if (cuts_[i].record >= pendingAt_) ++cuts_[i].record;
+    }
     pending_.clear();
+    pendingAt_ = -1;
+    editing_ = false;
     appending_ = false;
 }
 
 void MemDataSet::Cancel() {
     if (!appending_) return;
-    int32_t rec = RecordCount();
-    while (!cuts_.empty() && cuts_.back().record == rec) cuts_.pop_back();
+    cuts_.resize(pendingCuts_);
     pending_.clear();
+    pendingAt_ = -1;
+    editing_ = false;
     appending_ = false;
 }
 
@@ -114,7 +151,7 @@ bool MemDataSet::StoreText(int32_t i, std::string text) {
         std::string gbk = Utf8ToGbk(text);
         if (gbk.size() > static_cast<size_t>(f.size)) {
             text = GbkToUtf8(std::string_view(gbk).substr(0, GbkCutLength(gbk, static_cast<size_t>(f.size))));
-            cuts_.push_back({RecordCount(), i});
+            cuts_.push_back({PendingRecord(), i});
         }
     }
     pending_[static_cast<size_t>(i)] = std::move(text);

@@ -66,6 +66,13 @@ public:
     int32_t FieldType(int32_t i) const override;
     int32_t FindField(const char* name, int32_t n) const override;
     void Append() override;
+    // Starts a new record (every field NULL) that Post places before record `before`
+    // (0..RecordCount; RecordCount appends). Throws like Append, and std::out_of_range
+    // for a position outside the records.
+    void Insert(int32_t before);
+    // Starts editing posted record rec: the setters change a copy that Post writes
+    // back and Cancel drops. False when the set is closed or rec does not exist.
+    bool Edit(int32_t rec);
     void Post() override;
     void Cancel() override;
     bool SetNull(int32_t i) override;
@@ -102,7 +109,11 @@ private:
     std::vector<Field> fields_;
     std::vector<Record> records_;
     Record pending_;
-    bool appending_ = false;
+    bool appending_ = false;   // a record is pending: appended, inserted or edited
+    bool editing_ = false;     // the pending record replaces record pendingAt_
+    int32_t pendingAt_ = -1;   // where the pending record goes; -1 appends
+    size_t pendingCuts_ = 0;   // cuts made before the pending record was started
+    int32_t PendingRecord() const { return pendingAt_ < 0 ? RecordCount() : pendingAt_; }
     bool active_ = false;
     std::vector<Cut> cuts_;
 };

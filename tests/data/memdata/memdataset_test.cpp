@@ -206,3 +206,44 @@ TEST(MemDataSet, StatesAndFieldLookup) {
     EXPECT_EQ(ds.RecordCount(), 0);
     EXPECT_EQ(ds.FieldCount(), 2);
 }
+
+// Inserting before a row places the record there; the cuts of the records after it
+// move with them; editing a posted record changes it on Post and not on Cancel.
+TEST(MemDataSet, InsertBeforeAndEditPosted) {
+    AllTypes t;
+    for (const char* s : {"a", "c"}) {
+        t.ds.Append();
+        t.Text(S, s);
+        t.ds.Post();
+    }
+    t.ds.Append();
+    t.Text(S, "long text over ten bytes");  // cut, record 2
+    t.ds.Post();
+    t.ds.Insert(1);
+    t.Text(S, "b");
+    t.ds.Post();
+    ASSERT_EQ(t.ds.RecordCount(), 4);
+    EXPECT_EQ(t.ds.AsText(0, S), "a");
+    EXPECT_EQ(t.ds.AsText(1, S), "b");
+    EXPECT_EQ(t.ds.AsText(2, S), "c");
+    ASSERT_EQ(t.ds.Cuts().size(), 1u);
+    EXPECT_EQ(t.ds.Cuts()[0], (MemDataSet::Cut{3, S}));
+
+    t.ds.Insert(4);  // at the end: appends
+    t.ds.Post();
+    EXPECT_EQ(t.ds.RecordCount(), 5);
+    EXPECT_TRUE(t.ds.IsNull(4, S));
+    EXPECT_THROW(t.ds.Insert(6), std::out_of_range);
+
+    ASSERT_TRUE(t.ds.Edit(2));
+    t.ds.SetInt(I, 7);
+    t.ds.Post();
+    EXPECT_EQ(t.ds.AsText(2, S), "c");
+    EXPECT_EQ(t.ds.AsInt(2, I), 7);
+    EXPECT_EQ(t.ds.RecordCount(), 5);
+    ASSERT_TRUE(t.ds.Edit(2));
+    t.ds.SetInt(I, 9);
+    t.ds.Cancel();
+    EXPECT_EQ(t.ds.AsInt(2, I), 7);
+    EXPECT_FALSE(t.ds.Edit(5));
+}

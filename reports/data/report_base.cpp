@@ -1,0 +1,145 @@
+#include "reports/data/report_base.h"
+
+#include <filesystem>
+
+#include "data/base/guid_util.h"
+#include "data/base/number.h"
+#include "data/database.h"
+#include "data/routines.h"
+#include "data/user_interaction.h"
+
+namespace tovk {
+
+namespace {
+
+IReportRunner* g_runner = nullptr;
+
+bool SameAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+double ArgNumber(const std::string& text) {
+    if (auto v = ParseNumber(text)) return *v;
+    throw ConvertError("'" + text + "' is not a valid floating point value");
+}
+
+int ArgInt(const std::string& text) {
+    if (auto v = ParseInt32(text)) return *v;
+    throw ConvertError("'" + text + "' is not a valid integer value");
+}
+
+}  // namespace
+
+IReportRunner* SetReportRunner(IReportRunner* runner) {
+    IReportRunner* before = g_runner;
+    g_runner = runner;
+    return before;
+}
+
+IReportRunner* CurrentReportRunner() { return g_runner; }
+
+void TReportBase::SetTemplate(std::string templateFile, TYQDataBase* project) {
+    templateFile_ = std::move(templateFile);
+    project_ = project;
+}
+
+bool TReportBase::RunWith(const ReportRun& run) {
+    IReportRunner* runner = CurrentReportRunner();
+    if (runner == nullptr) return false;
+    return runner->Run(*this, run);
+}
+
+bool TReportBase::Design() { return RunWith({ReportAction::Design, false, nullptr}); }
+
+bool TReportBase::TemplateMissing() const {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::path(templateFile_), ec)) return false;
+    ShowInfo("当前打印的报表模板" + templateFile_ + "不存在！", "提示");
+    return true;
+}
+
+// A missing template is refused by preview as by print: there is nothing to show.
+bool TReportBase::Preview() {
+    if (TemplateMissing()) return false;
+    return RunWith({ReportAction::Preview, true, nullptr});
+}
+
+bool TReportBase::Print(int sequence) {
+    if (TemplateMissing()) return false;
+    return RunWith({ReportAction::Print, sequence <= 0, nullptr});
+}
+
+void TReportBase::SetVariables() {
+    if (project_ == nullptr) return;
+    auto& jbxx = project_->JBXX();
+    for (int32_t i = 0; i < jbxx.Count(); ++i) {
+        const TJBXXRecord* r = jbxx.Rec(i);
+        if (r->Variable.empty()) continue;
+        SetVariable(r->Variable.get(), r->Content.get());
+    }
+}
+
+void TReportBase::FillData() {
+    // A report bound to the base class shows an empty main data set.
+    DataSet().Open();
+}
+
+MemDataSet& TReportBase::DataSet(std::string_view name) {
+    for (auto& [n, set] : dataSets_)
+        if (SameAscii(n, name)) return *set;
+    dataSets_.emplace_back(std::string(name), std::make_unique<MemDataSet>());
+    return *dataSets_.back().second;
+}
+
+const MemDataSet* TReportBase::FindDataSet(std::string_view name) const {
+    for (const auto& [n, set] : dataSets_)
+        if (SameAscii(n, name)) return set.get();
+    return nullptr;
+}
+
+void TReportBase::SetVariable(const std::string& name, const std::string& value) {
+    for (auto& [n, v] : variables_) {
+        if (n == name) {
+            v = value;
+            return;
+        }
+    }
+    variables_.emplace_back(name, value);
+}
+
+const std::string* TReportBase::Variable(std::string_view name) const {
+    for (const auto& [n, v] : variables_)
+        if (n == name) return &v;
+    return nullptr;
+}
+
+bool ReportUserFunction(std::string_view name, const std::vector<std::string>& args, std::string& result) {
+    static const std::string kEmpty;
+    auto arg = [&](size_t i) -> const std::string& { return i < args.size() ? args[i] : kEmpty; };
+    if (SameAscii(name, "RoundTo")) {
+        const double value = ArgNumber(arg(0));
+        const int digits = ArgInt(arg(1));
+        result = FormatRound2(digits, value);
+        return true;
+    }
+    if (SameAscii(name, "RMB")) {
+        result = MoneyToChineseUpper(ArgNumber(arg(0)));
+        return true;
+    }
+    return false;
+}
+
+const std::vector<ReportUserFunctionInfo>& ReportUserFunctions() {
+    static const std::vector<ReportUserFunctionInfo> kFunctions = {
+        {"function RoundTo(value:Double;i:Integer):Variant;", "按位保留浮点数小数位位数"},
+        {"function RMB(Value:Double):string;", "人民币大写转换"},
+    };
+    return kFunctions;
+}
+
+}  // namespace tovk

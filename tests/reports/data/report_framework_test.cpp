@@ -1,0 +1,266 @@
+// Resolving tokens and report names to runs, the factory table, the report variables
+// and the user functions. A recording runner stands in for the engine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "data/base/guid_util.h"
+#include "data/database.h"
+#include "data/globals.h"
+#include "data/routines.h"
+#include "reports/data/report_classes.h"
+#include "reports/data/report_factory.h"
+#include "reports/data/report_fallback.h"
+#include "reports/data/run_report.h"
+#include "support/fake_child.h"
+#include "support/fake_interaction.h"
+#include "support/temp_dir.h"
+
+using namespace tovk;
+using tovk::testing::FakeChild;
+using tovk::testing::FakeInteraction;
+using tovk::testing::TempDir;
+using tovk::testing::WriteBytes;
+
+namespace {
+
+struct Recorded {
+    std::string cls;
+    ReportAction action;
+    bool printDialog;
+    bool notes;
+    std::string templateFile;
+};
+
+class RecordingRunner : public IReportRunner {
+public:
+    RecordingRunner() { before_ = SetReportRunner(this); }
+    ~RecordingRunner() override { SetReportRunner(before_); }
+    bool Run(TReportBase& report, const ReportRun& run) override {
+        runs.push_back({typeid(report).name(), run.action, run.printDialog, run.notes != nullptr, report.TemplateFile()});
+        return true;
+    }
+    std::vector<Recorded> runs;
+
+private:
+    IReportRunner* before_;
+};
+
+class ReportFramework : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedAppPath_ = g_AppPath;
+        g_AppPath = app_.path().string() + "/";
+        std::filesystem::create_directories(app_ / "招标报表");
+        std::filesystem::create_directories(app_ / "投标报表");
+        db_ = TYQDataBase::Create((app_ / "ATemp.dat").string());
+    }
+    void TearDown() override {
+        g_AppPath = savedAppPath_;
+        g_MaintenanceMode = false;
+    }
+    // A template file (and its companion when token is given) in a report folder.
+    std::string Template(const std::string& folder, const std::string& name, const char* token = nullptr) {
+        const auto base = app_ / folder / name;
+        WriteBytes(base.string() + std::string(kReportTemplateExt), "<report version=\"1\"/>");
+        const std::string companion = base.string() + std::string(kReportCompanionExt);
+        if (token)
+            WriteBytes(companion, std::string("[DataSet]\r\nToken=") + token + "\r\n");
+        else
+            std::filesystem::remove(companion);
+        return base.string() + std::string(kReportTemplateExt);
+    }
+
+    TempDir app_;
+    std::string savedAppPath_;
+    std::unique_ptr<TYQDataBase> db_;
+    FakeChild child_;
+    FakeInteraction ui_;
+    RecordingRunner runner_;
+};
+
+const std::string kJBXX = typeid(TJBXXReport).name();
+
+struct NameCase {
+    const char* label;
+    bool tender;
+    const char* name;
+    const char* token;  // nullptr: no companion
+    int mode;
+    int sequence;
+    bool maintenance;
+    // Expected run; empty class: nothing runs.
+    std::string cls;
+    ReportAction action;
+    bool printDialog;
+    bool notes;
+};
+
+TEST_F(ReportFramework, NamesAndTokensResolveToRuns) {
+    const std::vector<NameCase> cases = {
+        {"token in lower case", true, "表1-1 封面", "jbxx", 0, -1, false, kJBXX, ReportAction::Preview, true, false},
+        {"JBXXEX beside a bid template", false, "表9 x", "JBXXEX", 0, -1, false, kJBXX, ReportAction::Preview, false,
+         true},
+        {"notes through the fallback", true, "表2-2 填表说明", nullptr, 0, -1, false, kJBXX, ReportAction::Preview, false,
+         true},
+        {"title in no table", true, "表9-9 无此表", nullptr, 0, -1, false, "", {}, false, false},
+        {"a name without a blank", false, "封面", nullptr, 0, -1, false, kJBXX, ReportAction::Preview, true, false},
+        {"bid fallback", false, "表3-22 招标人供应材料价格汇总表", nullptr, 0, -1, false, typeid(TJGCLANDJGJX).name(),
+         ReportAction::Preview, true, false},
+        {"tender title is not a bid title", false, "表3-01 工程量清单汇总表", nullptr, 0, -1, false, "", {}, false, false},
+        {"mode 2 does nothing", true, "表1-1 封面", "JBXX", 2, -1, false, "", {}, false, false},
+        {"maintenance designs a preview", true, "表1-1 封面", "JBXX", 0, -1, true, kJBXX, ReportAction::Design, false,
+         false},
+        {"maintenance designs a print", true, "表1-1 封面", "JBXX", 1, 1, true, kJBXX, ReportAction::Design, false, false},
+        {"maintenance designs mode 2", true, "表1-1 封面", "JBXX", 2, 1, true, kJBXX, ReportAction::Design, false, false},
+        {"maintenance designs the notes", true, "表2-3 总说明", nullptr, 1, 1, true, kJBXX, ReportAction::Design, false,
+         true},
+        {"print, sequence 0: dialog", true, "表1-1 封面", "JBXX", 1, 0, false, kJBXX, ReportAction::Print, true, false},
+        {"print, sequence 1: none", true, "表1-1 封面", "JBXX", 1, 1, false, kJBXX, ReportAction::Print, false, false},
+        {"notes print: no dialog", true, "表2-2 填表说明", "JBXXEX", 1, 0, false, kJBXX, ReportAction::Print, false,
+         true},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        runner_.runs.clear();
+        ui_.Clear();
+        const std::string file = Template(c.tender ? "招标报表" : "投标报表", c.name, c.token);
+        g_MaintenanceMode = c.maintenance;
+        TPrintReport print = TPrintReport::Create(&child_, db_.get());
+        const bool ran = c.tender ? print.RunTenderReport(c.name, c.mode, c.sequence)
+                                  : print.RunBidReport(c.name, c.mode, c.sequence);
+        g_MaintenanceMode = false;
+        EXPECT_TRUE(ui_.Messages().empty());
+        if (c.cls.empty()) {
+            EXPECT_FALSE(ran);
+            EXPECT_TRUE(runner_.runs.empty());
+            continue;
+        }
+        EXPECT_TRUE(ran);
+        ASSERT_EQ(runner_.runs.size(), 1u);
+        const Recorded& r = runner_.runs[0];
+        EXPECT_EQ(r.cls, c.cls);
+        EXPECT_EQ(r.action, c.action);
+        EXPECT_EQ(r.printDialog, c.printDialog);
+        EXPECT_EQ(r.notes, c.notes);
+        EXPECT_EQ(r.templateFile, file);
+    }
+}
+
+TEST_F(ReportFramework, UnknownTokenAndMissingTemplate) {
+    TPrintReport print(&child_, db_.get());
+    Template("招标报表", "表3-01 x", "XYZ");
+    EXPECT_FALSE(print.RunTenderReport("表3-01 x", 0, -1));
+    ASSERT_EQ(ui_.Messages().size(), 1u);
+    EXPECT_EQ(ui_.Messages()[0].text, "表3-01 x.xrp报表数据集不存在！");
+    EXPECT_EQ(ui_.Messages()[0].caption, "报表");
+
+    // Print and preview of a template that does not exist: the message, no run.
+    for (int mode : {1, 0}) {
+        ui_.Clear();
+        EXPECT_FALSE(print.RunBidReport("表1-1 封面", mode, 1));
+        ASSERT_EQ(ui_.Messages().size(), 1u);
+        EXPECT_EQ(ui_.Messages()[0].text, "当前打印的报表模板" + g_AppPath + "投标报表/表1-1 封面.xrp不存在！");
+        EXPECT_EQ(ui_.Messages()[0].caption, "提示");
+    }
+    EXPECT_TRUE(runner_.runs.empty());
+    // Design of one goes to the engine, which opens the designer on a new template.
+    g_MaintenanceMode = true;
+    EXPECT_TRUE(print.RunBidReport("表1-1 封面", 0, 1));
+    ASSERT_EQ(runner_.runs.size(), 1u);
+    EXPECT_EQ(runner_.runs[0].action, ReportAction::Design);
+}
+
+// The rows of the factory in their order; CreateReport matches exactly.
+TEST(ReportFactory, TableAndLookup) {
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"PARENT", typeid(TReportBase).name()},  {"JBXX", typeid(TJBXXReport).name()},
+        {"JBXXEX", typeid(TJBXXReport).name()},  {"RCJ_ZYCL", typeid(TZYCLReport).name()},
+        {"RCJ_CJHZ", typeid(TCJHZReport).name()}, {"RCJ_JGCL", typeid(TJGCLReport).name()},
+        {"RCJ_JGJX", typeid(TJGJXReport).name()}, {"GCHZ", typeid(TGCHZReport).name()},
+        {"QTXM", typeid(TQTXMReport).name()},    {"LXXM", typeid(TLXXMReport).name()},
+        {"FDJ", typeid(TFDReport).name()},       {"SDJ", typeid(TSDReport).name()},
+        {"DDJ", typeid(TDDReport).name()},       {"SSL", typeid(TSSLReport).name()},
+        {"SSLGX", typeid(TSSLGXReport).name()},  {"ZYCLHZ", typeid(TZYCLReport).name()},
+        {"ZBCLHZ", typeid(TJGCLANDJGJX).name()},
+    };
+    ASSERT_EQ(g_ReportFactory.Count(), static_cast<int32_t>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const TPair pair = g_ReportFactory.GetItem(static_cast<int32_t>(i));
+        EXPECT_EQ(pair.token, expected[i].first);
+        auto made = pair.create();
+        EXPECT_EQ(typeid(*made).name(), expected[i].second) << pair.token;
+        EXPECT_FALSE(pair.description.empty());
+    }
+    EXPECT_EQ(g_ReportFactory.GetItem(2).description, "招标说明、投标说明");
+    try {
+        g_ReportFactory.CreateReport("X");
+        ADD_FAILURE() << "no exception";
+    } catch (const ReportFactoryError& e) {
+        EXPECT_STREQ(e.what(), "Impl [X] not exist.");
+    }
+    EXPECT_THROW(g_ReportFactory.CreateReport("jbxx"), ReportFactoryError);
+}
+
+TEST(ReportFallback, TitlesAreUniqueAndNotesMarked) {
+    for (const auto* table : {&TenderReportFallbacks(), &BidReportFallbacks()}) {
+        std::set<std::string> titles;
+        for (const auto& row : *table) EXPECT_TRUE(titles.insert(row.title).second) << row.title;
+    }
+    std::vector<std::string> notes;
+    for (const auto& row : TenderReportFallbacks())
+        if (row.notes) notes.push_back(row.title);
+    EXPECT_EQ(notes, (std::vector<std::string>{"填表说明", "总说明"}));
+    for (const auto& row : BidReportFallbacks()) EXPECT_FALSE(row.notes) << row.title;
+    EXPECT_EQ(ReportTitleOf("表2-2 填表说明"), "填表说明");
+    EXPECT_EQ(ReportTitleOf("表3 a b"), "a b");
+    EXPECT_EQ(ReportTitleOf("封面"), "封面");
+}
+
+// Variables are the contents as plain text; the later row of one Variable wins and an
+// empty Variable makes none.
+TEST(ReportVariables, FromBasicInformation) {
+    TempDir dir;
+    auto db = TYQDataBase::Create((dir / "ATemp.dat").string());
+    auto add = [&](const char* variable, const char* content) {
+        TJBXXRecord& r = *db->JBXX().Rec(db->JBXX().Add());
+        r.Variable.set(variable);
+        r.Content.set(content);
+    };
+    add("A", "first");
+    add("", "nameless");
+    add("B", "'[Page]1+1@x");
+    add("A", "second");
+    TJBXXReport report;
+    report.SetTemplate("", db.get());
+    report.SetVariables();
+    ASSERT_EQ(report.Variables().size(), 2u);
+    EXPECT_EQ(*report.Variable("A"), "second");
+    EXPECT_EQ(*report.Variable("B"), "'[Page]1+1@x");
+    EXPECT_EQ(report.Variable("a"), nullptr);
+}
+
+TEST(ReportUserFunctions, RoundToAndRMB) {
+    struct Case {
+        std::string value, digits;
+    };
+    for (const Case& c : std::vector<Case>{{"3.14159", "-2"}, {"2.26", "-1"}, {"7", "0"}, {"1234.5", "2"}, {"-0.125", "-2"}}) {
+        std::string out;
+        ASSERT_TRUE(ReportUserFunction("roundto", {c.value, c.digits}, out));
+        EXPECT_EQ(out, FormatRound2(std::stoi(c.digits), std::stod(c.value))) << c.value;
+        ASSERT_TRUE(ReportUserFunction("RMB", {c.value}, out));
+        EXPECT_EQ(out, MoneyToChineseUpper(std::stod(c.value)));
+    }
+    std::string out = "unchanged";
+    EXPECT_FALSE(ReportUserFunction("Other", {"1"}, out));
+    EXPECT_EQ(out, "unchanged");
+    EXPECT_THROW(ReportUserFunction("RMB", {"abc"}, out), ConvertError);
+    EXPECT_THROW(ReportUserFunction("RoundTo", {"1", "2.5"}, out), ConvertError);
+    EXPECT_THROW(ReportUserFunction("RoundTo", {"1", ""}, out), ConvertError);
+}
+
+}  // namespace
