@@ -1,0 +1,105 @@
+#pragma once
+// The Qt item model over a grid store. The store holds the rows and cells; the model
+// only maps them to indexes and roles and forwards the store's notifications.
+//
+// View columns: when the grid has a row indicator, view column 0 is that indicator
+// (no data: its delegate paints the row's depth-first position counted from 1) and the store's column at position
+// p is view column p + 1; otherwise view column p is store position p.
+//
+// DisplayRole is the store's cell text (numbers already formatted by the project's
+// formatter, never a double the view would format by locale). Editing is decided in
+// flags() by the window's rule; an edit stores the typed text. Rows alternate their
+// background by depth-first position. Sorting reorders the store's own rows.
+#include <QAbstractItemModel>
+#include <QColor>
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "data/grid_store.h"
+
+namespace tovk {
+
+class GridModel : public QAbstractItemModel, private GridObserver {
+    Q_OBJECT
+public:
+    GridModel(GridStore& store, bool rowIndicator, QObject* parent = nullptr);
+    ~GridModel() override;
+
+    GridStore& Store() const { return store_; }
+    bool HasIndicator() const { return indicator_; }
+    int ViewColumn(int position) const { return position + (indicator_ ? 1 : 0); }
+    // Store position of a view column; -1 for the indicator.
+    int Position(int viewColumn) const { return viewColumn - (indicator_ ? 1 : 0); }
+    TreeNode Node(const QModelIndex& index) const { return index.isValid() ? index.internalPointer() : nullptr; }
+    QModelIndex IndexOf(TreeNode row, int viewColumn) const;
+    // Depth-first position of a row, from 0; -1 for none.
+    int RowPosition(TreeNode row) const;
+
+    // Whether a cell of row may be edited (the window's editing rule); unset: yes.
+    using EditRule = std::function<bool(TreeNode row, int position)>;
+    void SetEditRule(EditRule rule) { editRule_ = std::move(rule); }
+    void SetUserSort(bool on) { userSort_ = on; }
+    bool UserSort() const { return userSort_; }
+
+    static QColor EvenRowColor() { return QColor(232, 255, 255); }
+
+    // ---- QAbstractItemModel ----
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+signals:
+    // A column's caption, visibility, width or alignment changed, or the columns were
+    // reset: the view takes the settings over.
+    void columnsSettled();
+    void focusMoved(const void* row);
+    void selectionMoved();
+
+private:
+    void ResetBegin() override;
+    void ResetEnd() override;
+    void RowsInsertBegin(TreeNode parent, int first, int last) override;
+    void RowsInsertEnd() override;
+    void RowsRemoveBegin(TreeNode parent, int first, int last) override;
+    void RowsRemoveEnd() override;
+    void LayoutBegin() override;
+    void LayoutEnd() override;
+    void CellChanged(TreeNode row, int column) override;
+    void ColumnMoveBegin(int from, int to) override;
+    void ColumnMoveEnd() override;
+    void ColumnsInsertBegin(int first, int last) override;
+    void ColumnsInsertEnd() override;
+    void ColumnChanged(int position) override;
+    void FocusChanged(TreeNode previous, TreeNode current) override;
+    void SelectionChanged() override;
+
+    QModelIndex ParentIndex(TreeNode parent) const;
+    void RebuildPositions() const;
+
+    GridStore& store_;
+    bool indicator_;
+    bool userSort_ = false;
+    bool moving_ = false;
+    EditRule editRule_;
+    // Depth-first positions of the rows when some row has children (a flat grid uses
+    // the index among the top-level rows); rebuilt lazily after a structural change.
+    mutable std::unordered_map<TreeNode, int> positions_;
+    mutable bool positionsValid_ = false;
+    // Persistent indexes across a sort: their rows and view columns.
+    std::vector<std::pair<TreeNode, int>> layoutRows_;
+    QModelIndexList layoutIndexes_;
+};
+
+// The Bool reading of a cell for a check box: a Bool, or text "True"/"False" in any
+// case or a number (non-zero true); anything else false.
+bool CellChecked(const GridCell& cell);
+
+}  // namespace tovk

@@ -1,0 +1,185 @@
+#include "shell/document/grid_view.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tovk {
+
+namespace {
+
+constexpr int kIndicatorWidth = 44;
+
+QRect CheckBoxRect(const QStyleOptionViewItem& option) {
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    QStyleOptionButton button;
+    const QRect box = style->subElementRect(QStyle::SE_CheckBoxIndicator, &button, option.widget);
+    return QStyle::alignedRect(option.direction, Qt::AlignCenter, box.size(), option.rect);
+}
+
+}  // namespace
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const int pos = model_.Position(index.column());
+    if (pos < 0) {
+        painter->save();
+        painter->fillRect(option.rect, option.palette.button());
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->drawText(option.rect.adjusted(2, 1, -2, -1), Qt::AlignCenter,
+                          QString::number(model_.RowPosition(model_.Node(index)) + 1));
+        painter->restore();
+    } else if (model_.Store().Column(pos).checkBox) {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, option.widget);
+        QStyleOptionButton box;
+        box.rect = CheckBoxRect(option);
+        box.state = QStyle::State_Enabled |
+                    (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
+    } else {
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+    // Grid lines both ways: the bottom and right edge of every cell.
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::Mid));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->restore();
+}
+
+bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) {
+    const int pos = model_.Position(index.column());
+    if (pos < 0 || !model_.Store().Column(pos).checkBox)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (!(index.flags() & Qt::ItemIsUserCheckable)) return false;
+    bool toggle = false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        toggle = e->button() == Qt::LeftButton && CheckBoxRect(option).contains(e->position().toPoint());
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        return true;  // no editor for a check box
+    }
+    if (!toggle) return false;
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+GridView::GridView(GridModel& model, QWidget* parent) : QTreeView(parent), model_(model) {
+    setModel(&model_);
+    setItemDelegate(new GridDelegate(model_, this));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    header()->setDefaultAlignment(Qt::AlignCenter);
+    if (model_.UserSort()) {
+        header()->setSectionsClickable(true);
+        header()->setSortIndicatorShown(true);
+        connect(header(), &QHeaderView::sectionClicked, this, &GridView::HeaderClicked);
+    }
+    connect(&model_, &GridModel::columnsSettled, this, &GridView::SettleColumns);
+    connect(&model_, &GridModel::focusMoved, this, &GridView::FollowFocus);
+    connect(&model_, &GridModel::selectionMoved, this, &GridView::FollowSelection);
+    // Child rows stay open: the grid shows every row.
+    auto expand = [this] {
+        if (Store().RowCount() != Store().ChildCount(nullptr)) expandAll();
+    };
+    connect(&model_, &QAbstractItemModel::modelReset, this, expand);
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, expand);
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        FollowFocus(Store().FocusedRow());
+        FollowSelection();
+    });
+    SettleColumns();
+}
+
+void GridView::SettleColumns() {
+    const int n = model_.columnCount();
+    for (int c = 0; c < n; ++c) {
+        const int pos = model_.Position(c);
+        if (pos < 0) {
+            setColumnHidden(c, false);
+            setColumnWidth(c, kIndicatorWidth);
+            continue;
+        }
+        const GridColumn& col = Store().Column(pos);
+        setColumnHidden(c, !col.visible);
+        if (col.width > 0 && columnWidth(c) != col.width) setColumnWidth(c, col.width);
+    }
+    viewport()->update();
+}
+
+void GridView::FollowFocus(const void* row) {
+    if (syncing_) return;
+    syncing_ = true;
+    const QModelIndex current = currentIndex();
+    int column = current.isValid() ? current.column() : model_.ViewColumn(0);
+    const QModelIndex target = model_.IndexOf(row, column);
+    if (target != current) selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    syncing_ = false;
+}
+
+void GridView::FollowSelection() {
+    if (syncing_) return;
+    syncing_ = true;
+    QItemSelection selection;
+    const int last = model_.columnCount() - 1;
+    for (int i = 0; i < Store().SelectedCount(); ++i) {
+        TreeNode row = Store().Selected(i);
+        selection.select(model_.IndexOf(row, 0), model_.IndexOf(row, last));
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+}
+
+void GridView::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    emit gotFocus(this);
+}
+
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    if (syncing_ || model_.Node(current) == model_.Node(previous)) return;
+    syncing_ = true;
+    Store().SetFocusedRow(model_.Node(current));
+    syncing_ = false;
+}
+
+void GridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTreeView::selectionChanged(selected, deselected);
+    if (syncing_) return;
+    syncing_ = true;
+    auto apply = [this](const QItemSelection& ranges, bool on) {
+        for (const QItemSelectionRange& r : ranges)
+            for (int row = r.top(); row <= r.bottom(); ++row)
+                Store().SetSelected(model_.Node(model_.index(row, 0, r.parent())), on);
+    };
+    apply(deselected, false);
+    apply(selected, true);
+    syncing_ = false;
+}
+
+void GridView::HeaderClicked(int section) {
+    if (model_.Position(section) < 0) return;
+    sortOrder_ = section == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sortColumn_ = section;
+    header()->setSortIndicator(section, sortOrder_);
+    model_.sort(section, sortOrder_);
+}
+
+}  // namespace tovk

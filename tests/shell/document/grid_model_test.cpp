@@ -1,0 +1,233 @@
+// The Qt model and view over a grid store: what the view shows (texts, check boxes,
+// row numbers, row colours), what may be edited, and that the store's rows, columns,
+// focus and selection stay in step with the view.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QBrush>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "data/grid_store.h"
+#include "shell/document/grid_model.h"
+#include "shell/document/grid_view.h"
+#include "tests/support/qt/qt_app.h"
+
+using namespace tovk;
+
+namespace {
+
+class GridModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tovk::testing::TestApp();
+        for (const char* n : {"A", "B", "C"}) store.AddColumn(GridColumn{.name = n, .caption = n});
+    }
+    // Three top-level rows; the first has two children: depth-first r0, c0, c1, r1, r2.
+    void Fill() {
+        for (int i = 0; i < 3; ++i) top.push_back(store.AppendRow());
+        kids = {store.AppendRow(top[0]), store.AppendRow(top[0])};
+        int n = 0;
+        for (TreeNode r = store.FirstRow(); r; r = store.NextRow(r)) store.SetCellText(r, 0, std::to_string(n++));
+    }
+    QString Text(const GridModel& m, TreeNode row, int pos) { return m.IndexOf(row, m.ViewColumn(pos)).data().toString(); }
+
+    GridStore store{"Grid"};
+    std::vector<TreeNode> top, kids;
+};
+
+TEST_F(GridModelTest, PassesTheModelTesterThroughEveryKindOfChange) {
+    for (bool indicator : {true, false}) {
+        GridStore s("G");
+        for (const char* n : {"A", "B", "C"}) s.AddColumn(GridColumn{.name = n, .caption = n});
+        GridModel model(s, indicator);
+        model.SetUserSort(true);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        TreeNode a = s.AppendRow();
+        TreeNode b = s.AppendRow();
+        s.AppendRow(a);
+        s.AppendRow(a);
+        s.InsertRowBefore(b);
+        s.SetCellText(b, 1, "9");
+        s.SetCellText(a, 1, "1");
+        s.MoveColumn(0, 2);
+        s.MoveColumn(2, 1);
+        model.sort(model.ViewColumn(1), Qt::DescendingOrder);
+        s.DeleteRow(a);
+        s.BeginUpdate();
+        s.Clear();
+        for (int i = 0; i < 5; ++i) s.AppendRow();
+        s.MoveColumn(1, 0);
+        s.EndUpdate();
+        s.AddColumn(GridColumn{.name = "D", .caption = "D"});
+        EXPECT_EQ(model.rowCount(), 5);
+        EXPECT_EQ(model.columnCount(), indicator ? 5 : 4);
+    }
+}
+
+TEST_F(GridModelTest, ShowsTheStoresTextWhateverTheLocale) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German));
+    GridModel model(store, true);
+    TreeNode r = store.AppendRow();
+    store.SetCell(r, 0, 1234.5);
+    store.SetCell(r, 1, -2147483648.0);
+    store.SetCell(r, 2, true);
+    EXPECT_EQ(Text(model, r, 0), "1234.5");
+    EXPECT_EQ(Text(model, r, 1), "-2147483648");
+    EXPECT_EQ(Text(model, r, 2), "True");
+    // An edit stores the typed text as it is; the binding converts it when it saves.
+    EXPECT_TRUE(model.setData(model.IndexOf(r, model.ViewColumn(0)), QString("1.234,5")));
+    EXPECT_EQ(store.Cell(r, 0), GridCell(std::string("1.234,5")));
+    QLocale::setDefault(saved);
+}
+
+TEST_F(GridModelTest, IndicatorAndRowColoursFollowTheDepthFirstPosition) {
+    Fill();
+    GridModel model(store, true);
+    const std::vector<TreeNode> order = {top[0], kids[0], kids[1], top[1], top[2]};
+    auto check = [&](const std::vector<TreeNode>& rows) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(model.RowPosition(rows[i]), static_cast<int>(i));
+            const QVariant bg = model.IndexOf(rows[i], 2).data(Qt::BackgroundRole);
+            if (i % 2 == 0)
+                EXPECT_EQ(bg.value<QBrush>().color(), QColor(232, 255, 255));
+            else
+                EXPECT_FALSE(bg.isValid());
+        }
+    };
+    check(order);
+    EXPECT_TRUE(model.headerData(0, Qt::Horizontal).toString().isEmpty());
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "A");
+    // A structural change renumbers: a row inserted before the first child.
+    TreeNode added = store.InsertRowBefore(kids[0]);
+    check({top[0], added, kids[0], kids[1], top[1], top[2]});
+    store.DeleteRow(top[0]);
+    check({top[1], top[2]});
+
+    GridModel plain(store, false);
+    EXPECT_EQ(plain.columnCount(), 3);
+    EXPECT_EQ(plain.IndexOf(top[1], 0).data().toString(), "3");  // column A, not a number
+}
+
+TEST_F(GridModelTest, EditingFollowsTheRuleTheLockedColumnsAndTheReadOnlyGrid) {
+    Fill();
+    GridColumn checked = store.Column(2);
+    checked.checkBox = true;
+    store.SetColumn(2, checked);
+    GridModel model(store, true);
+    model.SetEditRule([&](TreeNode row, int) { return row != top[1]; });
+    auto editable = [&](TreeNode row, int pos) {
+        return bool(model.IndexOf(row, model.ViewColumn(pos)).flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+    };
+    EXPECT_TRUE(editable(top[0], 0));
+    EXPECT_FALSE(editable(top[1], 0));                            // the rule says no
+    EXPECT_FALSE(model.IndexOf(top[0], 0).flags() & Qt::ItemIsEditable);  // the indicator
+    EXPECT_TRUE(model.IndexOf(top[0], 3).flags() & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(model.IndexOf(top[0], 3).flags() & Qt::ItemIsEditable);
+
+    // A click on the check box stores a Bool; the refused row keeps its cell.
+    EXPECT_TRUE(model.setData(model.IndexOf(top[0], 3), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(store.Cell(top[0], 2), GridCell(true));
+    EXPECT_EQ(model.IndexOf(top[0], 3).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_FALSE(model.setData(model.IndexOf(top[1], 1), QString("x")));
+    EXPECT_EQ(store.CellText(top[1], 0), "3");
+
+    GridColumn locked = store.Column(0);
+    locked.locked = true;
+    store.SetColumn(0, locked);
+    EXPECT_FALSE(editable(top[0], 0));
+    EXPECT_TRUE(editable(top[0], 1));
+    store.SetReadOnly(true);
+    EXPECT_FALSE(editable(top[0], 1));
+}
+
+TEST_F(GridModelTest, CheckBoxCellsReadTextsAndNumbers) {
+    struct Case {
+        GridCell cell;
+        bool checked;
+    } cases[] = {
+        {GridCell{}, false},         {GridCell{true}, true},          {GridCell{std::string("TRUE")}, true},
+        {GridCell{std::string(" true ")}, true}, {GridCell{std::string("False")}, false},
+        {GridCell{std::string("2")}, true},      {GridCell{std::string("0")}, false},
+        {GridCell{std::string("yes")}, false},   {GridCell{int32_t{-1}}, true}, {GridCell{0.0}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CellChecked(c.cell), c.checked) << c.cell.index();
+}
+
+TEST_F(GridModelTest, SortingReordersTheStoredRowsOnlyWhereTheGridAllowsIt) {
+    GridModel model(store, true);
+    for (const char* v : {"10", "9", "abc", "", "100"}) store.SetCellText(store.AppendRow(), 1, v);
+    auto order = [&] {
+        std::vector<std::string> texts;
+        for (TreeNode r = store.FirstRow(); r; r = store.NextRow(r)) texts.push_back(store.CellText(r, 1));
+        return texts;
+    };
+    const auto before = order();
+    model.sort(model.ViewColumn(1));
+    EXPECT_EQ(order(), before);
+    model.SetUserSort(true);
+    model.sort(model.ViewColumn(1));
+    EXPECT_EQ(order(), (std::vector<std::string>{"", "9", "10", "100", "abc"}));
+    model.sort(0);  // the indicator sorts nothing
+    EXPECT_EQ(order(), (std::vector<std::string>{"", "9", "10", "100", "abc"}));
+}
+
+TEST_F(GridModelTest, TheViewFollowsColumnMovesSettingsFocusAndSelection) {
+    Fill();
+    GridModel model(store, true);
+    GridView view(model);
+    view.resize(400, 300);
+    store.SetCellText(top[1], 2, "c");
+    store.MoveColumn(2, 0);  // C first: its cells move with it
+    EXPECT_EQ(view.model()->headerData(1, Qt::Horizontal).toString(), "C");
+    EXPECT_EQ(Text(model, top[1], 0), "c");
+    GridColumn hidden = store.Column(1);
+    hidden.visible = false;
+    store.SetColumn(1, hidden);
+    GridColumn wide = store.Column(2);
+    wide.width = 120;
+    store.SetColumn(2, wide);
+    EXPECT_TRUE(view.isColumnHidden(2));
+    EXPECT_EQ(view.columnWidth(3), 120);
+    EXPECT_FALSE(view.isColumnHidden(0));
+
+    store.FocusAndSelect(top[2]);
+    EXPECT_EQ(model.Node(view.currentIndex()), top[2]);
+    EXPECT_EQ(view.selectionModel()->selectedRows().size(), 1);
+    // The user's click: the store's focus and selection follow.
+    view.setCurrentIndex(model.IndexOf(kids[1], 1));
+    EXPECT_EQ(store.FocusedRow(), kids[1]);
+    EXPECT_EQ(store.SelectedCount(), 1);
+    EXPECT_EQ(store.Selected(0), kids[1]);
+    view.selectionModel()->select(model.IndexOf(top[0], 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(store.SelectedCount(), 2);
+}
+
+TEST_F(GridModelTest, TypingIntoACellStoresTheTypedText) {
+    Fill();
+    GridModel model(store, true);
+    GridView view(model);
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.activateWindow();
+    view.setFocus();
+    view.setCurrentIndex(model.IndexOf(top[1], model.ViewColumn(1)));
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto* editor = view.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "12.5");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits on Return through a queued call
+    EXPECT_EQ(store.Cell(top[1], 1), GridCell(std::string("12.5")));
+}
+
+}  // namespace
