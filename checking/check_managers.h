@@ -11,6 +11,8 @@
 
 namespace tovk {
 
+class TCheckRW;
+
 // Reference counting of the managers: atomic counts that never free the object;
 // only the owner (start-up and exit, or a test) frees it.
 template <class Intf>
@@ -70,7 +72,18 @@ public:
     void Reserved() override {}
 
 private:
+    // The run after its first progress report: the rule folder, the checked copy,
+    // the configuration and its rules.
     bool RunChecks(int32_t kind, IChildD* child);
+    // Lets the interface handle pending events, moves the shared progress window on
+    // and reports the start-up steps still to go.
+    void StartStep(int remaining);
+    // Saves the open project, copies its data file to ATemp1.dat and loads the copy
+    // as the checked data. False after a message when the copy cannot be made.
+    bool PrepareCheckedCopy(IChildD* child);
+    // The rules of the configuration over the checked copy: the other rules, the
+    // calculators, the expressions; then the copy is saved.
+    void RunConfiguredRules(TCheckRW& rw, IChildD* child);
 
     TResultList results_;
     // Every finding added through AddResult since the list was last empty.

@@ -6,6 +6,7 @@
 #include "checking/check_config.h"
 #include "checking/check_managers.h"
 #include "checking/revise.h"
+#include "checking/rule_folder.h"
 #include "checking/text_util.h"
 #include "data/database.h"
 #include "data/globals.h"
@@ -71,58 +72,9 @@ bool TCheckManager::Check(int32_t kind, TYQDataBase*, IChildD* child, const TChe
 }
 
 bool TCheckManager::RunChecks(int32_t kind, IChildD* child) {
-    const std::string side = g_SetInfo.TenderSide ? "招标/" : "投标/";
-    if (kind == 0)
-        g_RulePath = g_AppPath + "Rule/" + side;
-    else if (kind == 1)
-        g_RulePath = g_AppPath + "RuleSpecial/" + side;
-
-    ProcessPendingEvents();
-    StepProgress(1);
-    CallProgress(onProgress_, 0, 4, kInit);
-    if (child) child->SaveAll(onProgress_);
-
-    checkedData_.reset();
-    ProcessPendingEvents();
-    StepProgress(1);
-    CallProgress(onProgress_, 0, 3, kInit);
-    const std::string source = g_TempPath + "ATemp.dat";
-    const std::string copy = g_TempPath + "ATemp1.dat";
-    if (!CopyDataFile(source, copy)) {
-        ShowInfo("复制[" + source + "]文件失败", "提示");
-        return false;
-    }
-
-    ProcessPendingEvents();
-    StepProgress(1);
-    CallProgress(onProgress_, 0, 2, kInit);
-    checkedData_ = TYQDataBase::Create(copy);
-
-    ProcessPendingEvents();
-    StepProgress(1);
-    CallProgress(onProgress_, 0, 1, kInit);
-    try {
-        checkedData_->LoadAll();
-    } catch (...) {
-        checkedData_.reset();  // a damaged copy is not left behind as the checked data
-        throw;
-    }
-
-    ProcessPendingEvents();
-    StepProgress(1);
-    CallProgress(onProgress_, 0, 0, kInit);
-
-    std::error_code ec;
-    if (!fs::is_directory(g_RulePath, ec)) {
-        ShowInfo("缺失[" + g_RulePath + "]文件夹", "提示");
-        return false;
-    }
-    g_CheckConfigFile = g_RulePath + "CheckConfig.XML";
-    if (!fs::is_regular_file(g_CheckConfigFile, ec)) {
-        ShowInfo("缺失[" + g_CheckConfigFile + "]文件", "提示");
-        return false;
-    }
-
+    SelectRuleFolder(kind);
+    if (!PrepareCheckedCopy(child)) return false;
+    if (!FindCheckConfig()) return false;
     ProcessPendingEvents();
     results_.clear();
     std::unique_ptr<TCheckRW> rw = TCheckRW::LoadCheckConfig(g_CheckConfigFile);
@@ -130,13 +82,50 @@ bool TCheckManager::RunChecks(int32_t kind, IChildD* child) {
         ShowInfo("[" + g_CheckConfigFile + "]文件格式错误", "提示");
         return false;
     }
-    const int n = rw->Count();
-    CallProgress(onProgress_, 0, n, kInit);
+    RunConfiguredRules(*rw, child);
+    return true;
+}
 
+void TCheckManager::StartStep(int remaining) {
+    ProcessPendingEvents();
+    StepProgress(1);
+    CallProgress(onProgress_, 0, remaining, kInit);
+}
+
+bool TCheckManager::PrepareCheckedCopy(IChildD* child) {
+    StartStep(4);
+    if (child) child->SaveAll(onProgress_);
+
+    checkedData_.reset();
+    StartStep(3);
+    const std::string source = g_TempPath + "ATemp.dat";
+    const std::string copy = g_TempPath + "ATemp1.dat";
+    if (!CopyDataFile(source, copy)) {
+        ShowInfo("复制[" + source + "]文件失败", "提示");
+        return false;
+    }
+
+    StartStep(2);
+    checkedData_ = TYQDataBase::Create(copy);
+
+    StartStep(1);
+    try {
+        checkedData_->LoadAll();
+    } catch (...) {
+        checkedData_.reset();  // a damaged copy is not left behind as the checked data
+        throw;
+    }
+    StartStep(0);
+    return true;
+}
+
+void TCheckManager::RunConfiguredRules(TCheckRW& rw, IChildD* child) {
+    const int n = rw.Count();
+    CallProgress(onProgress_, 0, n, kInit);
     // Both passes make every item's rule, so an unknown key fails the first pass.
     auto pass = [&](bool expressions) {
         for (int i = 0; i < n; ++i) {
-            TCheckConfigItem* item = rw->Items(i);
+            TCheckConfigItem* item = rw.Items(i);
             std::unique_ptr<TCheckBase> rule = CheckFactory().CreateCheck(item->CheckType, item, child);
             if (IsExpressionItem(*item) != expressions) continue;
             rule->Execute(checkedData_.get(), onProgress_);
@@ -144,12 +133,12 @@ bool TCheckManager::RunChecks(int32_t kind, IChildD* child) {
             CallProgress(onProgress_, i + 1, n, item->Name);
         }
     };
+    // The expressions read variables computed after the other rules' corrections.
     pass(false);
     ProcessPendingEvents();
     if (g_CalculatorManager) g_CalculatorManager->Calculate(child, checkedData_.get(), onProgress_);
     pass(true);
     checkedData_->SaveAll(onProgress_);
-    return true;
 }
 
 bool TCheckManager::Revise(TYQDataBase* data, IChildD* child, const TCheckProgressEvent& onProgress) {

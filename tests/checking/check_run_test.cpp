@@ -6,6 +6,7 @@
 
 #include "checking/check_base.h"
 #include "checking/check_managers.h"
+#include "checking/rule_folder.h"
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/base/gbk.h"
@@ -268,6 +269,36 @@ TEST_F(CheckRunTest, KindAndSideChooseTheRuleFolder) {
     EXPECT_TRUE(Check(7));
     EXPECT_EQ(g_RulePath, g_AppPath + "RuleSpecial/招标/");
     EXPECT_EQ(g_ran.size(), 2u);
+}
+
+// The check window chooses its rule folder and file through the same two calls,
+// without a run.
+TEST_F(CheckRunTest, RuleFolderAndFileWithoutARun) {
+    const struct {
+        int kind;
+        bool tender;
+        const char* folder;
+    } cases[] = {{0, true, "Rule/招标/"}, {0, false, "Rule/投标/"}, {1, true, "RuleSpecial/招标/"},
+                 {1, false, "RuleSpecial/投标/"}};
+    for (const auto& c : cases) {
+        g_SetInfo.TenderSide = c.tender;
+        SelectRuleFolder(c.kind);
+        EXPECT_EQ(g_RulePath, g_AppPath + c.folder);
+    }
+    SelectRuleFolder(2);
+    EXPECT_EQ(g_RulePath, g_AppPath + "RuleSpecial/投标/");
+
+    // Missing folder: the file is not chosen; missing file: it is, and named.
+    EXPECT_FALSE(FindCheckConfig());
+    EXPECT_EQ(g_CheckConfigFile, "");
+    fs::create_directories(g_RulePath);
+    EXPECT_FALSE(FindCheckConfig());
+    WriteRules("<Config/>", "RuleSpecial");
+    EXPECT_TRUE(FindCheckConfig());
+    EXPECT_EQ(g_CheckConfigFile, g_RulePath + "CheckConfig.XML");
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"提示: 缺失[" + g_RulePath + "]文件夹",
+                                                    "提示: 缺失[" + g_RulePath + "CheckConfig.XML]文件"}));
+    EXPECT_TRUE(child.calls.size() == 1 && g_ran.empty()) << "nothing is saved, copied or run";
 }
 
 TEST_F(CheckRunTest, ThrowingRuleEndsTheRunCleanly) {
