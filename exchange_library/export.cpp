@@ -1,7 +1,7 @@
 #include "exchange_library/export.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <span>
@@ -10,77 +10,65 @@
 #include <vector>
 
 #include "data/base/number.h"
+#include "data/memdata/schema_fields.h"
 
 namespace tovk {
 
 namespace {
 
-using F = TExport::FetchField;
-constexpr DataFieldType S = DataFieldType::String;
-constexpr DataFieldType I = DataFieldType::Integer;
-constexpr DataFieldType D = DataFieldType::Float;
-constexpr DataFieldType B = DataFieldType::Boolean;
-constexpr DataFieldType M = DataFieldType::Memo;
+constexpr DataFieldType kString = DataFieldType::String;
 
-constexpr F kJBXX[] = {{"Handle", I, 0},   {"UID", S, 38},      {"OrdCode", S, 10}, {"Name", S, 100},
-                       {"Unit", S, 20},    {"Content", S, 250}, {"Remark", S, 250}, {"Variable", S, 30}};
+// The export's widths of the plain tables' texts, narrower than the exchange tables'.
+constexpr ColumnWidth kTextWidths[] = {
+    {"OrdCode", 10}, {"Code", 10},     {"Name", 100},         {"Spe", 100},      {"Quantity", 100},
+    {"Content", 250}, {"Remark", 250}, {"SupplyCondition", 250}, {"TC", 250}, {"Fomulas", 30},
+};
 
-// The bill fields; the width of Fomulas differs between the families.
-std::vector<F> BillFields(int32_t fomulasWidth) {
-    return {{"Handle", I, 0},          {"UID", S, 100},        {"OrdCode", S, 100},    {"Code", S, 100},
-            {"Type", S, 10},           {"Name", M, 0},         {"Attr", M, 0},         {"Unit", S, 30},
-            {"Ratio", D, 0},           {"Fomulas", S, fomulasWidth},                   {"Quantity", D, 0},
-            {"Rate", D, 0},            {"Total", D, 0},        {"EquipmentRate", D, 0}, {"EquipmentTotal", D, 0},
-            {"RateClass", I, 0},       {"Labor", D, 0},        {"Machine", D, 0},      {"Material", D, 0},
-            {"Other", D, 0},           {"Measures", D, 0},     {"Overhead", D, 0},     {"Fees", D, 0},
-            {"Profit", D, 0},          {"LaborReserve", D, 0}, {"Materialreserve", D, 0}, {"Taxes", D, 0},
-            {"RatePrivilege", D, 0},   {"Remark", S, 100},     {"Variable", S, 100},   {"Mainflag", S, 10},
-            {"RateGroup", S, 100},     {"DEID", I, 0},         {"TechnicalTerm", S, 100}};
+// The fetch fields of a plain table: its columns as the program names them, with the
+// export's text widths and the table's own changes.
+std::vector<DataSetField> PlainFields(const schema::Table& table, std::initializer_list<DataSetField> changes = {}) {
+    return SchemaFields(table, {.hostNames = true, .varcharWidths = kTextWidths}, changes);
 }
 
-constexpr F kQTXM[] = {{"Handle", I, 0},  {"UID", S, 38},      {"OrdCode", S, 10},  {"Name", S, 100},
-                       {"Unit", S, 20},   {"Quantity", S, 100}, {"Price", D, 0},     {"Total", D, 0},
-                       {"Remark", S, 250}, {"Variable", S, 30}, {"Level", I, 0}};
-constexpr F kLXXM[] = {{"Handle", I, 0},   {"UID", S, 38},     {"OrdCode", S, 10},   {"Code", S, 10},
-                       {"Name", S, 100},   {"Spe", S, 100},    {"Unit", S, 20},      {"Quantity", S, 100},
-                       {"Price", D, 0},    {"Total", D, 0},    {"Remark", S, 250},   {"Variable", S, 30},
-                       {"Level", I, 0}};
-constexpr F kGCHZ[] = {{"Handle", I, 0}, {"UID", S, 38},     {"OrdCode", S, 10},  {"Name", S, 100}, {"Unit", S, 20},
-                       {"Total", D, 0},  {"Remark", S, 250}, {"Variable", S, 30}, {"Level", I, 0}};
-constexpr F kZYCL[] = {{"Handle", I, 0},      {"UID", S, 38},    {"OrdCode", S, 10}, {"Code", S, 10},
-                       {"Name", S, 100},      {"Spe", S, 100},   {"Unit", S, 20},    {"Quantity", D, 0},
-                       {"Price", D, 0},       {"LimitedPrice", D, 0}, {"MaterialsBC", D, 0}, {"TC", S, 250},
-                       {"Remark", S, 250}};
-constexpr F kCJHZ[] = {{"Handle", I, 0},      {"UID", S, 38},    {"OrdCode", S, 10}, {"Code", S, 10},
-                       {"Name", S, 100},      {"Spe", S, 100},   {"Unit", S, 20},    {"Quantity", D, 0},
-                       {"Price", D, 0},       {"LimitedPrice", D, 0}, {"MaterialsBC", D, 0}, {"TC", S, 250},
-                       {"Remark", S, 250},    {"ResourceType", I, 0}, {"ResourceMark", B, 0}};
-constexpr F kJGCL[] = {{"Handle", I, 0},     {"UID", S, 38},       {"OrdCode", S, 10},
-                       {"Code", S, 10},      {"Name", S, 100},     {"Spe", S, 100},
-                       {"Unit", S, 20},      {"Quantity", D, 0},   {"SupplyPrice", D, 0},
-                       {"YSPrice", D, 0},    {"SupplyCondition", S, 250}, {"TC", S, 250},
-                       {"Remark", S, 250}};
-constexpr F kJGJX[] = {{"Handle", I, 0},  {"UID", S, 38},     {"OrdCode", S, 10},     {"Code", S, 10},
-                       {"Name", S, 100},  {"Spe", S, 100},    {"Unit", S, 20},        {"Quantity", D, 0},
-                       {"Price", D, 0},   {"LimitedPrice", D, 0}, {"Remark", S, 250}};
-constexpr F kPHB[] = {{"Handle", I, 0},         {"UID", S, 38},          {"OrdCode", S, 10},
-                      {"Code", S, 10},          {"ConcreteStrength", S, 100}, {"CementStrength", S, 100},
-                      {"Grading", S, 20},       {"WaterCementRatio", S, 30}, {"Cement", D, 0},
-                      {"Sand", D, 0},           {"Pebble", D, 0},        {"Water", D, 0},
-                      {"Admixture", D, 0},      {"Additive", D, 0},      {"Price", D, 0},
-                      {"ConcreteBC", D, 0},     {"Remark", S, 255}};
-constexpr F kJXTB[] = {{"Handle", I, 0},        {"UID", S, 38},     {"OrdCode", S, 10},   {"Code", S, 10},
-                       {"Name", S, 100},        {"Spe", S, 100},    {"FirstKindCost", D, 0}, {"Labour", D, 0},
-                       {"Gasoline", D, 0},      {"Diesel", D, 0},   {"Electricity", D, 0}, {"Wind", D, 0},
-                       {"Water", D, 0},         {"Coal", D, 0},     {"Firewood", D, 0},   {"SecondKindCost", D, 0},
-                       {"Total", D, 0},         {"MachineBC", D, 0}, {"Remark", S, 30}};
-constexpr F kFDJ[] = {{"Handle", I, 0}, {"UID", S, 38},     {"Code", S, 10}, {"Name", S, 100},
-                      {"Unit", S, 20},  {"Fomulas", S, 30}, {"Total", D, 0}, {"Remark", S, 250}};
-constexpr F kSSL[] = {{"Handle", I, 0},   {"UID", S, 38},     {"Code", S, 10}, {"Name", S, 100},
-                      {"Unit", S, 20},    {"Fomulas", S, 30}, {"Price", D, 0}, {"Ratio", D, 0},
-                      {"Total", D, 0},    {"Remark", S, 250}};
-constexpr F kSSLGX[] = {{"Handle", I, 0}, {"UID", S, 38},     {"Code", S, 10},
-                        {"Name", S, 100}, {"Fomulas", S, 30}, {"Price", D, 0}};
+// The bill fields: every text 100 wide but Type and Unit, the long texts as memos, the
+// main-item flag as text; the width of Fomulas differs between the parts.
+std::vector<DataSetField> BillFields(int32_t fomulasWidth) {
+    return SchemaFields(schema::kJZBF, {.hostNames = true, .varcharWidth = 100, .textAsMemo = true},
+                        {{"UID", kString, 100},
+                         {"Type", kString, 10},
+                         {"Unit", kString, 30},
+                         {"Fomulas", kString, fomulasWidth},
+                         {"Mainflag", kString, 10}});
+}
+
+// The sporadic-work fetch also asks for a Code after OrdCode, which the program's rows
+// do not have: it stays empty and is written as an empty attribute.
+std::vector<DataSetField> SporadicWorkFields() {
+    std::vector<DataSetField> fields = PlainFields(schema::kLXXM);
+    auto ordCode = std::find_if(fields.begin(), fields.end(),
+                                [](const DataSetField& f) { return std::string_view(f.name) == "OrdCode"; });
+    fields.insert(ordCode + 1, DataSetField{"Code", kString, 10});
+    return fields;
+}
+
+const std::vector<DataSetField> kJBXX = PlainFields(schema::kJBXX);
+const std::vector<DataSetField> kJZBF = BillFields(255);
+const std::vector<DataSetField> kOtherBill = BillFields(100);
+const std::vector<DataSetField> kQTXM = PlainFields(schema::kQTXM);
+const std::vector<DataSetField> kLXXM = SporadicWorkFields();
+const std::vector<DataSetField> kGCHZ = PlainFields(schema::kGCHZ);
+const std::vector<DataSetField> kZYCL = PlainFields(schema::kZYCL);
+const std::vector<DataSetField> kCJHZ = PlainFields(schema::kCJHZ);
+const std::vector<DataSetField> kJGCL = PlainFields(schema::kJGCL);
+const std::vector<DataSetField> kJGJX = PlainFields(schema::kJGJX);
+const std::vector<DataSetField> kPHB = PlainFields(schema::kPHB, {{"ConcreteStrength", kString, 100},
+                                                                   {"CementStrength", kString, 100},
+                                                                   {"Grading", kString, 20},
+                                                                   {"Remark", kString, 255}});
+const std::vector<DataSetField> kJXTB = PlainFields(schema::kJXTB, {{"Remark", kString, 30}});
+const std::vector<DataSetField> kFDJ = PlainFields(schema::kFDJ);
+const std::vector<DataSetField> kSSL = PlainFields(schema::kSSL);
+const std::vector<DataSetField> kSSLGX = PlainFields(schema::kSSLGX);
 
 // How a fetched value is written.
 enum class Form {
@@ -107,8 +95,6 @@ struct Attr {
     Form form;
 };
 
-bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
 void SetAttributes(TEXML& doc, TEXML::Element e, const MemDataSet& ds, int32_t rec, const std::vector<Attr>& attrs) {
     for (const Attr& a : attrs) doc.SetAttribute(e, a.name, ValueText(ds, rec, a.field, a.form));
 }
@@ -125,7 +111,7 @@ int32_t FieldOf(const MemDataSet& ds, std::string_view name) {
 struct TExport::Table {
     const char* name;
     ProviderOp op;
-    std::span<const FetchField> fields;
+    std::span<const DataSetField> fields;
     const char* element;
     // Form of integer fields (integer-or-0 for Level, plain integer text otherwise).
     Form integerForm = Form::Text;
@@ -161,7 +147,7 @@ TExport::~TExport() {
 }
 
 void TExport::Fetch(const Table& table, MemDataSet& ds) const {
-    for (const FetchField& f : table.fields) ds.AddField(f.name, f.type, f.size);
+    AddFields(ds, table.fields);
     ds.Open();
     if (!provider_) throw std::runtime_error("No data provider");
     (provider_->*table.op)(0, &ds);  // the result code is not examined
@@ -230,18 +216,21 @@ void TExport::WriteBill(TEXML::Element container, const Table& table, const char
     std::vector<Attr> titleAttrs;
     for (const char* name : {"OrdCode", "Code", "Name", "Total", "Remark"})
         titleAttrs.push_back({name, FieldOf(ds, name), Form::Text});
+    // An item carries every fetched field but the identity, RateClass and DEID, in
+    // field order but for Name, which comes before Type.
     std::vector<Attr> listAttrs;
-    for (const char* name :
-         {"OrdCode", "Code", "Name", "Type", "Attr", "Unit", "Ratio", "Fomulas", "Quantity", "Rate", "Total",
-          "EquipmentRate", "EquipmentTotal", "Labor", "Machine", "Material", "Other", "Measures", "Overhead", "Fees",
-          "Profit", "LaborReserve", "Materialreserve", "Taxes", "RatePrivilege", "Remark", "Variable", "Mainflag",
-          "RateGroup", "TechnicalTerm"}) {
+    for (int32_t i = 0; i < ds.FieldCount(); ++i) {
+        const std::string& name = ds.FieldAt(i).name;
+        if (name == "Handle" || name == "UID" || name == "RateClass" || name == "DEID") continue;
         std::string written = name;
-        if (Is(name, "Fomulas")) written = "Formulas";
-        if (settings_.HasBRate && Is(name, "Labor")) written = "BRate";
-        if (settings_.HasBRate && Is(name, "Machine")) written = "BequipmentRate";
-        listAttrs.push_back({written, FieldOf(ds, name), Form::Text});
+        if (name == "Fomulas") written = "Formulas";
+        if (settings_.HasBRate && name == "Labor") written = "BRate";
+        if (settings_.HasBRate && name == "Machine") written = "BequipmentRate";
+        listAttrs.push_back({written, i, Form::Text});
     }
+    auto type = std::find_if(listAttrs.begin(), listAttrs.end(), [](const Attr& a) { return a.name == "Type"; });
+    auto name = std::find_if(listAttrs.begin(), listAttrs.end(), [](const Attr& a) { return a.name == "Name"; });
+    if (type < name) std::rotate(type, name, name + 1);
 
     // The last title written at each level 1..6; a title clears the deeper levels.
     std::array<TEXML::Element, 7> titles{};
@@ -278,12 +267,10 @@ void TExport::WriteBill(TEXML::Element container, const Table& table, const char
 }
 
 void TExport::BuildDocument() {
-    const std::vector<F> jzbf = BillFields(255);
-    const std::vector<F> otherBill = BillFields(100);
-    auto bill = [&](const char* name, ProviderOp op, const std::vector<F>& fields) {
+    auto bill = [&](const char* name, ProviderOp op, const std::vector<DataSetField>& fields) {
         return Table{name, op, fields, nullptr};
     };
-    auto flat = [](const char* name, ProviderOp op, std::span<const F> fields, const char* element) {
+    auto flat = [](const char* name, ProviderOp op, std::span<const DataSetField> fields, const char* element) {
         return Table{name, op, fields, element};
     };
 
@@ -292,13 +279,13 @@ void TExport::BuildDocument() {
     WriteFlat(doc_.AddRootChild("BasicInforTable"),
               flat("JBXX", &IDataProvider::GetJBXX, kJBXX, "BasicInforItem"));
     TEXML::Element construction = doc_.AddRootChild("ConstructionTable");
-    WriteBill(doc_.AddChild(construction, "ConstrucTable"), bill("JZBF", &IDataProvider::GetJZBF, jzbf), "JZBF",
+    WriteBill(doc_.AddChild(construction, "ConstrucTable"), bill("JZBF", &IDataProvider::GetJZBF, kJZBF), "JZBF",
               "ConstrucTitle", "ConstructList");
-    WriteBill(doc_.AddChild(construction, "ElectromechanicaTable"), bill("JDBF", &IDataProvider::GetJDBF, otherBill),
+    WriteBill(doc_.AddChild(construction, "ElectromechanicaTable"), bill("JDBF", &IDataProvider::GetJDBF, kOtherBill),
               "JDBF", "ElectromechanicalTitle", "ElectromechanicalList");
-    WriteBill(doc_.AddChild(construction, "MetalTable"), bill("JSBF", &IDataProvider::GetJSBF, otherBill), "JSBF",
+    WriteBill(doc_.AddChild(construction, "MetalTable"), bill("JSBF", &IDataProvider::GetJSBF, kOtherBill), "JSBF",
               "MetalTitle", "MetalList");
-    WriteBill(doc_.AddRootChild("MeasureProjectTable"), bill("CSXM", &IDataProvider::GetCSXM, otherBill), "LSBF",
+    WriteBill(doc_.AddRootChild("MeasureProjectTable"), bill("CSXM", &IDataProvider::GetCSXM, kOtherBill), "LSBF",
               "MeasureProjectTitle", "MeasureProjectList");
     WriteLevelled(doc_.AddRootChild("OtherProjectTable"),
                   flat("QTXM", &IDataProvider::GetQTXM, kQTXM, "OtherProjectsItem"));

@@ -33,13 +33,6 @@ public:
 
     const TEXML& Document() const { return doc_; }
 
-    // One fetch field: name, type and, for String fields, the width in GBK bytes.
-    struct FetchField {
-        const char* name;
-        DataFieldType type;
-        int32_t size;
-    };
-
 private:
     using ProviderOp = int32_t (IDataProvider::*)(int32_t, IDataSet*);
     struct Table;

@@ -1,33 +1,19 @@
 #pragma once
-// The tables of the temporary exchange database "IOTemp.mdb": names, columns and
-// column types, in the order they are created. The table statements are generated
-// from this list, inserts are checked against it and query results are typed by it.
-// Column spellings are shared with the program's data sets ("Fomulas" beside
-// "Formula", "Materialreserve" beside "LaborReserve", "Labour" beside "Labor",
-// "iLevel") and must not be corrected.
+// The tables of the temporary exchange database "IOTemp.mdb" are those of the
+// exchange schema, in its order. The table statements are generated from it, inserts
+// are checked against it and query results are typed by it.
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "exchange_interfaces/exchange_schema.h"
+
 namespace tovk {
 
-enum class ColType : unsigned char { Int, Double, Bit, Guid, Text, Varchar };
-
-struct ColumnDef {
-    const char* name;
-    ColType type;
-    int size;  // Varchar only
-};
-
-struct TableSchema {
-    const char* name;
-    // Every column, starting with Handle, PHandle and UID.
-    std::span<const ColumnDef> columns;
-
-    const ColumnDef* Find(std::string_view column) const;
-    int IndexOf(std::string_view column) const;
-};
+using ColType = schema::ColumnType;
+using ColumnDef = schema::Column;
+using TableSchema = schema::Table;
 
 // The 30 tables, Project first and SSLGX last.
 std::span<const TableSchema> TempTables();

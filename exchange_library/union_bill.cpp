@@ -19,9 +19,9 @@ using import::TableLayout;
 namespace import {
 
 struct BillFamily {
-    const char* table;
-    const char* normResources;
-    const char* normFees;
+    const schema::Table* table;
+    const schema::Table* normResources;
+    const schema::Table* normFees;
     const char* container;
     bool inConstructionTable;  // else a direct child of the root
     const char* title;
@@ -33,113 +33,47 @@ namespace {
 
 const BillFamily kBillFamilies[] = {
     // table, norm resources, norm fees, container, in the construction table, title, norm, host operation
-    {"JZBF", "JZBF_DEHL", "JZBF_DEQF", "ConstrucTable", true, "ConstrucTitle", "ConstructNorm",
-     &IDataProvider::GetJZBF},
-    {"JDBF", "JDBF_DEHL", "JDBF_DEQF", "ElectromechanicaTable", true, "ElectromechanicalTitle",
-     "ElectromechanicalNorm", &IDataProvider::GetJDBF},
-    {"JSBF", "JSBF_DEHL", "JSBF_DEQF", "MetalTable", true, "MetalTitle", "MetalNorm", &IDataProvider::GetJSBF},
-    {"CSXM", "CSXM_DEHL", "CSXM_DEQF", "MeasureProjectTable", false, "MeasureProjectTitle", "MeasureProjectNorm",
-     &IDataProvider::GetCSXM},
+    {&schema::kJZBF, &schema::kJZBF_DEHL, &schema::kJZBF_DEQF, "ConstrucTable", true, "ConstrucTitle",
+     "ConstructNorm", &IDataProvider::GetJZBF},
+    {&schema::kJDBF, &schema::kJDBF_DEHL, &schema::kJDBF_DEQF, "ElectromechanicaTable", true,
+     "ElectromechanicalTitle", "ElectromechanicalNorm", &IDataProvider::GetJDBF},
+    {&schema::kJSBF, &schema::kJSBF_DEHL, &schema::kJSBF_DEQF, "MetalTable", true, "MetalTitle", "MetalNorm",
+     &IDataProvider::GetJSBF},
+    {&schema::kCSXM, &schema::kCSXM_DEHL, &schema::kCSXM_DEQF, "MeasureProjectTable", false, "MeasureProjectTitle",
+     "MeasureProjectNorm", &IDataProvider::GetCSXM},
 };
 
-const std::vector<HostField> kBillHost = {
-    {"Handle", DataFieldType::Integer, 0},
-    {"UID", DataFieldType::String, 100},
-    {"OrdCode", DataFieldType::String, 100},
-    {"Code", DataFieldType::String, 100},
-    {"Type", DataFieldType::String, 20},
-    {"Name", DataFieldType::String, 2047},
-    {"Attr", DataFieldType::String, 2047},
-    {"Unit", DataFieldType::String, 30},
-    {"Ratio", DataFieldType::Float, 0},
-    {"Fomulas", DataFieldType::String, 255},
-    {"Quantity", DataFieldType::Float, 0},
-    {"Rate", DataFieldType::Float, 0},
-    {"Total", DataFieldType::Float, 0},
-    {"EquipmentRate", DataFieldType::Float, 0},
-    {"EquipmentTotal", DataFieldType::Float, 0},
-    {"RateClass", DataFieldType::Integer, 0},
-    {"Labor", DataFieldType::Float, 0},
-    {"Machine", DataFieldType::Float, 0},
-    {"Material", DataFieldType::Float, 0},
-    {"Other", DataFieldType::Float, 0},
-    {"Measures", DataFieldType::Float, 0},
-    {"Overhead", DataFieldType::Float, 0},
-    {"Fees", DataFieldType::Float, 0},
-    {"Profit", DataFieldType::Float, 0},
-    {"LaborReserve", DataFieldType::Float, 0},
-    {"Materialreserve", DataFieldType::Float, 0},
-    {"Taxes", DataFieldType::Float, 0},
-    {"RatePrivilege", DataFieldType::Float, 0},
-    {"Remark", DataFieldType::String, 255},
-    {"Variable", DataFieldType::String, 100},
-    {"Mainflag", DataFieldType::String, 10},
-    {"RateGroup", DataFieldType::String, 255},
-    {"DEID", DataFieldType::Integer, 0},
-    {"TechnicalTerm", DataFieldType::String, 255},
-};
+// The host's bill rows (the same for the four parts), with wider identity, code and
+// unit fields than the exchange table's, and the main-item flag as text.
+const std::vector<DataSetField> kBillHost = SchemaFields(schema::kJZBF, {.hostNames = true},
+                                                         {{"UID", DataFieldType::String, 100},
+                                                          {"OrdCode", DataFieldType::String, 100},
+                                                          {"Code", DataFieldType::String, 100},
+                                                          {"Unit", DataFieldType::String, 30},
+                                                          {"Mainflag", DataFieldType::String, 10}});
 
-TableLayout BillLayout(const char* table, bool hasBRate) {
-    return TableLayout(table, {{"OrdCode", "OrdCode", Conv::Text},
-                               {"Code", "Code", Conv::Text},
-                               {"Type", "Type", Conv::Text},
-                               {"Name", "Name", Conv::Text},
-                               {"Attr", "Attr", Conv::Text},
-                               {"Unit", "Unit", Conv::Text},
-                               {"Ratio", "Ratio", Conv::Number},
-                               {"Fomulas", "Formulas", Conv::Text},
-                               {"Quantity", "Quantity", Conv::Number},
-                               {"Rate", "Rate", Conv::Number},
-                               {"Total", "Total", Conv::Number},
-                               {"EquipmentRate", "EquipmentRate", Conv::Number},
-                               {"EquipmentTotal", "EquipmentTotal", Conv::Number},
-                               {"RateClass", "RateClass", Conv::Number},
-                               {"Labor", hasBRate ? "BRate" : "Labor", Conv::Number},
-                               {"Machine", hasBRate ? "BequipmentRate" : "Machine", Conv::Number},
-                               {"Material", "Material", Conv::Number},
-                               {"Other", "Other", Conv::Number},
-                               {"Measures", "Measures", Conv::Number},
-                               {"Overhead", "Overhead", Conv::Number},
-                               {"Fees", "Fees", Conv::Number},
-                               {"Profit", "Profit", Conv::Number},
-                               {"LaborReserve", "LaborReserve", Conv::Number},
-                               {"Materialreserve", "Materialreserve", Conv::Number},
-                               {"Taxes", "Taxes", Conv::Number},
-                               {"RatePrivilege", "RatePrivilege", Conv::Number},
-                               {"Remark", "Remark", Conv::Text},
-                               {"Variable", "Variable", Conv::Text},
-                               {"Mainflag", "Mainflag", Conv::IntOr0},
-                               {"RateGroup", "RateGroup", Conv::Text},
-                               {"DEID", "DEID", Conv::IntOr0},
-                               {"TechnicalTerm", "TechnicalTerm", Conv::Text}});
+// Bill rows: numbers as numbers, the flag and the norm number as integer-or-0, the
+// formula from "Formulas"; with the B rates, labour and machine from their attributes.
+TableLayout BillLayout(const schema::Table& table, bool hasBRate) {
+    return TableLayout(table, Conv::Number,
+                       {{"Fomulas", "Formulas", Conv::Text},
+                        {"Labor", hasBRate ? "BRate" : nullptr, Conv::Number},
+                        {"Machine", hasBRate ? "BequipmentRate" : nullptr, Conv::Number},
+                        Converted("Mainflag", Conv::IntOr0),
+                        Converted("DEID", Conv::IntOr0)});
 }
 
-TableLayout NormResourceLayout(const char* table) {
-    return TableLayout(table, {{"OrdCode", nullptr, Conv::Special},
-                               {"Code", "Code", Conv::Text},
-                               {"Name", nullptr, Conv::Special},
-                               {"Spe", nullptr, Conv::Special},
-                               {"Unit", nullptr, Conv::Special},
-                               {"Quantity", "Quantity", Conv::Number},
-                               {"Price", nullptr, Conv::Special},
-                               {"LimitedPrice", nullptr, Conv::Special},
-                               {"Remark", "Remark", Conv::Text},
-                               {"ResourceType", nullptr, Conv::Special}});
+// Norm resources: the code, quantity and remark from the item; the rest the importer
+// takes from the summary resource of the code.
+TableLayout NormResourceLayout(const schema::Table& table) {
+    return TableLayout(table, Conv::Number,
+                       {Special("OrdCode"), Special("Name"), Special("Spe"), Special("Unit"), Special("Price"),
+                        Special("LimitedPrice"), Special("ResourceType")});
 }
 
-TableLayout NormFeeLayout(const char* table) {
-    return TableLayout(table, {{"OrdCode", "OrdCode", Conv::Text},
-                               {"Name", "Name", Conv::Text},
-                               {"Unit", "Unit", Conv::Text},
-                               {"Rate", "Rate", Conv::Number},
-                               {"Total", "Total", Conv::Number},
-                               {"Remark", "Remark", Conv::Text},
-                               {"Formula", "Formula", Conv::Text},
-                               {"FeeID", "FeeID", Conv::IntOr0}});
+TableLayout NormFeeLayout(const schema::Table& table) {
+    return TableLayout(table, Conv::Number, {Converted("FeeID", Conv::IntOr0)});
 }
-
-// Column indexes of the norm-resource layout.
-enum : size_t { kResOrdCode = 3, kResName = 5, kResSpe, kResUnit, kResPrice = 9, kResLimited, kResType = 12 };
 
 }  // namespace
 
@@ -188,17 +122,28 @@ void TXMLUnionData::ImportNorm(const import::BillFamily& family, int32_t deid, i
     auto entry = norms.entries.find(deid);
     if (entry == norms.entries.end()) return;
 
-    // Layouts per family, made once.
+    // Layouts per family, made once, with the columns of the norm resources that the
+    // summary resource fills.
     struct Layouts {
         TableLayout resources, fees;
+        size_t ordCode, name, spe, unit, price, limitedPrice, type;
+        Layouts(const import::BillFamily& f)
+            : resources(import::NormResourceLayout(*f.normResources)),
+              fees(import::NormFeeLayout(*f.normFees)),
+              ordCode(resources.IndexOf("OrdCode")),
+              name(resources.IndexOf("Name")),
+              spe(resources.IndexOf("Spe")),
+              unit(resources.IndexOf("Unit")),
+              price(resources.IndexOf("Price")),
+              limitedPrice(resources.IndexOf("LimitedPrice")),
+              type(resources.IndexOf("ResourceType")) {}
     };
     static const std::unordered_map<std::string_view, Layouts> kLayouts = [] {
         std::unordered_map<std::string_view, Layouts> m;
-        for (const import::BillFamily& f : import::kBillFamilies)
-            m.emplace(f.table, Layouts{import::NormResourceLayout(f.normResources), import::NormFeeLayout(f.normFees)});
+        for (const import::BillFamily& f : import::kBillFamilies) m.emplace(f.table->name, Layouts(f));
         return m;
     }();
-    const Layouts& layouts = kLayouts.at(family.table);
+    const Layouts& layouts = kLayouts.at(family.table->name);
     static const import::AttrPicker kItemPick({"Code", "LimitedPrice"});
 
     std::vector<Cell> row;
@@ -209,13 +154,13 @@ void TXMLUnionData::ImportNorm(const import::BillFamily& family, int32_t deid, i
             const char* v[2];
             kItemPick.Pick(c, v);
             const import::NormLookups::Resource* r = norms.FindResource(v[0] ? v[0] : "");
-            import::SetText(row[import::kResOrdCode], r ? r->ordCode : std::string_view());
-            import::SetText(row[import::kResName], r ? r->name : std::string_view());
-            import::SetText(row[import::kResSpe], r ? r->spe : std::string_view());
-            import::SetText(row[import::kResUnit], r ? r->unit : std::string_view());
-            import::SetText(row[import::kResType], r ? r->type : std::string_view());
-            row[import::kResPrice] = r ? r->price : 0.0;
-            row[import::kResLimited] = v[1] ? import::FloatOr0(v[1]) : (r ? r->limitedPrice : 0.0);
+            import::SetText(row[layouts.ordCode], r ? r->ordCode : std::string_view());
+            import::SetText(row[layouts.name], r ? r->name : std::string_view());
+            import::SetText(row[layouts.spe], r ? r->spe : std::string_view());
+            import::SetText(row[layouts.unit], r ? r->unit : std::string_view());
+            import::SetText(row[layouts.type], r ? r->type : std::string_view());
+            row[layouts.price] = r ? r->price : 0.0;
+            row[layouts.limitedPrice] = v[1] ? import::FloatOr0(v[1]) : (r ? r->limitedPrice : 0.0);
             WriteRow(layouts.resources, billHandle, NewGuidText(), row);
         } else if (name == "NormRateItem") {
             layouts.fees.Fill(c, row);
@@ -235,7 +180,7 @@ void TXMLUnionData::ImportBill(const import::BillFamily& family, int32_t parentH
                                                           : reader_->FindRootChild(family.container);
     if (!container) return;
 
-    const TableLayout layout = import::BillLayout(family.table, hasBRate_);
+    const TableLayout layout = import::BillLayout(*family.table, hasBRate_);
     const size_t iType = layout.IndexOf("Type");
     const size_t iVariable = layout.IndexOf("Variable");
     const size_t iDeid = layout.IndexOf("DEID");

@@ -98,20 +98,11 @@ int32_t TXMLUnionData::WriteRow(const TableLayout& layout, int32_t pHandle, std:
 
 namespace {
 
-const std::vector<import::HostField> kJbxxHost = {
-    {"Handle", DataFieldType::Integer, 0}, {"UID", DataFieldType::String, 38},
-    {"OrdCode", DataFieldType::String, 30}, {"Name", DataFieldType::String, 255},
-    {"Unit", DataFieldType::String, 20},    {"Content", DataFieldType::String, 255},
-    {"Remark", DataFieldType::String, 255}, {"Variable", DataFieldType::String, 30},
-};
+// The host's basic information as the exchange table holds it.
+const std::vector<DataSetField> kJbxxHost = SchemaFields(schema::kJBXX, {.hostNames = true});
 
 const TableLayout& JbxxLayout() {
-    static const TableLayout layout("JBXX", {{"OrdCode", "OrdCode", Conv::Text},
-                                             {"Name", "Name", Conv::Text},
-                                             {"Unit", "Unit", Conv::Text},
-                                             {"Content", "Content", Conv::Text},
-                                             {"Remark", "Remark", Conv::Text},
-                                             {"Variable", "Variable", Conv::Text}});
+    static const TableLayout layout(schema::kJBXX, Conv::Text);
     return layout;
 }
 
@@ -194,22 +185,14 @@ void TXMLUnionData::ImportJBXX(int32_t parentHandle, int32_t pHandle) {
 
 namespace {
 
-const std::vector<import::HostField> kQtxmHost = {
-    {"Handle", DataFieldType::Integer, 0},  {"UID", DataFieldType::String, 38},
-    {"OrdCode", DataFieldType::String, 30}, {"Name", DataFieldType::String, 255},
-    {"Unit", DataFieldType::String, 20},    {"Quantity", DataFieldType::String, 255},
-    {"Price", DataFieldType::Float, 0},     {"Total", DataFieldType::Float, 0},
-    {"Remark", DataFieldType::String, 255}, {"Variable", DataFieldType::String, 30},
-    {"Level", DataFieldType::Integer, 0},
-};
+// The host's other items and cost summary as the exchange tables hold them.
+const std::vector<DataSetField> kQtxmHost = SchemaFields(schema::kQTXM, {.hostNames = true});
+const std::vector<DataSetField> kGchzHost = SchemaFields(schema::kGCHZ, {.hostNames = true});
 
-const std::vector<import::HostField> kGchzHost = {
-    {"Handle", DataFieldType::Integer, 0},  {"UID", DataFieldType::String, 38},
-    {"OrdCode", DataFieldType::String, 30}, {"Name", DataFieldType::String, 255},
-    {"Unit", DataFieldType::String, 20},    {"Total", DataFieldType::Float, 0},
-    {"Remark", DataFieldType::String, 255}, {"Variable", DataFieldType::String, 30},
-    {"Level", DataFieldType::Integer, 0},
-};
+// The levelled kinds read their numbers as numbers; the level is the importer's own.
+TableLayout LevelledLayout(const schema::Table& table) {
+    return TableLayout(table, Conv::Number, {import::Special(schema::kLevel.name)});
+}
 
 }  // namespace
 
@@ -228,35 +211,10 @@ struct LevelledKind {
 
 void TXMLUnionData::ImportLevelledTables(int32_t parentHandle, int32_t pHandle) {
     static const import::LevelledKind kKinds[] = {
-        {TableLayout("QTXM", {{"OrdCode", "OrdCode", Conv::Text},
-                              {"Name", "Name", Conv::Text},
-                              {"Unit", "Unit", Conv::Text},
-                              {"Quantity", "Quantity", Conv::Text},
-                              {"Price", "Price", Conv::Number},
-                              {"Total", "Total", Conv::Number},
-                              {"Remark", "Remark", Conv::Text},
-                              {"Variable", "Variable", Conv::Text},
-                              {"iLevel", nullptr, Conv::Special}}),
-         "OtherProjectTable", {&IDataProvider::GetQTXM, &kQtxmHost, "Name"}, import::IntOr0},
-        {TableLayout("LXXM", {{"OrdCode", "OrdCode", Conv::Text},
-                              {"Name", "Name", Conv::Text},
-                              {"Spe", "Spe", Conv::Text},
-                              {"Unit", "Unit", Conv::Text},
-                              {"Quantity", "Quantity", Conv::Text},
-                              {"Price", "Price", Conv::Number},
-                              {"Total", "Total", Conv::Number},
-                              {"Remark", "Remark", Conv::Text},
-                              {"Variable", "Variable", Conv::Text},
-                              {"iLevel", nullptr, Conv::Special}}),
-         "SporadicWorkProjectTable", {}, import::IntOrMinus1},
-        {TableLayout("GCHZ", {{"OrdCode", "OrdCode", Conv::Text},
-                              {"Name", "Name", Conv::Text},
-                              {"Unit", "Unit", Conv::Text},
-                              {"Total", "Total", Conv::Number},
-                              {"Remark", "Remark", Conv::Text},
-                              {"Variable", "Variable", Conv::Text},
-                              {"iLevel", nullptr, Conv::Special}}),
-         "CostTable", {&IDataProvider::GetGCHZ, &kGchzHost, "Name"}, import::IntOr0},
+        {LevelledLayout(schema::kQTXM), "OtherProjectTable", {&IDataProvider::GetQTXM, &kQtxmHost, "Name"},
+         import::IntOr0},
+        {LevelledLayout(schema::kLXXM), "SporadicWorkProjectTable", {}, import::IntOrMinus1},
+        {LevelledLayout(schema::kGCHZ), "CostTable", {&IDataProvider::GetGCHZ, &kGchzHost, "Name"}, import::IntOr0},
     };
     for (const import::LevelledKind& kind : kKinds) ImportLevelled(kind, parentHandle, pHandle);
 }
@@ -266,7 +224,7 @@ void TXMLUnionData::ImportLevelled(const import::LevelledKind& kind, int32_t par
     HostKeys keys = MatchHost(kind.host, parentHandle);
     const TableLayout& layout = kind.layout;
     const size_t iName = layout.IndexOf("Name");
-    const size_t iLevel = layout.IndexOf("iLevel");
+    const size_t iLevel = layout.IndexOf(schema::kLevel.name);
     std::vector<Cell> row;
     import::WalkPreOrder(
         reader_->FindRootChild(kind.container), 0, [](XmlElement, int32_t depth) { return depth + 1; },

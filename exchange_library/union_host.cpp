@@ -20,9 +20,9 @@ const std::string* HostKeys::Take(std::string_view key) {
     return &r.uids[r.next++];
 }
 
-void FetchHost(IDataProvider* provider, ProviderOp op, const std::vector<HostField>& fields, int32_t parentHandle,
+void FetchHost(IDataProvider* provider, ProviderOp op, const std::vector<DataSetField>& fields, int32_t parentHandle,
                MemDataSet& host) {
-    for (const HostField& f : fields) host.AddField(f.name, f.type, f.size);
+    AddFields(host, fields);
     host.Open();
     if (provider) (provider->*op)(parentHandle, &host);
 }

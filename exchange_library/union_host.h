@@ -14,6 +14,7 @@
 
 #include "exchange_interfaces/exchange.h"
 #include "data/memdata/memdataset.h"
+#include "data/memdata/schema_fields.h"
 
 namespace tovk::import {
 
@@ -39,12 +40,6 @@ private:
     std::unordered_map<std::string, Rows, StrHash, std::equal_to<>> rows_;
 };
 
-struct HostField {
-    const char* name;
-    DataFieldType type;
-    int32_t size;
-};
-
 using ProviderOp = int32_t (IDataProvider::*)(int32_t, IDataSet*);
 
 // How the rows of one kind are matched to the host's rows: the host operation that
@@ -53,14 +48,14 @@ using ProviderOp = int32_t (IDataProvider::*)(int32_t, IDataSet*);
 // matched: its rows always get new GUIDs.
 struct HostMatch {
     ProviderOp op = nullptr;
-    const std::vector<HostField>* fields = nullptr;
+    const std::vector<DataSetField>* fields = nullptr;
     const char* key = nullptr;
 };
 
 // Defines the fields on an empty data set, opens it and lets the host append its
 // rows. The result code is not examined: a host that supplies no rows leaves every
 // imported row unmatched.
-void FetchHost(IDataProvider* provider, ProviderOp op, const std::vector<HostField>& fields, int32_t parentHandle,
+void FetchHost(IDataProvider* provider, ProviderOp op, const std::vector<DataSetField>& fields, int32_t parentHandle,
                MemDataSet& host);
 
 // Index of the host rows by keyField, in host order, with their UID text. A row whose

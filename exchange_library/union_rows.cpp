@@ -1,7 +1,10 @@
 #include "exchange_library/union_rows.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "exchange_library/union_convert.h"
 
@@ -45,8 +48,22 @@ void AttrPicker::Pick(XmlElement element, const char** values) const {
     }
 }
 
-TableLayout::TableLayout(const char* table, std::vector<ColumnSpec> columns)
-    : table_(table), columns_(std::move(columns)) {
+TableLayout::TableLayout(const schema::Table& table, Conv numbers, std::initializer_list<ColumnSpec> changes)
+    : table_(table.name) {
+    for (const schema::Column& c : table.Data()) {
+        Conv conv = Conv::Text;
+        if (c.type == schema::ColumnType::Double || c.type == schema::ColumnType::Int) conv = numbers;
+        if (c.type == schema::ColumnType::Bit) conv = Conv::BoolOrFalse;
+        columns_.push_back({c.name, c.name, conv});
+    }
+    for (const ColumnSpec& change : changes) {
+        auto c = std::find_if(columns_.begin(), columns_.end(),
+                              [&](const ColumnSpec& s) { return std::string_view(s.column) == change.column; });
+        if (c == columns_.end())
+            throw std::logic_error(std::string("No column ") + change.column + " in exchange table " + table_);
+        if (change.attribute) c->attribute = change.attribute;
+        c->conv = change.conv;
+    }
     fields_ = "Handle,PHandle,UID";
     std::vector<std::string> names;
     for (const ColumnSpec& c : columns_) {

@@ -2,12 +2,14 @@
 // Row building blocks shared by the importers: reading a row element's attributes in
 // one pass, and table layouts that say which attribute fills which column.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "exchange_interfaces/exchange_schema.h"
 #include "exchange_library/databasefile.h"
 #include "exchange_library/yqxml.h"
 
@@ -45,19 +47,27 @@ enum class Conv : uint8_t {
     Special,      // filled by the importer itself (no attribute)
 };
 
+// A column that its importer fills otherwise than its kind's rule: from another
+// attribute (nullptr: the attribute of the column's name), by another conversion, or
+// by the importer itself (Special).
 struct ColumnSpec {
     const char* column;
-    const char* attribute;  // nullptr for Special
+    const char* attribute;
     Conv conv;
 };
+inline ColumnSpec Special(const char* column) { return {column, nullptr, Conv::Special}; }
+inline ColumnSpec Converted(const char* column, Conv conv) { return {column, nullptr, conv}; }
 
 // One value of a row as handed to the database.
 using Cell = DbValue;
 
-// A temporary table's layout: Handle, PHandle, UID, then the columns in order.
+// A temporary table's layout: Handle, PHandle, UID, then every other column of the
+// table in its order, each read from the attribute of its own name: Varchar and Text
+// columns as Text, Double and Int columns by the kind's conversion for numbers, Bit
+// columns as BoolOrFalse; the changes name the columns read otherwise.
 class TableLayout {
 public:
-    TableLayout(const char* table, std::vector<ColumnSpec> columns);
+    TableLayout(const schema::Table& table, Conv numbers, std::initializer_list<ColumnSpec> changes = {});
 
     const char* table() const { return table_; }
     const std::string& fields() const { return fields_; }
