@@ -40,9 +40,9 @@
 #include "data/globals.h"
 #include "data/memory_tuning.h"
 #include "data/base/number.h"
-#include "support/fake_child.h"
-#include "support/project_builder.h"
-#include "support/temp_dir.h"
+#include "tests/support/fake_child.h"
+#include "tests/support/project_builder.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using namespace tovk::testing;

@@ -4,7 +4,7 @@
 #include "checking/calculators.h"
 #include "checking/check_managers.h"
 #include "data/database.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::TempDir;

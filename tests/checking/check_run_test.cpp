@@ -10,9 +10,9 @@
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/base/gbk.h"
-#include "support/fake_child.h"
-#include "support/fake_interaction.h"
-#include "support/temp_dir.h"
+#include "tests/support/fake_child.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using namespace tovk::testing;

@@ -3,7 +3,7 @@
 
 #include "checking/check_config.h"
 #include "data/base/gbk.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::TempDir;

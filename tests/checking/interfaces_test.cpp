@@ -6,7 +6,7 @@
 #include "checking/check_managers.h"
 #include "data/ichild.h"
 #include "data/datalist.h"
-#include "support/slot_of.h"
+#include "tests/support/slot_of.h"
 
 using namespace tovk;
 

@@ -5,7 +5,7 @@
 #include "checking/check_managers.h"
 #include "checking/measures_ratio.h"
 #include "data/database.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::TempDir;

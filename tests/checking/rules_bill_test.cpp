@@ -5,7 +5,7 @@
 
 #include "checking/bill_rules.h"
 #include "data/base/guid_util.h"
-#include "rules_support.h"
+#include "tests/checking/rules_support.h"
 
 using namespace tovk;
 using namespace tovk::testing;

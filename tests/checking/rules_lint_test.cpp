@@ -16,8 +16,8 @@
 #include "data/database.h"
 #include "data/base/gbk.h"
 #include "data/base/number.h"
-#include "support/project_builder.h"
-#include "support/temp_dir.h"
+#include "tests/support/project_builder.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using namespace tovk::testing;

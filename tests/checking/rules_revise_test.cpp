@@ -7,7 +7,7 @@
 
 #include "checking/revise.h"
 #include "data/base/gbk.h"
-#include "rules_support.h"
+#include "tests/checking/rules_support.h"
 
 using namespace tovk;
 using namespace tovk::testing;

@@ -7,7 +7,7 @@
 
 #include "checking/check_managers.h"
 #include "data/base/number.h"
-#include "rules_support.h"
+#include "tests/checking/rules_support.h"
 
 using namespace tovk;
 using namespace tovk::testing;

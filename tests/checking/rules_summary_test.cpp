@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "checking/summary_rules.h"
-#include "rules_support.h"
+#include "tests/checking/rules_support.h"
 
 using namespace tovk;
 using namespace tovk::testing;

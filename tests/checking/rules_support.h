@@ -13,10 +13,10 @@
 #include "checking/check_intf.h"
 #include "data/database.h"
 #include "data/globals.h"
-#include "support/fake_child.h"
-#include "support/fake_interaction.h"
-#include "support/project_builder.h"
-#include "support/temp_dir.h"
+#include "tests/support/fake_child.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/project_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace tovk::testing {
 

@@ -13,8 +13,8 @@
 #include "data/globals.h"
 #include "data/base/gbk.h"
 #include "data/base/zip_container.h"
-#include "support/temp_dir.h"
-#include "zip_fixtures.h"
+#include "tests/data/zip_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using namespace tovk::testing;

@@ -7,7 +7,7 @@
 
 #include "data/attrfile.h"
 #include "data/base/atomic_file.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tovk {
 namespace {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "data/cgs.h"
-#include "support/slot_of.h"
+#include "tests/support/slot_of.h"
 
 using namespace tovk;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/database.h"
-#include "file_builder.h"
+#include "tests/data/file_builder.h"
 
 using namespace tovk;
 using namespace filetest;

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "data/fileio.h"
-#include "file_builder.h"
+#include "tests/data/file_builder.h"
 
 using namespace tovk;
 using namespace filetest;

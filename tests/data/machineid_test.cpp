@@ -6,7 +6,7 @@
 #include "data/globals.h"
 #include "data/machineid.h"
 #include "data/base/gbk.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 

@@ -9,8 +9,8 @@
 #include "data/routines.h"
 #include "data/base/gbk.h"
 #include "data/base/guid_util.h"
-#include "support/fake_tree_list.h"
-#include "support/temp_dir.h"
+#include "tests/support/fake_tree_list.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::FakeTreeList;

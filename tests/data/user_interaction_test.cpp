@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "data/user_interaction.h"
-#include "support/fake_interaction.h"
+#include "tests/support/fake_interaction.h"
 
 using namespace tovk;
 using tovk::testing::FakeInteraction;

@@ -7,7 +7,7 @@
 
 #include "data/datalist.h"
 #include "data/base/gbk.h"
-#include "file_builder.h"
+#include "tests/data/file_builder.h"
 
 using namespace tovk;
 using filetest::Bytes;

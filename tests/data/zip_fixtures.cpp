@@ -1,4 +1,4 @@
-#include "zip_fixtures.h"
+#include "tests/data/zip_fixtures.h"
 
 #include <zlib.h>
 

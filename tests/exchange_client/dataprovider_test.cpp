@@ -14,7 +14,7 @@
 #include "data/base/guid_util.h"
 #include "exchange_client/dataprovider.h"
 #include "data/memdata/memdataset.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tovk::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "fake_server.h"
+#include "tests/exchange_client/fake_server.h"
 
 #include <algorithm>
 #include <stdexcept>

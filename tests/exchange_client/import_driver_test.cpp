@@ -8,10 +8,11 @@
 #include "data/database.h"
 #include "data/globals.h"
 #include "exchange_client/import_run.h"
-#include "fake_server.h"
-#include "project_builder.h"
-#include "support/fake_interaction.h"
-#include "support/temp_dir.h"
+#include "tests/exchange_client/fake_server.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
+#include "tests/support/project_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace tovk::testing {
 namespace {
@@ -68,7 +69,7 @@ void FillFile(FakeServer& s) {
 
 TEST(ImportRun, KindsInOrderWithTheirProgressTexts) {
     TempDir dir;
-    ImportGlobalsGuard globals;
+    GlobalsGuard globals;
     g_SetInfo.TenderSide = false;
     auto db = PopulatedProject(dir);
     FakeServer s;
@@ -102,7 +103,7 @@ TEST(ImportRun, KindsInOrderWithTheirProgressTexts) {
 TEST(ImportRun, QTXMVariantFollowsTheSwitch) {
     for (bool quantities : {false, true}) {
         TempDir dir;
-        ImportGlobalsGuard globals;
+        GlobalsGuard globals;
         g_SetInfo.TenderSide = true;
         g_IsImportQTXMQuantities = quantities;
         auto db = TYQDataBase::Create((dir / "ATemp.dat").string());
@@ -120,7 +121,7 @@ TEST(ImportRun, FailureLeavesTheProjectAsItWas) {
         for (bool tender : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "call " << failAt << (tender ? " tendering" : " bidding"));
             TempDir dir;
-            ImportGlobalsGuard globals;
+            GlobalsGuard globals;
             g_SetInfo.TenderSide = tender;
             g_PrjAttri.SoftCode = "old";
             auto db = PopulatedProject(dir);
@@ -140,7 +141,7 @@ TEST(ImportRun, FailureLeavesTheProjectAsItWas) {
 
 TEST(ImportRun, BadIdentityFailsAndRestores) {
     TempDir dir;
-    ImportGlobalsGuard globals;
+    GlobalsGuard globals;
     g_SetInfo.TenderSide = false;
     auto db = PopulatedProject(dir);
     std::vector<std::string> before = AllTableBytes(*db);
@@ -156,7 +157,7 @@ TEST(ImportRun, BadIdentityFailsAndRestores) {
 TEST(ImportRun, SecondImportOfTheSameFileChangesNothing) {
     for (bool tender : {false, true}) {
         TempDir dir;
-        ImportGlobalsGuard globals;
+        GlobalsGuard globals;
         g_SetInfo.TenderSide = tender;
         auto db = PopulatedProject(dir);
         FakeServer s;

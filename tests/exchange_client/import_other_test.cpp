@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "exchange_client/import_driver.h"
-#include "fake_server.h"
-#include "project_builder.h"
+#include "tests/exchange_client/fake_server.h"
+#include "tests/support/project_builder.h"
 
 namespace tovk::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include "data/globals.h"
 #include "data/base/guid_util.h"
 #include "exchange_client/import_driver.h"
-#include "project_builder.h"
+#include "tests/support/project_builder.h"
 
 namespace tovk::testing {
 namespace {

@@ -11,9 +11,10 @@
 #include "data/globals.h"
 #include "exchange_client/library_binding.h"
 #include "exchange_interfaces/library_exports.h"
-#include "project_builder.h"
-#include "support/fake_interaction.h"
-#include "support/temp_dir.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
+#include "tests/support/project_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 // What the stand-in libraries report, with g_Busy at that moment.
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 // temporary database and a project.
 struct ProgramFolder {
     TempDir dir;
-    ImportGlobalsGuard globals;
+    GlobalsGuard globals;
     std::unique_ptr<TYQDataBase> db;
 
     explicit ProgramFolder(const std::string& variant) {

@@ -6,7 +6,7 @@
 
 #include "data/base/guid_util.h"
 #include "exchange_interfaces/exchange.h"
-#include "support/slot_of.h"
+#include "tests/support/slot_of.h"
 
 using namespace tovk;
 

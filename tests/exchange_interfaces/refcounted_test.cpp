@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange_interfaces/refcounted.h"
-#include "support/slot_of.h"
+#include "tests/support/slot_of.h"
 
 using namespace tovk;
 

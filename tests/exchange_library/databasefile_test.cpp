@@ -10,7 +10,7 @@
 
 #include "data/base/number.h"
 #include "exchange_library/databasefile.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::ReadBytes;

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "exchange_library/dllsettings.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::TempDir;

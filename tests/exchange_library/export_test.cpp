@@ -12,8 +12,8 @@
 
 #include "data/base/gbk.h"
 #include "exchange_library/export.h"
-#include "support/fake_provider.h"
-#include "support/temp_dir.h"
+#include "tests/support/fake_provider.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::FakeHost;

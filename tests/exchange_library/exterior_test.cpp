@@ -11,7 +11,7 @@
 #include "data/memdata/memdataset.h"
 #include "exchange_library/databasefile.h"
 #include "exchange_library/exterior.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::TempDir;

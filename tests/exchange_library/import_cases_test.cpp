@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/base/number.h"
-#include "import_support.h"
+#include "tests/exchange_library/import_support.h"
 
 namespace tovk::import_testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "data/base/gbk.h"
-#include "import_support.h"
-#include "support/temp_dir.h"
+#include "tests/exchange_library/import_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace tovk::import_testing {
 

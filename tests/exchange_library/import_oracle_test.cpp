@@ -16,7 +16,7 @@
 #include "data/base/gbk.h"
 #include "data/base/number.h"
 #include "exchange_library/tempschema.h"
-#include "import_support.h"
+#include "tests/exchange_library/import_support.h"
 
 namespace tovk::import_testing {
 namespace {

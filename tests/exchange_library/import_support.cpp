@@ -1,4 +1,4 @@
-#include "import_support.h"
+#include "tests/exchange_library/import_support.h"
 
 #include <stdexcept>
 
@@ -9,7 +9,7 @@
 #include "exchange_library/tempschema.h"
 #include "exchange_library/union_data.h"
 #include "exchange_library/yqxml.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tovk::import_testing {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/fake_provider.h"
+#include "tests/support/fake_provider.h"
 
 namespace tovk::import_testing {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "exchange_library/librarylog.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::ReadBytes;

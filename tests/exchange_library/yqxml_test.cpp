@@ -8,7 +8,7 @@
 
 #include "data/base/gbk.h"
 #include "exchange_library/yqxml.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::ReadBytes;

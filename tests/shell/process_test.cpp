@@ -14,7 +14,7 @@
 #include "data/base/gbk.h"
 #include "data/base/zip_container.h"
 #include "shell/startup_password.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 namespace fs = std::filesystem;

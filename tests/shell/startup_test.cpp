@@ -13,7 +13,7 @@
 #include "data/base/number.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::TempDir;

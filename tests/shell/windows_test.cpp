@@ -18,8 +18,8 @@
 #include "shell/splash.h"
 #include "shell/startup.h"
 #include "shell/weblinks.h"
-#include "support/qt/qt_app.h"
-#include "support/temp_dir.h"
+#include "tests/support/qt/qt_app.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 

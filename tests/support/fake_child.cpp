@@ -1,4 +1,4 @@
-#include "support/fake_child.h"
+#include "tests/support/fake_child.h"
 
 #include <stdexcept>
 

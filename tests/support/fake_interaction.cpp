@@ -1,4 +1,4 @@
-#include "fake_interaction.h"
+#include "tests/support/fake_interaction.h"
 
 #include "data/base/number.h"
 

@@ -1,4 +1,4 @@
-#include "support/fake_provider.h"
+#include "tests/support/fake_provider.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "support/project_builder.h"
+#include "tests/support/project_builder.h"
 
 #include <cstring>
 

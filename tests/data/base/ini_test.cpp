@@ -9,7 +9,7 @@
 
 #include "data/base/gbk.h"
 #include "data/base/ini_file.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::ReadBytes;

@@ -12,8 +12,8 @@
 #include "data/gui/filedialogs.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
-#include "support/fake_interaction.h"
-#include "support/qt/qt_app.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/qt/qt_app.h"
 
 using namespace tovk;
 

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "data/gui/qtuserinteraction.h"
-#include "support/qt/qt_app.h"
+#include "tests/support/qt/qt_app.h"
 
 using namespace tovk;
 

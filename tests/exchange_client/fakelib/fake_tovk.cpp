@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "../fake_server.h"
+#include "tests/exchange_client/fake_server.h"
 #include "exchange_interfaces/library_exports.h"
 
 using namespace tovk;

@@ -23,11 +23,12 @@
 #include "exchange_client/import_run.h"
 #include "exchange_client/library_binding.h"
 #include "data/memdata/memdataset.h"
-#include "exchange_library/loaded/library_support.h"
-#include "support/fake_interaction.h"
-#include "support/temp_dir.h"
 #include "tests/exchange_client/loaded/priced_bill.h"
-#include "tests/exchange_client/project_builder.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
+#include "tests/support/loaded_library.h"
+#include "tests/support/project_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace tovk::testing {
 namespace {
@@ -39,7 +40,7 @@ namespace fs = std::filesystem;
 // reads are put back afterwards.
 struct Host {
     TempDir dir;
-    ImportGlobalsGuard globals;
+    GlobalsGuard globals;
     std::unique_ptr<TYQDataBase> db;
 
     explicit Host(bool tenderSide) {

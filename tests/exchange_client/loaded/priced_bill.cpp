@@ -2,7 +2,7 @@
 
 #include "data/base/gbk.h"
 #include "data/base/number.h"
-#include "tests/exchange_client/project_builder.h"
+#include "tests/support/project_builder.h"
 
 namespace tovk::testing {
 namespace {

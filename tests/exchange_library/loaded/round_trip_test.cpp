@@ -15,9 +15,9 @@
 
 #include "data/base/number.h"
 #include "data/memdata/memdataset.h"
-#include "library_support.h"
-#include "support/fake_provider.h"
-#include "support/temp_dir.h"
+#include "tests/support/fake_provider.h"
+#include "tests/support/loaded_library.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using namespace tovk::testing;

@@ -10,7 +10,7 @@
 #include "data/base/guid_util.h"
 #include "data/database.h"
 #include "reports/data/report_classes.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::TempDir;

@@ -16,9 +16,9 @@
 #include "reports/data/report_factory.h"
 #include "reports/data/report_fallback.h"
 #include "reports/data/run_report.h"
-#include "support/fake_child.h"
-#include "support/fake_interaction.h"
-#include "support/temp_dir.h"
+#include "tests/support/fake_child.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::FakeChild;

@@ -15,7 +15,7 @@
 
 #include "data/base/gbk.h"
 #include "exchange_interfaces/library_exports.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tovk::testing {
 
