@@ -66,14 +66,14 @@ bool TImportXML::Import(TYQDataBase& database, const std::string& fileName, std:
     BusyGuard busy;
     Library library;
     if (!library.Loaded()) {
-        SetMessage(message, "the exchange library cannot be loaded");
+        SetMessage(message, "无法加载交换接口库“" + std::string(kLibraryFileName) + "”");
         return false;
     }
     auto exterior = reinterpret_cast<ExteriorProc>(library.Symbol(kExteriorExport));
     ShowProgress("正在查询接口.....", 100);
     bool result = false;
     if (!exterior) {
-        SetMessage(message, "the exchange library has no Exterior export");
+        SetMessage(message, "交换接口库中没有导入函数 Exterior");
     } else {
         RefPtr<IDataPush> push(new TDataPush(database));
         RefPtr<IRefCounted> returned;
@@ -83,18 +83,20 @@ bool TImportXML::Import(TYQDataBase& database, const std::string& fileName, std:
             StepProgress(5);
             char text[kMessageSize] = {};
             if (exterior(returned.put(), push.get(), fileName.c_str(), text, kMessageSize) != 0)
-                throw std::runtime_error(text[0] ? text : "the exchange file could not be imported");
+                throw std::runtime_error(text[0] ? text : "无法导入交换文件“" + fileName + "”");
             void* found = nullptr;
             if (!returned || returned->QueryInterface(IID_I_Exterior, &found) != S_OK_ || !found)
-                throw std::runtime_error("the exchange library returned no imported-rows server");
+                throw std::runtime_error("交换接口库没有返回导入的数据");
             server = RefPtr<I_Exterior>::Adopt(static_cast<I_Exterior*>(found));
             SetProgressText("准备导入数据......");
             TImport(database, server.get()).Run();
             result = true;
+        } catch (const std::logic_error& e) {
+            SetMessage(message, "导入交换文件“" + fileName + "”失败：程序内部错误（" + e.what() + "）");
         } catch (const std::exception& e) {
             SetMessage(message, e.what());
         } catch (...) {
-            SetMessage(message, "the import failed");
+            SetMessage(message, "导入交换文件“" + fileName + "”失败");
         }
         // Every reference into the library goes before it is unloaded.
         push.reset();
@@ -111,18 +113,18 @@ bool TExportXML::Export(TYQDataBase& database, const std::string& fileName, std:
     BusyGuard busy;
     Library library;
     if (!library.Loaded()) {
-        SetMessage(message, "the exchange library cannot be loaded");
+        SetMessage(message, "无法加载交换接口库“" + std::string(kLibraryFileName) + "”");
         return false;
     }
     auto exportL = reinterpret_cast<ExportLProc>(library.Symbol(kExportLExport));
     if (!exportL) {
-        SetMessage(message, "the exchange library has no ExportL export");
+        SetMessage(message, "交换接口库中没有导出函数 ExportL");
         return false;
     }
     RefPtr<IDataPush> push(new TDataPush(database));
     char text[kMessageSize] = {};
     bool result = exportL(push.get(), fileName.c_str(), text, kMessageSize) == 0;
-    if (!result) SetMessage(message, text[0] ? text : "the exchange file could not be written");
+    if (!result) SetMessage(message, text[0] ? text : "无法写入交换文件“" + fileName + "”");
     push.reset();
     return result;
 }

@@ -170,11 +170,12 @@ TDataBaseFile::TDataBaseFile(std::string path, Mode mode, const TLibraryLog& log
         inTransaction_ = rc == SQLITE_OK;
     }
     if (rc != SQLITE_OK) {
-        std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        message += " (" + path_ + ")";
+        std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        std::string message = "无法" + std::string(mode == Mode::Create ? "建立" : "打开") + "临时数据库“" + path_ +
+                              "”（详细信息：" + detail + "）";
         sqlite3_close(db_);
         db_ = nullptr;
-        if (mode == Mode::Create) log_.WriteLog("CreateDB" + message);
+        if (mode == Mode::Create) log_.WriteLog("CreateDB" + detail + " (" + path_ + ")");
         throw std::runtime_error(message);
     }
 }
@@ -291,7 +292,7 @@ void TDataBaseFile::InsertRow(std::string_view table, std::string_view fields, s
 
 std::unique_ptr<TDbQuery> TDataBaseFile::OpenQuery(std::string_view table, std::optional<int32_t> pHandle) {
     const TableSchema* t = FindTempTable(table);
-    if (!t) throw std::runtime_error("The table '" + std::string(table) + "' does not exist");
+    if (!t) throw std::runtime_error("临时数据库中没有数据表“" + std::string(table) + "”");
     sqlite3_stmt*& st = queries_[{t, pHandle.has_value()}];
     if (!st) {
         std::string sql = "Select * From [" + std::string(t->name) + "]";
@@ -311,7 +312,7 @@ std::unique_ptr<TDbQuery> TDataBaseFile::OpenQuery(std::string_view table, std::
         if (!shapeOk) {
             sqlite3_finalize(prepared);
             queries_.erase({t, pHandle.has_value()});
-            throw std::runtime_error("The table '" + std::string(t->name) + "' does not have the expected columns");
+            throw std::runtime_error("临时数据库的数据表“" + std::string(t->name) + "”的字段与预期的不同");
         }
         st = prepared;
     }

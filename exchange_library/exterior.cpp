@@ -27,7 +27,7 @@ TXMLExterior::~TXMLExterior() {
 }
 
 void TXMLExterior::FillDataSet(IDataSet* dataSet, std::string_view table, std::optional<int32_t> pHandle) {
-    if (!dataSet || !dataSet->IsActive()) throw std::runtime_error("The data set is not open");
+    if (!dataSet || !dataSet->IsActive()) throw std::runtime_error("读取导入的数据时数据集没有打开");
     std::unique_ptr<TDbQuery> q = db_->OpenQuery(table, pHandle);
     // The column of each field, or -1 for RECID (the data set's own record number).
     std::vector<int> columns;
@@ -49,7 +49,7 @@ void TXMLExterior::FillDataSet(IDataSet* dataSet, std::string_view table, std::o
             int column = columns[static_cast<size_t>(i)];
             if (column < 0) {
                 dataSet->Cancel();
-                throw std::runtime_error("The table '" + std::string(table) + "' has no column '" + name + "'");
+                throw std::runtime_error("导入的数据表“" + std::string(table) + "”中没有字段“" + name + "”");
             }
             DbValue v = q->Value(column);
             bool ok = std::visit(
@@ -64,8 +64,8 @@ void TXMLExterior::FillDataSet(IDataSet* dataSet, std::string_view table, std::o
                 v);
             if (!ok) {
                 dataSet->Cancel();
-                throw std::runtime_error("The field '" + std::string(name) + "' cannot take the value of table '" +
-                                         std::string(table) + "', Handle " + HandleText(*q));
+                throw std::runtime_error("导入的数据表“" + std::string(table) + "”第 " + HandleText(*q) +
+                                         " 行的值不能放入字段“" + name + "”");
             }
         }
         dataSet->Post();

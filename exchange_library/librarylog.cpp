@@ -60,7 +60,7 @@ std::string FormatLogLine(const LogTime& t, std::string_view message) {
     s.push_back(':');
     Put2(s, t.second);
     s.append(": ");
-    s.append(Utf8ToGbk(message));
+    s.append(Utf8ToGbkLossless(message));
     s.append("\r\n");
     return s;
 }

@@ -51,10 +51,10 @@ void ClearMessage(char* msg, uint32_t msgSize) {
 }
 
 RefPtr<IDataProvider> ProviderOf(IDataPush* push) {
-    if (!push) throw std::runtime_error("No data push object");
+    if (!push) throw std::runtime_error("程序没有提供项目数据接口");
     RefPtr<IDataProvider> provider;
     push->GetProvider(provider.put());
-    if (!provider) throw std::runtime_error("The host gave no data provider");
+    if (!provider) throw std::runtime_error("程序没有提供项目数据");
     return provider;
 }
 
@@ -73,12 +73,12 @@ int32_t ExportFile(IDataPush* push, const char* path, char* msg, uint32_t msgSiz
         written = exporter.Build(&error);
     }
     if (written) return 0;
-    if (error.empty()) error = "No file name was given for the export";
+    if (error.empty()) error = "没有指定导出的文件名";
     return Fail(error, msg, msgSize);
 }
 
 int32_t ImportFile(IRefCounted** result, IDataPush* push, const char* path) {
-    if (!result) throw std::runtime_error("No result variable was given for the import");
+    if (!result) throw std::runtime_error("导入时没有提供存放结果的变量");
     std::string folder = HostFolder();
     g_settings = ReadDllSettings(folder);
     const std::string dbPath = TempDatabasePath(folder);
@@ -87,8 +87,8 @@ int32_t ImportFile(IRefCounted** result, IDataPush* push, const char* path) {
     std::error_code ec;
     std::filesystem::remove(dbPath, ec);
     if (std::filesystem::exists(std::filesystem::symlink_status(dbPath)))
-        throw std::runtime_error("The temporary database \"" + dbPath + "\" cannot be removed" +
-                                 (ec ? ": " + ec.message() : std::string()));
+        throw std::runtime_error("无法删除上次留下的临时数据库“" + dbPath + "”" +
+                                 (ec ? "（系统错误代码 " + std::to_string(ec.value()) + "）" : std::string()));
     TLibraryLog log(folder);
     try {
         {
@@ -97,7 +97,8 @@ int32_t ImportFile(IRefCounted** result, IDataPush* push, const char* path) {
             RefPtr<IDataProvider> provider = ProviderOf(push);
             TXMLUnionData importer(db, path ? path : "", provider.get(), g_settings.HasBRate, log);
             std::string error;
-            if (!importer.Run(&error)) throw std::runtime_error(error);
+            if (!importer.Run(&error))
+                throw std::runtime_error("导入交换文件“" + std::string(path ? path : "") + "”失败：" + error);
         }  // the importer, the provider and the database are freed here, in that order
         auto* server = new TXMLExterior(dbPath, log);
         server->AddRef();
@@ -121,7 +122,7 @@ TOVK_EXPORT int32_t ExportL(tovk::IDataPush* push, const char* path, char* msg, 
     } catch (const std::exception& e) {
         return tovk::Fail(e.what(), msg, msgSize);
     } catch (...) {
-        return tovk::Fail("Unknown error", msg, msgSize);
+        return tovk::Fail("导出时发生未知错误", msg, msgSize);
     }
 }
 
@@ -133,6 +134,6 @@ TOVK_EXPORT int32_t Exterior(tovk::IRefCounted** result, tovk::IDataPush* push, 
     } catch (const std::exception& e) {
         return tovk::Fail(e.what(), msg, msgSize);
     } catch (...) {
-        return tovk::Fail("Unknown error", msg, msgSize);
+        return tovk::Fail("导入时发生未知错误", msg, msgSize);
     }
 }

@@ -24,19 +24,21 @@ TXMLUnionData::TXMLUnionData(TDataBaseFile& database, std::string_view fileName,
                              bool hasBRate, const TLibraryLog& log)
     : db_(database), log_(log), provider_(provider), reader_(std::make_unique<TYQFileRW>()), hasBRate_(hasBRate) {
     reader_->Load(fileName);
-    // A well-formed XML file that holds none of the exchange containers is some other
-    // document. Imported, it would read as a file without rows, and on the tendering
-    // side that empties the bill; it is refused instead. (A blank name stands for an
-    // empty document on purpose and stays allowed.)
+    // A root named "Project" is an exchange file whatever it holds: an empty project
+    // is written as <Project></Project>, and missing containers are never an error.
+    // A well-formed XML file of another root that holds none of the exchange
+    // containers is some other document. Imported, it would read as a file without
+    // rows, and on the tendering side that empties the bill; it is refused instead.
+    // (A blank name stands for an empty document on purpose and stays allowed.)
     static constexpr std::string_view kContainers[] = {
         "AttributeTable",    "BasicInforTable",          "ConstructionTable", "MeasureProjectTable",
         "OtherProjectTable", "SporadicWorkProjectTable", "CostTable",         "ResourceTable",
         "NormTable"};
-    if (TrimBlanks(fileName).empty()) return;
+    if (TrimBlanks(fileName).empty() || reader_->Root().Name() == "Project") return;
     for (std::string_view name : kContainers)
         if (reader_->FindRootChild(name)) return;
-    throw std::runtime_error("\"" + std::string(fileName) + "\" is not an exchange file: its root element \"" +
-                             std::string(reader_->Root().Name()) + "\" holds none of the exchange tables");
+    throw std::runtime_error("“" + std::string(fileName) + "”不是交换文件：它的根元素“" +
+                             std::string(reader_->Root().Name()) + "”中没有任何交换数据表");
 }
 
 TXMLUnionData::~TXMLUnionData() = default;
@@ -52,7 +54,7 @@ bool TXMLUnionData::Run(std::string* error) {
     } catch (const std::exception& e) {
         message = e.what();
     } catch (...) {
-        message = "unknown error";
+        message = "未知错误";
     }
     log_.WriteLog("Union: " + message);
     if (error) *error = message;

@@ -7,9 +7,13 @@
 // mark, a declared UTF-8 encoding, or a UTF-16 byte-order mark. It refuses, with a
 // message naming the byte offset in the file, anything that is not well-formed:
 // bad XML, not exactly one top-level element, a declaration that is not the very
-// first thing or occurs twice, text outside the root, and bytes that are not valid
-// in the file's encoding. Attribute values keep their line breaks exactly as
-// written (no whitespace normalisation), and character references are decoded.
+// first thing or occurs twice, text outside the root, a character reference to a
+// character XML does not allow (&#0; among them), and bytes that are not valid
+// UTF-8 or UTF-16 in a file of those encodings. A GBK file's texts are taken byte
+// for byte: a byte that starts no whole character reads as a reserved code point
+// (GbkToUtf8Lossless) and the writer writes it back as that byte. Attribute values
+// keep their line breaks exactly as written (no whitespace normalisation), and
+// character references are decoded.
 //
 // Writing: the declaration and CRLF, then the tree with two blanks of indent per
 // level, CRLF after every line (also after the root's end tag), childless elements
@@ -89,7 +93,7 @@ public:
 private:
     XmlElement LastChildNamed(XmlElement parent, std::string_view name) const;
     std::unique_ptr<pugi::xml_document> doc_;
-    std::string text_;  // the UTF-8 text the document was parsed from, in place
+    std::unique_ptr<std::string> text_;  // the UTF-8 text the document was parsed from, in place
 };
 
 // Appends value to out as an attribute value of the exchange file: the five characters

@@ -8,9 +8,11 @@
 // Reading clamps and never reads past the field: a length byte above N reads as N,
 // a Text with no zero in its 2048 bytes reads as its first 2047 bytes. The stored
 // bytes themselves are left as they are.
-// Writing converts to GBK and cuts to the capacity on a character boundary (a final
-// lone lead byte is dropped). Writing touches only the value bytes: the length byte
-// and the text (Str), or the text and its terminating zero (Text).
+// Texts are converted losslessly (GbkToUtf8Lossless): bytes that are not whole
+// characters read as reserved code points and are written back as the same bytes.
+// Writing stores a value that fits as it stands and cuts a longer one to the
+// capacity on a character boundary. Writing touches only the value bytes: the
+// length byte and the text (Str), or the text and its terminating zero (Text).
 #include <cstdint>
 #include <cstring>
 #include <string>

@@ -148,9 +148,9 @@ bool MemDataSet::StoreText(int32_t i, std::string text) {
     const Field& f = fields_[static_cast<size_t>(i)];
     if (f.type == DataFieldType::String && text.size() > 0 &&
         (text.size() > static_cast<size_t>(f.size) || !IsAscii(text))) {
-        std::string gbk = Utf8ToGbk(text);
+        std::string gbk = Utf8ToGbkLossless(text);
         if (gbk.size() > static_cast<size_t>(f.size)) {
-            text = GbkToUtf8(std::string_view(gbk).substr(0, GbkCutLength(gbk, static_cast<size_t>(f.size))));
+            text = GbkToUtf8Lossless(std::string_view(gbk).substr(0, GbkCutLength(gbk, static_cast<size_t>(f.size))));
             cuts_.push_back({PendingRecord(), i});
         }
     }

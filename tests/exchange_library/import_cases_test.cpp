@@ -56,7 +56,7 @@ TEST(ImportDriver, DamagedFilesAreRefusedWithAMessage) {
         {"truncated", "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Project><BasicInforTable>"},
         {"two roots", "<Project/><Project/>"},
         {"not xml", "this is not xml"},
-        {"invalid GBK", "<Project><BasicInforTable><I Name=\"\xFF\xFF\"/></BasicInforTable></Project>"},
+        {"reference to U+0000", "<Project><BasicInforTable><I Name=\"a&#0;b\"/></BasicInforTable></Project>"},
         {"declaration not first", "<Project/><?xml version=\"1.0\"?>"},
     };
     for (const auto& [what, bytes] : files) {
@@ -82,8 +82,7 @@ TEST(ImportDriver, AnXmlFileWithoutExchangeTablesIsRefusedWhateverTheRootIsCalle
         ADD_FAILURE() << "accepted";
     } catch (const std::runtime_error& e) {
         const std::string message = e.what();
-        EXPECT_NE(message.find("is not an exchange file: its root element \"Config\" holds none of the exchange "
-                               "tables"),
+        EXPECT_NE(message.find("”不是交换文件：它的根元素“Config”中没有任何交换数据表"),
                   std::string::npos)
             << message;
     }
@@ -94,6 +93,16 @@ TEST(ImportDriver, AnXmlFileWithoutExchangeTablesIsRefusedWhateverTheRootIsCalle
     ImportResult r = RunImport(decl + "<Root><CostTable><CostItem Name=\"A\" Total=\"5\"/></CostTable></Root>", other);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.Table("GCHZ").size(), 1u);
+
+    // A root named Project is an exchange file whatever it holds: an empty project
+    // imports as a file without rows (only the producing software's serial row).
+    for (const char* empty : {"<Project></Project>", "<Project/>", "<Project><Unknown/></Project>"}) {
+        SCOPED_TRACE(empty);
+        FakeHost project;
+        ImportResult e = RunImport(decl + empty, project);
+        ASSERT_TRUE(e.ok) << e.error;
+        EXPECT_EQ(e.rows.size(), 1u);
+    }
 }
 
 TEST(ImportDriver, AHostErrorEndsTheRunAndFailsIt) {

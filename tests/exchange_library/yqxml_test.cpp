@@ -11,6 +11,12 @@
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build checks these tests for stack use after return as well (the
+// reader once parsed a short document inside a buffer of a finished frame).
+extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
+#endif
 using tovk::testing::ReadBytes;
 using tovk::testing::TempDir;
 using tovk::testing::WriteBytes;
@@ -140,30 +146,100 @@ TEST(ExchangeXmlReader, MalformedFilesAreRefusedWithTheirOffset) {
     };
     const std::string d = kDecl;  // 41 bytes
     const Case cases[] = {
-        {"empty", "", "at byte 0: no root element"},
-        {"declaration only", d, "no root element"},
-        {"truncated", d + "<Project><A>", "at byte 52"},
-        {"two roots", d + "<Project/><Project/>", "at byte 52: more than one root element"},
-        {"declaration not first", "<!-- c -->" + d + "<Project/>", "at byte"},
-        {"declaration after blanks", "  " + d + "<Project/>", "at byte"},
-        {"second declaration", d + d + "<Project/>", "at byte"},
-        {"junk", "junk", "at byte 0: text outside the root element"},
-        {"text after root", d + "<Project/>junk", "at byte 51: text outside the root element"},
-        {"invalid GBK", d + "<Project N=\"\xD6\xD0\xFF\"/>", "at byte 55: invalid GBK"},
-        {"lone lead byte", d + "<Project N=\"\xD6\"/>", "at byte 53: invalid GBK"},
-        {"invalid UTF-8", "\xEF\xBB\xBF<Project N=\"\xC3\x28\"/>", "at byte 15: invalid UTF-8"},
-        {"unpaired surrogate", std::string("\xFF\xFE<\0\x00\xD8", 6), "surrogate"},
-        {"mismatched tags", d + "<Project><A></B></Project>", "at byte"},
+        {"empty", "", "（第 0 字节）：没有根元素"},
+        {"declaration only", d, "没有根元素"},
+        {"truncated", d + "<Project><A>", "（第 52 字节）"},
+        {"two roots", d + "<Project/><Project/>", "（第 52 字节）：有多个根元素"},
+        {"declaration not first", "<!-- c -->" + d + "<Project/>", "XML 声明不在文件开头"},
+        {"declaration after blanks", "  " + d + "<Project/>", "字节）"},
+        {"second declaration", d + d + "<Project/>", "字节）"},
+        {"junk", "junk", "（第 0 字节）：根元素之外有文本"},
+        {"text after root", d + "<Project/>junk", "（第 51 字节）：根元素之外有文本"},
+        {"bad attribute", d + "<Project N=\"a\" M/>", "元素的属性有错误"},
+        {"invalid UTF-8", "\xEF\xBB\xBF<Project N=\"\xC3\x28\"/>", "（第 15 字节）：不是有效的 UTF-8 字符"},
+        {"unpaired surrogate", std::string("\xFF\xFE<\0\x00\xD8", 6), "代理项不成对"},
+        {"mismatched tags", d + "<Project><A></B></Project>", "结束标记与开始标记不匹配"},
+        // Character references to characters XML does not allow, after GBK text
+        // (the offset counts the file's bytes).
+        {"reference to U+0000", d + "<Project N=\"\xD6\xD0" "a&#0;b\"/>", "（第 56 字节）：字符引用“&#0;”"},
+        {"hex reference to U+0000", d + "<Project N=\"&#x0;\"/>", "（第 53 字节）"},
+        {"control character", d + "<Project N=\"&#1;\"/>", "XML 不允许的字符"},
+        {"surrogate", d + "<Project N=\"&#xDCFF;\"/>", "XML 不允许的字符"},
+        {"U+FFFE", d + "<Project N=\"&#65534;\"/>", "XML 不允许的字符"},
+        {"beyond U+10FFFF", d + "<Project N=\"&#x1100000000;\"/>", "XML 不允许的字符"},
+        {"in element text", d + "<Project>&#0;</Project>", "XML 不允许的字符"},
     };
     for (const Case& c : cases) {
         std::string msg = LoadError(c.bytes);
         EXPECT_NE(msg.find(c.expect), std::string::npos) << c.name << ": " << msg;
+        // The user reads the message: it names the file and holds no English words.
+        EXPECT_NE(msg.find("in.xml”不是格式正确的 XML 文件"), std::string::npos) << c.name << ": " << msg;
+        EXPECT_EQ(msg.find("rror"), std::string::npos) << c.name << ": " << msg;
     }
+    // Allowed references, and "&#0;" where it is no reference, still load.
+    Loaded ok(d + "<Project N=\"&#9;&#x41;&#20013;&#x10000;\"><!-- &#0; --><![CDATA[&#0;]]></Project>");
+    EXPECT_EQ(ok.reader.Root().AttrText("N"), "\tA中\xF0\x90\x80\x80");
     TempDir dir;
     TYQFileRW r;
     EXPECT_THROW(r.Load((dir / "missing.xml").string()), std::runtime_error);
     EXPECT_THROW(r.Load(dir.path().string()), std::runtime_error);
     EXPECT_EQ(r.Root().Name(), "Project");  // the document held before is kept
+}
+
+// Values cut to a field width byte by byte by other programs: the reader takes
+// them as they stand and the writer gives back the very same bytes.
+TEST(ExchangeXmlReader, TextsThatAreNotWholeCharactersTravelByteForByte) {
+    const std::string zhong = "\xD6\xD0";  // 中
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"trailing lead byte", "AB\xCB"},
+        {"lead byte before an ASCII byte", "\xD6" "1" + zhong},
+        {"80", "\x80"},
+        {"FF", "x\xFF"},
+        {"FF FF", "\xFF\xFF"},
+        {"user-defined pair", "\xAA\xA1\xFE\xFE"},
+        {"trail byte like a backslash", "\x81\x5C"},
+        {"lead byte before a blank and '&'", "\xD6 &amp;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string value = c.bytes;
+        Loaded f(std::string(kDecl) + "<Project><CostTable><CostItem Name=\"" + value + "\" Remark=\"" + value +
+                 "\"/></CostTable></Project>");
+        XmlElement item = f.reader.FindRootChild("CostTable").FirstChild();
+        ASSERT_TRUE(item);
+        const std::string name(item.AttrText("Name"));
+        EXPECT_EQ(item.AttrText("Remark"), name);  // the value ended where the file says
+        TEXML x;
+        x.SetAttribute(x.AddRootChild("CostTable"), "Name", name);
+        EXPECT_NE(x.Serialize().find("<CostTable Name=\"" + value + "\"/>"), std::string::npos) << x.Serialize();
+    }
+}
+
+// Documents short enough for a string's inline buffer: the parsed names and values
+// must live in storage the reader keeps (checked by the sanitizer build, which runs
+// this with detection of stack use after return).
+TEST(ExchangeXmlReader, TinyDocumentsStayValidAfterTheLoad) {
+    for (std::string bytes : {"<Project/>", "<P a=\"1\"/>", "<Project></Project>", "<A><B/></A>"}) {
+        TempDir dir;
+        WriteBytes(dir / "t.xml", bytes);
+        TYQFileRW r;
+        r.Load((dir / "t.xml").string());
+        // Reuse the stack the load ran on before looking at the document.
+        volatile char scribble[4096];
+        for (size_t i = 0; i < sizeof scribble; ++i) scribble[i] = 'z';
+        const std::string root(r.Root().Name());
+        EXPECT_EQ(root, bytes.substr(1, root.size())) << bytes;
+        EXPECT_TRUE(root == "Project" || root == "P" || root == "A") << root;
+        if (root == "P") {
+            EXPECT_EQ(r.Root().AttrText("a"), "1");
+        }
+        if (root == "A") {
+            EXPECT_EQ(r.Root().FirstChild().Name(), "B");
+        }
+    }
 }
 
 TEST(ExchangeXmlReader, DeepNestingLoadsWalksAndFrees) {

@@ -508,9 +508,13 @@ TEST(ClientImportFailure, ABadFileLeavesTheProjectAsItWasAndSaysWhy) {
          "project.sl"},
         {"XML of another kind",
          host.File("CheckConfig.XML", "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Config><Item/></Config>"),
-         "is not an exchange file"},
-        {"missing", (host.dir / "missing.xml").string(), "missing.xml"},
-        {"a folder", host.dir.path().string(), "folder"},
+         "不是交换文件"},
+        {"missing", (host.dir / "missing.xml").string(), "missing.xml”：文件不存在"},
+        {"a folder", host.dir.path().string(), "文件夹"},
+        {"cut in an attribute", host.File("cut.xml", good.substr(0, good.find("Name=") + 3)), "属性有错误"},
+        {"reference to U+0000",
+         host.File("nul.xml", Utf8ToGbk(std::string(kTenderFile).insert(std::string(kTenderFile).find("新水库"), "&#0;"))),
+         "XML 不允许的字符"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,6 +524,19 @@ TEST(ClientImportFailure, ABadFileLeavesTheProjectAsItWasAndSaysWhy) {
         std::string message;
         EXPECT_FALSE(host.Import(c.file, &message));
         EXPECT_NE(message.find(c.expect), std::string::npos) << message;
+        // Chinese for the user: outside the quoted names (the file, its root element)
+        // no English word is left.
+        std::string words = message;
+        for (size_t open = words.find("“"); open != std::string::npos; open = words.find("“")) {
+            size_t close = words.find("”", open);
+            words.erase(open, close == std::string::npos ? std::string::npos : close + 3 - open);
+        }
+        int run = 0;
+        for (char ch : words) {
+            run = (ch >= 'a' && ch <= 'z') ? run + 1 : 0;
+            EXPECT_LT(run, 3) << message;
+            if (run >= 3) break;
+        }
         for (int t = 0; t < TYQDataBase::kTableCount; ++t)
             EXPECT_TRUE(TableBytes(host.db->TableAt(t)) == tables[static_cast<size_t>(t)]) << TYQDataBase::CodeAt(t);
         EXPECT_EQ(g_PrjAttri.SoftCode, "kept");

@@ -203,7 +203,7 @@ TEST_F(LibraryImport, FailuresGiveNoServerAndAMessage) {
         LogWatch log;
         Import x = RunImport(lib, &push, file);
         EXPECT_NE(x.status, 0);
-        EXPECT_EQ(x.message, "host failed: JZBF");
+        EXPECT_EQ(x.message, "导入交换文件“" + std::string(file) + "”失败：host failed: JZBF");
         EXPECT_EQ(x.result, nullptr);
         EXPECT_FALSE(std::filesystem::exists(TempDb()));
         EXPECT_EQ(log.NewLines(), (std::vector<std::string>{"Union: host failed: JZBF"}));
