@@ -9,6 +9,7 @@
 #include "data/base/gbk.h"
 #include "data/base/guid_util.h"
 #include "data/base/number.h"
+#include "data/base/textfield.h"
 
 using namespace tovk;
 
@@ -125,6 +126,33 @@ TEST(GbkLossless, DisplayAndEncodingLimits) {
     EXPECT_TRUE(lossy);
     // The strict and display decoders are unchanged.
     EXPECT_EQ(GbkToUtf8(Bytes({0x41, 0xFF})), "A\xEF\xBF\xBD");
+}
+
+// A record text read through the UTF-8 API and written back unedited (record ->
+// grid -> record) keeps its stored bytes, also when they are not whole characters.
+TEST(TextField, StoredBytesSurviveReadingAndWritingBack) {
+    for (const std::string& bytes : {Bytes({0x41, 0x42, 0xCB}), Bytes({0xD6, 0x31}), Bytes({0x80}), Bytes({0xFF, 0xFF}),
+                                     Bytes({0xAA, 0xA1}), Bytes({0x81, 0x5C}), std::string(9, 'a') + "\xD6"}) {
+        Str<10> s{};
+        s.setRaw(bytes);
+        ASSERT_EQ(s.raw(), bytes);
+        EXPECT_TRUE(s.set(s.get()));
+        EXPECT_EQ(s.raw(), bytes);
+        Text<11> t{};
+        t.setRaw(bytes);
+        EXPECT_TRUE(t.set(t.get()));
+        EXPECT_EQ(t.raw(), bytes);
+        EXPECT_FALSE(HasRawBytes(ForDisplay(s.get())));
+    }
+    // Text that does not fit is still cut on a character boundary.
+    Str<4> s{};
+    s.set("ab中文");
+    EXPECT_EQ(s.get(), "ab中");
+    s.set("abc中");
+    EXPECT_EQ(s.get(), "abc");
+    Text<5> t{};
+    t.set("abc中");
+    EXPECT_EQ(t.get(), "abc");
 }
 
 TEST(Gbk, CutLengthNeverSplitsACharacter) {
