@@ -1,8 +1,11 @@
 #include "exchange_client/dataprovider.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/fielddefs.h"
 #include "data/base/guid_util.h"
@@ -10,46 +13,27 @@
 namespace tovk {
 namespace {
 
-constexpr const char* kJBXX[] = {"OrdCode", "Name", "Unit", "Content", "Remark", "Variable"};
-constexpr const char* kBill[] = {
-    "OrdCode",  "Code",     "Type",      "Name",     "Attr",          "Unit",          "Ratio",    "Fomulas",
-    "Quantity", "Rate",     "Total",     "EquipmentRate", "EquipmentTotal", "RateClass", "Labor", "Machine",
-    "Material", "Other",    "Measures",  "Overhead", "Fees",          "Profit",        "LaborReserve",
-    "Materialreserve", "Taxes", "RatePrivilege", "Remark", "Variable", "Mainflag", "RateGroup", "DEID",
-    "TechnicalTerm"};
-constexpr const char* kQTXM[] = {"OrdCode", "Name", "Unit", "Quantity", "Price", "Total", "Remark", "Variable", "Level"};
-constexpr const char* kLXXM[] = {"OrdCode", "Name",   "Spe",      "Unit", "Quantity",
-                                 "Price",   "Total",  "Remark",   "Variable", "Level"};
-constexpr const char* kGCHZ[] = {"OrdCode", "Name", "Unit", "Total", "Remark", "Variable", "Level"};
-constexpr const char* kZYCL[] = {"OrdCode", "Code",  "Name",         "Spe",         "Unit", "Quantity",
-                                 "Price",   "LimitedPrice", "MaterialsBC", "TC", "Remark"};
-constexpr const char* kCJHZ[] = {"OrdCode", "Code",  "Name",         "Spe",         "Unit", "Quantity",
-                                 "Price",   "LimitedPrice", "MaterialsBC", "TC", "Remark", "ResourceType",
-                                 "ResourceMark"};
-constexpr const char* kJGCL[] = {"OrdCode",     "Code",    "Name",    "Spe",             "Unit", "Quantity",
-                                 "SupplyPrice", "YSPrice", "SupplyCondition", "TC", "Remark"};
-constexpr const char* kJGJX[] = {"OrdCode", "Code",  "Name",         "Spe",   "Unit",
-                                 "Quantity", "Price", "LimitedPrice", "Remark"};
-constexpr const char* kPHB[] = {"OrdCode", "Code",   "ConcreteStrength", "CementStrength", "Grading",
-                                "WaterCementRatio", "Cement", "Sand", "Pebble", "Water", "Admixture",
-                                "Additive", "Price",  "ConcreteBC", "Remark"};
-constexpr const char* kJXTB[] = {"OrdCode", "Code", "Name", "Spe", "FirstKindCost", "Labour", "Gasoline", "Diesel",
-                                 "Electricity", "Wind", "Water", "Coal", "Firewood", "SecondKindCost", "Total",
-                                 "MachineBC", "Remark"};
-constexpr const char* kFSD[] = {"Code", "Name", "Unit", "Fomulas", "Total", "Remark"};
-constexpr const char* kSSL[] = {"Code", "Name", "Unit", "Fomulas", "Price", "Ratio", "Total", "Remark"};
-constexpr const char* kSSLGX[] = {"Code", "Name", "Fomulas", "Price"};
+// The project table whose rows an exchange table sends: the bill parts under their
+// project names, every other under its own.
+const char* ProjectTable(std::string_view exchange) {
+    if (exchange == schema::kJZBF.name) return "JZGC";
+    if (exchange == schema::kJDBF.name) return "JDGC";
+    if (exchange == schema::kJSBF.name) return "JSGC";
+    return schema::FindTable(exchange)->name;
+}
 
-const ProviderTable kTables[] = {
-    {"GetJBXX", "JBXX", kJBXX}, {"GetJZBF", "JZGC", kBill}, {"GetJDBF", "JDGC", kBill},
-    {"GetJSBF", "JSGC", kBill}, {"GetCSXM", "CSXM", kBill}, {"GetQTXM", "QTXM", kQTXM},
-    {"GetLXXM", "LXXM", kLXXM}, {"GetGCHZ", "GCHZ", kGCHZ}, {"GetZYCL", "ZYCL", kZYCL},
-    {"GetCJHZ", "CJHZ", kCJHZ}, {"GetJGCL", "JGCL", kJGCL}, {"GetJGJX", "JGJX", kJGJX},
-    {"GetPHB", "PHB", kPHB},    {"GetJXTB", "JXTB", kJXTB}, {"GetFDJ", "FDJ", kFSD},
-    {"GetSDJ", "SDJ", kFSD},    {"GetDDJ", "DDJ", kFSD},    {"GetSSL", "SSL", kSSL},
-    {"GetSSLGX", "SSLGX", kSSLGX},
-};
-enum Op : size_t { JBXX, JZBF, JDBF, JSBF, CSXM, QTXM, LXXM, GCHZ, ZYCL, CJHZ, JGCL, JGJX, PHB, JXTB, FDJ, SDJ, DDJ, SSL, SSLGX };
+const std::vector<ProviderTable>& Tables() {
+    static const std::vector<ProviderTable> tables = [] {
+        std::vector<ProviderTable> out;
+        for (const schema::Table* t : schema::kProviderTables) {
+            ProviderTable p{"Get" + std::string(t->name), ProjectTable(t->name), t, {}};
+            for (const schema::Column& c : t->Data()) p.columns.push_back(c.HostName());
+            out.push_back(std::move(p));
+        }
+        return out;
+    }();
+    return tables;
+}
 
 bool SetTextColumn(IDataSet* ds, int32_t i, const std::string& text) {
     return ds->SetText(i, text.data(), static_cast<int32_t>(text.size()));
@@ -75,13 +59,14 @@ bool SetColumn(IDataSet* ds, int32_t i, const uint8_t* rec, const FieldDef& f) {
 
 }  // namespace
 
-std::span<const ProviderTable> ProviderTables() { return kTables; }
+std::span<const ProviderTable> ProviderTables() { return Tables(); }
 
 TDataProvider::TDataProvider(TYQDataBase& db) : TInterfacedObject(IID_IDataProvider), db_(db) { db_.SaveAll(); }
 
-int32_t TDataProvider::Fill(size_t op, IDataSet* ds) {
+int32_t TDataProvider::Fill(const schema::Table& exchange, IDataSet* ds) {
     if (!ds || !ds->IsActive()) return kProviderNoDataSet;
-    const ProviderTable& t = kTables[op];
+    const ProviderTable& t =
+        *std::find_if(Tables().begin(), Tables().end(), [&](const ProviderTable& p) { return p.exchange == &exchange; });
     TDataList* list = db_.Table(t.table);
     if (!list) throw std::logic_error(std::string("No project table ") + t.table);
     const RecordKindDef& kind = list->Def();
@@ -123,25 +108,25 @@ int32_t TDataProvider::GetCSXM_DEHL(int32_t, IDataSet*) { return kProviderOk; }
 int32_t TDataProvider::GetCSXM_DEQF(int32_t, IDataSet*) { return kProviderOk; }
 
 // PHandle is ignored: every row of the table is appended.
-int32_t TDataProvider::GetJBXX(int32_t, IDataSet* ds) { return Fill(JBXX, ds); }
-int32_t TDataProvider::GetJZBF(int32_t, IDataSet* ds) { return Fill(JZBF, ds); }
-int32_t TDataProvider::GetJDBF(int32_t, IDataSet* ds) { return Fill(JDBF, ds); }
-int32_t TDataProvider::GetJSBF(int32_t, IDataSet* ds) { return Fill(JSBF, ds); }
-int32_t TDataProvider::GetCSXM(int32_t, IDataSet* ds) { return Fill(CSXM, ds); }
-int32_t TDataProvider::GetQTXM(int32_t, IDataSet* ds) { return Fill(QTXM, ds); }
-int32_t TDataProvider::GetLXXM(int32_t, IDataSet* ds) { return Fill(LXXM, ds); }
-int32_t TDataProvider::GetGCHZ(int32_t, IDataSet* ds) { return Fill(GCHZ, ds); }
-int32_t TDataProvider::GetZYCL(int32_t, IDataSet* ds) { return Fill(ZYCL, ds); }
-int32_t TDataProvider::GetCJHZ(int32_t, IDataSet* ds) { return Fill(CJHZ, ds); }
-int32_t TDataProvider::GetJGCL(int32_t, IDataSet* ds) { return Fill(JGCL, ds); }
-int32_t TDataProvider::GetJGJX(int32_t, IDataSet* ds) { return Fill(JGJX, ds); }
-int32_t TDataProvider::GetPHB(int32_t, IDataSet* ds) { return Fill(PHB, ds); }
-int32_t TDataProvider::GetJXTB(int32_t, IDataSet* ds) { return Fill(JXTB, ds); }
-int32_t TDataProvider::GetFDJ(int32_t, IDataSet* ds) { return Fill(FDJ, ds); }
-int32_t TDataProvider::GetSDJ(int32_t, IDataSet* ds) { return Fill(SDJ, ds); }
-int32_t TDataProvider::GetDDJ(int32_t, IDataSet* ds) { return Fill(DDJ, ds); }
-int32_t TDataProvider::GetSSL(int32_t, IDataSet* ds) { return Fill(SSL, ds); }
-int32_t TDataProvider::GetSSLGX(int32_t, IDataSet* ds) { return Fill(SSLGX, ds); }
+int32_t TDataProvider::GetJBXX(int32_t, IDataSet* ds) { return Fill(schema::kJBXX, ds); }
+int32_t TDataProvider::GetJZBF(int32_t, IDataSet* ds) { return Fill(schema::kJZBF, ds); }
+int32_t TDataProvider::GetJDBF(int32_t, IDataSet* ds) { return Fill(schema::kJDBF, ds); }
+int32_t TDataProvider::GetJSBF(int32_t, IDataSet* ds) { return Fill(schema::kJSBF, ds); }
+int32_t TDataProvider::GetCSXM(int32_t, IDataSet* ds) { return Fill(schema::kCSXM, ds); }
+int32_t TDataProvider::GetQTXM(int32_t, IDataSet* ds) { return Fill(schema::kQTXM, ds); }
+int32_t TDataProvider::GetLXXM(int32_t, IDataSet* ds) { return Fill(schema::kLXXM, ds); }
+int32_t TDataProvider::GetGCHZ(int32_t, IDataSet* ds) { return Fill(schema::kGCHZ, ds); }
+int32_t TDataProvider::GetZYCL(int32_t, IDataSet* ds) { return Fill(schema::kZYCL, ds); }
+int32_t TDataProvider::GetCJHZ(int32_t, IDataSet* ds) { return Fill(schema::kCJHZ, ds); }
+int32_t TDataProvider::GetJGCL(int32_t, IDataSet* ds) { return Fill(schema::kJGCL, ds); }
+int32_t TDataProvider::GetJGJX(int32_t, IDataSet* ds) { return Fill(schema::kJGJX, ds); }
+int32_t TDataProvider::GetPHB(int32_t, IDataSet* ds) { return Fill(schema::kPHB, ds); }
+int32_t TDataProvider::GetJXTB(int32_t, IDataSet* ds) { return Fill(schema::kJXTB, ds); }
+int32_t TDataProvider::GetFDJ(int32_t, IDataSet* ds) { return Fill(schema::kFDJ, ds); }
+int32_t TDataProvider::GetSDJ(int32_t, IDataSet* ds) { return Fill(schema::kSDJ, ds); }
+int32_t TDataProvider::GetDDJ(int32_t, IDataSet* ds) { return Fill(schema::kDDJ, ds); }
+int32_t TDataProvider::GetSSL(int32_t, IDataSet* ds) { return Fill(schema::kSSL, ds); }
+int32_t TDataProvider::GetSSLGX(int32_t, IDataSet* ds) { return Fill(schema::kSSLGX, ds); }
 
 TDataPush::TDataPush(TYQDataBase& db) : TInterfacedObject(IID_IDataPush), db_(db) {}
 

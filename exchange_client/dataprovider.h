@@ -10,18 +10,23 @@
 // the rest of that row and makes the result 1001; the row is still posted.
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "data/database.h"
 #include "exchange_interfaces/exchange.h"
+#include "exchange_interfaces/exchange_schema.h"
 #include "exchange_interfaces/refcounted.h"
 
 namespace tovk {
 
-// The columns one provider operation sends after Handle and UID, in their order.
+// The columns one provider operation sends after Handle and UID, in their order: the
+// columns of its exchange table by the names of the record fields they come from.
 struct ProviderTable {
-    const char* operation;  // "GetJZBF"
-    const char* table;      // the project table: "JZGC"
-    std::span<const char* const> columns;
+    std::string operation;            // "GetJZBF"
+    const char* table;                // the project table: "JZGC"
+    const schema::Table* exchange;    // its exchange table: JZBF
+    std::vector<const char*> columns;
 };
 // The 19 table operations, in slot order.
 std::span<const ProviderTable> ProviderTables();
@@ -63,8 +68,8 @@ public:
 
 private:
     ~TDataProvider() override = default;
-    // Appends the records of the table of ProviderTables()[op].
-    int32_t Fill(size_t op, IDataSet* dataSet);
+    // Appends the records of the provider table of the exchange table.
+    int32_t Fill(const schema::Table& exchange, IDataSet* dataSet);
 
     TYQDataBase& db_;
 };

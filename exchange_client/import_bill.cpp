@@ -12,21 +12,12 @@
 namespace tovk {
 namespace {
 
-constexpr ImportField kBillFields[] = {
-    S("OrdCode", 255), S("Code", 255), S("Type", 255), S("Name", 2047), S("Attr", 2047), S("Unit", 255),
-    F("Ratio"), S("Fomulas", 255), F("Quantity"), F("Rate"), F("Total"), F("EquipmentRate"), F("EquipmentTotal"),
-    I("RateClass"), F("Labor"), F("Machine"), F("Material"), F("Other"), F("Measures"), F("Overhead"), F("Fees"),
-    F("Profit"), F("LaborReserve"), F("Materialreserve"), F("Taxes"), F("RatePrivilege"), S("Remark", 255),
-    S("Variable", 255), B("Mainflag"), S("RateGroup", 255), I("DEID"), S("TechnicalTerm", 255),
-};
-constexpr ImportField kResourceFields[] = {
-    S("OrdCode", 30), S("Code", 38), S("Name", 255), S("Spe", 255), S("Unit", 30), F("Quantity"),
-    F("Price"), F("LimitedPrice"), S("Remark", 255), S("ResourceType", 255),
-};
-constexpr ImportField kFeeFields[] = {
-    S("OrdCode", 30), S("Name", 255), S("Unit", 30), F("Rate"), F("Total"), S("Remark", 255),
-    S("Formula", 255), I("FeeID"),
-};
+// Bill rows read every text at 255 bytes; norm resources and norm fees take the
+// exchange tables' widths but for a wider unit (and code).
+const std::vector<DataSetField> kBillFields = ImportFields(schema::kJZBF, 255);
+const std::vector<DataSetField> kResourceFields =
+    ImportFields(schema::kJZBF_DEHL, 0, {{"Code", DataFieldType::String, 38}, {"Unit", DataFieldType::String, 30}});
+const std::vector<DataSetField> kFeeFields = ImportFields(schema::kJZBF_DEQF, 0, {{"Unit", DataFieldType::String, 30}});
 
 struct PartOps {
     ServerOp resources;
@@ -39,10 +30,11 @@ constexpr std::array<PartOps, 4> kPartOps = {{
     {&I_Exterior::GetCSXM_DEHL, &I_Exterior::GetCSXM_DEQF},
 }};
 
-// Replaces a sub-list by the server's rows of one parent: lock 13, identities from
-// the file, unique within the sub-list (an empty or repeated one gets a new GUID).
+// Replaces a sub-list by the server's rows of one parent, every column of its
+// exchange table: lock 13, identities from the file, unique within the sub-list (an
+// empty or repeated one gets a new GUID).
 template <class SubList>
-void AssignSubRows(SubList& list, std::span<const ImportField> fields, std::initializer_list<FieldCopier::Pair> pairs,
+void AssignSubRows(SubList& list, std::span<const DataSetField> fields, std::span<const FieldCopier::Pair> pairs,
                    I_Exterior& server, ServerOp op, int32_t handle) {
     ImportedRows rows(fields, server, op, handle);
     FieldCopier copy(rows, SubList::ItemType::kKind, pairs);
@@ -59,15 +51,13 @@ void AssignSubRows(SubList& list, std::span<const ImportField> fields, std::init
 }
 
 void AssignResources(TFBFXDataItem& row, I_Exterior& server, int part, int32_t handle) {
-    AssignSubRows(row.DEHL(), kResourceFields,
-                  {"OrdCode", "Code", "Name", "Spe", "Unit", "Quantity", "Price", "LimitedPrice", "Remark",
-                   "ResourceType"},
-                  server, kPartOps[static_cast<size_t>(part)].resources, handle);
+    static const std::vector<FieldCopier::Pair> kPairs = ColumnsOf(schema::kJZBF_DEHL);
+    AssignSubRows(row.DEHL(), kResourceFields, kPairs, server, kPartOps[static_cast<size_t>(part)].resources, handle);
 }
 
 void AssignFees(TFBFXDataItem& row, I_Exterior& server, int part, int32_t handle) {
-    AssignSubRows(row.DEQF(), kFeeFields, {"OrdCode", "Name", "Unit", "Rate", "Total", "Remark", "Formula", "FeeID"},
-                  server, kPartOps[static_cast<size_t>(part)].fees, handle);
+    static const std::vector<FieldCopier::Pair> kPairs = ColumnsOf(schema::kJZBF_DEQF);
+    AssignSubRows(row.DEQF(), kFeeFields, kPairs, server, kPartOps[static_cast<size_t>(part)].fees, handle);
 }
 
 bool IsProtectedPrice(int32_t t) { return t == 7; }
@@ -93,11 +83,7 @@ struct BillCopiers {
           laborMachine(rows, RecordKind::FBFX, {"Labor", "Machine"}),
           prices(rows, RecordKind::FBFX, {"Rate", "Total", "EquipmentRate", "EquipmentTotal"}),
           quantity(rows, RecordKind::FBFX, {"Fomulas", "Quantity"}),
-          whole(rows, RecordKind::FBFX,
-                {"OrdCode", "Code", "Type", "Name", "Attr", "Unit", "Fomulas", "Quantity", "Rate", "Total",
-                 "EquipmentRate", "EquipmentTotal", "Ratio", "Labor", "Machine", "Material", "Other", "Measures",
-                 "Overhead", "Fees", "Profit", "Materialreserve", "Taxes", "RatePrivilege", "Remark", "Variable",
-                 "Mainflag", "RateGroup", "TechnicalTerm", "LaborReserve", "DEID", "RateClass"}) {}
+          whole(rows, RecordKind::FBFX, ColumnsOf(schema::kJZBF)) {}
 
     FieldCopier tenderText, mainflag, matchedAlways, laborMachine, prices, quantity, whole;
 };

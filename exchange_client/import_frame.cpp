@@ -1,5 +1,6 @@
 #include "exchange_client/import_frame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -31,11 +32,14 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32
 
 // ---- ImportedRows ----
 
-ImportedRows::ImportedRows(std::span<const ImportField> fields, I_Exterior& server, ServerOp op, int32_t pHandle,
+std::vector<DataSetField> ImportFields(const schema::Table& table, int32_t varcharWidth,
+                                       std::initializer_list<DataSetField> changes) {
+    return SchemaFields(table, {.varcharWidth = varcharWidth}, changes);
+}
+
+ImportedRows::ImportedRows(std::span<const DataSetField> fields, I_Exterior& server, ServerOp op, int32_t pHandle,
                            const char* progressText) {
-    set_.AddField("Handle", DataFieldType::Integer);
-    set_.AddField("UID", DataFieldType::String, 38);
-    for (const ImportField& f : fields) set_.AddField(f.name, f.type, f.size);
+    AddFields(set_, fields);
     set_.Open();
     (server.*op)(pHandle, &set_);
     if (progressText) SetProgressText(progressText);
@@ -49,7 +53,7 @@ int32_t ImportedRows::Column(std::string_view name) const {
 
 // ---- FieldCopier ----
 
-FieldCopier::FieldCopier(const ImportedRows& rows, RecordKind kind, std::initializer_list<Pair> pairs) : rows_(rows) {
+FieldCopier::FieldCopier(const ImportedRows& rows, RecordKind kind, std::span<const Pair> pairs) : rows_(rows) {
     entries_.reserve(pairs.size());
     for (const Pair& p : pairs) entries_.push_back({rows.Column(p.column), &FieldOf(kind, p.field ? p.field : p.column)});
 }
@@ -66,6 +70,20 @@ void FieldCopier::Copy(int32_t row, uint8_t* record) const {
             case FieldType::Guid: throw std::logic_error("import: identities are not copied as fields");
         }
     }
+}
+
+std::vector<FieldCopier::Pair> ColumnsOf(const schema::Table& table, ColumnSet set,
+                                         std::initializer_list<std::string_view> except) {
+    for (std::string_view name : except)
+        if (!table.Find(name)) throw std::logic_error("import: no column " + std::string(name) + " in " + table.name);
+    std::vector<FieldCopier::Pair> pairs;
+    for (const schema::Column& c : table.Data()) {
+        if (set == ColumnSet::Texts && !c.IsText()) continue;
+        if (set == ColumnSet::Numbers && c.type != schema::ColumnType::Double) continue;
+        if (std::find(except.begin(), except.end(), c.name) != except.end()) continue;
+        pairs.emplace_back(c.name, c.HostName());
+    }
+    return pairs;
 }
 
 void SetRecordText(uint8_t* record, RecordKind kind, const char* field, std::string_view utf8) {

@@ -16,6 +16,8 @@
 #include "data/datalist.h"
 #include "exchange_interfaces/exchange.h"
 #include "data/memdata/memdataset.h"
+#include "data/memdata/schema_fields.h"
+#include "exchange_interfaces/exchange_schema.h"
 
 namespace tovk {
 
@@ -29,25 +31,19 @@ struct ImportContext {
 
 using ServerOp = int32_t (I_Exterior::*)(int32_t pHandle, IDataSet* dataSet);
 
-// One field of a kind's data set; every kind starts with Handle and UID.
-struct ImportField {
-    const char* name;
-    DataFieldType type;
-    int32_t size;  // String: bytes of GBK
-};
-inline constexpr ImportField S(const char* name, int32_t size) { return {name, DataFieldType::String, size}; }
-inline constexpr ImportField F(const char* name) { return {name, DataFieldType::Float, 0}; }
-inline constexpr ImportField I(const char* name) { return {name, DataFieldType::Integer, 0}; }
-inline constexpr ImportField B(const char* name) { return {name, DataFieldType::Boolean, 0}; }
+// The fields of a kind's data set: the columns of its exchange table as the table
+// names them (SchemaFields), with the widths the kind reads them at.
+std::vector<DataSetField> ImportFields(const schema::Table& table, int32_t varcharWidth = 0,
+                                       std::initializer_list<DataSetField> changes = {});
 
 // The rows of one server call, read by position and column.
 class ImportedRows {
 public:
-    // Defines Handle (integer), UID (string 38) and then fields, opens the set and
-    // fills it through op with the given parent handle, then shows the progress text
-    // when there is one. The server's result is not read; a field the server's table
-    // lacks makes the server throw.
-    ImportedRows(std::span<const ImportField> fields, I_Exterior& server, ServerOp op, int32_t pHandle,
+    // Defines the fields (Handle and UID first), opens the set and fills it through op
+    // with the given parent handle, then shows the progress text when there is one.
+    // The server's result is not read; a field the server's table lacks makes the
+    // server throw.
+    ImportedRows(std::span<const DataSetField> fields, I_Exterior& server, ServerOp op, int32_t pHandle,
                  const char* progressText = nullptr);
 
     int32_t Count() const { return set_.RecordCount(); }
@@ -78,7 +74,9 @@ public:
         Pair(const char* c) : column(c) {}
         Pair(const char* c, const char* f) : column(c), field(f) {}
     };
-    FieldCopier(const ImportedRows& rows, RecordKind kind, std::initializer_list<Pair> pairs);
+    FieldCopier(const ImportedRows& rows, RecordKind kind, std::initializer_list<Pair> pairs)
+        : FieldCopier(rows, kind, std::span<const Pair>(pairs.begin(), pairs.size())) {}
+    FieldCopier(const ImportedRows& rows, RecordKind kind, std::span<const Pair> pairs);
     void Copy(int32_t row, uint8_t* record) const;
 
 private:
@@ -89,6 +87,15 @@ private:
     const ImportedRows& rows_;
     std::vector<Entry> entries_;
 };
+
+// Which columns of an exchange table a copy takes: every one, the Varchar and Text
+// columns, or the Double columns.
+enum class ColumnSet { All, Texts, Numbers };
+// The columns of the set after the table's identity, each into the record field that
+// the program names it by, but for the columns named in except (each must be a
+// column of the table, else std::logic_error).
+std::vector<FieldCopier::Pair> ColumnsOf(const schema::Table& table, ColumnSet set = ColumnSet::All,
+                                         std::initializer_list<std::string_view> except = {});
 
 // Writes UTF-8 text into a text field of a record, cut to its width.
 void SetRecordText(uint8_t* record, RecordKind kind, const char* field, std::string_view utf8);

@@ -8,56 +8,30 @@
 namespace tovk {
 namespace {
 
-constexpr ImportField kJBXXFields[] = {
-    S("OrdCode", 30), S("Name", 100), S("Unit", 20), S("Content", 250), S("Remark", 250), S("Variable", 30),
-};
-constexpr ImportField kQTXMFields[] = {
-    S("OrdCode", 30), S("Name", 255), S("Unit", 20), S("Quantity", 255), F("Price"), F("Total"),
-    S("Remark", 255), S("Variable", 30), I("iLevel"),
-};
-constexpr ImportField kLXXMFields[] = {
-    S("OrdCode", 255), S("Name", 255), S("Spe", 255), S("Unit", 255), S("Quantity", 255), F("Price"),
-    F("Total"), S("Remark", 255), S("Variable", 255), I("iLevel"),
-};
-constexpr ImportField kGCHZFields[] = {
-    S("OrdCode", 255), S("Name", 255), S("Unit", 255), F("Total"), S("Remark", 255), S("Variable", 255), I("iLevel"),
-};
-constexpr ImportField kZYCLFields[] = {
-    S("OrdCode", 255), S("Code", 255), S("Name", 255), S("Spe", 255), S("Unit", 255), F("Quantity"), F("Price"),
-    F("LimitedPrice"), F("MaterialsBC"), S("TC", 255), S("Remark", 255),
-};
-constexpr ImportField kCJHZFields[] = {
-    S("OrdCode", 255), S("Code", 255), S("Name", 255), S("Spe", 255), S("Unit", 255), F("Quantity"), F("Price"),
-    F("LimitedPrice"), F("MaterialsBC"), S("TC", 255), S("Remark", 255), I("ResourceType"), B("ResourceMark"),
-};
-constexpr ImportField kJGCLFields[] = {
-    S("OrdCode", 255), S("Code", 255), S("Name", 255), S("Spe", 255), S("Unit", 255), F("Quantity"),
-    F("SupplyPrice"), F("YSPrice"), S("SupplyCondition", 255), S("TC", 255), S("Remark", 255),
-};
-constexpr ImportField kJGJXFields[] = {
-    S("OrdCode", 255), S("Code", 255), S("Name", 255), S("Spe", 255), S("Unit", 255), F("Quantity"), F("Price"),
-    F("LimitedPrice"), S("Remark", 255),
-};
-constexpr ImportField kPHBFields[] = {
-    S("OrdCode", 255), S("Code", 255), S("ConcreteStrength", 255), S("CementStrength", 255), S("Grading", 255),
-    S("WaterCementRatio", 255), F("Cement"), F("Sand"), F("Pebble"), F("Water"), F("Admixture"), F("Additive"),
-    F("Price"), F("ConcreteBC"), S("Remark", 255),
-};
-constexpr ImportField kPHBCLFields[] = {S("Code", 255), S("Unit", 30), F("LimitedPrice"), F("MaterialsBC")};
-constexpr ImportField kJXTBFields[] = {
-    S("OrdCode", 255), S("Code", 255), S("Name", 255), S("Spe", 255), F("FirstKindCost"), F("Labour"),
-    F("Gasoline"), F("Diesel"), F("Electricity"), F("Wind"), F("Water"), F("Coal"), F("Firewood"),
-    F("SecondKindCost"), F("Total"), F("MachineBC"), S("Remark", 255),
-};
-constexpr ImportField kJXTBCLFields[] = {S("Code", 255), S("Unit", 30), F("LimitedPrice")};
-constexpr ImportField kFSDFields[] = {
-    S("Code", 255), S("Name", 255), S("Unit", 255), S("Fomulas", 255), F("Total"), S("Remark", 255),
-};
-constexpr ImportField kSSLFields[] = {
-    S("Code", 255), S("Name", 255), S("Unit", 255), S("Fomulas", 255), F("Price"), F("Ratio"), F("Total"),
-    S("Remark", 255),
-};
-constexpr ImportField kSSLGXFields[] = {S("Code", 255), S("Name", 255), S("Fomulas", 255), F("Price")};
+// The kinds' data sets: basic information with a narrower name, content and remark
+// than the exchange table's, other items at the exchange table's widths, the rest with
+// every text at 255 bytes (the materials' units at 30).
+constexpr int32_t kWide = 255;
+constexpr DataFieldType kString = DataFieldType::String;
+const std::vector<DataSetField> kJBXXFields = ImportFields(
+    schema::kJBXX, 0, {{"Name", kString, 100}, {"Content", kString, 250}, {"Remark", kString, 250}});
+const std::vector<DataSetField> kQTXMFields = ImportFields(schema::kQTXM);
+const std::vector<DataSetField> kLXXMFields = ImportFields(schema::kLXXM, kWide);
+const std::vector<DataSetField> kGCHZFields = ImportFields(schema::kGCHZ, kWide);
+const std::vector<DataSetField> kZYCLFields = ImportFields(schema::kZYCL, kWide);
+const std::vector<DataSetField> kCJHZFields = ImportFields(schema::kCJHZ, kWide);
+const std::vector<DataSetField> kJGCLFields = ImportFields(schema::kJGCL, kWide);
+const std::vector<DataSetField> kJGJXFields = ImportFields(schema::kJGJX, kWide);
+const std::vector<DataSetField> kPHBFields = ImportFields(schema::kPHB, kWide);
+const std::vector<DataSetField> kPHBCLFields = ImportFields(schema::kPHB_CL, kWide, {{"Unit", kString, 30}});
+const std::vector<DataSetField> kJXTBFields = ImportFields(schema::kJXTB, kWide);
+const std::vector<DataSetField> kJXTBCLFields = ImportFields(schema::kJXTB_CL, kWide, {{"Unit", kString, 30}});
+const std::vector<DataSetField> kFSDFields = ImportFields(schema::kFDJ, kWide);
+const std::vector<DataSetField> kSSLFields = ImportFields(schema::kSSL, kWide);
+const std::vector<DataSetField> kSSLGXFields = ImportFields(schema::kSSLGX, kWide);
+
+// The levelled kinds' level goes into the record's Level.
+const FieldCopier::Pair kLevel{schema::kLevel.name, schema::kLevel.HostName()};
 
 constexpr std::string_view kOtherItemsReserve = "YSST_QTXM_YLJ";
 constexpr std::string_view kProjectTotal = "YSST_GCHZ_HJ";
@@ -119,13 +93,14 @@ void SplitBySide(TDataList& table, const ImportedRows& rows, const ImportContext
 void DropUnmatched(int32_t, TableRows&, const std::optional<Guid>&) {}
 
 // The kinds read on the bidding side only: every row is appended to the emptied table
-// with the listed columns; writeUid false keeps the new-record UID and lock.
+// with every column of its exchange table; writeUid false keeps the new-record UID
+// and lock.
 void AssignBidOnly(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx,
-                   std::span<const ImportField> fields, std::initializer_list<FieldCopier::Pair> pairs, bool writeUid,
+                   const schema::Table& exchange, std::span<const DataSetField> fields, bool writeUid,
                    int32_t lock) {
     ImportedRows rows(fields, server, kind.op, 0, kind.progressText);
     if (ctx.tenderSide) return;
-    FieldCopier copy(rows, table.Kind(), pairs);
+    FieldCopier copy(rows, table.Kind(), ColumnsOf(exchange));
     TableRows project(table);
     for (int32_t r = 0; r < rows.Count(); ++r) {
         std::optional<Guid> uid = writeUid ? UidOf(rows, r) : std::nullopt;
@@ -169,11 +144,11 @@ void AssignOtherItems(TDataList& table, I_Exterior& server, const ImportKindDef&
     ImportedRows rows(kQTXMFields, server, kind.op, 0, kind.progressText);
     const RecordKind rk = RecordKind::OOUnit;
     const int32_t cVariable = rows.Column("Variable");
-    const FieldCopier bidMatched(rows, rk, {"Quantity", "Price", "Total", "Remark", {"iLevel", "Level"}});
-    const FieldCopier reserveMatched(rows, rk, {"Unit", "Quantity", "Price", "Total", "Remark", {"iLevel", "Level"}});
-    const FieldCopier plainMatched(rows, rk, {"Unit", "Remark", {"iLevel", "Level"}});
-    const FieldCopier quibeMatched(rows, rk, {"Unit", "Quantity", "Remark", {"iLevel", "Level"}, "Variable"});
-    const FieldCopier newRow(rows, rk, {"OrdCode", "Name", "Unit", "Remark", "Variable", {"iLevel", "Level"}});
+    const FieldCopier bidMatched(rows, rk, {"Quantity", "Price", "Total", "Remark", kLevel});
+    const FieldCopier reserveMatched(rows, rk, {"Unit", "Quantity", "Price", "Total", "Remark", kLevel});
+    const FieldCopier plainMatched(rows, rk, {"Unit", "Remark", kLevel});
+    const FieldCopier quibeMatched(rows, rk, {"Unit", "Quantity", "Remark", kLevel, "Variable"});
+    const FieldCopier newRow(rows, rk, ColumnsOf(schema::kQTXM, ColumnSet::All, {"Quantity", "Price", "Total"}));
     const FieldCopier amounts(rows, rk, {"Quantity", "Price", "Total"});
     const FieldCopier quantityText(rows, rk, {"Quantity"});
     const FieldCopier reserveNew(rows, rk, {"Quantity", "Price", "Total", "Remark"});
@@ -221,9 +196,8 @@ void TLXXMAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
     ImportedRows rows(kLXXMFields, server, kind.op, 0, kind.progressText);
     const RecordKind rk = RecordKind::OOUnit;
     const FieldCopier matched(rows, rk, {"Spe", "Unit", "Quantity", "Price", "Total", "Remark"});
-    const FieldCopier newRow(rows, rk,
-                             {"OrdCode", "Name", "Spe", "Unit", "Quantity", "Price", "Total", "Remark", "Variable"});
-    const FieldCopier level(rows, rk, {{"iLevel", "Level"}});
+    const FieldCopier newRow(rows, rk, ColumnsOf(schema::kLXXM, ColumnSet::All, {schema::kLevel.name}));
+    const FieldCopier level(rows, rk, {kLevel});
     MatchOrInsert(
         table, rows, ctx,
         [&](int32_t r, TOOUnitDataItem& found) {
@@ -240,10 +214,10 @@ void TLXXMAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
 void TGCHZAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
     ImportedRows rows(kGCHZFields, server, kind.op, 0, kind.progressText);
     const RecordKind rk = RecordKind::OOUnit;
-    const FieldCopier tenderMatched(rows, rk, {"Remark", "Unit", {"iLevel", "Level"}});
+    const FieldCopier tenderMatched(rows, rk, {"Remark", "Unit", kLevel});
     const FieldCopier bidMatched(rows, rk, {"Total"});
-    const FieldCopier newRow(rows, rk, {"OrdCode", "Name", "Unit", "Total", "Remark", "Variable"});
-    const FieldCopier level(rows, rk, {{"iLevel", "Level"}});
+    const FieldCopier newRow(rows, rk, ColumnsOf(schema::kGCHZ, ColumnSet::All, {schema::kLevel.name}));
+    const FieldCopier level(rows, rk, {kLevel});
     MatchOrInsert(
         table, rows, ctx,
         [&](int32_t r, TOOUnitDataItem& found) {
@@ -259,11 +233,9 @@ void TGCHZAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
 void TZYCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
     ImportedRows rows(kZYCLFields, server, kind.op, 0, kind.progressText);
     const RecordKind rk = RecordKind::RCJUnit;
-    const FieldCopier tenderRow(rows, rk, {"OrdCode", "Code", "Name", "Spe", "Unit", "TC", "Remark"});
-    const FieldCopier matched(rows, rk, {"Quantity", "Price", "LimitedPrice", "MaterialsBC"});
-    const FieldCopier bidRow(rows, rk,
-                             {"OrdCode", "Code", "Name", "Spe", "Unit", "Quantity", "Price", "LimitedPrice",
-                              "MaterialsBC", "TC", "Remark"});
+    const FieldCopier tenderRow(rows, rk, ColumnsOf(schema::kZYCL, ColumnSet::Texts));
+    const FieldCopier matched(rows, rk, ColumnsOf(schema::kZYCL, ColumnSet::Numbers));
+    const FieldCopier bidRow(rows, rk, ColumnsOf(schema::kZYCL));
     SplitBySide(
         table, rows, ctx,
         [&](int32_t r, TRCJUnitDataItem& item) {
@@ -286,9 +258,7 @@ void TZYCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
 void TJGCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
     ImportedRows rows(kJGCLFields, server, kind.op, 0, kind.progressText);
     const RecordKind rk = RecordKind::RCJUnit;
-    const FieldCopier tenderRow(rows, rk,
-                                {"OrdCode", "Code", "Name", "Spe", "Unit", "SupplyPrice", "SupplyCondition", "TC",
-                                 "Remark"});
+    const FieldCopier tenderRow(rows, rk, ColumnsOf(schema::kJGCL, ColumnSet::All, {"Quantity", "YSPrice"}));
     const FieldCopier matched(rows, rk, {"Quantity", "YSPrice"});
     SplitBySide(
         table, rows, ctx,
@@ -309,8 +279,8 @@ void TJGCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
 void TJGJXAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
     ImportedRows rows(kJGJXFields, server, kind.op, 0, kind.progressText);
     const RecordKind rk = RecordKind::RCJUnit;
-    const FieldCopier tenderRow(rows, rk, {"OrdCode", "Code", "Name", "Spe", "Unit", "Remark"});
-    const FieldCopier matched(rows, rk, {"Quantity", "Price", "LimitedPrice"});
+    const FieldCopier tenderRow(rows, rk, ColumnsOf(schema::kJGJX, ColumnSet::Texts));
+    const FieldCopier matched(rows, rk, ColumnsOf(schema::kJGJX, ColumnSet::Numbers));
     SplitBySide(
         table, rows, ctx,
         [&](int32_t r, TRCJUnitDataItem& item) {
@@ -324,9 +294,7 @@ void TJGJXAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
 void TRCJHZAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
     ImportedRows rows(kCJHZFields, server, kind.op, 0, kind.progressText);
     if (ctx.tenderSide) return;
-    const FieldCopier copy(rows, RecordKind::RCJUnit,
-                           {"OrdCode", "Code", "Name", "Spe", "Unit", "Quantity", "Price", "LimitedPrice",
-                            "MaterialsBC", "TC", "Remark", "ResourceMark"});
+    const FieldCopier copy(rows, RecordKind::RCJUnit, ColumnsOf(schema::kCJHZ, ColumnSet::All, {"ResourceType"}));
     const int32_t cType = rows.Column("ResourceType");
     TableRows project(table);
     for (int32_t r = 0; r < rows.Count(); ++r) {
@@ -338,39 +306,31 @@ void TRCJHZAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKind
 }
 
 void TPHBAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
-    AssignBidOnly(table, server, kind, ctx, kPHBFields,
-                  {"OrdCode", "Code", "ConcreteStrength", "CementStrength", "Grading", "WaterCementRatio", "Cement",
-                   "Sand", "Pebble", "Water", "Admixture", "Additive", "Price", "ConcreteBC", "Remark"},
-                  true, kMixRatioImportLock);
+    AssignBidOnly(table, server, kind, ctx, schema::kPHB, kPHBFields, true, kMixRatioImportLock);
 }
 
 void TPHBCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
-    AssignBidOnly(table, server, kind, ctx, kPHBCLFields, {"Code", "Unit", "LimitedPrice", "MaterialsBC"}, false, 0);
+    AssignBidOnly(table, server, kind, ctx, schema::kPHB_CL, kPHBCLFields, false, 0);
 }
 
 void TJXTBAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
-    AssignBidOnly(table, server, kind, ctx, kJXTBFields,
-                  {"OrdCode", "Code", "Name", "Spe", "FirstKindCost", "Labour", "Gasoline", "Diesel", "Electricity",
-                   "Wind", "Water", "Coal", "Firewood", "SecondKindCost", "Total", "MachineBC", "Remark"},
-                  true, kBidImportLock);
+    AssignBidOnly(table, server, kind, ctx, schema::kJXTB, kJXTBFields, true, kBidImportLock);
 }
 
 void TJXTBCLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
-    AssignBidOnly(table, server, kind, ctx, kJXTBCLFields, {"Code", "Unit", "LimitedPrice"}, false, 0);
+    AssignBidOnly(table, server, kind, ctx, schema::kJXTB_CL, kJXTBCLFields, false, 0);
 }
 
 void TFDJAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
-    AssignBidOnly(table, server, kind, ctx, kFSDFields, {"Code", "Name", "Unit", "Fomulas", "Total", "Remark"}, true,
-                  kBidImportLock);
+    AssignBidOnly(table, server, kind, ctx, schema::kFDJ, kFSDFields, true, kBidImportLock);
 }
 
 void TSSLAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
-    AssignBidOnly(table, server, kind, ctx, kSSLFields,
-                  {"Code", "Name", "Unit", "Fomulas", "Price", "Ratio", "Total", "Remark"}, true, kBidImportLock);
+    AssignBidOnly(table, server, kind, ctx, schema::kSSL, kSSLFields, true, kBidImportLock);
 }
 
 void TSSLGXAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindDef& kind, const ImportContext& ctx) {
-    AssignBidOnly(table, server, kind, ctx, kSSLGXFields, {"Code", "Name", "Fomulas", "Price"}, true, kBidImportLock);
+    AssignBidOnly(table, server, kind, ctx, schema::kSSLGX, kSSLGXFields, true, kBidImportLock);
 }
 
 }  // namespace tovk
