@@ -88,6 +88,7 @@ std::string RewriteQuantity(const std::string& text) {
 
 void CalculateQTXM(TOOUnitDataList* table, ICalculatorManager& mgr, const TCheckProgressEvent& progress) {
     Published hj, hjSum, aqHj, aqDj, aqSl, bxHj, bxSum, bxDj, bxSl;
+    bool totalRow = false, insuranceRow = false;
     auto quantity = [&mgr](const TOOUnitRecord* r) {
         TExpressionParser p(&mgr);
         return p.Parse(RewriteQuantity(r->Quantity.get())) ? p.Value() : 0.0;
@@ -102,6 +103,7 @@ void CalculateQTXM(TOOUnitDataList* table, ICalculatorManager& mgr, const TCheck
         if (variable == "YSST_QTXM_HH") {
             hj = {r->Total, row};
             hjSum.row = row;
+            totalRow = true;
             continue;
         }
         hjSum.value += r->Total;
@@ -114,10 +116,16 @@ void CalculateQTXM(TOOUnitDataList* table, ICalculatorManager& mgr, const TCheck
             bxDj = {unitPrice(r), row};
             bxSl = {quantity(r), row};
             bxSum.row = row;
+            insuranceRow = true;
         } else if (r->Variable.get().find("YSST_QTXM_BXF") != std::string::npos) {
             bxSum.value += r->Total;
         }
     }
+    // The sums belong to their source rows: without the total row (or the insurance
+    // row) there is nothing to compare them with, and they are "0" with no row like
+    // every value whose source row is missing.
+    if (!totalRow) hjSum = {};
+    if (!insuranceRow) bxSum = {};
     Publish(mgr, "QTXM", "QTXM.HJ", hj);
     Publish(mgr, "QTXM", "QTXM.HJ~", hjSum);
     Publish(mgr, "QTXM", "QTXM.AQSGFHJ", aqHj);

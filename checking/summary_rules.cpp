@@ -2,7 +2,10 @@
 
 #include "checking/rule_table.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "data/database.h"
@@ -72,6 +75,16 @@ const SummaryTotal kSummaryTotals[] = {
 // The total row is the last row carrying the total code; the other rows of Level 1
 // add up (double, in row order). The two agree when their 15-digit forms are equal,
 // so a sum that differs from the stored total only in binary rounding is no finding.
+// Around zero the 15-digit form shows the rounding itself (1.1 + 2.2 - 3.3 gives
+// 4.44089209850063E-16), so a difference of at most a few units in the last place
+// of the largest addend is no finding either.
+bool RoundingNoise(double stored, double sum, double largestAddend) {
+    constexpr double kUlps = 4;
+    if (!std::isfinite(largestAddend) || !std::isfinite(stored) || !std::isfinite(sum)) return false;
+    const double ulp = std::nextafter(largestAddend, std::numeric_limits<double>::infinity()) - largestAddend;
+    return std::fabs(sum - stored) <= kUlps * ulp;
+}
+
 class TSummaryRule : public TCheckBase {
 public:
     TSummaryRule(const TCheckConfigItem* item, IChildD* child, const SummaryTotal& total)
@@ -83,18 +96,21 @@ public:
         TOOUnitDataList& table = (data->*summary_.table)();
         int32_t totalRow = -1;
         double sum = 0;
+        double largest = 0;
         for (int32_t i = 0; i < table.Count(); ++i) {
             const TOOUnitRecord& r = *table.Rec(i);
-            if (r.Variable.raw() == summary_.totalCode)
+            if (r.Variable.raw() == summary_.totalCode) {
                 totalRow = i;
-            else if (r.Level == 1)
+            } else if (r.Level == 1) {
                 sum += r.Total;
+                largest = std::max(largest, std::fabs(r.Total));
+            }
         }
         if (totalRow < 0) return;
         const TOOUnitRecord& total = *table.Rec(totalRow);
         const std::string stored = FormatNumber(total.Total);
         const std::string computed = FormatNumber(sum);
-        if (stored != computed) ReportItem(summary_.module, total.UID, TRowRef{&table, totalRow}, stored, computed);
+        if (stored != computed && !RoundingNoise(total.Total, sum, largest)) ReportItem(summary_.module, total.UID, TRowRef{&table, totalRow}, stored, computed);
     }
 
 private:

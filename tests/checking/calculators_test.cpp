@@ -158,6 +158,25 @@ TEST(Calculators, OtherItems) {
     for (const auto& v : Vars(e)) EXPECT_EQ(v, (Published{"QTXM", v.name, "0", -1}));
 }
 
+// Without the total row and the insurance row, the sums that belong to them have no
+// source row: "0" and no row, whatever the other rows hold.
+TEST(Calculators, OtherItemsSumsWithoutTheirSourceRowsAreZero) {
+    TOOUnitDataList t;
+    AddRow(t, "YSST_QTXM_AQSGF", 5);
+    AddRow(t, "YSST_QTXM_BXF1", 7);
+    TCalculatorManager m;
+    CalculateQTXM(&t, m, {});
+    for (const char* name : {"QTXM.HJ", "QTXM.HJ~", "QTXM.BXFHJ", "QTXM.BXFHJ~"}) {
+        SCOPED_TRACE(name);
+        const TVariable* v = m.FindVariable(name);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->Value, "0");
+        EXPECT_EQ(v->Item.Get(), nullptr);
+        EXPECT_TRUE(v->ID == Guid{});
+    }
+    EXPECT_EQ(m.FindVariable("QTXM.AQSGFHJ")->Value, "5");
+}
+
 TEST(Calculators, QuantityThatFailsGivesZero) {
     TCalculatorManager m;
     TOOUnitDataList t;
