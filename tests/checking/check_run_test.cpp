@@ -12,6 +12,7 @@
 #include "data/base/gbk.h"
 #include "tests/support/fake_child.h"
 #include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
@@ -71,11 +72,7 @@ protected:
         jzgc.Rec(1)->Type.set("2");
         jzgc.Rec(1)->Total = 1000.6;
     }
-    void TearDown() override {
-        FreeCheckManagers();
-        g_RulePath.clear();
-        g_CheckConfigFile.clear();
-    }
+    void TearDown() override { FreeCheckManagers(); }
 
     std::string RuleFolder(const char* kind = "Rule", const char* side = "投标") {
         return g_AppPath + kind + "/" + side + "/";
@@ -105,6 +102,7 @@ protected:
         return out;
     }
 
+    GlobalsGuard globals;
     TempDir app;
     FakeInteraction ui;
     FakeChild child;
@@ -321,7 +319,6 @@ TEST_F(CheckRunTest, ThrowingRuleEndsTheRunCleanly) {
     g_Busy = true;
     EXPECT_THROW(Check(), TCheckError);
     EXPECT_TRUE(g_Busy);
-    g_Busy = false;
 }
 
 TEST_F(CheckRunTest, SaveErrorsOfTheWindowReachTheCaller) {

@@ -15,6 +15,7 @@
 #include "data/globals.h"
 #include "tests/support/fake_child.h"
 #include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/project_builder.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,14 +36,10 @@ protected:
     void SetUp() override {
         InitCheckManagers();
         g_CheckManager->GetResults().clear();
-        savedSide_ = g_SetInfo.TenderSide;
         g_SetInfo.TenderSide = false;
         db_ = TYQDataBase::Create((dir_ / "rules.dat").string());
     }
-    void TearDown() override {
-        g_CheckManager->GetResults().clear();
-        g_SetInfo.TenderSide = savedSide_;
-    }
+    void TearDown() override { g_CheckManager->GetResults().clear(); }
 
     // Runs the rule of key over the database and returns its findings.
     std::vector<std::string> Run(const std::string& key, IChildD* child = nullptr) {
@@ -64,12 +61,10 @@ protected:
 
     TFBFXDataList& Part(int p) { return *BillTables(*db_)[static_cast<size_t>(p)]; }
 
+    GlobalsGuard globals_;
     TempDir dir_;
     std::unique_ptr<TYQDataBase> db_;
     ProjectBuilder Builder() { return ProjectBuilder(*db_); }
-
-private:
-    bool savedSide_ = false;
 };
 
 // A program folder in a temporary folder with an open project, on its data file
@@ -81,14 +76,10 @@ protected:
         InitCheckManagers();
         g_CheckManager->GetResults().clear();
         ASSERT_TRUE(InitApplicationPaths(dir_.path().string()));
-        savedSide_ = g_SetInfo.TenderSide;
         g_SetInfo.TenderSide = false;
         OpenClean();
     }
-    void TearDown() override {
-        g_CheckManager->GetResults().clear();
-        g_SetInfo.TenderSide = savedSide_;
-    }
+    void TearDown() override { g_CheckManager->GetResults().clear(); }
 
     // A new open project on ATemp.dat holding the clean project, in a window made by
     // NewChild.
@@ -102,13 +93,11 @@ protected:
     }
     virtual std::unique_ptr<FakeChild> NewChild() { return std::make_unique<FakeChild>(); }
 
+    GlobalsGuard globals_;
     TempDir dir_;
     FakeInteraction ui_;
     std::unique_ptr<FakeChild> child_;
     TYQDataBase* open_ = nullptr;
-
-private:
-    bool savedSide_ = false;
 };
 
 }  // namespace tovk::testing

@@ -14,6 +14,7 @@
 #include "data/base/gbk.h"
 #include "data/base/zip_container.h"
 #include "tests/data/zip_fixtures.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
@@ -63,6 +64,7 @@ protected:
         return p;
     }
 
+    GlobalsGuard globals;
     TempDir tmp;
     std::vector<std::pair<std::string, std::string>> contents;
 };

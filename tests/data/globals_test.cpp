@@ -5,14 +5,17 @@
 
 #include "data/globals.h"
 #include "data/base/gbk.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
+using tovk::testing::GlobalsGuard;
 using tovk::testing::ReadBytes;
 using tovk::testing::TempDir;
 using tovk::testing::WriteBytes;
 
 TEST(Globals, InitApplicationPathsCreatesWorkAndTempFolders) {
+    GlobalsGuard globals;
     TempDir tmp;
     ASSERT_TRUE(InitApplicationPaths(tmp.path().string()));
     EXPECT_EQ(g_AppPath, tmp.path().string() + "/");
@@ -22,6 +25,7 @@ TEST(Globals, InitApplicationPathsCreatesWorkAndTempFolders) {
 }
 
 TEST(Globals, LoadSettingsReadsTheFiveSwitches) {
+    GlobalsGuard globals;
     TempDir tmp;
     ASSERT_TRUE(InitApplicationPaths(tmp.path().string()));
     g_HasBRate = g_MustFix = g_IsImportQDUnitPrice = g_HDOnly = g_IsImportQTXMQuantities = true;
@@ -47,6 +51,7 @@ LocalTime FixedClock() { return {2025, 1, 2, 3, 4, 5}; }
 }  // namespace
 
 TEST(Globals, AppendLogWritesStampedGbkLines) {
+    GlobalsGuard globals;
     TempDir tmp;
     ASSERT_TRUE(InitApplicationPaths(tmp.path().string()));
     AppendLog("msg", &FixedClock);

@@ -6,6 +6,7 @@
 #include "data/globals.h"
 #include "data/machineid.h"
 #include "data/base/gbk.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
@@ -101,6 +102,7 @@ TEST(MachineId, RealProbeGivesFiveParts) {
 }
 
 TEST(MachineId, FromGlobalsAndLoggedInMaintenanceMode) {
+    tovk::testing::GlobalsGuard globals;
     tovk::testing::TempDir tmp;
     ASSERT_TRUE(InitApplicationPaths(tmp.path().string()));
     FakeProbe p;
@@ -119,7 +121,4 @@ TEST(MachineId, FromGlobalsAndLoggedInMaintenanceMode) {
 
     g_SetInfo.TenderSide = true;
     EXPECT_EQ(MachineIdentity(p), "");
-    g_MaintenanceMode = false;
-    g_HDOnly = false;
-    g_SetInfo = {};
 }

@@ -4,6 +4,7 @@
 #include "data/globals.h"
 #include "data/base/guid_util.h"
 #include "exchange_client/import_driver.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/project_builder.h"
 
 namespace tovk::testing {
@@ -27,14 +28,13 @@ TEST(SideRule, LocksOnBothSides) {
 }
 
 TEST(SideRule, ReadsTheSideOfThisInstallation) {
-    bool saved = g_SetInfo.TenderSide;
+    GlobalsGuard globals;
     g_SetInfo.TenderSide = true;
     EXPECT_TRUE(IsRowOpenToImport(11));
     EXPECT_FALSE(IsRowOpenToImport(6));
     g_SetInfo.TenderSide = false;
     EXPECT_FALSE(IsRowOpenToImport(11));
     EXPECT_TRUE(IsRowOpenToImport(6));
-    g_SetInfo.TenderSide = saved;
 }
 
 TEST(BillTypeNumber, DecimalOrZero) {

@@ -133,7 +133,6 @@ TEST(ImportXML, BusyFlagComesBackAsItWas) {
         EXPECT_FALSE(TImportXML::Import(*folder.db, "file.xml"));
         EXPECT_EQ(g_Busy, before);
         EXPECT_EQ(g_probes.front(), "exterior 0 busy");
-        g_Busy = false;
     }
 }
 

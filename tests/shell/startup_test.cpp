@@ -13,9 +13,11 @@
 #include "data/base/number.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
+using tovk::testing::GlobalsGuard;
 using tovk::testing::TempDir;
 using tovk::testing::WriteBytes;
 
@@ -57,6 +59,7 @@ TEST(StartSettings, TitleFromVersionIni) {
 }
 
 TEST(StartSettings, TakeStartFilesReadsAndDeletesThem) {
+    GlobalsGuard globals;
     TempDir tmp;
     ASSERT_TRUE(InitApplicationPaths(tmp.path().string()));
     const auto work = std::filesystem::path(g_WorkPath);
@@ -85,7 +88,6 @@ TEST(StartSettings, TakeStartFilesReadsAndDeletesThem) {
     SetAppTitle(std::string(kDefaultAppTitle));
     EXPECT_EQ(TakeStartFiles(), "");
     EXPECT_EQ(AppTitle(), kDefaultAppTitle);
-    g_SetInfo = {};
 }
 
 TEST(StartSettings, Other3NeedsExactlyThreeParts) {

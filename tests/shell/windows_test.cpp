@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <string>
 
 #include "data/globals.h"
 #include "data/base/gbk.h"
@@ -18,15 +19,22 @@
 #include "shell/splash.h"
 #include "shell/startup.h"
 #include "shell/weblinks.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
 
 namespace {
+// The program globals and the application title go back as they were after each test.
 class Windows : public ::testing::Test {
 protected:
     void SetUp() override { tovk::testing::TestApp(); }
+    void TearDown() override { SetAppTitle(title_); }
+
+private:
+    tovk::testing::GlobalsGuard globals_;
+    std::string title_ = AppTitle();
 };
 }  // namespace
 
@@ -65,8 +73,6 @@ TEST_F(Windows, AboutBoxDataFromTheProgram) {
     EXPECT_EQ(d.version, QStringLiteral("1.0.0.1"));
     EXPECT_EQ(d.homePage, QStringLiteral("http://a.example/"));
     EXPECT_EQ(d.year, QDate::currentDate().year());
-    g_SetInfo = {};
-    SetAppTitle(std::string(kDefaultAppTitle));
 }
 
 TEST_F(Windows, OnlyWebAddressesOpen) {
@@ -112,6 +118,4 @@ TEST_F(Windows, MainWindowAndSplash) {
     });
     main.actAbout->trigger();
     EXPECT_TRUE(seen);
-    g_SetInfo = {};
-    SetAppTitle(std::string(kDefaultAppTitle));
 }

@@ -18,11 +18,13 @@
 #include "reports/data/run_report.h"
 #include "tests/support/fake_child.h"
 #include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::FakeChild;
 using tovk::testing::FakeInteraction;
+using tovk::testing::GlobalsGuard;
 using tovk::testing::TempDir;
 using tovk::testing::WriteBytes;
 
@@ -53,15 +55,10 @@ private:
 class ReportFramework : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedAppPath_ = g_AppPath;
         g_AppPath = app_.path().string() + "/";
         std::filesystem::create_directories(app_ / "招标报表");
         std::filesystem::create_directories(app_ / "投标报表");
         db_ = TYQDataBase::Create((app_ / "ATemp.dat").string());
-    }
-    void TearDown() override {
-        g_AppPath = savedAppPath_;
-        g_MaintenanceMode = false;
     }
     // A template file (and its companion when token is given) in a report folder.
     std::string Template(const std::string& folder, const std::string& name, const char* token = nullptr) {
@@ -75,8 +72,8 @@ protected:
         return base.string() + std::string(kReportTemplateExt);
     }
 
+    GlobalsGuard globals_;
     TempDir app_;
-    std::string savedAppPath_;
     std::unique_ptr<TYQDataBase> db_;
     FakeChild child_;
     FakeInteraction ui_;
@@ -133,7 +130,6 @@ TEST_F(ReportFramework, NamesAndTokensResolveToRuns) {
         TPrintReport print = TPrintReport::Create(&child_, db_.get());
         const bool ran = c.tender ? print.RunTenderReport(c.name, c.mode, c.sequence)
                                   : print.RunBidReport(c.name, c.mode, c.sequence);
-        g_MaintenanceMode = false;
         EXPECT_TRUE(ui_.Messages().empty());
         if (c.cls.empty()) {
             EXPECT_FALSE(ran);
