@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <utility>
 
 #include "data/globals.h"
 #include "data/gui/qtext.h"
@@ -72,16 +73,16 @@ TfrmAboutBox::TfrmAboutBox(const AboutBoxData& data, QWidget* parent) : QDialog(
 
     auto* copyright = new QHBoxLayout;
     lblCopyright = new QLabel(QStringLiteral("版权所有 ©"), this);
-    lbEnd = new QLabel(Q(FormatInt(data.year)), this);
+    lbEnd = new QLabel(ToQString(FormatInt(data.year)), this);
     copyright->addWidget(lblCopyright);
     copyright->addWidget(lbEnd);
     copyright->addStretch();
     right->addLayout(copyright);
 
-    const std::array<std::string, 3> lines = SplitOther3(U(data.other3));
-    lblCompanyName = new QLabel(Q(lines[0]), this);
-    lblLH = new QLabel(Q(lines[1]), this);
-    lblHZ = new QLabel(Q(lines[2]), this);
+    const std::array<std::string, 3> lines = SplitOther3(ToUtf8(data.other3));
+    lblCompanyName = new QLabel(ToQString(lines[0]), this);
+    lblLH = new QLabel(ToQString(lines[1]), this);
+    lblHZ = new QLabel(ToQString(lines[2]), this);
     for (QLabel* l : {lblCompanyName, lblLH, lblHZ}) right->addWidget(l);
 
     auto* web = new QHBoxLayout;
@@ -115,14 +116,21 @@ TfrmAboutBox::TfrmAboutBox(const AboutBoxData& data, QWidget* parent) : QDialog(
     buttons->addWidget(btnOk);
     right->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
+
+    const std::pair<QWidget*, const char*> named[] = {
+        {imgLogo, "imgLogo"},           {lblSysName, "lblSysName"}, {lb_ver, "lb_ver"},
+        {lblCopyright, "lblCopyright"}, {lbEnd, "lbEnd"},           {lblCompanyName, "lblCompanyName"},
+        {lblLH, "lblLH"},               {lblHZ, "lblHZ"},           {Label5, "Label5"},
+        {lblHomePage, "lblHomePage"},   {lblNotice, "lblNotice"},   {btnOk, "btnOk"}};
+    for (const auto& [widget, name] : named) widget->setObjectName(QString::fromLatin1(name));
 }
 
 AboutBoxData CurrentAboutBoxData() {
     AboutBoxData d;
-    d.title = Q(AppTitle());
-    d.other3 = Q(g_SetInfo.Other3);
-    d.version = Q(GetFileVersionText(true));
-    d.homePage = Q(IniFile(std::filesystem::path(g_AppPath) / "Config.ini").ReadString("Web", "HomePage", ""));
+    d.title = ToQString(AppTitle());
+    d.other3 = ToQString(g_SetInfo.Other3);
+    d.version = ToQString(GetFileVersionText(true));
+    d.homePage = ToQString(IniFile(std::filesystem::path(g_AppPath) / "Config.ini").ReadString("Web", "HomePage", ""));
     d.year = QDate::currentDate().year();
     return d;
 }

@@ -13,11 +13,13 @@ namespace tovk {
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     LoadSettings();
-    setWindowTitle(Q(AppTitle()));
+    setWindowTitle(ToQString(AppTitle()));
     mdiArea = new QMdiArea(this);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(mdiArea);
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     actAbout = help->addAction(QStringLiteral("关于"));
+    actAbout->setObjectName(QStringLiteral("actAbout"));
     connect(actAbout, &QAction::triggered, this, [] { ShowAboutBox(); });
     resize(1024, 700);
 }

@@ -86,7 +86,7 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
         ~Uninstall() { SetUserInteraction(nullptr); }
     } uninstall;
 
-    if (!InitProgramFolder(U(QCoreApplication::applicationDirPath()))) return 1;
+    if (!InitProgramFolder(ToUtf8(QCoreApplication::applicationDirPath()))) return 1;
 
     auto splash = std::make_unique<Tfm_start>();
     splash->show();

@@ -12,6 +12,7 @@ namespace tovk {
 Tfm_start::Tfm_start(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
     resize(480, 300);
 }
 

@@ -39,6 +39,8 @@ QHBoxLayout* OkCancelRow(QWidget* parent, QPushButton** ok, QPushButton** cancel
     row->addStretch();
     *ok = new QPushButton(QStringLiteral("确定"), parent);
     *cancel = new QPushButton(QStringLiteral("取消"), parent);
+    (*ok)->setObjectName(QStringLiteral("btnOk"));
+    (*cancel)->setObjectName(QStringLiteral("btnCancel"));
     row->addWidget(*ok);
     row->addWidget(*cancel);
     return row;

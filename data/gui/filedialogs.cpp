@@ -16,7 +16,7 @@ size_t CharacterCount(std::string_view utf8) {
 
 QString CheckChosenPath(FileDialogKind kind, const QString& chosen) {
     if (chosen.isEmpty()) return {};
-    if (CharacterCount(U(chosen)) > kMaxDialogPathChars) {
+    if (CharacterCount(ToUtf8(chosen)) > kMaxDialogPathChars) {
         ShowInfo(kind == FileDialogKind::Open ? "选择的文件路径过长，请将文件放置到较短目录"
                                               : "文件保存的路径过长，请选择较短目录保存",
                  "提示");

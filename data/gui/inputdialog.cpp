@@ -18,6 +18,7 @@ TfrmInput::TfrmInput(QWidget* parent) : QDialog(parent) {
     auto* top = new QVBoxLayout(this);
     top->addWidget(new QLabel(QStringLiteral("请输入密码："), this));
     edtPsw = new QLineEdit(this);
+    edtPsw->setObjectName(QStringLiteral("edtPsw"));
     MakePasswordEdit(edtPsw);
     edtPsw->setMinimumWidth(240);
     top->addWidget(edtPsw);
@@ -36,7 +37,7 @@ bool ReadPassword(std::string& out) {
     if (QScreen* s = QGuiApplication::primaryScreen())
         dlg.move(s->availableGeometry().center() - QPoint(dlg.width() / 2, dlg.height() / 2));
     if (dlg.exec() != QDialog::Accepted) return false;
-    out = U(dlg.edtPsw->text());
+    out = ToUtf8(dlg.edtPsw->text());
     return true;
 }
 

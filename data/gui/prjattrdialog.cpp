@@ -23,6 +23,7 @@ TfrmPrjAttr::TfrmPrjAttr(QWidget* parent) : QDialog(parent) {
         "工程密码：投标人打开招标光盘中电子招标文件时需输入此密码，请随光盘一并交给投标人。\n"
         "清单锁定密码：发出书面招标补遗后，投标人凭此密码修改清单的固定部分，请随补遗通知一并交给投标人。"),
                          this);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
     lblNote->setWordWrap(true);
     lblNote->setFixedWidth(400);
     top->addWidget(lblNote);
@@ -31,14 +32,19 @@ TfrmPrjAttr::TfrmPrjAttr(QWidget* parent) : QDialog(parent) {
     struct Row {
         const char* label;
         QLineEdit** edit;
+        const char* name;
         bool password;
-    } rows[] = {{"工程名称：", &edtName, false},         {"建设单位：", &edtUnit, false},
-                {"工程密码：", &edtPassword, true},      {"重复工程密码：", &edtRePass, true},
-                {"清单锁定密码：", &edtLockPass, true}, {"重复锁定密码：", &edtRepLockPass, true}};
+    } rows[] = {{"工程名称：", &edtName, "edtName", false},
+                {"建设单位：", &edtUnit, "edtUnit", false},
+                {"工程密码：", &edtPassword, "edtPassword", true},
+                {"重复工程密码：", &edtRePass, "edtRePass", true},
+                {"清单锁定密码：", &edtLockPass, "edtLockPass", true},
+                {"重复锁定密码：", &edtRepLockPass, "edtRepLockPass", true}};
     int r = 0;
     for (const Row& row : rows) {
         grid->addWidget(new QLabel(QString::fromUtf8(row.label), this), r, 0, Qt::AlignRight);
         *row.edit = new QLineEdit(this);
+        (*row.edit)->setObjectName(QString::fromLatin1(row.name));
         if (row.password) MakePasswordEdit(*row.edit);
         grid->addWidget(*row.edit, r, 1);
         ++r;
@@ -69,8 +75,8 @@ QLineEdit* TfrmPrjAttr::Edit(PrjAttrField field) const {
 }
 
 void TfrmPrjAttr::btnOkClick() {
-    PrjAttrInput in{U(edtName->text()),     U(edtUnit->text()),     U(edtPassword->text()),
-                    U(edtRePass->text()),   U(edtLockPass->text()), U(edtRepLockPass->text())};
+    PrjAttrInput in{ToUtf8(edtName->text()),   ToUtf8(edtUnit->text()),     ToUtf8(edtPassword->text()),
+                    ToUtf8(edtRePass->text()), ToUtf8(edtLockPass->text()), ToUtf8(edtRepLockPass->text())};
     PrjAttrCheck check = CheckPrjAttrInput(in);
     if (!check.ok()) {
         ShowInfo(check.message);

@@ -15,17 +15,21 @@ TfrmProgress::TfrmProgress(QWidget* owner) : QWidget(owner, Qt::Window | Qt::Fra
     setPalette(pal);
 
     lblTitle = new QLabel(this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setGeometry(13, 10, 316, 18);
     lblTitle->setWordWrap(false);
     lblWait = new QLabel(QStringLiteral("请稍候...."), this);
+    lblWait->setObjectName(QStringLiteral("lblWait"));
     lblWait->setGeometry(13, 32, 316, 18);
     pb = new QProgressBar(this);
+    pb->setObjectName(QStringLiteral("pb"));
     pb->setGeometry(14, 56, 313, 25);
     pb->setMinimum(0);
     pb->setMaximum(0);
     pb->setTextVisible(false);
 
     tmr = new QTimer(this);
+    tmr->setObjectName(QStringLiteral("tmr"));
     tmr->setInterval(500);
     connect(tmr, &QTimer::timeout, this, &TfrmProgress::tmrTimer);
 }

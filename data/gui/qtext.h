@@ -8,8 +8,10 @@ class QWidget;
 
 namespace tovk {
 
-inline QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-inline std::string U(const QString& s) { return s.toStdString(); }
+inline QString ToQString(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+inline std::string ToUtf8(const QString& s) { return s.toStdString(); }
 
 // The main window of the program (the first top-level QMainWindow), or null.
 QWidget* FindMainWindow();

@@ -31,8 +31,8 @@ MessageResult QtUserInteraction::ShowMessage(MessageKind kind, std::string_view 
     if (!parent) parent = QApplication::activeWindow();
     if (!parent) parent = FindMainWindow();
     QMessageBox box(parent);
-    box.setWindowTitle(Q(caption));
-    box.setText(Q(text));
+    box.setWindowTitle(ToQString(caption));
+    box.setText(ToQString(text));
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setIcon(kind == MessageKind::Info ? QMessageBox::Information : QMessageBox::Question);
@@ -78,12 +78,12 @@ void QtUserInteraction::ShowProgress(std::string_view title, int maximum) {
     if (!progress_) {
         progress_ = new TfrmProgress(FindMainWindow());
         progress_->setWindowModality(Qt::ApplicationModal);
-        progress_->SetTitle(Q(title));
+        progress_->SetTitle(ToQString(title));
         progress_->SetMaximum(maximum);
         progress_->move(CentreFor(progress_->size(), progress_->parentWidget()));
         progress_->show();
     } else {
-        progress_->SetTitle(Q(title));
+        progress_->SetTitle(ToQString(title));
         progress_->SetMaximum(maximum);
     }
     progress_->raise();
@@ -94,7 +94,7 @@ void QtUserInteraction::ShowProgress(std::string_view title, int maximum) {
 
 void QtUserInteraction::SetProgressText(std::string_view text) {
     if (!progress_) return;
-    progress_->SetTitle(Q(text));
+    progress_->SetTitle(ToQString(text));
     progress_->repaint();
     ProcessPendingEvents();
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <filesystem>
@@ -59,6 +60,28 @@ TEST_F(Windows, AboutBoxTexts) {
     EXPECT_TRUE(two.lblHZ->text().isEmpty());
     EXPECT_TRUE(two.Label5->isHidden());
     EXPECT_TRUE(two.lblHomePage->isHidden());
+}
+
+// Each member widget carries its member's name, so tests and layouts find it by name.
+TEST_F(Windows, MembersFoundByTheirNames) {
+    TfrmAboutBox box({"t", "a$b$c", "1.0.0.1", "https://tovk.example.org/", 2026});
+    TfrmMain main;
+    Tfm_start splash;
+    const struct {
+        QObject* window;
+        QObject* member;
+        const char* name;
+    } cases[] = {
+        {&box, box.imgLogo, "imgLogo"},       {&box, box.lblSysName, "lblSysName"},
+        {&box, box.lb_ver, "lb_ver"},         {&box, box.lblCopyright, "lblCopyright"},
+        {&box, box.lbEnd, "lbEnd"},           {&box, box.lblCompanyName, "lblCompanyName"},
+        {&box, box.lblLH, "lblLH"},           {&box, box.lblHZ, "lblHZ"},
+        {&box, box.Label5, "Label5"},         {&box, box.lblHomePage, "lblHomePage"},
+        {&box, box.lblNotice, "lblNotice"},   {&box, box.btnOk, "btnOk"},
+        {&main, main.mdiArea, "mdiArea"},     {&main, main.actAbout, "actAbout"},
+        {&splash, splash.Image1, "Image1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.window->findChild<QObject*>(c.name), c.member) << c.name;
 }
 
 TEST_F(Windows, AboutBoxDataFromTheProgram) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "data/gui/filedialogs.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
+#include "data/gui/progresswindow.h"
 #include "tests/support/fake_interaction.h"
 #include "tests/support/qt/qt_app.h"
 
@@ -70,6 +72,29 @@ TEST_F(Dialogs, PrjAttrFormAndKeys) {
     QTest::keyClick(d.btnCancel, Qt::Key_Escape);
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Rejected);
+}
+
+// Each member widget carries its member's name, so tests and layouts find it by name.
+TEST_F(Dialogs, MembersFoundByTheirNames) {
+    TfrmPrjAttr prj;
+    TfrmInput input;
+    TfrmProgress progress(nullptr);
+    const struct {
+        QObject* window;
+        QObject* member;
+        const char* name;
+    } cases[] = {
+        {&prj, prj.lblNote, "lblNote"},         {&prj, prj.edtName, "edtName"},
+        {&prj, prj.edtUnit, "edtUnit"},         {&prj, prj.edtPassword, "edtPassword"},
+        {&prj, prj.edtRePass, "edtRePass"},     {&prj, prj.edtLockPass, "edtLockPass"},
+        {&prj, prj.edtRepLockPass, "edtRepLockPass"},
+        {&prj, prj.btnOk, "btnOk"},             {&prj, prj.btnCancel, "btnCancel"},
+        {&input, input.edtPsw, "edtPsw"},       {&input, input.btnOk, "btnOk"},
+        {&input, input.btnCancel, "btnCancel"}, {&progress, progress.lblTitle, "lblTitle"},
+        {&progress, progress.lblWait, "lblWait"}, {&progress, progress.pb, "pb"},
+        {&progress, progress.tmr, "tmr"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.window->findChild<QObject*>(c.name), c.member) << c.name;
 }
 
 TEST_F(Dialogs, PrjAttrCheckFailsStayWithFocus) {
