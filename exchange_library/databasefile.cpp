@@ -242,23 +242,20 @@ TDataBaseFile::Insert* TDataBaseFile::InsertStatement(const TableSchema& t, std:
     return &byFields.emplace(std::string(fields), std::move(insert)).first->second;
 }
 
+void TDataBaseFile::FailInsert(std::string_view table, const std::string& detail) {
+    LogSql(detail);
+    throw std::runtime_error("无法把一行数据写入临时数据表“" + std::string(table) + "”（详细信息：" + detail + "）");
+}
+
 void TDataBaseFile::InsertRow(std::string_view table, std::string_view fields, std::span<const DbValue> values) {
     const TableSchema* t = FindTempTable(table);
-    if (!t) {
-        LogSql("no such table: " + std::string(table));
-        return;
-    }
+    if (!t) FailInsert(table, "no such table: " + std::string(table));
     std::string error;
     Insert* insert = InsertStatement(*t, fields, error);
-    if (!insert) {
-        LogSql(error);
-        return;
-    }
+    if (!insert) FailInsert(t->name, error);
     sqlite3_stmt* st = insert->stmt;
-    if (insert->columns.size() != values.size()) {
-        LogSql("Number of query values and destination fields are not the same (" + std::string(table) + ")");
-        return;
-    }
+    if (insert->columns.size() != values.size())
+        FailInsert(t->name, "Number of query values and destination fields are not the same");
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     for (size_t i = 0; i < values.size(); ++i) {
@@ -273,21 +270,29 @@ void TDataBaseFile::InsertRow(std::string_view table, std::string_view fields, s
         } else {
             Bound b = Convert(values[i], c.type);
             if (!b.ok) {
+                // One bad value does not cost the row (a priced item with its norm
+                // rows hanging from it): the column is left empty and the log says
+                // what was dropped.
                 LogSql("Data type mismatch: " + ValueForMessage(values[i]) + " cannot be stored in " + TypeName(c.type) +
-                       " column " + t->name + "." + c.name);
-                return;
+                       " column " + t->name + "." + c.name + "; stored as NULL");
+                b = Bound{};
             }
             rc = Bind(st, static_cast<int>(i) + 1, b.value);
         }
         if (rc != SQLITE_OK) {
-            LogSql(sqlite3_errmsg(db_));
-            return;
+            std::string detail = sqlite3_errmsg(db_);
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            FailInsert(t->name, detail);
         }
     }
     int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) LogSql(sqlite3_errmsg(db_));
+    std::string detail = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
+    // A row the database still refuses would be missing from the project without a
+    // word: the import fails instead.
+    if (rc != SQLITE_DONE) FailInsert(t->name, detail);
 }
 
 std::unique_ptr<TDbQuery> TDataBaseFile::OpenQuery(std::string_view table, std::optional<int32_t> pHandle) {

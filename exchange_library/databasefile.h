@@ -9,10 +9,10 @@
 // Statements never contain a value: inserts bind every value, table names come
 // from the schema list only, and the query's PHandle filter is an integer argument.
 // Values are converted here the way the original engine converted them before they
-// are bound (see InsertRow); a row that cannot be converted is refused.
+// are bound (see InsertRow); a value that cannot be converted is stored as NULL.
 //
-// Work-step errors are logged and swallowed ("ExcuteSQL: " + message); opening and
-// querying errors are raised as std::runtime_error.
+// Statement errors are logged and swallowed ("ExcuteSQL: " + message); a row that
+// cannot be written, opening and querying errors are raised as std::runtime_error.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -90,14 +90,19 @@ public:
     // Writes one row. fields: comma-separated column names without blanks, one
     // value per column in the same order. Converted per column type:
     //   Int, Double   number text is parsed (blanks, '.', exponent; no inf/nan/hex/
-    //                 ','), "" gives NULL, other text refuses the row; Int takes
-    //                 floats rounded half to even within Int32; Booleans are -1/0
+    //                 ','), "" gives NULL; Int takes floats rounded half to even
+    //                 within Int32; Booleans are -1/0
     //   Bit           stored 0/1 from a Boolean, a number (non-zero) or the text
-    //                 "True"/"False" or a number; other text refuses the row
+    //                 "True"/"False" or a number
     //   GUID          a braced GUID text, stored in upper case; "" gives NULL
     //   Varchar, Text text as it stands, whatever its length; numbers in the
     //                 general form, Booleans "-1"/"0"
-    // A refused or failing row is logged ("ExcuteSQL: " + message) and skipped.
+    // A value the column cannot take (other text for a number or Bit, a number out
+    // of range, a text that is no GUID) is stored as NULL, the row is kept, and the
+    // log names table, column and value ("ExcuteSQL: Data type mismatch: ...").
+    // An unknown table or column, a value count that does not match, or a row the
+    // database still refuses is logged and throws std::runtime_error (Chinese, naming
+    // the table), which fails the import.
     void InsertRow(std::string_view table, std::string_view fields, std::span<const DbValue> values);
 
     // The rows of table in Handle order, all of them or those whose PHandle equals
@@ -111,6 +116,7 @@ public:
 
 private:
     void LogSql(std::string_view message) const;
+    [[noreturn]] void FailInsert(std::string_view table, const std::string& detail);
     // A cached insert statement and the column of each of its parameters.
     struct Insert {
         sqlite3_stmt* stmt = nullptr;

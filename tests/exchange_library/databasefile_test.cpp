@@ -95,7 +95,7 @@ TEST(TempDatabase, InsertConversionsTable) {
     // ResourceMark Bit (CJHZ).
     struct Case {
         DbValue code, quantity, type, mark;
-        const char* want;  // row text, or nullptr when the row is refused
+        const char* want;  // row text; a value the column cannot take is NULL
     };
     const std::string tricky = "O'Brien; \"x\" 嘰倈\\|--";
     std::vector<Case> cases = {
@@ -103,26 +103,31 @@ TEST(TempDatabase, InsertConversionsTable) {
         {DbValue{}, DbValue{}, DbValue{}, DbValue{}, "|NULL|NULL|NULL|NULL"},
         {"a", std::string(" 12.5 "), std::string("3.5"), std::string("0"), "|'a'|d12.5|i4|false"},
         {"b", std::string(""), std::string("2.5"), std::string("True"), "|'b'|NULL|i2|true"},
-        {"c", std::string("abc"), DbValue{}, DbValue{}, nullptr},
+        {"c", std::string("abc"), DbValue{}, DbValue{}, "|'c'|NULL|NULL|NULL"},
         {"d", DbValue{}, std::string("1e3"), int32_t{-2}, "|'d'|NULL|i1000|true"},
-        {"e", std::string("inf"), DbValue{}, DbValue{}, nullptr},
-        {"f", DbValue{}, 2147483648.0, DbValue{}, nullptr},
-        {"g", DbValue{}, DbValue{}, std::string("yes"), nullptr},
+        {"e", std::string("inf"), DbValue{}, DbValue{}, "|'e'|NULL|NULL|NULL"},
+        {"f", DbValue{}, 2147483648.0, std::string("1"), "|'f'|NULL|NULL|true"},
+        {"g", DbValue{}, DbValue{}, std::string("yes"), "|'g'|NULL|NULL|NULL"},
         {int32_t{12}, true, -2.5, 0.0, "|'12'|d-1|i-2|false"},
         {2.5e-6, DbValue{}, DbValue{}, DbValue{}, "|'2.5E-6'|NULL|NULL|NULL"},
     };
     std::vector<std::string> want;
-    int refused = 0;
     for (const Case& c : cases) {
         int32_t h = t.db->NextHandle();
         const DbValue values[] = {h, int32_t{0}, c.code, c.quantity, c.type, c.mark};
         t.db->InsertRow("CJHZ", "Handle,PHandle,Code,Quantity,ResourceType,ResourceMark", values);
-        if (c.want) want.push_back(FormatInt(h) + c.want);
-        else ++refused;
+        want.push_back(FormatInt(h) + c.want);
     }
     EXPECT_EQ(t.Rows("CJHZ", {"Code", "Quantity", "ResourceType", "ResourceMark"}), want);
-    EXPECT_EQ(CountLines(t.Log(), "ExcuteSQL: "), refused);
-    EXPECT_EQ(t.Log().rfind("2024-03-05 09:07:02: ExcuteSQL: ", 0), 0u);
+    // One log line per value stored as NULL, naming table, column and value.
+    const std::string log = t.Log();
+    EXPECT_EQ(CountLines(log, "ExcuteSQL: Data type mismatch: "), 4);
+    EXPECT_EQ(log.rfind("2024-03-05 09:07:02: ExcuteSQL: ", 0), 0u);
+    for (const char* line : {"'abc' cannot be stored in Double column CJHZ.Quantity; stored as NULL",
+                             "'inf' cannot be stored in Double column CJHZ.Quantity",
+                             "2147483648 cannot be stored in Int column CJHZ.ResourceType",
+                             "'yes' cannot be stored in Bit column CJHZ.ResourceMark"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 TEST(TempDatabase, LongTextAndGuidAndDuplicateHandle) {
@@ -130,15 +135,22 @@ TEST(TempDatabase, LongTextAndGuidAndDuplicateHandle) {
     std::string longName(300, 'N');  // longer than Varchar(255): kept whole
     const DbValue r1[] = {int32_t{1}, int32_t{0}, std::string("{0a1b2c3d-0000-4000-8000-00000000abcd}"), longName};
     t.db->InsertRow("JBXX", "Handle,PHandle,UID,Name", r1);
+    // A row the database still refuses (a duplicate Handle) fails with a message
+    // naming the table.
     const DbValue r2[] = {int32_t{1}, int32_t{0}, DbValue{}, std::string("dup")};
-    t.db->InsertRow("JBXX", "Handle,PHandle,UID,Name", r2);  // duplicate Handle
+    try {
+        t.db->InsertRow("JBXX", "Handle,PHandle,UID,Name", r2);
+        ADD_FAILURE() << "a duplicate Handle was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("临时数据表“JBXX”"), std::string::npos) << e.what();
+    }
     const DbValue r3[] = {int32_t{2}, int32_t{0}, std::string("{not-a-guid}"), std::string("x")};
-    t.db->InsertRow("JBXX", "Handle,PHandle,UID,Name", r3);
+    t.db->InsertRow("JBXX", "Handle,PHandle,UID,Name", r3);  // the UID is left empty
     const DbValue r4[] = {int32_t{3}, int32_t{0}, std::string(""), std::string("y")};
     t.db->InsertRow("JBXX", "Handle,PHandle,UID,Name", r4);
     EXPECT_EQ(t.Rows("JBXX", {"UID", "Name"}),
               (std::vector<std::string>{"1|'{0A1B2C3D-0000-4000-8000-00000000ABCD}'|'" + longName + "'",
-                                        "3|NULL|'y'"}));
+                                        "2|NULL|'x'", "3|NULL|'y'"}));
     EXPECT_EQ(CountLines(t.Log(), "ExcuteSQL: "), 2);
 }
 
@@ -160,8 +172,8 @@ TEST(TempDatabase, QueryOrderAndParentFilter) {
     EXPECT_THROW(t.db->OpenQuery("NoSuchTable", std::nullopt), std::runtime_error);
     // Unknown tables and columns are refused without touching SQL.
     const DbValue v[] = {int32_t{10}};
-    t.db->InsertRow("JBXX; Drop Table JBXX", "Handle", v);
-    t.db->InsertRow("JBXX", "Handle) Values (1); Drop Table JBXX; --", v);
+    EXPECT_THROW(t.db->InsertRow("JBXX; Drop Table JBXX", "Handle", v), std::runtime_error);
+    EXPECT_THROW(t.db->InsertRow("JBXX", "Handle) Values (1); Drop Table JBXX; --", v), std::runtime_error);
     EXPECT_EQ(CountLines(t.Log(), "ExcuteSQL: "), 2);
     EXPECT_NO_THROW(t.db->OpenQuery("JBXX", std::nullopt));
 }

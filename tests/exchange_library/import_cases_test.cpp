@@ -254,6 +254,36 @@ TEST(ImportBill, TypesOrderAndHandlesFollowTheDocument) {
     EXPECT_EQ(HandleOf(r.Table("JBXX")[0]), 1);
 }
 
+// A value its column cannot take costs the value, not the row: the priced norm row
+// stays, and its norm resources and fees hang from it.
+TEST(ImportBill, AValueTheColumnCannotTakeKeepsTheRow) {
+    FakeHost host;
+    std::string file = File([](XmlBuilder& b) {
+        b.Open("ConstructionTable").Open("ConstrucTable");
+        b.Open("ConstructList", {{"Name", "item"}, {"Variable", "Q1"}, {"Rate", "12.5"}});
+        b.Leaf("ConstructNorm", {{"Name", "norm"}, {"RateClass", "1e10"}, {"Rate", "abc"}, {"Total", "9"}, {"DEID", "7"}});
+        b.Close();
+        b.Close().Close();
+        b.Open("NormTable");
+        b.Open("N", {{"DEID", "7"}}).Leaf("NormResourceItem", {{"Code", "R"}}).Leaf("NormRateItem").Close();
+        b.Close();
+    });
+    ImportResult r = RunImport(file, host);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<std::string> bill = r.Table("JZBF");
+    ASSERT_EQ(Column(bill, "Name"), Strs({"'item'", "'norm'"}));
+    EXPECT_EQ(Col(bill[1], "RateClass"), "NULL");
+    EXPECT_EQ(Col(bill[1], "Rate"), "NULL");
+    EXPECT_EQ(Col(bill[1], "Total"), "9");
+    ASSERT_EQ(r.Table("JZBF_DEHL").size(), 1u);
+    ASSERT_EQ(r.Table("JZBF_DEQF").size(), 1u);
+    EXPECT_EQ(PHandleOf(r.Table("JZBF_DEHL")[0]), HandleOf(bill[1]));
+    EXPECT_EQ(PHandleOf(r.Table("JZBF_DEQF")[0]), HandleOf(bill[1]));
+    EXPECT_NE(r.log.find("10000000000 cannot be stored in Int column JZBF.RateClass; stored as NULL"),
+              std::string::npos)
+        << r.log;
+}
+
 TEST(ImportBill, AttributeNamesAndConversions) {
     std::string file = File([](XmlBuilder& b) {
         b.Open("MeasureProjectTable");
@@ -553,13 +583,16 @@ TEST(ImportResources, TextIntoNumberColumnsAndContainerChoice) {
     ImportResult r = RunImport(file, host);
     ASSERT_TRUE(r.ok) << r.error;
     std::vector<std::string> phb = r.Table("PHB");
-    ASSERT_EQ(phb.size(), 2u);
-    EXPECT_EQ(Column(phb, "Code"), Strs({"'c1'", "'c3'"}));
-    EXPECT_EQ(Column(phb, "Cement"), Strs({"1.5", "NULL"}));
-    EXPECT_EQ(Column(phb, "Admixture"), Strs({"NULL", "NULL"}));
-    // The refused row used up its handle.
-    EXPECT_EQ(HandleOf(phb[1]), HandleOf(phb[0]) + 2);
+    // A value the column cannot take is stored as NULL; the row stays, and the log
+    // names table, column and value.
+    ASSERT_EQ(phb.size(), 3u);
+    EXPECT_EQ(Column(phb, "Code"), Strs({"'c1'", "'c2'", "'c3'"}));
+    EXPECT_EQ(Column(phb, "Cement"), Strs({"1.5", "NULL", "NULL"}));
+    EXPECT_EQ(Column(phb, "Admixture"), Strs({"NULL", "NULL", "NULL"}));
     EXPECT_EQ(CountLines(r.log, ": ExcuteSQL: "), 1);
+    EXPECT_NE(r.log.find("ExcuteSQL: Data type mismatch: 'abc' cannot be stored in Double column PHB.Cement; stored as NULL"),
+              std::string::npos)
+        << r.log;
     EXPECT_TRUE(r.Table("PHB_CL").size() == 1u && r.Table("ZYCL").empty());
     std::vector<std::string> fdj = r.Table("FDJ");
     EXPECT_EQ(Column(fdj, "Code"), Strs({"'w1'", "'w2'"}));
