@@ -240,7 +240,10 @@ void TExport::WriteBill(TEXML::Element container, const Table& table, const char
         if (type && *type >= 1 && *type <= 6) {
             int32_t level = *type;
             // The parent is the title one level up, or the nearest open title above
-            // it when that level has none (so no title is lost).
+            // it when that level has none, so no title is lost. The file has no
+            // level of its own: an import nests titles by their depth, so such a
+            // title (a Type 3 right under a Type 1) comes back one level higher,
+            // with everything under it.
             TEXML::Element parent = level == 1 ? container : nullptr;
             for (int32_t k = level - 1; !parent && k >= 1; --k) parent = titles[static_cast<size_t>(k)];
             for (int32_t k = level; k <= 6; ++k) titles[static_cast<size_t>(k)] = nullptr;

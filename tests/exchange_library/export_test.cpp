@@ -12,6 +12,7 @@
 
 #include "data/base/gbk.h"
 #include "exchange_library/export.h"
+#include "tests/exchange_library/import_support.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/temp_dir.h"
 
@@ -148,6 +149,32 @@ INSTANTIATE_TEST_SUITE_P(
         BillCase{{{"1", "a"}, {"", "b"}, {"x", "c"}, {"0", "d"}, {"-2", "e"}},
                  "ConstrucTitle[a]{ConstructList[b],ConstructList[c],ConstructList[d],ConstructList[e]}", 0},
         BillCase{{{"", "a"}, {"7", "b"}}, "", 2}));
+
+// A title whose parent level holds no title is written under the nearest open title
+// above it, so it is not lost; an import nests titles by their depth in the file, so
+// such a title comes back one level higher (Type 3 under a Type 1 returns as Type 2)
+// with everything below it.
+TEST(ExportWriter, ATitleWithoutItsParentLevelComesBackOneLevelHigher) {
+    Export x;
+    for (const auto& [type, name] : {std::pair<std::string, std::string>{"1", "a"}, {"3", "c"}, {"8", "d"}, {"4", "e"}})
+        x.host.tables["JZBF"].push_back(Bill(type, name));
+    x.Run();
+    ASSERT_TRUE(x.ok) << x.error;
+    EXPECT_EQ(Outline(x.Container("Project/ConstructionTable/ConstrucTable")),
+              "ConstrucTitle[a]{ConstrucTitle[c]{ConstructList[d],ConstrucTitle[e]}}");
+    EXPECT_TRUE(LinesStarting(x.Log(), "Drop: ").empty());
+
+    tovk::import_testing::FakeHost host;
+    tovk::import_testing::ImportResult r = tovk::import_testing::RunImport(ReadBytes(x.target), host);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<std::string> names, types;
+    for (const std::string& row : r.Table("JZBF")) {
+        names.push_back(tovk::import_testing::Col(row, "Name"));
+        types.push_back(tovk::import_testing::Col(row, "Type"));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"'a'", "'c'", "'d'", "'e'"}));
+    EXPECT_EQ(types, (std::vector<std::string>{"'1'", "'2'", "'8'", "'3'"}));
+}
 
 TEST(ExportWriter, LevelOneTitlesCarryTheFamilyCode) {
     Export x;
