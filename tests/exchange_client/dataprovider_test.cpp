@@ -104,18 +104,91 @@ void ExpectColumn(const MemDataSet& ds, int32_t r, const uint8_t* rec, const Fie
     EXPECT_FALSE(ds.IsNull(r, i)) << where;
 }
 
-TEST(DataProvider, ColumnsComeFromTheFieldTables) {
-    std::set<std::string> ops;
-    for (const ProviderTable& t : ProviderTables()) {
-        ops.insert(t.operation);
-        const TableDef* table = FindTable(t.table);
-        ASSERT_NE(table, nullptr) << t.table;
-        std::multiset<std::string> sent(t.columns.begin(), t.columns.end()), exchanged;
-        for (const FieldDef& f : KindDef(table->kind).fields)
-            if (f.ExchangedIn(t.table) && std::string(f.name) != "UID") exchanged.insert(f.name);
-        EXPECT_EQ(sent, exchanged) << t.operation;
+// The operations with their project tables and the columns they set after Handle
+// and UID, in order, written out here as the exchange with the library defines them
+// (not taken from the program's own tables).
+struct TypedOperation {
+    const char* operation;
+    const char* table;
+    std::vector<std::string> columns;
+};
+const std::vector<std::string> kBillColumns = {
+    "OrdCode", "Code",     "Type",           "Name",     "Attr",     "Unit",     "Ratio",        "Fomulas",
+    "Quantity", "Rate",    "Total",          "EquipmentRate", "EquipmentTotal", "RateClass", "Labor", "Machine",
+    "Material", "Other",   "Measures",       "Overhead", "Fees",     "Profit",   "LaborReserve", "Materialreserve",
+    "Taxes",   "RatePrivilege", "Remark",    "Variable", "Mainflag", "RateGroup", "DEID",        "TechnicalTerm"};
+const std::vector<std::string> kZYCLColumns = {"OrdCode", "Code",         "Name",        "Spe", "Unit",  "Quantity",
+                                               "Price",   "LimitedPrice", "MaterialsBC", "TC",  "Remark"};
+const std::vector<std::string> kWindColumns = {"Code", "Name", "Unit", "Fomulas", "Total", "Remark"};
+const TypedOperation kTypedOperations[] = {
+    {"GetJBXX", "JBXX", {"OrdCode", "Name", "Unit", "Content", "Remark", "Variable"}},
+    {"GetJZBF", "JZGC", kBillColumns},
+    {"GetJDBF", "JDGC", kBillColumns},
+    {"GetJSBF", "JSGC", kBillColumns},
+    {"GetCSXM", "CSXM", kBillColumns},
+    {"GetQTXM", "QTXM", {"OrdCode", "Name", "Unit", "Quantity", "Price", "Total", "Remark", "Variable", "Level"}},
+    {"GetLXXM", "LXXM",
+     {"OrdCode", "Name", "Spe", "Unit", "Quantity", "Price", "Total", "Remark", "Variable", "Level"}},
+    {"GetGCHZ", "GCHZ", {"OrdCode", "Name", "Unit", "Total", "Remark", "Variable", "Level"}},
+    {"GetZYCL", "ZYCL", kZYCLColumns},
+    {"GetCJHZ", "CJHZ",
+     {"OrdCode", "Code", "Name", "Spe", "Unit", "Quantity", "Price", "LimitedPrice", "MaterialsBC", "TC", "Remark",
+      "ResourceType", "ResourceMark"}},
+    {"GetJGCL", "JGCL",
+     {"OrdCode", "Code", "Name", "Spe", "Unit", "Quantity", "SupplyPrice", "YSPrice", "SupplyCondition", "TC",
+      "Remark"}},
+    {"GetJGJX", "JGJX",
+     {"OrdCode", "Code", "Name", "Spe", "Unit", "Quantity", "Price", "LimitedPrice", "Remark"}},
+    {"GetPHB", "PHB",
+     {"OrdCode", "Code", "ConcreteStrength", "CementStrength", "Grading", "WaterCementRatio", "Cement", "Sand",
+      "Pebble", "Water", "Admixture", "Additive", "Price", "ConcreteBC", "Remark"}},
+    {"GetJXTB", "JXTB",
+     {"OrdCode", "Code", "Name", "Spe", "FirstKindCost", "Labour", "Gasoline", "Diesel", "Electricity", "Wind",
+      "Water", "Coal", "Firewood", "SecondKindCost", "Total", "MachineBC", "Remark"}},
+    {"GetFDJ", "FDJ", kWindColumns},
+    {"GetSDJ", "SDJ", kWindColumns},
+    {"GetDDJ", "DDJ", kWindColumns},
+    {"GetSSL", "SSL", {"Code", "Name", "Unit", "Fomulas", "Price", "Ratio", "Total", "Remark"}},
+    {"GetSSLGX", "SSLGX", {"Code", "Name", "Fomulas", "Price"}},
+};
+
+TEST(DataProvider, OperationsTablesAndColumnsInOrder) {
+    ASSERT_EQ(ProviderTables().size(), std::size(kTypedOperations));
+    ASSERT_EQ(std::size(kOps), std::size(kTypedOperations));
+    for (size_t k = 0; k < std::size(kTypedOperations); ++k) {
+        const TypedOperation& want = kTypedOperations[k];
+        const ProviderTable& t = ProviderTables()[k];
+        EXPECT_EQ(t.operation, want.operation);
+        EXPECT_STREQ(t.table, want.table) << want.operation;
+        EXPECT_EQ(std::vector<std::string>(t.columns.begin(), t.columns.end()), want.columns) << want.operation;
     }
-    EXPECT_EQ(ops.size(), std::size(kOps));
+    // What the operations really set, in order: a data set with exactly the typed
+    // columns receives every one of them (a column missing from the list, or one
+    // too many, fails the row).
+    Project p;
+    RefPtr<IDataProvider> provider(new TDataProvider(*p.db));
+    for (size_t k = 0; k < std::size(kTypedOperations); ++k) {
+        const TypedOperation& want = kTypedOperations[k];
+        const RecordKindDef& kind = p.db->Table(want.table)->Def();
+        MemDataSet ds;
+        ds.AddField("Handle", DataFieldType::Integer);
+        ds.AddField("UID", DataFieldType::String, 38);
+        for (const std::string& name : want.columns) {
+            const FieldDef* f = kind.Find(name);
+            ASSERT_NE(f, nullptr) << want.operation << "." << name;
+            DataFieldType type = f->type == FieldType::Double  ? DataFieldType::Float
+                                 : f->type == FieldType::Int32 ? DataFieldType::Integer
+                                 : f->type == FieldType::Bool  ? DataFieldType::Boolean
+                                 : f->type == FieldType::Text  ? DataFieldType::Memo
+                                                               : DataFieldType::String;
+            ds.AddField(name, type, type == DataFieldType::String ? 255 : 0);
+        }
+        ds.Open();
+        EXPECT_EQ(kOps[k](*provider, 0, &ds), kProviderOk) << want.operation;
+        ASSERT_EQ(ds.RecordCount(), 1) << want.operation;
+        for (int32_t i = 0; i < ds.FieldCount(); ++i)
+            EXPECT_FALSE(ds.IsNull(0, i)) << want.operation << "." << ds.FieldAt(i).name;
+    }
 }
 
 TEST(DataProvider, EveryOperationSendsEveryColumnOfItsRows) {
