@@ -1,0 +1,429 @@
+#include "reports/engine/layout.h"
+
+#include <QPainter>
+#include <QTextOption>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "reports/data/report_base.h"
+
+namespace tovk {
+
+namespace {
+
+constexpr double kDotsPerMm = 10;  // the measuring resolution
+constexpr double kPadX = 0.5;      // mm between a text and its frame, left and right
+constexpr double kPadY = 0.3;      // above and below
+constexpr double kEpsilon = 0.01;
+
+const QPaintDevice* MeasureDevice() {
+    static const QImage device = [] {
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.setDotsPerMeterX(static_cast<int>(kDotsPerMm * 1000));
+        img.setDotsPerMeterY(static_cast<int>(kDotsPerMm * 1000));
+        return img;
+    }();
+    return &device;
+}
+
+std::shared_ptr<QTextLayout> LayText(QString text, const QFont& font, double widthMm, bool wrap, Qt::Alignment align) {
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QChar('\n'), QChar::LineSeparator);
+    text.replace(QChar('\r'), QChar::LineSeparator);
+    auto layout = std::make_shared<QTextLayout>(text, font, MeasureDevice());
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::ManualWrap);
+    option.setAlignment(align & Qt::AlignHorizontal_Mask);
+    option.setUseDesignMetrics(true);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    const double width = std::max(1.0, (widthMm - 2 * kPadX) * kDotsPerMm);
+    layout->beginLayout();
+    double y = 0;
+    for (;;) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    return layout;
+}
+
+// Height in mm of lines [first, first + count).
+double LinesHeight(const QTextLayout& layout, int first, int count) {
+    if (count <= 0) return 0;
+    const QTextLine a = layout.lineAt(first);
+    const QTextLine b = layout.lineAt(first + count - 1);
+    return (b.y() + b.height() - a.y()) / kDotsPerMm;
+}
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+class DataContext final : public ExprContext {
+public:
+    explicit DataContext(const TReportBase& report) : report_(report) {}
+
+    ExprValue Field(std::string_view set, std::string_view field) const override {
+        const MemDataSet* ds = report_.FindDataSet(set);
+        ExprValue null = ExprValue::Text({});
+        null.null = true;
+        if (ds == nullptr) return null;
+        const int32_t f = ds->FieldIndex(field);
+        const int32_t row = Row(set);
+        if (f < 0 || row < 0 || row >= ds->RecordCount()) return null;
+        const DataFieldType type = ds->FieldAt(f).type;
+        if (ds->IsNull(row, f)) {
+            if (type == DataFieldType::Float || type == DataFieldType::Integer) null = ExprValue::Number(0);
+            if (type == DataFieldType::Boolean) null = ExprValue::Bool(false);
+            null.null = true;
+            return null;
+        }
+        switch (type) {
+            case DataFieldType::Float: return ExprValue::Number(ds->AsFloat(row, f));
+            case DataFieldType::Integer: return ExprValue::Number(ds->AsInt(row, f));
+            case DataFieldType::Boolean: return ExprValue::Bool(ds->AsBool(row, f));
+            default: return ExprValue::Text(ds->AsText(row, f));
+        }
+    }
+    std::string Variable(std::string_view name) const override {
+        const std::string* v = report_.Variable(name);
+        return v ? *v : std::string();
+    }
+    int Page() const override { return page; }
+    int TotalPages() const override { return totalPages; }
+    bool UserFunction(std::string_view name, const std::vector<std::string>& args, std::string& result) const override {
+        return ReportUserFunction(name, args, result);
+    }
+
+    void SetRow(const QString& set, int32_t row) { rows_[LowerAscii(set.toStdString())] = row; }
+    int32_t Row(std::string_view set) const {
+        auto it = rows_.find(LowerAscii(std::string(set)));
+        return it == rows_.end() ? 0 : it->second;
+    }
+
+    int page = 0;
+    int totalPages = 0;
+
+private:
+    const TReportBase& report_;
+    std::map<std::string, int32_t> rows_;
+};
+
+struct Piece {
+    double height = 0;
+    std::vector<PreparedItem> items;  // x on the page, y from the piece's top
+    std::vector<bool> fullHeight;     // the item spans the band's height and grows with it
+};
+
+bool AsBool(const ExprValue& v) {
+    switch (v.kind) {
+        case ExprValue::Kind::Bool: return v.boolean;
+        case ExprValue::Kind::Number: return v.number != 0;
+        case ExprValue::Kind::Text: return v.text == "True" || v.text == "true";
+    }
+    return false;
+}
+
+class Builder {
+public:
+    Builder(const ReportTemplate& tpl, const TReportBase& report, int totalPages)
+        : tpl_(tpl), ctx_(report), report_(report) {
+        ctx_.totalPages = totalPages;
+        const QSizeF size = tpl.page.PageSizeMm();
+        pageHeight_ = size.height();
+        for (const ReportBand& b : tpl.bands)
+            if (b.kind == ReportBand::Kind::PageFooter) footer_ = &b;
+        bottom_ = pageHeight_ - tpl.page.marginBottom - (footer_ ? footer_->height : 0);
+        out_.page = tpl.page;
+    }
+
+    PreparedReport Run() {
+        NewPage();
+        for (const ReportBand& b : tpl_.bands)
+            if (b.kind == ReportBand::Kind::Title) Emit(Make(b, tpl_.page.marginLeft));
+        titleDone_ = true;
+        PlaceColumnHeader();
+        for (const ReportBand& b : tpl_.bands)
+            if (b.kind == ReportBand::Kind::Master) RunMaster(b);
+        for (const ReportBand& b : tpl_.bands)
+            if (b.kind == ReportBand::Kind::Summary) Emit(Make(b, tpl_.page.marginLeft));
+        FinishPage();
+        return std::move(out_);
+    }
+
+private:
+    void RunMaster(const ReportBand& band) {
+        const MemDataSet* ds = report_.FindDataSet(band.dataset.toStdString());
+        if (ds == nullptr) return;
+        // The detail bands of this master, each with its rows indexed by "PID".
+        struct Detail {
+            const ReportBand* band;
+            const MemDataSet* set;
+            std::map<std::string, std::vector<int32_t>> byParent;
+        };
+        std::vector<Detail> details;
+        for (const ReportBand& d : tpl_.bands) {
+            if (d.kind != ReportBand::Kind::Detail || d.master.compare(band.name, Qt::CaseInsensitive) != 0) continue;
+            const MemDataSet* set = report_.FindDataSet(d.dataset.toStdString());
+            if (set == nullptr) continue;
+            Detail detail{&d, set, {}};
+            const int32_t pid = set->FieldIndex("PID");
+            if (pid >= 0)
+                for (int32_t r = 0; r < set->RecordCount(); ++r) detail.byParent[set->AsText(r, pid)].push_back(r);
+            details.push_back(std::move(detail));
+        }
+        const int32_t id = ds->FieldIndex("ID");
+        for (int32_t row = 0; row < ds->RecordCount(); ++row) {
+            ctx_.SetRow(band.dataset, row);
+            if (band.filter && !AsBool(band.filter->Evaluate(ctx_))) continue;
+            Emit(Make(band, tpl_.page.marginLeft));
+            if (id < 0) continue;
+            const std::string key = ds->AsText(row, id);
+            for (const Detail& d : details) {
+                auto it = d.byParent.find(key);
+                if (it == d.byParent.end()) continue;
+                for (int32_t r : it->second) {
+                    ctx_.SetRow(d.band->dataset, r);
+                    if (d.band->filter && !AsBool(d.band->filter->Evaluate(ctx_))) continue;
+                    Emit(Make(*d.band, tpl_.page.marginLeft));
+                }
+            }
+        }
+    }
+
+    // Evaluates a band's objects for the current rows.
+    Piece Make(const ReportBand& band, double originX) {
+        Piece piece;
+        piece.height = band.height;
+        for (const ReportObject& o : band.objects) {
+            PreparedItem item;
+            item.kind = o.kind;
+            item.rect = o.rect.translated(originX, 0);
+            item.frame = o.frame;
+            item.picture = o.picture;
+            double textHeight = 0;
+            if (o.kind == ReportObject::Kind::Text || o.kind == ReportObject::Kind::Rich) {
+                const std::string s = o.text.Evaluate(ctx_, o.hideNull, o.decimals);
+                const QFont font = ReportFont(o.font.isEmpty() ? tpl_.page.font : o.font,
+                                              o.fontSize > 0 ? o.fontSize : tpl_.page.fontSize, o.bold);
+                item.text = LayText(QString::fromStdString(s), font, o.rect.width(), o.wrap, o.align);
+                item.lineCount = item.text->lineCount();
+                textHeight = LinesHeight(*item.text, 0, item.lineCount);
+                if (o.grow) item.rect.setHeight(std::max(o.rect.height(), textHeight + 2 * kPadY));
+                item.textOffset = kPadY;
+                const double room = o.rect.height() - textHeight;
+                if (!o.grow && room > 0) {
+                    if (o.align & Qt::AlignVCenter) item.textOffset = room / 2;
+                    if (o.align & Qt::AlignBottom) item.textOffset = room - kPadY;
+                }
+            }
+            piece.height = std::max(piece.height, item.rect.bottom());
+            piece.fullHeight.push_back(std::abs(o.rect.bottom() - band.height) < kEpsilon);
+            piece.items.push_back(std::move(item));
+        }
+        Stretch(piece);
+        return piece;
+    }
+
+    static void Stretch(Piece& piece) {
+        for (size_t i = 0; i < piece.items.size(); ++i)
+            if (piece.fullHeight[i]) piece.items[i].rect.setBottom(std::max(piece.items[i].rect.bottom(), piece.height));
+    }
+
+    // Cuts a piece at height `at`: what fits stays in first, the rest (lines of text
+    // that do not fit, at a line boundary) goes on in the returned piece.
+    static Piece Split(Piece& piece, double at, bool force) {
+        Piece rest;
+        Piece first;
+        first.height = at;
+        for (size_t i = 0; i < piece.items.size(); ++i) {
+            PreparedItem item = piece.items[i];
+            const bool full = piece.fullHeight[i];
+            if (item.rect.bottom() <= at + kEpsilon) {
+                first.items.push_back(item);
+                first.fullHeight.push_back(full);
+                continue;
+            }
+            if (item.rect.top() >= at - kEpsilon) {
+                item.rect.translate(0, -at);
+                rest.items.push_back(item);
+                rest.fullHeight.push_back(full);
+                continue;
+            }
+            PreparedItem head = item;
+            PreparedItem tail = item;
+            head.rect.setBottom(at);
+            tail.rect.setTop(0);
+            tail.rect.setBottom(item.rect.bottom() - at);
+            if (item.text) {
+                int fit = 0;
+                while (fit < item.lineCount &&
+                       item.rect.top() + item.textOffset + LinesHeight(*item.text, item.firstLine, fit + 1) <=
+                           at + kEpsilon)
+                    ++fit;
+                if (fit == 0 && force && item.lineCount > 0 && item.rect.top() < kEpsilon) fit = 1;
+                head.lineCount = fit;
+                tail.firstLine = item.firstLine + fit;
+                tail.lineCount = item.lineCount - fit;
+                tail.textOffset = kPadY;
+                const double left = LinesHeight(*item.text, tail.firstLine, tail.lineCount);
+                tail.rect.setHeight(tail.lineCount > 0 ? left + 2 * kPadY : 0);
+            }
+            first.items.push_back(head);
+            first.fullHeight.push_back(full);
+            rest.items.push_back(tail);
+            rest.fullHeight.push_back(full);
+        }
+        for (const PreparedItem& item : rest.items) rest.height = std::max(rest.height, item.rect.bottom());
+        Stretch(rest);
+        piece = std::move(first);
+        return rest;
+    }
+
+    void Place(const Piece& piece) {
+        PreparedPage& page = out_.pages.back();
+        for (PreparedItem item : piece.items) {
+            item.rect.translate(0, y_);
+            page.items.push_back(std::move(item));
+        }
+        y_ += piece.height;
+    }
+
+    void Emit(Piece piece) {
+        // A band that fits on a page of its own moves to the next page; a taller one
+        // (a long name) starts here and breaks at a line boundary.
+        const bool fitsAPage = piece.height <= bottom_ - bodyTop_ + kEpsilon;
+        if (y_ + piece.height > bottom_ + kEpsilon && y_ > bodyTop_ + kEpsilon && fitsAPage) NewPage();
+        while (y_ + piece.height > bottom_ + kEpsilon) {
+            const bool fresh = y_ <= bodyTop_ + kEpsilon;
+            Piece rest = Split(piece, bottom_ - y_, fresh);
+            Place(piece);
+            if (rest.items.empty() || rest.height <= kEpsilon) return;
+            NewPage();
+            piece = std::move(rest);
+        }
+        Place(piece);
+    }
+
+    void PlaceColumnHeader() {
+        for (const ReportBand& b : tpl_.bands)
+            if (b.kind == ReportBand::Kind::ColumnHeader) Place(Make(b, tpl_.page.marginLeft));
+        bodyTop_ = y_;
+    }
+
+    void NewPage() {
+        if (!out_.pages.empty()) FinishPage();
+        out_.pages.emplace_back();
+        ctx_.page = static_cast<int>(out_.pages.size());
+        // The overlay lies under everything, placed on the paper itself.
+        y_ = 0;
+        for (const ReportBand& b : tpl_.bands)
+            if (b.kind == ReportBand::Kind::Overlay) {
+                Place(Make(b, 0));
+                y_ = 0;
+            }
+        y_ = tpl_.page.marginTop;
+        for (const ReportBand& b : tpl_.bands)
+            if (b.kind == ReportBand::Kind::PageHeader) Place(Make(b, tpl_.page.marginLeft));
+        bodyTop_ = y_;
+        if (titleDone_) PlaceColumnHeader();
+    }
+
+    void FinishPage() {
+        if (footer_ == nullptr) return;
+        y_ = pageHeight_ - tpl_.page.marginBottom - footer_->height;
+        Place(Make(*footer_, tpl_.page.marginLeft));
+    }
+
+    const ReportTemplate& tpl_;
+    DataContext ctx_;
+    const TReportBase& report_;
+    const ReportBand* footer_ = nullptr;
+    PreparedReport out_;
+    double pageHeight_ = 0;
+    double bottom_ = 0;
+    double y_ = 0;
+    double bodyTop_ = 0;
+    bool titleDone_ = false;
+};
+
+}  // namespace
+
+QFont ReportFont(const QString& family, double points, bool bold) {
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QStringList PreparedPage::Texts() const {
+    QStringList out;
+    for (const PreparedItem& item : items) {
+        if (!item.text) continue;
+        QStringList lines;
+        for (int i = item.firstLine; i < item.firstLine + item.lineCount; ++i) {
+            const QTextLine line = item.text->lineAt(i);
+            lines << item.text->text().mid(line.textStart(), line.textLength());
+        }
+        out << lines.join(QChar('\n'));
+    }
+    return out;
+}
+
+PreparedReport LayoutReport(const ReportTemplate& tpl, const TReportBase& report) {
+    // First pass: the number of pages; second: the pages, with TotalPages known.
+    const int total = static_cast<int>(Builder(tpl, report, 0).Run().pages.size());
+    return Builder(tpl, report, total).Run();
+}
+
+void DrawPage(QPainter& painter, const PreparedPage& page, double dotsPerMm) {
+    painter.save();
+    const double scale = dotsPerMm / kDotsPerMm;
+    painter.scale(scale, scale);
+    auto dots = [](const QRectF& mm) {
+        return QRectF(mm.x() * kDotsPerMm, mm.y() * kDotsPerMm, mm.width() * kDotsPerMm, mm.height() * kDotsPerMm);
+    };
+    for (const PreparedItem& item : page.items) {
+        const QRectF r = dots(item.rect);
+        switch (item.kind) {
+            case ReportObject::Kind::Picture:
+                if (item.picture && !item.picture->isNull()) painter.drawImage(r, *item.picture);
+                break;
+            case ReportObject::Kind::Line:
+                painter.setPen(QPen(Qt::black, 2));
+                painter.drawLine(r.topLeft(), r.bottomRight());
+                break;
+            case ReportObject::Kind::Text:
+            case ReportObject::Kind::Rich:
+                if (item.text && item.lineCount > 0) {
+                    painter.save();
+                    painter.setClipRect(r);
+                    painter.setPen(Qt::black);
+                    const double top = item.text->lineAt(item.firstLine).y();
+                    const QPointF origin(r.left() + kPadX * kDotsPerMm, r.top() + item.textOffset * kDotsPerMm - top);
+                    for (int i = item.firstLine; i < item.firstLine + item.lineCount; ++i)
+                        item.text->lineAt(i).draw(&painter, origin);
+                    painter.restore();
+                }
+                break;
+        }
+        if (!item.frame.isEmpty()) {
+            painter.setPen(QPen(Qt::black, 1.5));
+            if (item.frame.contains('l')) painter.drawLine(r.topLeft(), r.bottomLeft());
+            if (item.frame.contains('t')) painter.drawLine(r.topLeft(), r.topRight());
+            if (item.frame.contains('r')) painter.drawLine(r.topRight(), r.bottomRight());
+            if (item.frame.contains('b')) painter.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+    }
+    painter.restore();
+}
+
+}  // namespace tovk

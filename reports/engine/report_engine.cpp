@@ -1,0 +1,173 @@
+#include "reports/engine/report_engine.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "data/base/atomic_file.h"
+#include "data/globals.h"
+#include "data/ichild.h"
+#include "data/user_interaction.h"
+#include "reports/engine/report_template.h"
+#include "reports/engine/watermark.h"
+
+namespace tovk {
+
+namespace {
+
+constexpr std::string_view kNoPrinter = "未找到可用的打印机，报表没有打印！";
+constexpr std::string_view kPrintFailed = "报表打印失败！";
+
+std::string FileNameOf(const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName().toStdString(); }
+
+// The notes templates of the tender folder take the window's rich texts into
+// "Rich1": a text object gets the plain text and a line break, printed as it stands.
+void FillNotes(const TReportBase& report, ReportTemplate& tpl, IChildD& child) {
+    const std::string folder = g_AppPath + std::string(kTenderReportFolder);
+    const std::string ext(kReportTemplateExt);
+    const bool filling = report.TemplateFile() == folder + "表2-2 填表说明" + ext;
+    const bool tender = report.TemplateFile() == folder + "表2-3 总说明" + ext;
+    if (!filling && !tender) return;
+    ReportObject* rich = tpl.FindObject("Rich1");
+    if (rich == nullptr || rich->kind != ReportObject::Kind::Text) return;
+    const TChildNotes notes = filling ? child.GetFillingNotes(true) : child.GetTenderNotes(true);
+    rich->text = TemplateText::Literal(notes.text + "\r\n");
+}
+
+QStringList DesignerNames(const TReportBase& report) {
+    QStringList names;
+    for (const auto& [name, set] : report.DataSets())
+        for (int32_t i = 0; i < set->FieldCount(); ++i)
+            names << QString::fromStdString(name) + "." + QString::fromStdString(set->FieldAt(i).name);
+    for (const auto& [name, value] : report.Variables()) names << "@" + QString::fromStdString(name);
+    for (const char* fn : {"IIF(条件, 值1, 值2)", "IsNull(值)", "Page", "TotalPages"}) names << QString::fromUtf8(fn);
+    for (const ReportUserFunctionInfo& f : ReportUserFunctions())
+        names << QString::fromUtf8(f.declaration) + "  " + QString::fromUtf8(f.category);
+    return names;
+}
+
+}  // namespace
+
+std::unique_ptr<QPrinter> DefaultReportPrinter(const PageSetup& page) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (page.printer.compare("Default", Qt::CaseInsensitive) != 0 && !QPrinterInfo::printerInfo(page.printer).isNull())
+        printer->setPrinterName(page.printer);
+    printer->setCopyCount(page.copies);
+    return printer;
+}
+
+void ConfigureReportPrinter(QPrinter& printer, const PageSetup& page) {
+    QSizeF size = page.PageSizeMm();
+    if (page.landscape) size.transpose();
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter),
+                                      page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0)));
+}
+
+ReportEngine::ReportEngine(ReportUi& ui, ReportPrinterFactory printers) : ui_(ui), printers_(std::move(printers)) {}
+
+bool ReportEngine::PrintPrepared(const PreparedReport& report, bool dialog) {
+    std::unique_ptr<QPrinter> printer = printers_ ? printers_(report.page) : nullptr;
+    if (!printer) {
+        ShowInfo(kNoPrinter, "提示");
+        return false;
+    }
+    ConfigureReportPrinter(*printer, report.page);
+    if (dialog && !ui_.AskPrinter(*printer)) return false;
+    QPainter painter;
+    if (!painter.begin(printer.get())) {
+        ShowInfo(kNoPrinter, "提示");
+        return false;
+    }
+    const double dotsPerMm = printer->resolution() / 25.4;
+    for (size_t i = 0; i < report.pages.size(); ++i) {
+        if (i > 0 && !printer->newPage()) {
+            painter.end();
+            ShowInfo(kPrintFailed, "提示");
+            return false;
+        }
+        DrawPage(painter, report.pages[i], dotsPerMm);
+    }
+    if (!painter.end() || printer->printerState() == QPrinter::Error) {
+        ShowInfo(kPrintFailed, "提示");
+        return false;
+    }
+    return true;
+}
+
+bool ReportEngine::Run(TReportBase& report, const ReportRun& run) {
+    const QString path = QString::fromStdString(report.TemplateFile());
+    QByteArray text;
+    bool isNew = false;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        text = file.readAll();
+    } else if (run.action == ReportAction::Design) {
+        // Designing a template that does not exist starts a new one, saved there.
+        text = ReportTemplate::NewTemplateText();
+        isNew = true;
+    } else {
+        ShowInfo("当前打印的报表模板" + report.TemplateFile() + "不存在！", "提示");
+        return false;
+    }
+
+    ReportTemplate tpl;
+    try {
+        tpl = ReportTemplate::Parse(text);
+    } catch (const TemplateError& e) {
+        ShowInfo("报表模板[" + FileNameOf(report.TemplateFile()) + "]格式错误：" + e.what(), "提示");
+        return false;
+    }
+
+    MakeWatermark(report, tpl);
+    report.SetVariables();
+    report.ClearDataSets();
+    report.FillData();
+    if (run.notes != nullptr) FillNotes(report, tpl, *run.notes);
+
+    switch (run.action) {
+        case ReportAction::Design: {
+            DesignRequest request;
+            request.path = path;
+            request.text = text;
+            request.isNew = isNew;
+            request.names = DesignerNames(report);
+            request.preview = [&report, notes = run.notes](const QByteArray& xml) {
+                ReportTemplate t = ReportTemplate::Parse(xml);
+                MakeWatermark(report, t);
+                if (notes != nullptr) FillNotes(report, t, *notes);
+                return LayoutReport(t, report);
+            };
+            request.save = [path](const QByteArray& xml, QString* error) {
+                try {
+                    ReportTemplate::Parse(xml);
+                } catch (const TemplateError& e) {
+                    if (error) *error = QString::fromStdString(e.what());
+                    return false;
+                }
+                if (!WriteFileAtomic(path.toStdString(), std::string_view(xml.constData(), xml.size()))) {
+                    if (error) *error = QStringLiteral("无法写入文件");
+                    return false;
+                }
+                return true;
+            };
+            ui_.Design(request);
+            return true;
+        }
+        case ReportAction::Preview: {
+            const PreparedReport prepared = LayoutReport(tpl, report);
+            const bool dialog = run.printDialog;
+            ui_.Preview(prepared, [this, &prepared, dialog] { return PrintPrepared(prepared, dialog); });
+            return true;
+        }
+        case ReportAction::Print: return PrintPrepared(LayoutReport(tpl, report), run.printDialog);
+    }
+    return false;
+}
+
+}  // namespace tovk

@@ -1,0 +1,275 @@
+#include "reports/engine/report_template.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QXmlStreamReader>
+
+namespace tovk {
+
+namespace {
+
+struct Paper {
+    const char* name;
+    double w, h;
+};
+constexpr Paper kPapers[] = {{"A4", 210, 297}, {"A3", 297, 420}, {"A5", 148, 210}, {"B5", 176, 250}, {"Letter", 215.9, 279.4}};
+
+[[noreturn]] void Fail(const QXmlStreamReader& xml, const std::string& reason) {
+    throw TemplateError(static_cast<int>(xml.lineNumber()), reason);
+}
+
+double Number(const QXmlStreamReader& xml, const QString& text, const char* what) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);  // QString::toDouble is locale-free
+    if (!ok || v < 0) Fail(xml, std::string(what) + "不是有效的数值：" + text.toStdString());
+    return v;
+}
+
+std::vector<double> Numbers(const QXmlStreamReader& xml, const QString& text, size_t count, const char* what) {
+    const QStringList parts = text.split(' ', Qt::SkipEmptyParts);
+    if (static_cast<size_t>(parts.size()) != count)
+        Fail(xml, std::string(what) + "应有" + std::to_string(count) + "个数值：" + text.toStdString());
+    std::vector<double> v;
+    for (const QString& p : parts) v.push_back(Number(xml, p, what));
+    return v;
+}
+
+bool Flag(const QXmlStreamReader& xml, const QString& text, const char* what) {
+    if (text == "true" || text == "1") return true;
+    if (text == "false" || text == "0" || text.isEmpty()) return false;
+    Fail(xml, std::string(what) + "应为 true 或 false：" + text.toStdString());
+}
+
+std::optional<ReportBand::Kind> BandKind(const QString& s) {
+    static const std::pair<const char*, ReportBand::Kind> kKinds[] = {
+        {"overlay", ReportBand::Kind::Overlay},         {"pageHeader", ReportBand::Kind::PageHeader},
+        {"title", ReportBand::Kind::Title},             {"columnHeader", ReportBand::Kind::ColumnHeader},
+        {"master", ReportBand::Kind::Master},           {"detail", ReportBand::Kind::Detail},
+        {"summary", ReportBand::Kind::Summary},         {"pageFooter", ReportBand::Kind::PageFooter}};
+    for (const auto& [name, kind] : kKinds)
+        if (s == QLatin1String(name)) return kind;
+    return std::nullopt;
+}
+
+ReportObject ReadObject(QXmlStreamReader& xml, ReportObject::Kind kind) {
+    ReportObject o;
+    o.kind = kind;
+    const auto a = xml.attributes();
+    o.name = a.value("name").toString();
+    const auto r = Numbers(xml, a.value("rect").toString(), 4, "rect");
+    o.rect = QRectF(r[0], r[1], r[2], r[3]);
+    o.frame = a.value("frame").toString();
+    for (QChar c : o.frame)
+        if (!QString("ltrb").contains(c)) Fail(xml, "frame 只能含 l t r b：" + o.frame.toStdString());
+    const QString align = a.value("align").toString();
+    Qt::Alignment h = Qt::AlignLeft;
+    if (align == "center")
+        h = Qt::AlignHCenter;
+    else if (align == "right")
+        h = Qt::AlignRight;
+    else if (!align.isEmpty() && align != "left")
+        Fail(xml, "align 应为 left、center 或 right：" + align.toStdString());
+    const QString valign = a.value("valign").toString();
+    Qt::Alignment v = Qt::AlignTop;
+    if (valign == "center")
+        v = Qt::AlignVCenter;
+    else if (valign == "bottom")
+        v = Qt::AlignBottom;
+    else if (!valign.isEmpty() && valign != "top")
+        Fail(xml, "valign 应为 top、center 或 bottom：" + valign.toStdString());
+    o.align = h | v;
+    o.font = a.value("font").toString();
+    if (a.hasAttribute("size")) o.fontSize = Number(xml, a.value("size").toString(), "size");
+    o.bold = Flag(xml, a.value("bold").toString(), "bold");
+    o.wrap = !a.hasAttribute("wrap") || Flag(xml, a.value("wrap").toString(), "wrap");
+    o.grow = Flag(xml, a.value("grow").toString(), "grow");
+    if (a.hasAttribute("decimals")) {
+        o.decimals = static_cast<int>(Number(xml, a.value("decimals").toString(), "decimals"));
+        if (o.decimals > 15) Fail(xml, "decimals 不能大于15");
+    }
+    const QString hide = a.value("hide").toString();
+    if (hide == "null")
+        o.hideNull = true;
+    else if (!hide.isEmpty())
+        Fail(xml, "hide 只能为 null：" + hide.toStdString());
+    const int line = static_cast<int>(xml.lineNumber());
+    o.source = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement).toStdString();
+    if (xml.hasError()) Fail(xml, xml.errorString().toStdString());
+    if (kind == ReportObject::Kind::Text || kind == ReportObject::Kind::Rich) {
+        try {
+            o.text = TemplateText::Parse(o.source);
+        } catch (const ExpressionError& e) {
+            throw TemplateError(line, e.what());
+        }
+    }
+    return o;
+}
+
+}  // namespace
+
+QSizeF PageSetup::PageSizeMm() const {
+    QSizeF size(210, 297);
+    bool found = false;
+    for (const Paper& p : kPapers) {
+        if (paper.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0) {
+            size = QSizeF(p.w, p.h);
+            found = true;
+        }
+    }
+    if (!found) {
+        const QStringList wh = paper.split('x');
+        if (wh.size() == 2) size = QSizeF(wh[0].toDouble(), wh[1].toDouble());
+    }
+    return landscape ? size.transposed() : size;
+}
+
+ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
+    ReportTemplate t;
+    QXmlStreamReader xml(text);
+    if (!xml.readNextStartElement()) Fail(xml, xml.hasError() ? xml.errorString().toStdString() : "空的模板");
+    if (xml.name() != QLatin1String("report")) Fail(xml, "根元素应为 report");
+    if (xml.attributes().value("version") != QLatin1String("1")) Fail(xml, "不支持的模板版本");
+    bool pageSeen = false;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("page")) {
+            if (pageSeen) Fail(xml, "page 只能有一个");
+            pageSeen = true;
+            const auto a = xml.attributes();
+            PageSetup& p = t.page;
+            if (a.hasAttribute("paper")) p.paper = a.value("paper").toString();
+            const bool known = [&] {
+                for (const Paper& k : kPapers)
+                    if (p.paper.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0) return true;
+                const QStringList wh = p.paper.split('x');
+                bool ok1 = false, ok2 = false;
+                return wh.size() == 2 && wh[0].toDouble(&ok1) > 0 && wh[1].toDouble(&ok2) > 0 && ok1 && ok2;
+            }();
+            if (!known) Fail(xml, "未知的纸张：" + p.paper.toStdString());
+            const QString orientation = a.value("orientation").toString();
+            if (orientation == "landscape")
+                p.landscape = true;
+            else if (!orientation.isEmpty() && orientation != "portrait")
+                Fail(xml, "orientation 应为 portrait 或 landscape");
+            if (a.hasAttribute("margins")) {
+                const auto m = Numbers(xml, a.value("margins").toString(), 4, "margins");
+                p.marginLeft = m[0];
+                p.marginTop = m[1];
+                p.marginRight = m[2];
+                p.marginBottom = m[3];
+            }
+            if (a.hasAttribute("printer")) p.printer = a.value("printer").toString();
+            if (a.hasAttribute("copies")) {
+                p.copies = static_cast<int>(Number(xml, a.value("copies").toString(), "copies"));
+                if (p.copies < 1) Fail(xml, "copies 至少为1");
+            }
+            if (a.hasAttribute("font")) p.font = a.value("font").toString();
+            if (a.hasAttribute("size")) p.fontSize = Number(xml, a.value("size").toString(), "size");
+            xml.skipCurrentElement();
+        } else if (xml.name() == QLatin1String("band")) {
+            ReportBand b;
+            const auto a = xml.attributes();
+            const auto kind = BandKind(a.value("kind").toString());
+            if (!kind) Fail(xml, "未知的区域类型：" + a.value("kind").toString().toStdString());
+            b.kind = *kind;
+            b.name = a.value("name").toString();
+            b.dataset = a.value("dataset").toString();
+            b.master = a.value("master").toString();
+            b.height = a.hasAttribute("height") ? Number(xml, a.value("height").toString(), "height") : 0;
+            const bool data = b.kind == ReportBand::Kind::Master || b.kind == ReportBand::Kind::Detail;
+            if (data && b.dataset.isEmpty()) Fail(xml, "数据区域缺少 dataset");
+            if (b.kind == ReportBand::Kind::Detail && b.master.isEmpty()) Fail(xml, "明细区域缺少 master");
+            if (a.hasAttribute("filter")) {
+                b.filterSource = a.value("filter").toString().toStdString();
+                try {
+                    b.filter = Expression::Parse(b.filterSource);
+                } catch (const ExpressionError& e) {
+                    Fail(xml, e.what());
+                }
+            }
+            while (xml.readNextStartElement()) {
+                const auto name = xml.name();
+                if (name == QLatin1String("text"))
+                    b.objects.push_back(ReadObject(xml, ReportObject::Kind::Text));
+                else if (name == QLatin1String("rich"))
+                    b.objects.push_back(ReadObject(xml, ReportObject::Kind::Rich));
+                else if (name == QLatin1String("picture"))
+                    b.objects.push_back(ReadObject(xml, ReportObject::Kind::Picture));
+                else if (name == QLatin1String("line"))
+                    b.objects.push_back(ReadObject(xml, ReportObject::Kind::Line));
+                else
+                    Fail(xml, "未知的对象：" + name.toString().toStdString());
+            }
+            t.bands.push_back(std::move(b));
+        } else {
+            Fail(xml, "未知的元素：" + xml.name().toString().toStdString());
+        }
+    }
+    if (xml.hasError()) Fail(xml, xml.errorString().toStdString());
+
+    // Names are unique without regard to case; details name an earlier master band.
+    QStringList names;
+    for (const ReportBand& b : t.bands) {
+        for (const ReportObject& o : b.objects) {
+            if (o.name.isEmpty()) continue;
+            if (names.contains(o.name, Qt::CaseInsensitive))
+                throw TemplateError(0, "对象名称重复：" + o.name.toStdString());
+            names << o.name;
+        }
+        if (b.kind == ReportBand::Kind::Detail) {
+            bool found = false;
+            for (const ReportBand& m : t.bands) {
+                if (&m == &b) break;
+                if (m.kind == ReportBand::Kind::Master && m.name.compare(b.master, Qt::CaseInsensitive) == 0) found = true;
+            }
+            if (!found) throw TemplateError(0, "明细区域的主区域不存在：" + b.master.toStdString());
+        }
+    }
+    return t;
+}
+
+ReportTemplate ReportTemplate::Load(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw TemplateError(0, "无法读取文件");
+    return Parse(f.readAll());
+}
+
+QByteArray ReportTemplate::NewTemplateText() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<report version=\"1\">\n"
+           "  <page paper=\"A4\" orientation=\"portrait\" margins=\"10 10 10 10\" printer=\"Default\" copies=\"1\""
+           " font=\"Arial\" size=\"10\"/>\n"
+           "</report>\n";
+}
+
+ReportObject* ReportTemplate::FindObject(const QString& name) {
+    for (ReportBand& b : bands)
+        for (ReportObject& o : b.objects)
+            if (o.name.compare(name, Qt::CaseInsensitive) == 0) return &o;
+    return nullptr;
+}
+
+std::vector<std::pair<std::string, std::string>> ReportTemplate::Fields() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const ReportBand& b : bands) {
+        if (b.filter)
+            for (auto& f : b.filter->Fields()) out.push_back(std::move(f));
+        if (b.kind == ReportBand::Kind::Detail) {
+            out.emplace_back(b.dataset.toStdString(), "PID");
+            for (const ReportBand& m : bands)
+                if (m.kind == ReportBand::Kind::Master && m.name.compare(b.master, Qt::CaseInsensitive) == 0)
+                    out.emplace_back(m.dataset.toStdString(), "ID");
+        }
+        for (const ReportObject& o : b.objects)
+            for (auto& f : o.text.Fields()) out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::vector<QString> ReportTemplate::DataSetNames() const {
+    std::vector<QString> out;
+    for (const ReportBand& b : bands)
+        if (!b.dataset.isEmpty()) out.push_back(b.dataset);
+    return out;
+}
+
+}  // namespace tovk

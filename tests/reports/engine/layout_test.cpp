@@ -1,0 +1,211 @@
+// Templates read and refused, the layout of bands into pages, and printing the pages
+// into PDF files that the poppler tools read back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QPrinter>
+
+#include "data/base/guid_util.h"
+#include "data/gui/fonts.h"
+#include "reports/engine/layout.h"
+#include "reports/engine/report_engine.h"
+#include "reports/engine/report_template.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/qt/qt_app.h"
+#include "tests/support/temp_dir.h"
+#include "tests/reports/engine/pdf_support.h"
+
+using namespace tovk;
+using namespace tovk::testing;
+
+namespace {
+
+class ReportLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        InstallFontSubstitutions();
+    }
+    // A main data set of n rows: 序号 i, 名称, 单价 (row 1's a null marker), ID i.
+    static void FillRows(TReportBase& report, int n, const std::string& name = "材料") {
+        MemDataSet& ds = report.DataSet();
+        ds.AddField("序号", DataFieldType::String, 100);
+        ds.AddField("名称", DataFieldType::Memo);
+        ds.AddField("单价", DataFieldType::Float);
+        ds.AddField("ID", DataFieldType::Integer);
+        ds.AddField("选中", DataFieldType::Boolean);
+        ds.Open();
+        for (int i = 0; i < n; ++i) {
+            ds.Append();
+            ds.SetText("序号", std::to_string(i + 1));
+            ds.SetText("名称", name + std::to_string(i + 1));
+            ds.SetFloat(2, i == 1 ? NullDouble : 10.5 * (i + 1));
+            ds.SetInt(3, i);
+            ds.SetBool(4, i % 2 == 0);
+            ds.Post();
+        }
+    }
+    static ReportTemplate Tpl(const std::string& bands) {
+        return ReportTemplate::Parse(QByteArray::fromStdString(
+            "<report version=\"1\">\n<page paper=\"A4\" margins=\"10 10 10 10\" font=\"宋体\" size=\"10\"/>\n" + bands +
+            "\n</report>\n"));
+    }
+    static const std::string kFooter;
+};
+
+const std::string ReportLayout::kFooter =
+    "<band kind=\"pageFooter\" height=\"8\"><text rect=\"0 0 190 8\" align=\"center\">第[Page]页 共[TotalPages]页</text></band>";
+
+TEST_F(ReportLayout, TemplateErrorsNameTheLine) {
+    struct Case {
+        const char* xml;
+        int line;
+    };
+    const std::vector<Case> cases = {
+        {"<report version=\"1\">\n<band kind=\"title\" height=\"5\">\n\n\n\n\n<text rect=\"0 0 1 1\">[1 +]</text>\n</band></report>", 7},
+        {"<report version=\"1\">\n<band kind=\"nothing\"/></report>", 2},
+        {"<report version=\"1\">\n<page paper=\"A9\"/></report>", 2},
+        {"<report version=\"1\">\n<band kind=\"master\" height=\"5\"/></report>", 2},
+        {"<report version=\"1\">\n<band kind=\"master\" dataset=\"D\" filter=\"D.a +\"/></report>", 2},
+        {"<report version=\"1\">\n<band kind=\"title\"><text rect=\"0 0 1\">x</text></band></report>", 2},
+        {"<report version=\"1\">\n<band kind=\"title\"><box/></band></report>", 2},
+        {"<report version=\"2\"/>", 1},
+        {"<report version=\"1\"><band kind=\"title\">", 1},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReportTemplate::Parse(c.xml);
+            ADD_FAILURE() << "accepted: " << c.xml;
+        } catch (const TemplateError& e) {
+            EXPECT_EQ(e.Line(), c.line) << c.xml << " " << e.what();
+        }
+    }
+    // Names are unique without regard to case; a detail band needs its master.
+    EXPECT_THROW(Tpl("<band kind=\"title\"><picture name=\"Picture1\" rect=\"0 0 1 1\"/>"
+                     "<text name=\"picture1\" rect=\"0 0 1 1\"/></band>"),
+                 TemplateError);
+    EXPECT_THROW(Tpl("<band kind=\"detail\" master=\"M\" dataset=\"D\"/>"), TemplateError);
+}
+
+// Sixty rows under a column header that repeats on every page; the page footer counts
+// the pages on page 1 already; the null marker is hidden.
+TEST_F(ReportLayout, RowsRepeatedHeaderAndPageCount) {
+    TReportBase report;
+    FillRows(report, 60);
+    const ReportTemplate tpl = Tpl(
+        "<band kind=\"title\" height=\"10\"><text rect=\"0 0 190 10\" align=\"center\" size=\"16\">材料价格表</text></band>"
+        "<band kind=\"columnHeader\" height=\"8\"><text rect=\"0 0 20 8\" frame=\"ltrb\">序号</text>"
+        "<text rect=\"20 0 100 8\" frame=\"ltrb\">材料名称</text></band>"
+        "<band kind=\"master\" dataset=\"Dataset\" height=\"10\">"
+        "<text rect=\"0 0 20 10\" frame=\"ltrb\">[Dataset.序号]</text>"
+        "<text rect=\"20 0 100 10\" frame=\"ltrb\">[Dataset.名称]</text>"
+        "<text rect=\"120 0 30 10\" align=\"right\" decimals=\"2\" hide=\"null\">[Dataset.单价]</text></band>" +
+        kFooter);
+    const PreparedReport prepared = LayoutReport(tpl, report);
+    ASSERT_EQ(prepared.pages.size(), 3u);
+    int rows = 0;
+    for (size_t p = 0; p < prepared.pages.size(); ++p) {
+        const QStringList texts = prepared.pages[p].Texts();
+        EXPECT_EQ(texts.count("材料名称"), 1) << p;
+        EXPECT_EQ(texts.contains("材料价格表"), p == 0);
+        EXPECT_TRUE(texts.contains(QString("第%1页 共3页").arg(p + 1))) << texts.join('|').toStdString();
+        for (const QString& t : texts) rows += t.startsWith("材料") && t != "材料名称" && t != "材料价格表";
+    }
+    EXPECT_EQ(rows, 60);
+    const QStringList first = prepared.pages[0].Texts();
+    EXPECT_TRUE(first.contains("10.50"));
+    EXPECT_FALSE(first.contains("-2147483648.00"));
+    EXPECT_TRUE(first.contains("31.50"));
+}
+
+// A 2,047-byte name taller than what is left of the page breaks at a line boundary:
+// nothing is lost, the header repeats above the rest.
+TEST_F(ReportLayout, TallRowBreaksAtALine) {
+    TReportBase report;
+    FillRows(report, 20);
+    std::string longName;
+    while (longName.size() + 3 <= 2047) longName += "坝";  // 682 characters, 2,046 bytes of UTF-8
+    report.DataSet().Edit(19);
+    report.DataSet().SetText("名称", longName);
+    report.DataSet().Post();
+    const ReportTemplate tpl = Tpl(
+        "<band kind=\"columnHeader\" height=\"8\"><text rect=\"0 0 30 8\" frame=\"ltrb\">名称</text></band>"
+        "<band kind=\"master\" dataset=\"Dataset\" height=\"10\">"
+        "<text rect=\"0 0 30 10\" frame=\"ltrb\" grow=\"true\">[Dataset.名称]</text>"
+        "<text rect=\"30 0 20 10\" frame=\"ltrb\">[Dataset.序号]</text></band>" +
+        kFooter);
+    const PreparedReport prepared = LayoutReport(tpl, report);
+    ASSERT_GE(prepared.pages.size(), 2u);
+    QString joined;
+    for (const PreparedPage& page : prepared.pages) {
+        const QStringList texts = page.Texts();
+        EXPECT_EQ(texts.first(), "名称");
+        for (const QString& t : texts)
+            if (t.startsWith("坝")) joined += QString(t).remove('\n');
+    }
+    EXPECT_EQ(joined.toStdString(), longName);
+    // The row starts on page 1, under the other 19 rows.
+    bool onFirst = false;
+    for (const QString& t : prepared.pages[0].Texts()) onFirst |= t.startsWith("坝");
+    EXPECT_TRUE(onFirst);
+}
+
+// A filter keeps some rows of a master band; a detail band lists the rows whose "PID"
+// is the master row's "ID", in their order.
+TEST_F(ReportLayout, FilterAndDetailBand) {
+    TReportBase report;
+    FillRows(report, 4);
+    MemDataSet& detail = report.DataSet("frxDatasetDehl");
+    detail.AddField("PID", DataFieldType::Integer);
+    detail.AddField("名称", DataFieldType::String, 50);
+    detail.Open();
+    for (auto [pid, name] : std::vector<std::pair<int, const char*>>{{2, "水泥"}, {0, "砂"}, {2, "石"}, {1, "水"}}) {
+        detail.Append();
+        detail.SetInt(0, pid);
+        detail.SetText("名称", name);
+        detail.Post();
+    }
+    const ReportTemplate tpl = Tpl(
+        "<band kind=\"master\" name=\"M\" dataset=\"Dataset\" filter=\"Dataset.选中\" height=\"6\">"
+        "<text rect=\"0 0 50 6\">[Dataset.名称]</text></band>"
+        "<band kind=\"detail\" master=\"m\" dataset=\"frxDatasetDehl\" height=\"5\">"
+        "<text rect=\"10 0 50 5\">-[frxDatasetDehl.名称]</text></band>");
+    const PreparedReport prepared = LayoutReport(tpl, report);
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    EXPECT_EQ(prepared.pages[0].Texts(), (QStringList{"材料1", "-砂", "材料3", "-水泥", "-石"}));
+}
+
+// The prepared pages print into a PDF of as many pages, with their texts.
+TEST_F(ReportLayout, PrintsIntoPdf) {
+    TempDir dir;
+    FakeInteraction ui;
+    TReportBase report;
+    FillRows(report, 60);
+    const ReportTemplate tpl = Tpl(
+        "<band kind=\"master\" dataset=\"Dataset\" height=\"10\"><text rect=\"0 0 100 10\">[Dataset.名称] "
+        "[Dataset.单价]</text></band>" +
+        kFooter);
+    const PreparedReport prepared = LayoutReport(tpl, report);
+    struct NoUi : ReportUi {
+        void Preview(const PreparedReport&, const std::function<bool()>&) override {}
+        void Design(const DesignRequest&) override {}
+        bool AskPrinter(QPrinter&) override { return true; }
+    } noUi;
+    const QString pdf = QString::fromStdString((dir / "out.pdf").string());
+    ReportEngine engine(noUi, PdfPrinters(pdf));
+    ASSERT_TRUE(engine.PrintPrepared(prepared, false));
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(PdfPages(pdf), static_cast<int>(prepared.pages.size()));
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("第1页共3页")) << text.left(300).toStdString();
+    EXPECT_TRUE(text.contains("材料60630")) << text.right(300).toStdString();
+    EXPECT_TRUE(PdfImages(pdf).isEmpty());
+}
+
+TEST_F(ReportLayout, FontsAreSubstituted) {
+    EXPECT_EQ(QFontInfo(QFont("宋体")).family(), "Noto Serif CJK SC");
+    EXPECT_EQ(QFontInfo(QFont("Arial")).family(), "DejaVu Sans");
+}
+
+}  // namespace
