@@ -318,6 +318,7 @@ int GridStore::AddColumn(GridColumn column) {
     const int id = static_cast<int>(columns_.size());
     const int position = ColumnCount();
     column.id = id;
+    if (column.formCaption.empty()) column.formCaption = column.caption;
     Notify([&](GridObserver& o) { o.ColumnsInsertBegin(position, position); });
     columns_.push_back(std::move(column));
     order_.push_back(id);

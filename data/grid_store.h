@@ -84,7 +84,7 @@ public:
     void SetCellText(TreeNode row, int column, std::string text) { SetCell(row, column, GridCell(std::move(text))); }
 
     // ---- tree helpers for a view ----
-    TreeNode Parent(TreeNode row) const;
+    TreeNode Parent(TreeNode row) const override;
     int IndexInParent(TreeNode row) const;  // position among its siblings
     int Depth(TreeNode row) const;          // 0 for a top-level row
     int RowCount() const { return rowCount_; }  // every row, all levels

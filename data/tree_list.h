@@ -31,7 +31,8 @@ struct GridColumn {
     int id = -1;
     std::string name;         // component name, e.g. "CxTLCJzgc_Name"
     std::string caption;      // caption shown in the header
-    std::string formCaption;  // caption as the form defines it; layout files never change it
+    std::string formCaption;  // caption as the form defines it (AddColumn: the caption when
+                              // empty); layout files never change it
     std::string fieldKey;     // field key the layout binds to this column ("" binds nothing)
     bool visible = true;
     int width = 80;
@@ -50,6 +51,7 @@ public:
     // Children of parent in display order; parent nullptr gives the top-level nodes.
     virtual int ChildCount(TreeNode parent) const = 0;
     virtual TreeNode Child(TreeNode parent, int index) const = 0;
+    virtual TreeNode Parent(TreeNode row) const = 0;  // nullptr for a top-level row
     // First row and the row after row, depth-first (a row, its children, then the
     // next row); nullptr after the last.
     virtual TreeNode FirstRow() const = 0;

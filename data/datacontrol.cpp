@@ -1,0 +1,571 @@
+#include "data/datacontrol.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "data/base/gbk.h"
+#include "data/base/guid_util.h"
+#include "data/base/number.h"
+#include "data/globals.h"
+#include "data/user_interaction.h"
+
+namespace tovk {
+namespace {
+
+// ---- the families: which grids use which keys, and their empty values ----
+constexpr const char* kJBXXGrids[] = {"DataViewjbxx"};
+constexpr const char* kFeeGrids[] = {"DataViewflsz"};
+constexpr const char* kGCHZGrids[] = {"DataViewgchz"};
+constexpr const char* kQTXMGrids[] = {"DataViewqtxm"};
+constexpr const char* kLXXMGrids[] = {"DataViewlxxm"};
+constexpr const char* kFBFXGrids[] = {"DataViewJZGC", "DataViewJDGC", "DataViewJSGC", "DataViewCSXM"};
+constexpr const char* kDEHLGrids[] = {"DataViewJZ_DEHL", "DataViewJD_DEHL", "DataViewJS_DEHL", "DataViewCS_DEHL"};
+constexpr const char* kDEQFGrids[] = {"DataViewJZ_DEQF", "DataViewJD_DEQF", "DataViewJS_DEQF", "DataViewCS_DEQF"};
+constexpr const char* kZYCLGrids[] = {"DataViewRcjzycl"};
+constexpr const char* kCJHZGrids[] = {"DataViewRcjhz"};
+constexpr const char* kJGCLGrids[] = {"DataViewRcjjgcl"};
+constexpr const char* kJGJXGrids[] = {"DataViewRcjjgjx"};
+constexpr const char* kPHBGrids[] = {"DataViewRcjphb"};
+constexpr const char* kJXTBGrids[] = {"DataViewRcjjxtb"};
+constexpr const char* kFSDGrids[] = {"DataViewFDJ", "DataViewSDJ", "DataViewDDJ"};
+constexpr const char* kSSLGrids[] = {"DataViewSSL"};
+constexpr const char* kSSLGXGrids[] = {"DataViewSSLGX"};
+
+// Most tables: a Double of 0.0 is hidden and an empty cell stores 0.0; Int32 always
+// shown, an empty cell stores -1.
+constexpr ControlFamily Common(RecordKind kind, const char* table, std::span<const char* const> grids) {
+    return {kind, table, grids, 0.0, false, -1};
+}
+
+const ControlFamily kJBXX = Common(RecordKind::JBXX, "JBXX", kJBXXGrids);
+const ControlFamily kFee{RecordKind::FeeCal, "FLSZ", kFeeGrids, -1.0, true, -1};
+const ControlFamily kGCHZ = Common(RecordKind::OOUnit, "GCHZ", kGCHZGrids);
+const ControlFamily kQTXM = Common(RecordKind::OOUnit, "QTXM", kQTXMGrids);
+const ControlFamily kLXXM = Common(RecordKind::OOUnit, "LXXM", kLXXMGrids);
+const ControlFamily kFBFX{RecordKind::FBFX, "JZGC", kFBFXGrids, 0.0, true, 0};
+const ControlFamily kDEHL{RecordKind::DEHL, "DEHL", kDEHLGrids, -1.0, true, -1};
+const ControlFamily kDEQF{RecordKind::DEQF, "ZMQF", kDEQFGrids, -1.0, true, -1};
+const ControlFamily kZYCL = Common(RecordKind::RCJUnit, "ZYCL", kZYCLGrids);
+const ControlFamily kCJHZ = Common(RecordKind::RCJUnit, "CJHZ", kCJHZGrids);
+const ControlFamily kJGCL = Common(RecordKind::RCJUnit, "JGCL", kJGCLGrids);
+const ControlFamily kJGJX = Common(RecordKind::RCJUnit, "JGJX", kJGJXGrids);
+const ControlFamily kPHB = Common(RecordKind::PHB, "PHB", kPHBGrids);
+const ControlFamily kJXTB = Common(RecordKind::Construct, "JXTB", kJXTBGrids);
+const ControlFamily kFSD = Common(RecordKind::FSD, "FDJ", kFSDGrids);
+const ControlFamily kSSL = Common(RecordKind::SSL, "SSL", kSSLGrids);
+const ControlFamily kSSLGX = Common(RecordKind::SSLGX, "SSLGX", kSSLGXGrids);
+
+const FieldDef& HeadField(RecordKind kind, const char* name) { return *KindDef(kind).Find(name); }
+
+std::string AsciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool ReadBool(std::string_view text) {
+    std::string_view t = TrimBlanks(text);
+    if (SameAsciiNoCase(t, "true")) return true;
+    if (SameAsciiNoCase(t, "false")) return false;
+    std::optional<double> v = ParseNumber(t);
+    return v && *v != 0.0;
+}
+
+// Stores GBK bytes in a text field. Bytes that fit are stored exactly as they are,
+// so a text that another program cut inside a character saves back unchanged; a
+// longer text is cut to the field's width on a character boundary.
+void PutTextBytes(uint8_t* rec, const FieldDef& f, std::string_view gbk) {
+    if (gbk.size() > static_cast<size_t>(f.Capacity())) {
+        SetTextFieldRaw(rec, f, gbk);
+        return;
+    }
+    uint8_t* p = rec + f.offset;
+    if (f.type == FieldType::Str) {
+        p[0] = static_cast<uint8_t>(gbk.size());
+        std::memcpy(p + 1, gbk.data(), gbk.size());
+    } else {
+        std::memcpy(p, gbk.data(), gbk.size());
+        p[gbk.size()] = 0;
+    }
+}
+
+// Finds the lock and identity columns by the captions the form gives them.
+void FindLockAndUid(TDataControl& c) {
+    c.LockColumn = kUnboundColumn;
+    c.UidColumn = kUnboundColumn;
+    if (!c.Grid) return;
+    const int n = c.Grid->ColumnCount();
+    for (int p = 0; p < n && p <= 99; ++p) {
+        const std::string caption = AsciiLower(c.Grid->Column(p).formCaption);
+        if (caption == "flaglock")
+            c.LockColumn = p;
+        else if (caption == "uid")
+            c.UidColumn = p;
+    }
+}
+
+}  // namespace
+
+bool IsColumnBound(int32_t index) { return index >= 0 && index <= 99; }
+
+RowDeletion DeletionFor(std::string_view lockText, bool tenderSide, bool maintenanceMode) {
+    const uint32_t lock = static_cast<uint32_t>(ParseInt32(lockText).value_or(NullInt));
+    if (lock <= 5) return maintenanceMode ? RowDeletion::Remove : RowDeletion::Keep;
+    if (lock <= 10) return tenderSide ? RowDeletion::Remove : RowDeletion::Blank;
+    if (lock <= 20) return tenderSide ? RowDeletion::Keep : RowDeletion::Remove;
+    return RowDeletion::Remove;
+}
+
+bool MayEditCell(std::string_view lockText, bool tenderSide, bool maintenanceMode, bool gridReadOnly,
+                 bool columnLocked) {
+    if (gridReadOnly || columnLocked) return false;
+    if (maintenanceMode) return true;
+    switch (ParseInt32(lockText).value_or(0)) {
+    case 0: return false;
+    case 1:
+    case 6: return tenderSide;
+    case 2: return !tenderSide;
+    default: return true;
+    }
+}
+
+// ---- TDataControl ----
+
+TDataControl::TDataControl(const ControlFamily& family, TDataList* table) : table_(table), family_(family) {
+    for (const FieldDef& f : KindDef(family.kind).fields) {
+        if (f.type == FieldType::Guid) continue;
+        if (const char* key = f.KeyIn(family.keyTable)) slots_.push_back(KeySlot{key, &f});
+    }
+}
+
+TDataControl::~TDataControl() = default;
+
+bool TDataControl::BindKey(std::string_view key, int32_t column) {
+    for (KeySlot& s : slots_)
+        if (key == s.key) {
+            s.column = column;
+            return true;
+        }
+    return false;
+}
+
+void TDataControl::UnbindAll() {
+    for (KeySlot& s : slots_) s.column = kUnboundColumn;
+    LockColumn = kUnboundColumn;
+    UidColumn = kUnboundColumn;
+}
+
+void TDataControl::Bind(ITreeList* grid) {
+    Grid = grid;
+    FindLockAndUid(*this);
+}
+
+void BindColumnByCaption(std::string_view gridName, std::string_view key, int32_t column, TDataControl& control) {
+    for (const char* name : control.Family().gridNames)
+        if (gridName == name) {
+            control.BindKey(key, column);
+            return;
+        }
+}
+
+void BindGridColumns(TDataControl& control) {
+    control.UnbindAll();
+    ITreeList* grid = control.Grid;
+    if (!grid) return;
+    const int n = grid->ColumnCount();
+    for (int p = 0; p < n; ++p) BindColumnByCaption(grid->Name(), grid->Column(p).fieldKey, p, control);
+    FindLockAndUid(control);
+}
+
+void TDataControl::ShowField(TreeNode row, const KeySlot& slot, const uint8_t* rec) {
+    const FieldDef& f = *slot.field;
+    GridCell cell;
+    switch (f.type) {
+    case FieldType::Str:
+    case FieldType::Text: cell = GbkToUtf8Lossless(GetTextFieldRaw(rec, f)); break;
+    case FieldType::Double: {
+        const double v = GetDoubleField(rec, f);
+        if (v != family_.emptyDouble) cell = v;
+        break;
+    }
+    case FieldType::Int32: {
+        const int32_t v = GetIntField(rec, f);
+        if (!family_.hideEmptyInt || v != family_.emptyInt) cell = v;
+        break;
+    }
+    case FieldType::Bool: cell = GetBoolField(rec, f); break;
+    case FieldType::Guid: return;
+    }
+    Grid->SetCell(row, slot.column, std::move(cell));
+}
+
+void TDataControl::StoreField(uint8_t* rec, const KeySlot& slot, const std::string& text) const {
+    const FieldDef& f = *slot.field;
+    switch (f.type) {
+    case FieldType::Str:
+    case FieldType::Text: PutTextBytes(rec, f, Utf8ToGbkLossless(text)); break;
+    case FieldType::Double: SetDoubleField(rec, f, ParseNumber(text).value_or(family_.emptyDouble)); break;
+    case FieldType::Int32: SetIntField(rec, f, ParseInt32(text).value_or(family_.emptyInt)); break;
+    case FieldType::Bool: SetBoolField(rec, f, ReadBool(text)); break;
+    case FieldType::Guid: break;
+    }
+}
+
+void TDataControl::LoadRows(const TDataList& table) {
+    const FieldDef& lock = HeadField(family_.kind, "FlagLock");
+    const FieldDef& uid = HeadField(family_.kind, "UID");
+    for (const auto& item : table.ItemList()) {
+        const uint8_t* rec = item->Data();
+        TreeNode row = Grid->AppendRow();
+        for (const KeySlot& s : slots_)
+            if (IsColumnBound(s.column)) ShowField(row, s, rec);
+        if (IsColumnBound(LockColumn)) Grid->SetCell(row, LockColumn, GetIntField(rec, lock));
+        if (IsColumnBound(UidColumn)) Grid->SetCell(row, UidColumn, GuidToString(GetGuidField(rec, uid)));
+        AfterRowLoaded(row, *item);
+    }
+}
+
+void TDataControl::SaveRows(TDataList& table) {
+    const FieldDef& lock = HeadField(family_.kind, "FlagLock");
+    const FieldDef& uid = HeadField(family_.kind, "UID");
+    table.Clear();
+    for (TreeNode row = Grid->FirstRow(); row; row = Grid->NextRow(row)) {
+        // The identity is read first: a row whose identity is not a GUID adds nothing.
+        Guid id{};
+        const bool hasId = IsColumnBound(UidColumn);
+        if (hasId) id = StringToGuid(Grid->CellText(row, UidColumn));
+        TDataItem& item = *table.Item(table.Add());
+        uint8_t* rec = item.Data();
+        for (const KeySlot& s : slots_)
+            if (IsColumnBound(s.column)) StoreField(rec, s, Grid->CellText(row, s.column));
+        if (IsColumnBound(LockColumn)) SetIntField(rec, lock, ParseInt32(Grid->CellText(row, LockColumn)).value_or(-1));
+        if (hasId) SetGuidField(rec, uid, id);
+        AfterRowSaved(row, item);
+    }
+}
+
+void TDataControl::CheckIdentities() const {
+    if (!Grid || !IsColumnBound(UidColumn)) return;
+    for (TreeNode row = Grid->FirstRow(); row; row = Grid->NextRow(row)) StringToGuid(Grid->CellText(row, UidColumn));
+}
+
+void TDataControl::LoadToGrid() {
+    if (!Grid) return;
+    Grid->BeginUpdate();
+    try {
+        BeforeRowsCleared();
+        Grid->Clear();
+        if (table_) LoadRows(*table_);
+    } catch (...) {
+        Grid->EndUpdate();
+        throw;
+    }
+    Grid->EndUpdate();
+}
+
+void TDataControl::SaveFromGrid() {
+    if (!Grid || !table_) return;
+    SaveRows(*table_);
+}
+
+// Counts a row command so that data-changed events during it are left to its end.
+struct TDataControl::RowCommand {
+    explicit RowCommand(TDataControl& c) : control(c) { ++control.rowCommandDepth_; }
+    ~RowCommand() { --control.rowCommandDepth_; }
+    RowCommand(const RowCommand&) = delete;
+    RowCommand& operator=(const RowCommand&) = delete;
+    TDataControl& control;
+};
+
+TreeNode TDataControl::NewRow(TreeNode before) {
+    TreeNode row = before ? Grid->InsertRowBefore(before) : Grid->AppendRow();
+    if (IsColumnBound(UidColumn)) Grid->SetCell(row, UidColumn, GuidToString(NewGuid()));
+    if (IsColumnBound(LockColumn)) Grid->SetCell(row, LockColumn, int32_t{g_SetInfo.TenderSide ? 6 : 11});
+    Grid->FocusAndSelect(row);
+    return row;
+}
+
+void TDataControl::AddRow() {
+    if (!Grid) return;
+    {
+        RowCommand command(*this);
+        NewRow(nullptr);
+    }
+    AfterRowCommand();
+}
+
+void TDataControl::InsertRow() {
+    if (!Grid) return;
+    {
+        RowCommand command(*this);
+        NewRow(Grid->FocusedRow());
+    }
+    AfterRowCommand();
+}
+
+void TDataControl::ApplyDeletion(TreeNode row) {
+    const std::string lock = IsColumnBound(LockColumn) ? Grid->CellText(row, LockColumn) : std::string();
+    switch (DeletionFor(lock, g_SetInfo.TenderSide, g_MaintenanceMode)) {
+    case RowDeletion::Remove:
+        BeforeRowDeleted(row);
+        Grid->DeleteRow(row);
+        break;
+    case RowDeletion::Blank:
+        for (int p = 0; p < Grid->ColumnCount(); ++p) {
+            const GridColumn& c = Grid->Column(p);
+            if (c.visible && c.type > 0) Grid->SetCell(row, p, GridCell{});
+        }
+        break;
+    case RowDeletion::Keep: break;
+    }
+}
+
+void TDataControl::DeleteSelected() {
+    if (!Grid) return;
+    std::vector<TreeNode> rows;
+    for (int i = 0; i < Grid->SelectedCount(); ++i) rows.push_back(Grid->Selected(i));
+    if (rows.empty() && !Grid->MultiSelect() && Grid->FocusedRow()) rows.push_back(Grid->FocusedRow());
+    if (!rows.empty() && AskYesNo("确定删除选择行吗？", "确认删除") == MessageResult::Yes) {
+        {
+            RowCommand command(*this);
+            // Rows removed with a parent deleted earlier are skipped; each row once.
+            std::unordered_set<TreeNode> done;
+            for (TreeNode row : rows) {
+                if (!done.insert(row).second) continue;
+                if (Grid->ChildCount(row) > 0) {
+                    std::vector<TreeNode> stack{row};
+                    while (!stack.empty()) {
+                        TreeNode n = stack.back();
+                        stack.pop_back();
+                        for (int i = 0; i < Grid->ChildCount(n); ++i) {
+                            done.insert(Grid->Child(n, i));
+                            stack.push_back(Grid->Child(n, i));
+                        }
+                    }
+                }
+                ApplyDeletion(row);
+            }
+        }
+        AfterRowCommand();
+    }
+    if (TreeNode focused = Grid->FocusedRow()) Grid->FocusAndSelect(focused);
+}
+
+void TDataControl::DeleteAll() {
+    if (!Grid || Grid->ChildCount(nullptr) == 0) return;
+    if (AskYesNo("确定删除全部数据吗？", "确认删除") != MessageResult::Yes) return;
+    {
+        RowCommand command(*this);
+        Grid->BeginUpdate();
+        try {
+            for (int i = Grid->ChildCount(nullptr) - 1; i >= 0; --i) ApplyDeletion(Grid->Child(nullptr, i));
+        } catch (...) {
+            Grid->EndUpdate();
+            throw;
+        }
+        Grid->EndUpdate();
+    }
+    AfterRowCommand();
+}
+
+bool TDataControl::MayEdit(TreeNode row, int column) const {
+    if (!Grid || !row || column < 0 || column >= Grid->ColumnCount()) return false;
+    const std::string lock = IsColumnBound(LockColumn) ? Grid->CellText(row, LockColumn) : std::string("-1");
+    return MayEditCell(lock, g_SetInfo.TenderSide, g_MaintenanceMode, Grid->ReadOnly(), Grid->Column(column).locked);
+}
+
+std::vector<int> StableColumnOrder(std::span<const int32_t> orders) {
+    std::vector<int> order(orders.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return orders[static_cast<size_t>(a)] < orders[static_cast<size_t>(b)]; });
+    return order;
+}
+
+// ---- TZMRecord ----
+
+void TZMRecord::AssignDEHL(const TDEHLDataList* list) {
+    DEHL.Clear();
+    if (!list) return;
+    DEHL.Reserve(list->Count());
+    for (const auto& item : list->ItemList()) DEHL.AppendCopy(item->Data());
+}
+
+void TZMRecord::AssignDEQF(const TDEQFDataList* list) {
+    DEQF.Clear();
+    if (!list) return;
+    DEQF.Reserve(list->Count());
+    for (const auto& item : list->ItemList()) DEQF.AppendCopy(item->Data());
+}
+
+// ---- the norm sub-grids ----
+
+namespace {
+// A sub-grid's save on a data change: an identity cell that is not a GUID leaves the
+// holder's list as it was and says so; the edit stays in the grid.
+template <class Control>
+void SaveSubGrid(Control& c) {
+    try {
+        c.SaveFromGrid();
+    } catch (const ConvertError&) {
+        ShowInfo("UID列的内容不是有效的GUID，定额行的修改未保存。");
+    }
+}
+}  // namespace
+
+TDEHLDataControl::TDEHLDataControl() : TDataControl(kDEHL, nullptr) {}
+TDEHLDataControl::~TDEHLDataControl() {
+    if (Grid) Grid->OnDataChanged = nullptr;
+}
+
+void TDEHLDataControl::BindGrid(ITreeList* grid) {
+    Bind(grid);
+    grid->OnDataChanged = [this] {
+        if (!InRowCommand()) SaveSubGrid(*this);
+    };
+}
+
+void TDEHLDataControl::LoadToGrid() { TDataControl::LoadToGrid(); }
+
+void TDEHLDataControl::SaveFromGrid() {
+    if (!Grid || !table_) return;
+    CheckIdentities();
+    SaveRows(*table_);
+}
+
+void TDEHLDataControl::AfterRowCommand() { SaveSubGrid(*this); }
+
+TDEQFDataControl::TDEQFDataControl() : TDataControl(kDEQF, nullptr) {}
+TDEQFDataControl::~TDEQFDataControl() {
+    if (Grid) Grid->OnDataChanged = nullptr;
+}
+
+void TDEQFDataControl::BindGrid(ITreeList* grid) {
+    Bind(grid);
+    grid->OnDataChanged = [this] {
+        if (!InRowCommand()) SaveSubGrid(*this);
+    };
+}
+
+void TDEQFDataControl::LoadToGrid() { TDataControl::LoadToGrid(); }
+
+void TDEQFDataControl::SaveFromGrid() {
+    if (!Grid || !table_) return;
+    CheckIdentities();
+    SaveRows(*table_);
+}
+
+void TDEQFDataControl::AfterRowCommand() { SaveSubGrid(*this); }
+
+// ---- the bill-part grid ----
+
+TFBFXDataControl::TFBFXDataControl(TFBFXDataList* table, TDEQFDataControl* deqf, TDEHLDataControl* dehl)
+    : TDataControl(kFBFX, table), deqf_(deqf), dehl_(dehl) {}
+
+TFBFXDataControl::~TFBFXDataControl() {
+    if (Grid) Grid->OnFocusedRowChanged = nullptr;
+}
+
+void TFBFXDataControl::BindGrid(ITreeList* grid) {
+    Bind(grid);
+    grid->OnFocusedRowChanged = [this](TreeNode row) { BillRowFocused(row); };
+}
+
+void TFBFXDataControl::LoadToGrid() { TDataControl::LoadToGrid(); }
+
+void TFBFXDataControl::SaveFromGrid() { TDataControl::SaveFromGrid(); }
+
+void TFBFXDataControl::FreeRowHolders() {
+    if (!Grid) return;
+    DetachSubGrids();
+    Grid->Clear();
+}
+
+void TFBFXDataControl::DetachSubGrids() {
+    shown_ = nullptr;
+    if (dehl_) {
+        dehl_->SetList(nullptr);
+        dehl_->LoadToGrid();
+    }
+    if (deqf_) {
+        deqf_->SetList(nullptr);
+        deqf_->LoadToGrid();
+    }
+}
+
+void TFBFXDataControl::BillRowFocused(TreeNode row) {
+    if (!row || !Grid) return;
+    auto* holder = dynamic_cast<TZMRecord*>(Grid->Holder(row));
+    if (!holder) {
+        auto made = std::make_unique<TZMRecord>();
+        holder = made.get();
+        Grid->SetHolder(row, std::move(made));
+    }
+    shown_ = holder;
+    if (dehl_) {
+        dehl_->SetList(&holder->DEHL);
+        dehl_->LoadToGrid();
+    }
+    if (deqf_) {
+        deqf_->SetList(&holder->DEQF);
+        deqf_->LoadToGrid();
+    }
+}
+
+void TFBFXDataControl::AfterRowLoaded(TreeNode row, const TDataItem& item) {
+    const auto& bill = static_cast<const TFBFXDataItem&>(item);
+    auto holder = std::make_unique<TZMRecord>();
+    holder->AssignDEHL(&bill.DEHL());
+    holder->AssignDEQF(&bill.DEQF());
+    Grid->SetHolder(row, std::move(holder));
+}
+
+void TFBFXDataControl::AfterRowSaved(TreeNode row, TDataItem& item) {
+    const auto* holder = dynamic_cast<const TZMRecord*>(Grid->Holder(row));
+    if (!holder) return;
+    auto& bill = static_cast<TFBFXDataItem&>(item);
+    // Norm records travel as bytes: they keep their UID, FlagLock and every field.
+    bill.DEHL().Reserve(holder->DEHL.Count());
+    for (const auto& r : holder->DEHL.ItemList()) bill.DEHL().AppendCopy(r->Data());
+    bill.DEQF().Reserve(holder->DEQF.Count());
+    for (const auto& r : holder->DEQF.ItemList()) bill.DEQF().AppendCopy(r->Data());
+}
+
+void TFBFXDataControl::BeforeRowsCleared() { DetachSubGrids(); }
+
+void TFBFXDataControl::BeforeRowDeleted(TreeNode row) {
+    if (!shown_) return;
+    // The sub-grids let go of the lists of a holder that goes with the row (or with
+    // one of its child rows).
+    std::vector<TreeNode> stack{row};
+    while (!stack.empty()) {
+        TreeNode n = stack.back();
+        stack.pop_back();
+        if (Grid->Holder(n) == shown_) {
+            DetachSubGrids();
+            return;
+        }
+        for (int i = 0; i < Grid->ChildCount(n); ++i) stack.push_back(Grid->Child(n, i));
+    }
+}
+
+// ---- the other tables ----
+
+TJBXXDataControl::TJBXXDataControl(TJBXXDataList* table) : TDataControl(kJBXX, table) {}
+TFeeDataControl::TFeeDataControl(TFeeCalDataList* table) : TDataControl(kFee, table) {}
+TGCHZDataControl::TGCHZDataControl(TOOUnitDataList* table) : TDataControl(kGCHZ, table) {}
+TQTXMDataControl::TQTXMDataControl(TOOUnitDataList* table) : TDataControl(kQTXM, table) {}
+TLXXMDataControl::TLXXMDataControl(TOOUnitDataList* table) : TDataControl(kLXXM, table) {}
+TZYCLDataControl::TZYCLDataControl(TRCJUnitDataList* table) : TDataControl(kZYCL, table) {}
+TCJHZDataControl::TCJHZDataControl(TRCJUnitDataList* table) : TDataControl(kCJHZ, table) {}
+TJGCLDataControl::TJGCLDataControl(TRCJUnitDataList* table) : TDataControl(kJGCL, table) {}
+TJGJXDataControl::TJGJXDataControl(TRCJUnitDataList* table) : TDataControl(kJGJX, table) {}
+TPHBDataControl::TPHBDataControl(TPHBCalDataList* table) : TDataControl(kPHB, table) {}
+TConstructControl::TConstructControl(TConstructDataList* table) : TDataControl(kJXTB, table) {}
+TFSDControl::TFSDControl(TFSDDataList* table) : TDataControl(kFSD, table) {}
+TSSLControl::TSSLControl(TSSLDataList* table) : TDataControl(kSSL, table) {}
+TSSLGXControl::TSSLGXControl(TSSLGXDataList* table) : TDataControl(kSSLGX, table) {}
+
+}  // namespace tovk
