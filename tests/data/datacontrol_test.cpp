@@ -16,6 +16,7 @@
 #include "data/globals.h"
 #include "data/grid_store.h"
 #include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
 
 namespace tovk {
 namespace {
@@ -24,15 +25,8 @@ using testing::FakeInteraction;
 
 // Every test here may change the side and maintenance mode; they are put back.
 class GridBinding : public ::testing::Test {
-protected:
-    void TearDown() override {
-        g_SetInfo.TenderSide = side_;
-        g_MaintenanceMode = maintenance_;
-    }
-
 private:
-    bool side_ = g_SetInfo.TenderSide;
-    bool maintenance_ = g_MaintenanceMode;
+    testing::GlobalsGuard globals_;
 };
 
 // The control of a table code, over a list of that table's kind ("DEHL" and "ZMQF":
@@ -206,8 +200,11 @@ void CheckConversions() {
 TEST_F(GridBinding, ConversionsPerFamily) { CheckConversions(); }
 
 TEST_F(GridBinding, ConversionsIgnoreTheCLocale) {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = old ? old : "C";
+    // The C locale as it was, put back however the test ends.
+    struct LocaleGuard {
+        std::string saved;
+        ~LocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
+    } guard{std::setlocale(LC_ALL, nullptr) ? std::setlocale(LC_ALL, nullptr) : "C"};
     bool ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     if (!ok) {
         // A comma-decimal locale, compiled into a private folder when the system has none.
@@ -221,7 +218,6 @@ TEST_F(GridBinding, ConversionsIgnoreTheCLocale) {
     ASSERT_TRUE(ok) << "could not set up the de_DE.UTF-8 locale";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     CheckConversions();
-    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST_F(GridBinding, TextsKeepTheirBytesAndAreCutToTheirWidth) {
