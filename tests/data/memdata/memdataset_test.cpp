@@ -166,6 +166,26 @@ TEST(MemDataSet, LongGbkTextIsCutOnCharacterBoundaryAndRecorded) {
     EXPECT_EQ(ds.Cuts(), want);
 }
 
+// Texts holding bytes that are not whole characters (reserved code points) keep
+// those bytes, whether they fit their field or are cut.
+TEST(MemDataSet, RawBytesSurviveTheWidthCheckAndTheCut) {
+    MemDataSet ds;
+    ds.AddField("Code", DataFieldType::String, 5);
+    ds.Open();
+    const std::string raw = GbkToUtf8Lossless("AB\xCB");  // a value ending in a lead byte
+    const std::string cut = GbkToUtf8Lossless("AB\xFF\xD6\xD0\xCE\xC4");  // 7 bytes: AB, FF, 中文
+    ds.Append();
+    EXPECT_TRUE(ds.SetText("Code", raw));
+    ds.Post();
+    ds.Append();
+    EXPECT_TRUE(ds.SetText("Code", cut));
+    ds.Post();
+    EXPECT_EQ(Utf8ToGbkLossless(ds.AsText(0, 0)), "AB\xCB");
+    EXPECT_EQ(Utf8ToGbkLossless(ds.AsText(1, 0)), "AB\xFF\xD6\xD0");
+    const std::vector<MemDataSet::Cut> want = {{1, 0}};
+    EXPECT_EQ(ds.Cuts(), want);
+}
+
 TEST(MemDataSet, StatesAndFieldLookup) {
     MemDataSet ds;
     ds.AddField("Handle", DataFieldType::Integer);
