@@ -157,6 +157,7 @@ const Conversion kConversions[] = {
     {"ZMQF", "费ID", "FeeID", int32_t{-1}, "", nullptr, int32_t{-1}},
     {"ZMQF", "费ID", "FeeID", int32_t{0}, "0", "", int32_t{-1}},
     {"ZMQF", "费率", "Rate", 0.0, "0", "1e3", 1000.0},
+    {"ZMQF", "金额", "Total", -1.0, "", "-1", -1.0},
     // fee settings
     {"FLSZ", "管理费", "Overhead", 0.0, "0", "", -1.0},
     {"FLSZ", "管理费", "Overhead", -1.0, "", "0.5", 0.5},
@@ -176,6 +177,7 @@ const Conversion kConversions[] = {
     {"JGCL", "预算价", "YSPrice", 0.0, "", "12", 12.0},
     {"JXTB", "木柴", "Firewood", 3.25, "3.25", "", 0.0},
     {"PHB", "水灰比", "WaterCementRatio", std::string("0.5"), "0.5", "0.45", std::string("0.45")},
+    {"SSL", "单价", "Price", -1.0, "-1", nullptr, -1.0},
     {"SDJ", "序号", "Code", std::string("A1"), "A1", "B2", std::string("B2")},
     {"SSLGX", "单价组成", "Fomulas", std::string("a+b"), "a+b", nullptr, std::string("a+b")},
 };
@@ -381,17 +383,19 @@ TEST_F(GridBinding, EveryControlSavesWhatItLoaded) {
 }
 
 TEST_F(GridBinding, WithoutBoundKeysRowsSaveNewRecordValuesAndTheirLockAndIdentity) {
-    TJBXXDataList list;
-    TJBXXDataControl c(&list);
-    GridStore g("DataViewjbxx");
-    g.AddColumn(GridColumn{.name = "CxTLCXh", .caption = "序号"});  // no field key
-    g.AddColumn(GridColumn{.name = "CxTLCFlagLock", .caption = "FlagLock"});
-    g.AddColumn(GridColumn{.name = "CxTLCUID", .caption = "UID"});
+    TOOUnitDataList list;
+    TGCHZDataControl c(&list);
+    GridStore g("DataViewgchz");
+    g.AddColumn(GridColumn{.name = "CxTLCGchz_Xh", .caption = "序号"});  // no field key, no Level column
+    g.AddColumn(GridColumn{.name = "CxTLCGchz_Flaglock", .caption = "FlagLock"});
+    g.AddColumn(GridColumn{.name = "CxTLCGchz_UID", .caption = "UID"});
     c.Bind(&g);
     BindGridColumns(c);
     for (int i = 0; i < 2; ++i) {
-        TJBXXRecord* rec = list.Rec(list.Add());
+        TOOUnitRecord* rec = list.Rec(list.Add());
         rec->OrdCode.set("1");
+        rec->Total = 5;
+        rec->Level = 2;
         rec->FlagLock = 9;
     }
     const Guid first = list.Rec(0)->UID;
@@ -401,6 +405,8 @@ TEST_F(GridBinding, WithoutBoundKeysRowsSaveNewRecordValuesAndTheirLockAndIdenti
     c.SaveFromGrid();
     ASSERT_EQ(list.Count(), 2);
     EXPECT_TRUE(list.Rec(0)->OrdCode.empty());
+    EXPECT_EQ(list.Rec(0)->Total, NullDouble);
+    EXPECT_EQ(list.Rec(0)->Level, 0);  // a grid without a Level column saves 0
     EXPECT_EQ(list.Rec(1)->FlagLock, 9);
     EXPECT_TRUE(SameGuid(list.Rec(0)->UID, first));
 }
