@@ -20,7 +20,10 @@
 #include "data/gui/prjattrdialog.h"
 #include "data/gui/qtuserinteraction.h"
 #include "data/base/atomic_file.h"
+#include "data/database.h"
+#include "data/globals.h"
 #include "shell/aboutbox.h"
+#include "shell/document/childform.h"
 #include "shell/mainwindow.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
@@ -36,6 +39,85 @@ bool Save(QWidget* w, const fs::path& out, const char* name) {
     const fs::path file = out / name;
     bool ok = w->grab().save(QString::fromStdString(file.string()), "PNG");
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.c_str());
+    return ok;
+}
+
+// The project window over a small project, with the shipped grid layout and the
+// row buttons of the basic-information and building-works pages: the basic
+// information on the tendering side, the building works (with the norm sub-grids)
+// on the bidding side.
+bool SaveProjectWindow(const fs::path& out) {
+    std::string layout;
+    if (!ReadWholeFile(fs::path(TOVK_DIST_DIR) / "GridColumns.ini", layout)) return false;
+    WriteFileAtomic(fs::path(g_AppPath) / "GridColumns.ini", layout);
+    WriteFileAtomic(fs::path(g_AppPath) / "Config.ini",
+                    "[ZbAdd]\r\nCxTSjbxx=1\r\n[ZbDel]\r\nCxTSjbxx=1\r\n[TbAdd]\r\nCxTSfbfxjzgc=1\r\n"
+                    "[TbInsert]\r\nCxTSfbfxjzgc=1\r\n[TbDel]\r\nCxTSfbfxjzgc=1\r\n");
+    const std::string file = g_TempPath + "ATemp.dat";
+    {
+        TYQDataBase db(file);
+        const char* basic[][3] = {{"工程名称", "某水库除险加固工程", "JBXX_GCSX_GCMC"},
+                                  {"建设单位", "某市水务局", ""},
+                                  {"投标人名称", "某水利建设有限公司", ""},
+                                  {"投标总价", "12345678.9", "YSST_GCHZ_HJ"}};
+        for (const auto& b : basic) {
+            TJBXXRecord* r = db.JBXX().Rec(db.JBXX().Add());
+            r->OrdCode.set(std::to_string(db.JBXX().Count()));
+            r->Name.set(b[0]);
+            r->Content.set(b[1]);
+            r->Variable.set(b[2]);
+            r->FlagLock = 6;
+        }
+        const char* bills[][4] = {{"1", "", "建筑工程", "1"},        {"1.1", "", "土方开挖工程", "3"},
+                                  {"1.1.1", "500101002001", "土方开挖", "8"}, {"1.1.2", "500101004001", "土方回填", "8"},
+                                  {"1.2", "", "混凝土工程", "3"},      {"1.2.1", "500109001001", "C25 混凝土", "8"}};
+        int n = 0;
+        for (const auto& b : bills) {
+            const int i = db.JZGC().Add();
+            TFBFXRecord* r = db.JZGC().Rec(i);
+            r->OrdCode.set(b[0]);
+            r->Code.set(b[1]);
+            r->Name.set(b[2]);
+            r->Type.set(b[3]);
+            r->FlagLock = 6;
+            if (std::string(b[3]) != "8") continue;
+            ++n;
+            r->Unit.set("m3");
+            r->Quantity = 1250.5 * n;
+            r->Rate = 23.75 + n;
+            r->Total = r->Quantity * r->Rate;
+            r->Labor = 1234.5 * n;
+            auto* item = db.JZGC().Items(i);
+            for (int k = 0; k < 3; ++k) {
+                TDEHLRecord* h = item->DEHL().Rec(item->DEHL().Add());
+                h->Code.set("R" + std::to_string(k + 1));
+                h->Name.set(k == 0 ? "人工" : k == 1 ? "柴油" : "水泥");
+                h->Unit.set(k == 0 ? "工时" : "kg");
+                h->Quantity = 1.5 * (k + 1);
+                h->Price = 8.25 * (k + 1);
+            }
+            TDEQFRecord* f = item->DEQF().Rec(item->DEQF().Add());
+            f->Name.set("管理费");
+            f->Rate = 7;
+        }
+        db.SaveAll();
+    }
+    bool ok = true;
+    for (bool tender : {true, false}) {
+        g_SetInfo.TenderSide = tender;
+        TfrmChild child;
+        child.InitData(file);
+        child.resize(1200, 720);
+        child.ApplyLayout();
+        child.LoadAll();
+        if (tender) {
+            child.Navigate("JBXX", 1);
+            ok &= Save(&child, out, "child_basic.png");
+        } else {
+            child.Navigate("JZBF", 3);
+            ok &= Save(&child, out, "child_bills.png");
+        }
+    }
     return ok;
 }
 
@@ -91,6 +173,7 @@ int main(int argc, char** argv) {
     TfrmInput input;
     input.edtPsw->setText(QStringLiteral("abc"));
     ok &= Save(&input, out, "input.png");
+    ok &= SaveProjectWindow(out);
     SetUserInteraction(nullptr);
     fs::remove_all(scratch);
     return ok ? 0 : 1;

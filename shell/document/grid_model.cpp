@@ -123,10 +123,12 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (role == Qt::CheckStateRole) {
         if (!store_.Column(pos).checkBox) return false;
         store_.SetCell(row, pos, value.toInt() == Qt::Checked);
+        emit cellEdited(row, pos);
         return true;
     }
     if (role != Qt::EditRole) return false;
     store_.SetCellText(row, pos, value.toString().toStdString());
+    emit cellEdited(row, pos);
     return true;
 }
 

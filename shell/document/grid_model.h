@@ -61,6 +61,8 @@ signals:
     // reset: the view takes the settings over.
     void columnsSettled();
     void focusMoved(const void* row);
+    // A user edit (or check-box click) stored a cell.
+    void cellEdited(const void* row, int position);
     void selectionMoved();
 
 private:

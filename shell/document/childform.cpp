@@ -1,0 +1,597 @@
+#include "shell/document/childform.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "data/base/ini_file.h"
+#include "data/base/number.h"
+#include "data/database.h"
+#include "data/globals.h"
+#include "data/routines.h"
+#include "data/user_interaction.h"
+#include "shell/document/child_layout.h"
+#include "shell/document/grid_model.h"
+#include "shell/document/grid_view.h"
+#include "shell/document/uid_index.h"
+
+namespace tovk {
+
+namespace {
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+template <class W>
+W* Named(W* w, const char* name) {
+    w->setObjectName(Q(name));
+    return w;
+}
+
+QVBoxLayout* Column(QWidget* w) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    return l;
+}
+
+bool IsSubGrid(const GridDef& def) {
+    return std::string_view(def.table) == "DEHL" || std::string_view(def.table) == "ZMQF";
+}
+
+// The Config.ini section of a button kind, by tag; nullptr for a button without one.
+const char* ButtonSection(int tag) {
+    switch (tag) {
+    case 101: return "Add";
+    case 102: return "Insert";
+    case 103: return "Del";
+    case 104: return "DelAll";
+    case 201:
+    case 301: return "Export";
+    case 202:
+    case 302: return "Import";
+    default: return nullptr;
+    }
+}
+
+const ButtonPanelDef* FindPanel(std::string_view panel) {
+    for (auto list : {GridButtonPanels(), SubGridButtonPanels()})
+        for (const ButtonPanelDef& p : list)
+            if (panel == p.panel) return &p;
+    return nullptr;
+}
+
+const LowerPanelDef* LowerPanelOf(std::string_view page) {
+    for (const LowerPanelDef& l : BillLowerPanels())
+        if (page == l.page) return &l;
+    return nullptr;
+}
+
+}  // namespace
+
+TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent) {
+    setObjectName("frmChild");
+    BuildGrids();
+    BuildPages();
+    main_->setCurrentWidget(findChild<QWidget*>("CxTSjbxx"));
+    connect(main_, &QTabWidget::currentChanged, this, [this] { CxPCMainPageChanging(); });
+}
+
+TfrmChild::~TfrmChild() {
+    // The controls go first (a bill control empties its grid and frees the row
+    // holders), then the views and models, which observe the stores.
+    for (auto& [name, g] : grids_) g.control.reset();
+    for (auto& [name, g] : grids_) {
+        g.marks.reset();
+        delete g.view;
+        delete g.model;
+    }
+}
+
+// ---- building ----
+
+void TfrmChild::BuildGrids() {
+    for (const GridDef& def : kGridDefs) {
+        GridParts g;
+        g.def = &def;
+        g.store = std::make_unique<GridStore>(def.name);
+        for (const GridColumnDef& c : def.columns)
+            g.store->AddColumn(GridColumn{.name = c.name, .caption = c.caption, .formCaption = c.caption,
+                                          .checkBox = c.checkBox});
+        g.model = new GridModel(*g.store, def.rowIndicator, this);
+        g.model->SetUserSort(def.userSort);
+        const std::string name = def.name;
+        g.model->SetEditRule([this, name](TreeNode row, int position) {
+            const TDataControl* c = Control(name);
+            return !c || c->MayEdit(row, position);
+        });
+        g.view = Named(new GridView(*g.model), def.name);
+        connect(g.view, &GridView::gotFocus, this, [this](GridView* v) { currentGrid_ = v; });
+        if (name == "DataViewjbxx")
+            connect(g.model, &GridModel::cellEdited, this,
+                    [this](const void* row, int position) { DataViewjbxxEdited(row, position); });
+        grids_.emplace(name, std::move(g));
+    }
+}
+
+QWidget* TfrmChild::ButtonPanel(const char* panel, const char* grid) {
+    auto* w = Named(new QWidget, panel);
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(2, 2, 2, 2);
+    if (const ButtonPanelDef* def = FindPanel(panel)) {
+        for (const GridButtonDef& b : def->buttons) {
+            auto* button = Named(new QPushButton(Q(b.caption)), b.name);
+            button->setProperty("tag", b.tag);
+            // The row buttons act on the grid's control; the template and Excel buttons
+            // belong to the exchange of grid contents with files.
+            if (b.tag >= 101 && b.tag <= 104)
+                connect(button, &QPushButton::clicked, this, [this, grid, tag = b.tag] { RowCommand(grid, tag); });
+            l->addWidget(button);
+        }
+    }
+    l->addStretch(1);
+    return w;
+}
+
+QWidget* TfrmChild::GridPage(const char* page, const char* grid, const char* panel) {
+    auto* w = Named(new QWidget, page);
+    auto* l = Column(w);
+    l->addWidget(Grid(grid), 1);
+    if (panel) l->addWidget(ButtonPanel(panel, grid));
+    return w;
+}
+
+QWidget* TfrmChild::BillPage(const char* page, const char* grid, const char* panel) {
+    const LowerPanelDef* lower = LowerPanelOf(page);
+    auto* w = Named(new QWidget, page);
+    auto* splitter = Named(new QSplitter(Qt::Vertical), lower->splitter);
+    splitter->setChildrenCollapsible(false);
+    auto* top = new QWidget;
+    auto* tl = Column(top);
+    tl->addWidget(Grid(grid), 1);
+    tl->addWidget(ButtonPanel(panel, grid));
+    splitter->addWidget(top);
+
+    auto* bottom = Named(new QWidget, lower->panel);
+    auto* subPages = Named(new QTabWidget, lower->pageControl);
+    for (const char* sub : {lower->resourceGrid, lower->feeGrid}) {
+        const char* subPanel = nullptr;
+        for (const ButtonPanelDef& p : SubGridButtonPanels())
+            if (std::string_view(p.grid) == sub) subPanel = p.panel;
+        auto* subPage = new QWidget;
+        auto* sl = Column(subPage);
+        sl->addWidget(Grid(sub), 1);
+        sl->addWidget(ButtonPanel(subPanel, sub));
+        subPages->addTab(subPage, Q(sub == lower->resourceGrid ? "定额含量" : "定额取费"));
+    }
+    Column(bottom)->addWidget(subPages);
+    splitter->addWidget(bottom);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    Column(w)->addWidget(splitter);
+    return w;
+}
+
+void TfrmChild::BuildPages() {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Horizontal);
+    outer->addWidget(split);
+
+    dock_ = Named(new QWidget, "SpDock");
+    auto* dl = Column(dock_);
+    auto* close = Named(new QToolButton, "sp1");
+    close->setText(Q("×"));
+    connect(close, &QToolButton::clicked, dock_, &QWidget::hide);
+    dl->addWidget(close, 0, Qt::AlignRight);
+    tree_ = Named(new QTreeWidget, "VirTree");
+    tree_->setHeaderHidden(true);
+    dl->addWidget(tree_, 1);
+    split->addWidget(dock_);
+
+    main_ = Named(new QTabWidget, "CxPCMain");
+    main_->tabBar()->hide();  // pages are chosen through the navigation tree or by code
+    split->addWidget(main_);
+    split->setStretchFactor(1, 1);
+    split->setSizes({180, 900});
+
+    auto richPage = [&](const char* page, const char* toolbar, const char* editor) {
+        auto* w = Named(new QWidget, page);
+        auto* l = Column(w);
+        l->addWidget(Named(new QToolBar, toolbar));
+        l->addWidget(Named(new QTextEdit, editor), 1);
+        return w;
+    };
+    main_->addTab(richPage("CxTSzbsm", "sptbxtlbrWordTools", "redtZMain"), Q("招标说明"));
+    main_->addTab(richPage("CxTStbsm", "sptbxtlbr1", "redtTMain"), Q("填表须知"));
+    main_->addTab(GridPage("CxTSjbxx", "DataViewjbxx", "pnlbot"), Q("基本信息"));
+
+    auto* fee = Named(new QWidget, "CxTSflsz");
+    auto* fl = Column(fee);
+    auto* choices = Named(new QWidget, "pnlflszt");
+    auto* cl = new QHBoxLayout(choices);
+    for (auto [combo, label] : {std::pair{"cbbgcxz", "工程性质："}, std::pair{"cbbgclb", "工程类别："},
+                                std::pair{"cbbgcdq", "计税施工地区："}}) {
+        cl->addWidget(new QLabel(Q(label)));
+        auto* box = Named(new QComboBox, combo);
+        box->setMinimumWidth(140);
+        cl->addWidget(box);
+    }
+    cl->addStretch(1);
+    fl->addWidget(choices);
+    fl->addWidget(Grid("DataViewflsz"), 1);
+    fl->addWidget(ButtonPanel("pnlflb", "DataViewflsz"));
+    main_->addTab(fee, Q("费率设置"));
+
+    auto* bills = Named(new QWidget, "CxTSfbfx");
+    auto* billPages = Named(new QTabWidget, "CxPCfbfx");
+    billPages->addTab(BillPage("CxTSfbfxjzgc", "DataViewJZGC", "pnljzbb"), Q("建筑工程"));
+    billPages->addTab(BillPage("CxTSfbfxjdgc", "DataViewJDGC", "pnljdbb"), Q("机电设备及安装工程"));
+    billPages->addTab(BillPage("CxTSfbfxjsgc", "DataViewJSGC", "pnljsbb"), Q("金属结构及安装工程"));
+    Column(bills)->addWidget(billPages);
+    main_->addTab(bills, Q("分类分项"));
+    main_->addTab(BillPage("CxTCSXM", "DataViewCSXM", "pnlcsbb"), Q("措施项目"));
+    main_->addTab(GridPage("CxTSqtxm", "DataViewqtxm", "pnlqtb"), Q("其他项目"));
+    main_->addTab(GridPage("CxTSlxxm", "DataViewlxxm", "pnllxb"), Q("零星工作"));
+    main_->addTab(GridPage("CxTSgchz", "DataViewgchz", "pnlhzb"), Q("工程汇总"));
+
+    auto* resources = Named(new QWidget, "CxTSrcj");
+    auto* resourcePages = Named(new QTabWidget, "CxPCrcj");
+    resourcePages->addTab(GridPage("CxTSrcjzycl", "DataViewRcjzycl", "pnlRcjzyclb"), Q("主要材料"));
+    resourcePages->addTab(GridPage("CxTSrcjcjhz", "DataViewRcjhz", "pnlRcjhzb"), Q("人材机汇总"));
+    resourcePages->addTab(GridPage("CxTSrcjjgcl", "DataViewRcjjgcl", "pnlRcjjgclb"), Q("甲供材料"));
+    resourcePages->addTab(GridPage("CxTSrcjjgjx", "DataViewRcjjgjx", "pnlRcjjgjxb"), Q("甲供机械"));
+    resourcePages->addTab(GridPage("CxTSrcjphb", "DataViewRcjphb", "pnlRcjPHBB"), Q("混凝土砂浆配合比"));
+    resourcePages->addTab(GridPage("CxTSrcjjxtb", "DataViewRcjjxtb", "pnlRcjJxtbb"), Q("施工机械台班"));
+    Column(resources)->addWidget(resourcePages);
+    main_->addTab(resources, Q("工料分析"));
+
+    auto* prices = Named(new QWidget, "CxTSFB");
+    auto* pricePages = Named(new QTabWidget, "CxPCXZ");
+    pricePages->addTab(GridPage("CxTFDJ", "DataViewFDJ", "pnl1"), Q("风单价"));
+    pricePages->addTab(GridPage("CxTSDJ", "DataViewSDJ", nullptr), Q("水单价"));
+    pricePages->addTab(GridPage("CxTDDJ", "DataViewDDJ", nullptr), Q("电单价"));
+    pricePages->addTab(GridPage("CxTSSL", "DataViewSSL", nullptr), Q("砂石料"));
+    pricePages->addTab(GridPage("CxSSLGX", "DataViewSSLGX", nullptr), Q("砂石料工序"));
+    Column(prices)->addWidget(pricePages);
+    main_->addTab(prices, Q("风水电"));
+}
+
+// ---- parts ----
+
+GridView* TfrmChild::Grid(std::string_view name) const {
+    auto it = grids_.find(name);
+    return it == grids_.end() ? nullptr : it->second.view;
+}
+
+GridStore* TfrmChild::Store(std::string_view name) const {
+    auto it = grids_.find(name);
+    return it == grids_.end() ? nullptr : it->second.store.get();
+}
+
+TDataControl* TfrmChild::Control(std::string_view gridName) const {
+    auto it = grids_.find(gridName);
+    return it == grids_.end() ? nullptr : it->second.control.get();
+}
+
+void TfrmChild::RowCommand(const char* grid, int tag) {
+    TDataControl* c = Control(grid);
+    if (!c) return;
+    try {
+        switch (tag) {
+        case 101: c->AddRow(); break;
+        case 102: c->InsertRow(); break;
+        case 103: c->DeleteSelected(); break;
+        case 104: c->DeleteAll(); break;
+        default: break;
+        }
+    } catch (const std::exception& e) {
+        ShowInfo(e.what());
+    }
+}
+
+// ---- layout ----
+
+void TfrmChild::ApplyLayout() {
+    const bool maintenance = g_MaintenanceMode;
+    const bool tender = g_SetInfo.TenderSide;
+    const IniFile gridColumns(g_AppPath + "GridColumns.ini");
+    for (const GridDef& def : kGridDefs) {
+        GridView& grid = *Grid(def.name);
+        grid.Store().BeginUpdate();
+        ApplyGridColumns(grid, maintenance, tender, gridColumns);
+        grid.Store().EndUpdate();
+    }
+
+    const IniFile config(g_AppPath + "Config.ini");
+    ApplyTabSettings(*main_, config, tender);
+
+    // Lower bill panels (the norm sub-grids): the tendering side sees them only in
+    // maintenance mode, the bidding side always.
+    for (const LowerPanelDef& lower : BillLowerPanels()) {
+        if (maintenance) {
+            if (tender) ShowLowerPanel(lower.panel, true);
+        } else {
+            ShowLowerPanel(lower.panel, !tender);
+        }
+    }
+    // The fee choices: the bidding side cannot change them outside maintenance mode.
+    for (const char* name : {"cbbgcxz", "cbbgclb", "cbbgcdq"}) {
+        auto* box = findChild<QComboBox*>(name);
+        if (maintenance)
+            box->setEnabled(true);
+        else if (!tender)
+            box->setEnabled(false);
+    }
+    ApplyButtonSettings(config, tender, maintenance);
+    for (const ButtonPanelDef& p : SubGridButtonPanels()) {
+        auto* panel = findChild<QWidget*>(p.panel);
+        if (maintenance)
+            panel->show();
+        else if (!tender)
+            panel->hide();
+    }
+}
+
+void TfrmChild::ShowLowerPanel(const char* name, bool show) {
+    auto* panel = findChild<QWidget*>(name);
+    // The splitter hides its handle together with the panel.
+    if (!show)
+        panel->hide();
+    else if (panel->isHidden())
+        panel->show();
+}
+
+void TfrmChild::ApplyGridColumns(GridView& grid, bool all, bool tenderSide) {
+    ApplyGridColumns(grid, all, tenderSide, IniFile(g_AppPath + "GridColumns.ini"));
+}
+
+void TfrmChild::ApplyGridColumns(GridView& grid, bool all, bool tenderSide, const IniFile& ini) {
+    if (!ini.Loaded()) return;
+    GridStore& store = grid.Store();
+    const std::string section(store.Name());
+    store.BeginUpdate();
+    // The new order: by _Order, the current position breaking ties and standing in
+    // for a missing value, so duplicates and gaps still give every column a place.
+    const int n = store.ColumnCount();
+    std::vector<std::pair<int32_t, int>> order;  // (_Order, current position)
+    std::vector<int> ids(static_cast<size_t>(n));
+    for (int p = 0; p < n; ++p) {
+        ids[static_cast<size_t>(p)] = store.Column(p).id;
+        order.emplace_back(ini.ReadInteger(section, store.Column(p).name + "_Order", p), p);
+    }
+    std::stable_sort(order.begin(), order.end());
+    const char* visibleKey = tenderSide ? "_ZBVisibled" : "_TBVisibled";
+    const char* lockKey = tenderSide ? "_ZBLock" : "_TBLock";
+    for (int i = 0; i < n; ++i) {
+        const int id = ids[static_cast<size_t>(order[static_cast<size_t>(i)].second)];
+        store.MoveColumn(store.ColumnPosition(id), i);
+        GridColumn c = store.Column(i);
+        const std::string& k = c.name;
+        c.caption = ini.ReadString(section, k + "_Caption", c.caption);
+        c.fieldKey = ini.ReadString(section, k + "_FlagSave", "");
+        const int32_t align = ini.ReadInteger(section, k + "_Alignment", 0);
+        if (align >= 0 && align <= 2) c.alignment = align;
+        const int32_t vert = ini.ReadInteger(section, k + "_Alignment_Vert", 2);
+        if (vert >= 0 && vert <= 2) c.alignmentVert = vert;
+        c.type = ini.ReadInteger(section, k + "_Type", 0);
+        const int32_t width = ini.ReadInteger(section, k + "_Width", 0);
+        if (width > 0) c.width = width;
+        if (all) {
+            c.visible = true;
+            c.locked = false;
+        } else {
+            c.visible = ini.ReadBool(section, k + visibleKey, false);
+            c.locked = ini.ReadBool(section, k + lockKey, false);
+        }
+        store.SetColumn(i, std::move(c));
+    }
+    // Every slot bound anew from the new order, the lock and identity columns found
+    // again: a moved key or column never leaves a slot on the wrong column.
+    if (TDataControl* control = Control(section)) BindGridColumns(*control);
+    store.EndUpdate();
+}
+
+void TfrmChild::ApplyTabSettings(QTabWidget& pages, const IniFile& config, bool tenderSide) {
+    const char* visibility = tenderSide ? "ZbVisibel" : "TbVisibel";
+    for (int i = 0; i < pages.count(); ++i) {
+        const std::string name = pages.widget(i)->objectName().toStdString();
+        pages.setTabText(i, Q(config.ReadString("TabCaption", name, pages.tabText(i).toStdString())));
+        pages.setTabVisible(i, config.ReadBool(visibility, name, true));
+    }
+    // The page controls placed directly on the main pages; the norm sub-pages, inside
+    // the lower panels, are not touched.
+    if (&pages == main_)
+        for (const char* name : {"CxPCfbfx", "CxPCrcj", "CxPCXZ"})
+            ApplyTabSettings(*findChild<QTabWidget*>(name), config, tenderSide);
+}
+
+void TfrmChild::ApplyButtonSettings(const IniFile& config, bool tenderSide, bool maintenanceMode) {
+    const std::string prefix = tenderSide ? "Zb" : "Tb";
+    for (const ButtonPanelDef& p : GridButtonPanels()) {
+        int hidden = 0;
+        for (const GridButtonDef& b : p.buttons) {
+            bool visible = maintenanceMode;
+            if (!maintenanceMode)
+                if (const char* section = ButtonSection(b.tag)) visible = config.ReadBool(prefix + section, p.page, false);
+            findChild<QPushButton*>(b.name)->setVisible(visible);
+            hidden += !visible;
+        }
+        auto* panel = findChild<QWidget*>(p.panel);
+        if (maintenanceMode)
+            panel->show();
+        else if (hidden == p.hideAt)
+            panel->hide();
+    }
+}
+
+// ---- window events ----
+
+void TfrmChild::DataViewjbxxEdited(TreeNode row, int column) {
+    GridStore& s = *Store("DataViewjbxx");
+    const int reference = s.FindColumnByName("CxTLCYyh");
+    if (reference < 0) return;
+    // The total of the summary is a number: any other text is not kept.
+    const TreeNode focused = s.FocusedRow();
+    if (focused && s.CellText(focused, reference) == "YSST_GCHZ_HJ" && !ParseNumber(s.CellText(row, column)))
+        s.SetCell(row, column, GridCell{});
+    for (TreeNode r = s.FirstRow(); r; r = s.NextRow(r)) {
+        if (s.CellText(r, reference) != "JBXX_GCSX_GCMC") continue;
+        g_PrjAttri.ProjectName = s.CellText(r, s.FindColumnByName("CxTLCContent"));
+        emit projectRenamed(Q(g_PrjAttri.ProjectName));
+        break;
+    }
+}
+
+void TfrmChild::CxPCMainPageChanging() { currentGrid_ = nullptr; }
+
+// ---- the grid operations of the window's interface ----
+
+void TfrmChild::InitData(const std::string& dataFile) {
+    auto db = TYQDataBase::Create(dataFile.empty() ? g_TempPath + "ATemp.dat" : dataFile);
+    db->LoadAll();
+    db_ = std::move(db);
+    for (const GridDef& def : kGridDefs) {
+        GridParts& g = grids_.at(def.name);
+        const std::string_view cls = def.controlClass;
+        TDataList* table = IsSubGrid(def) ? nullptr : db_->Table(def.table);
+        if (cls == "TDEHLDataControl") {
+            auto c = std::make_unique<TDEHLDataControl>();
+            c->BindGrid(g.store.get());
+            g.control = std::move(c);
+        } else if (cls == "TDEQFDataControl") {
+            auto c = std::make_unique<TDEQFDataControl>();
+            c->BindGrid(g.store.get());
+            g.control = std::move(c);
+        } else if (cls == "TFBFXDataControl") {
+            const LowerPanelDef* lower = LowerPanelOf(def.page);
+            auto c = std::make_unique<TFBFXDataControl>(static_cast<TFBFXDataList*>(table),
+                                                        static_cast<TDEQFDataControl*>(Control(lower->feeGrid)),
+                                                        static_cast<TDEHLDataControl*>(Control(lower->resourceGrid)));
+            c->BindGrid(g.store.get());
+            g.control = std::move(c);
+        } else {
+            if (cls == "TJBXXDataControl")
+                g.control = std::make_unique<TJBXXDataControl>(static_cast<TJBXXDataList*>(table));
+            else if (cls == "TFeeDataControl")
+                g.control = std::make_unique<TFeeDataControl>(static_cast<TFeeCalDataList*>(table));
+            else if (cls == "TGCHZDataControl")
+                g.control = std::make_unique<TGCHZDataControl>(static_cast<TOOUnitDataList*>(table));
+            else if (cls == "TQTXMDataControl")
+                g.control = std::make_unique<TQTXMDataControl>(static_cast<TOOUnitDataList*>(table));
+            else if (cls == "TLXXMDataControl")
+                g.control = std::make_unique<TLXXMDataControl>(static_cast<TOOUnitDataList*>(table));
+            else if (cls == "TZYCLDataControl")
+                g.control = std::make_unique<TZYCLDataControl>(static_cast<TRCJUnitDataList*>(table));
+            else if (cls == "TCJHZDataControl")
+                g.control = std::make_unique<TCJHZDataControl>(static_cast<TRCJUnitDataList*>(table));
+            else if (cls == "TJGCLDataControl")
+                g.control = std::make_unique<TJGCLDataControl>(static_cast<TRCJUnitDataList*>(table));
+            else if (cls == "TJGJXDataControl")
+                g.control = std::make_unique<TJGJXDataControl>(static_cast<TRCJUnitDataList*>(table));
+            else if (cls == "TPHBDataControl")
+                g.control = std::make_unique<TPHBDataControl>(static_cast<TPHBCalDataList*>(table));
+            else if (cls == "TConstructControl")
+                g.control = std::make_unique<TConstructControl>(static_cast<TConstructDataList*>(table));
+            else if (cls == "TFSDControl")
+                g.control = std::make_unique<TFSDControl>(static_cast<TFSDDataList*>(table));
+            else if (cls == "TSSLControl")
+                g.control = std::make_unique<TSSLControl>(static_cast<TSSLDataList*>(table));
+            else if (cls == "TSSLGXControl")
+                g.control = std::make_unique<TSSLGXControl>(static_cast<TSSLGXDataList*>(table));
+            else
+                throw std::logic_error(std::string("no control class ") + def.controlClass);
+            g.control->Bind(g.store.get());
+        }
+        // Columns already shaped by a layout keep their field keys.
+        BindGridColumns(*g.control);
+    }
+}
+
+void TfrmChild::SaveAll(const TProgressCallback& progress) {
+    if (!db_) return;
+    // The norm records travel inside the bill items: the sub-grid controls are not
+    // saved here.
+    for (const GridDef& def : kGridDefs)
+        if (!IsSubGrid(def)) grids_.at(def.name).control->SaveFromGrid();
+    db_->SaveAll(progress);
+}
+
+void TfrmChild::LoadAll() {
+    if (!db_) return;
+    for (const GridDef& def : kGridDefs)
+        if (!IsSubGrid(def)) grids_.at(def.name).control->LoadToGrid();
+}
+
+std::string TfrmChild::ContentOfLastRowNamed(std::string_view part) const {
+    const GridStore& s = *Store("DataViewjbxx");
+    const int name = s.FindColumnByName("CxTLCName");
+    const int content = s.FindColumnByName("CxTLCContent");
+    std::string result;
+    if (name < 0 || content < 0) return result;
+    for (TreeNode r = s.FirstRow(); r; r = s.NextRow(r))
+        if (s.CellText(r, name).find(part) != std::string::npos) result = s.CellText(r, content);
+    return result;
+}
+
+std::string TfrmChild::GetBidderName() const { return ContentOfLastRowNamed("投标人名称"); }
+std::string TfrmChild::GetProjectName() const { return ContentOfLastRowNamed("工程名称"); }
+
+int32_t TfrmChild::Navigate(const std::string& tableCode, int32_t row) {
+    if (tableCode.empty()) return 0;
+    for (const NavigationDef& t : NavigationTargets()) {
+        if (tableCode != t.code) continue;
+        main_->setCurrentWidget(findChild<QWidget*>(t.page));
+        if (t.subPage) {
+            auto* sub = findChild<QWidget*>(t.subPage);
+            if (auto* pages = qobject_cast<QTabWidget*>(sub->parentWidget()->parentWidget())) pages->setCurrentWidget(sub);
+        }
+        GridView& grid = *Grid(t.grid);
+        grid.setFocus();
+        GridStore& s = grid.Store();
+        if (row >= 1 && row <= s.RowCount()) {
+            const TreeNode node = TreeListNodeByIndex(s, row);
+            s.FocusAndSelect(node);
+            grid.scrollTo(grid.Model().IndexOf(node, grid.Model().ViewColumn(0)));
+        }
+        break;
+    }
+    return 0;
+}
+
+void TfrmChild::Mark(const char* grid, const std::string& uid, bool flag) {
+    GridParts& g = grids_.at(grid);
+    const bool bill = std::string_view(grid) != "DataViewRcjzycl";
+    const int column = LastColumnCaptioned(*g.store, bill ? "主要清单" : "评审项");
+    if (column < 0) return;
+    if (!g.marks) {
+        if (bill)
+            g.marks = std::make_unique<UidIndex>(*g.store, "类别", [](std::string_view kind) {
+                return kind == "8" || kind == "9";
+            });
+        else
+            g.marks = std::make_unique<UidIndex>(*g.store);
+    }
+    if (TreeNode row = g.marks->Find(uid)) g.store->SetCell(row, column, flag);
+}
+
+void TfrmChild::MarkMainItemJZGC(const std::string& uid, bool flag) { Mark("DataViewJZGC", uid, flag); }
+void TfrmChild::MarkMainItemJDGC(const std::string& uid, bool flag) { Mark("DataViewJDGC", uid, flag); }
+void TfrmChild::MarkMainItemJSGC(const std::string& uid, bool flag) { Mark("DataViewJSGC", uid, flag); }
+void TfrmChild::MarkMainItemCSXM(const std::string& uid, bool flag) { Mark("DataViewCSXM", uid, flag); }
+void TfrmChild::MarkEvaluatedMaterial(const std::string& uid, bool flag) { Mark("DataViewRcjzycl", uid, flag); }
+
+}  // namespace tovk

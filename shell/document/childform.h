@@ -1,0 +1,122 @@
+#pragma once
+// The project window's content: the navigation side panel, the main pages with
+// their sub-pages, panels and splitters, the 28 grids with their buttons, and what
+// shapes them (the layout files, the side, maintenance mode). It also carries the
+// grid operations of the window's interface: binding the grids to the project's
+// tables, loading and saving them, the name look-ups, navigation to a finding's row
+// and the evaluation marks.
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/datacontrol.h"
+#include "data/grid_store.h"
+#include "data/ichild.h"
+#include "shell/document/grid_defs.h"
+
+class QComboBox;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTextEdit;
+class QTreeWidget;
+
+namespace tovk {
+
+class GridModel;
+class GridView;
+class IniFile;
+class TYQDataBase;
+class UidIndex;
+
+class TfrmChild : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmChild(QWidget* parent = nullptr);
+    ~TfrmChild() override;
+
+    // ---- the window's parts, by component name ----
+    GridView* Grid(std::string_view name) const;
+    GridStore* Store(std::string_view name) const;
+    // The grid's binding control; nullptr before InitData.
+    TDataControl* Control(std::string_view gridName) const;
+    QTabWidget* CxPCMain() const { return main_; }
+    QTreeWidget* VirTree() const { return tree_; }
+    TYQDataBase* Data() const { return db_.get(); }
+    // The grid that last had the input focus; none after a change of the main page.
+    GridView* CurrentGrid() const { return currentGrid_; }
+
+    // ---- layout ----
+    // Shapes columns, tabs, lower bill panels, fee choices and buttons for the side
+    // and maintenance mode, from g_AppPath + "GridColumns.ini" and "Config.ini".
+    void ApplyLayout();
+    // Applies the grid's section of GridColumns.ini: order, captions, field keys (the
+    // grid's control is bound anew), alignment, type, width, and visibility and lock
+    // (every column visible and editable when all). No file: nothing changes.
+    void ApplyGridColumns(GridView& grid, bool all, bool tenderSide);
+    void ApplyGridColumns(GridView& grid, bool all, bool tenderSide, const IniFile& gridColumns);
+    // Tab captions and visibility of a page control and of the page controls placed
+    // directly on its pages.
+    void ApplyTabSettings(QTabWidget& pages, const IniFile& config, bool tenderSide);
+    void ApplyButtonSettings(const IniFile& config, bool tenderSide, bool maintenanceMode);
+
+    // After a cell of the basic-information grid was edited.
+    void DataViewjbxxEdited(TreeNode row, int column);
+    // The main page changes: no current grid.
+    void CxPCMainPageChanging();
+
+    // ---- the grid operations of the window's interface ----
+    // Opens or creates the database (empty: g_TempPath + "ATemp.dat"), loads it,
+    // creates the 28 controls and binds them to their grids. Run once.
+    void InitData(const std::string& dataFile);
+    // Every top-level grid into its table, then the database into its file; errors
+    // pass out.
+    void SaveAll(const TProgressCallback& progress);
+    // Every top-level grid refilled from its table.
+    void LoadAll();
+    std::string GetBidderName() const;
+    std::string GetProjectName() const;
+    int32_t Navigate(const std::string& tableCode, int32_t row);
+    void MarkMainItemJZGC(const std::string& uid, bool flag);
+    void MarkMainItemJDGC(const std::string& uid, bool flag);
+    void MarkMainItemJSGC(const std::string& uid, bool flag);
+    void MarkMainItemCSXM(const std::string& uid, bool flag);
+    void MarkEvaluatedMaterial(const std::string& uid, bool flag);
+
+signals:
+    // The project name changed through the basic-information grid.
+    void projectRenamed(const QString& name);
+
+private:
+    struct GridParts {
+        const GridDef* def = nullptr;
+        std::unique_ptr<GridStore> store;
+        GridModel* model = nullptr;
+        GridView* view = nullptr;
+        std::unique_ptr<TDataControl> control;
+        std::unique_ptr<UidIndex> marks;  // uid -> target row, for the mark operations
+    };
+
+    void BuildGrids();
+    void BuildPages();
+    QWidget* GridPage(const char* page, const char* grid, const char* panel);
+    QWidget* BillPage(const char* page, const char* grid, const char* panel);
+    QWidget* ButtonPanel(const char* panel, const char* grid);
+    void RowCommand(const char* grid, int tag);
+    void ShowLowerPanel(const char* panel, bool show);
+    std::string ContentOfLastRowNamed(std::string_view part) const;
+    void Mark(const char* grid, const std::string& uid, bool flag);
+
+    std::map<std::string, GridParts, std::less<>> grids_;
+    std::unique_ptr<TYQDataBase> db_;
+    QWidget* dock_ = nullptr;
+    QTreeWidget* tree_ = nullptr;
+    QTabWidget* main_ = nullptr;
+    GridView* currentGrid_ = nullptr;
+};
+
+}  // namespace tovk

@@ -1,0 +1,442 @@
+// The project window: pages, panels, buttons and columns as the layout files, the
+// side and maintenance mode shape them; layout changes and saving; the editing rule;
+// the basic-information edit; and the grid operations of the window's interface.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "data/base/guid_util.h"
+#include "data/base/ini_file.h"
+#include "data/database.h"
+#include "data/globals.h"
+#include "shell/document/childform.h"
+#include "shell/document/grid_model.h"
+#include "shell/document/grid_view.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/project_builder.h"
+#include "tests/support/qt/qt_app.h"
+#include "tests/support/temp_dir.h"
+
+using namespace tovk;
+using tovk::testing::AddBill;
+using tovk::testing::AddRow;
+using tovk::testing::TempDir;
+using tovk::testing::Uid;
+using tovk::testing::UidText;
+
+namespace {
+
+using Entries = std::vector<std::tuple<std::string, std::string, std::string>>;
+
+class ChildFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tovk::testing::TestApp();
+        g_AppPath = dir.path().string() + "/";
+        g_TempPath = g_AppPath;
+        g_SetInfo.TenderSide = true;
+        g_MaintenanceMode = false;
+        std::filesystem::copy_file(std::filesystem::path(TOVK_DIST_DIR) / "GridColumns.ini", dir / "GridColumns.ini");
+    }
+    void TearDown() override {
+        g_AppPath = savedApp;
+        g_TempPath = savedTemp;
+        g_SetInfo = savedSet;
+        g_MaintenanceMode = savedMaintenance;
+        g_PrjAttri = savedPrj;
+    }
+    // Writes section/key/value entries into one of the program folder's ini files.
+    void Write(const char* file, const Entries& entries) {
+        IniFile ini(dir / file);
+        for (const auto& [section, key, value] : entries) ini.WriteString(section, key, value);
+        ASSERT_TRUE(ini.Save());
+    }
+    static bool ColumnHidden(TfrmChild& w, const char* grid, const char* column) {
+        GridView& v = *w.Grid(grid);
+        return v.isColumnHidden(v.Model().ViewColumn(v.Store().FindColumnByName(column)));
+    }
+    static bool Hidden(TfrmChild& w, const char* name) { return w.findChild<QWidget*>(name)->isHidden(); }
+
+    TempDir dir;
+
+private:
+    const std::string savedApp = g_AppPath, savedTemp = g_TempPath;
+    const TsetInfo savedSet = g_SetInfo;
+    const bool savedMaintenance = g_MaintenanceMode;
+    const TPrjAttri savedPrj = g_PrjAttri;
+};
+
+TEST_F(ChildFormTest, ShowsColumnsButtonsAndPanelsBySideAndMode) {
+    Write("Config.ini", {{"ZbAdd", "CxTSjbxx", "1"}});
+    struct Case {
+        bool tender, maintenance;
+        bool identityShown, addShown, insertShown, basicPanelShown, otherPanelsShown, lowerShown, subButtonsShown,
+            choicesEnabled;
+    } cases[] = {
+        {true, false, false, true, false, true, false, false, true, true},
+        {false, false, false, false, false, false, false, true, false, false},
+        {true, true, true, true, true, true, true, true, true, true},
+        {false, true, true, true, true, true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tender ? "tendering" : "bidding") + (c.maintenance ? " maintenance" : ""));
+        g_SetInfo.TenderSide = c.tender;
+        g_MaintenanceMode = c.maintenance;
+        TfrmChild w;
+        w.ApplyLayout();
+        EXPECT_EQ(ColumnHidden(w, "DataViewjbxx", "CxTLCUID"), !c.identityShown);
+        EXPECT_EQ(ColumnHidden(w, "DataViewjbxx", "CxTLCYyh"), !c.identityShown);
+        EXPECT_FALSE(ColumnHidden(w, "DataViewjbxx", "CxTLCName"));
+        EXPECT_FALSE(ColumnHidden(w, "DataViewJZGC", "CxTLCJzgc_Labor"));
+        EXPECT_EQ(Hidden(w, "btnAdd"), !c.addShown);
+        EXPECT_EQ(Hidden(w, "btnInsert"), !c.insertShown);
+        EXPECT_EQ(Hidden(w, "btn2"), !c.insertShown);
+        EXPECT_EQ(Hidden(w, "pnlbot"), !c.basicPanelShown);
+        for (const char* panel : {"pnlflb", "pnljzbb", "pnlcsbb", "pnlRcjzyclb", "pnlRcjJxtbb", "pnl1"})
+            EXPECT_EQ(Hidden(w, panel), !c.otherPanelsShown) << panel;
+        EXPECT_EQ(Hidden(w, "btnFDJImport"), !c.maintenance);  // no tag: only in maintenance mode
+        for (const char* panel : {"pnljzb", "pnljdb", "pnljsb", "pnlCSXM"}) EXPECT_EQ(Hidden(w, panel), !c.lowerShown);
+        for (const char* panel : {"pnlJZR", "pnlJS_R", "pnlCS_R"}) EXPECT_EQ(Hidden(w, panel), !c.subButtonsShown);
+        for (const char* box : {"cbbgcxz", "cbbgclb", "cbbgcdq"})
+            EXPECT_EQ(w.findChild<QComboBox*>(box)->isEnabled(), c.choicesEnabled);
+    }
+}
+
+TEST_F(ChildFormTest, TabsFollowConfigPerSideAndTheWindowOpensOnBasicInformation) {
+    Write("Config.ini", {{"TabCaption", "CxTSqtxm", "其它项目"},
+                         {"ZbVisibel", "CxTSlxxm", "0"},
+                         {"TbVisibel", "CxTSrcjphb", "0"},
+                         {"TbVisibel", "CxTFDJ", "0"}});
+    for (bool tender : {true, false}) {
+        SCOPED_TRACE(tender);
+        g_SetInfo.TenderSide = tender;
+        TfrmChild w;
+        EXPECT_EQ(w.CxPCMain()->currentWidget()->objectName(), "CxTSjbxx");
+        EXPECT_TRUE(w.CxPCMain()->tabBar()->isHidden());
+        w.ApplyLayout();
+        QTabWidget& main = *w.CxPCMain();
+        auto tab = [&](QTabWidget& pages, const char* page) { return pages.indexOf(w.findChild<QWidget*>(page)); };
+        EXPECT_EQ(main.tabText(tab(main, "CxTSqtxm")), "其它项目");
+        EXPECT_EQ(main.tabText(tab(main, "CxTSgchz")), "工程汇总");
+        EXPECT_EQ(main.isTabVisible(tab(main, "CxTSlxxm")), !tender);
+        QTabWidget& rcj = *w.findChild<QTabWidget*>("CxPCrcj");
+        EXPECT_EQ(rcj.isTabVisible(tab(rcj, "CxTSrcjphb")), tender);
+        QTabWidget& prices = *w.findChild<QTabWidget*>("CxPCXZ");
+        EXPECT_EQ(prices.isTabVisible(tab(prices, "CxTFDJ")), tender);
+        // Maintenance mode does not change tab visibility.
+        g_MaintenanceMode = true;
+        w.ApplyLayout();
+        EXPECT_EQ(main.isTabVisible(tab(main, "CxTSlxxm")), !tender);
+        g_MaintenanceMode = false;
+    }
+}
+
+TEST_F(ChildFormTest, ColumnsFollowOrderCaptionsAndVisibilityOfTheFile) {
+    // A section that sets no visibility hides every column outside maintenance mode;
+    // duplicate orders keep the form's order among the tied columns.
+    std::filesystem::remove(dir / "GridColumns.ini");
+    Write("GridColumns.ini", {{"DataViewjbxx", "CxTLCXh_Order", "8"},
+                              {"DataViewjbxx", "CxTLCFlagLock_Order", "0"},
+                              {"DataViewjbxx", "CxTLCUnit_Order", "0"},
+                              {"DataViewjbxx", "CxTLCName_Caption", "项目名称"},
+                              {"DataViewjbxx", "CxTLCContent_Width", "200"},
+                              {"DataViewjbxx", "CxTLCRemark_Alignment", "2"}});
+    TfrmChild w;
+    w.ApplyLayout();
+    GridStore& s = *w.Store("DataViewjbxx");
+    std::vector<std::string> names;
+    for (int p = 0; p < s.ColumnCount(); ++p) names.push_back(s.Column(p).name);
+    EXPECT_EQ(names, (std::vector<std::string>{"CxTLCUnit", "CxTLCFlagLock", "CxTLCName", "CxTLCContent", "CxTLCRemark",
+                                               "CxTLCYyh", "CxTLCBtx", "CxTLCUID", "CxTLCXh"}));
+    EXPECT_EQ(s.Column(2).caption, "项目名称");
+    EXPECT_EQ(s.Column(2).formCaption, "名称");
+    EXPECT_EQ(s.Column(3).width, 200);
+    EXPECT_EQ(s.Column(4).alignment, 2);
+    for (int p = 0; p < s.ColumnCount(); ++p) EXPECT_FALSE(s.Column(p).visible) << p;
+    EXPECT_TRUE(ColumnHidden(w, "DataViewJZGC", "CxTLCJzgc_Name"));  // no section at all
+
+    // Without the file the grids stay as the form defines them.
+    std::filesystem::remove(dir / "GridColumns.ini");
+    TfrmChild plain;
+    plain.ApplyLayout();
+    EXPECT_EQ(plain.Store("DataViewjbxx")->Column(0).name, "CxTLCXh");
+    EXPECT_FALSE(ColumnHidden(plain, "DataViewjbxx", "CxTLCUID"));
+    EXPECT_EQ(plain.Store("DataViewJDGC")->Column(13).caption, "人工费\n");
+}
+
+// A project with three building-works items, opened in a window with the shipped
+// layout.
+class ChildDataTest : public ChildFormTest {
+protected:
+    void SetUp() override {
+        ChildFormTest::SetUp();
+        file = (dir / "ATemp.dat").string();
+        {
+            TYQDataBase db(file);
+            for (uint32_t i = 1; i <= 3; ++i) {
+                TFBFXRecord* r = AddBill(db.JZGC(), i, "8", i == 2 ? 6 : 11);
+                r->Name.set("项目" + std::to_string(i));
+                r->Labor = 100.0 * i + 0.25;
+                r->Machine = 10.0 * i;
+                r->Quantity = i;
+            }
+            AddRow(db.JBXX(), 50, 6)->Name.set("工程名称");
+            db.SaveAll();
+        }
+        window.InitData(file);
+        window.ApplyLayout();
+        window.LoadAll();
+    }
+    std::unique_ptr<TYQDataBase> Saved() {
+        auto db = std::make_unique<TYQDataBase>(file);
+        db->LoadAll();
+        return db;
+    }
+
+    std::string file;
+    TfrmChild window;
+};
+
+TEST_F(ChildDataTest, LayoutChangesNeverSaveAColumnIntoTheWrongField) {
+    ASSERT_EQ(window.Store("DataViewJZGC")->RowCount(), 3);
+    // Swap two field keys, move the lock and identity columns, rename the lock column
+    // and give two columns one order.
+    Write("GridColumns.ini", {{"DataViewJZGC", "CxTLCJzgc_Labor_FlagSave", "材料费"},
+                              {"DataViewJZGC", "CxTLCJzgc_Machine_FlagSave", "人工费"},
+                              {"DataViewJZGC", "CxTLCJzgc_FlagLock_Order", "0"},
+                              {"DataViewJZGC", "CxTLCJzgc_Xh_Order", "32"},
+                              {"DataViewJZGC", "CxTLCJzgc_UID_Order", "1"},
+                              {"DataViewJZGC", "CxTLCJzgc_Code_Order", "33"},
+                              {"DataViewJZGC", "CxTLCJzgc_FlagLock_Caption", "锁定"},
+                              {"DataViewJZGC", "CxTLCJzgc_Name_Order", "2"}});
+    window.ApplyLayout();
+    EXPECT_EQ(window.Control("DataViewJZGC")->LockColumn, 0);
+    EXPECT_EQ(window.Control("DataViewJZGC")->UidColumn, 1);
+    window.SaveAll({});
+    auto db = Saved();
+    ASSERT_EQ(db->JZGC().Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TFBFXRecord& r = *db->JZGC().Rec(i);
+        EXPECT_EQ(r.UID, Uid(static_cast<uint32_t>(i + 1)));
+        EXPECT_EQ(r.FlagLock, i == 1 ? 6 : 11);
+        // Each field from the column now bound to it: the shown texts changed places.
+        EXPECT_EQ(r.Machine, 100.0 * (i + 1) + 0.25);
+        EXPECT_EQ(r.Labor, 10.0 * (i + 1));
+        EXPECT_EQ(r.Name.get(), "项目" + std::to_string(i + 1));
+        EXPECT_EQ(r.Quantity, i + 1.0);
+    }
+    // Loaded and saved again under the new layout, nothing moves.
+    window.LoadAll();
+    window.SaveAll({});
+    auto again = Saved();
+    EXPECT_EQ(tovk::testing::TableBytes(again->JZGC()), tovk::testing::TableBytes(db->JZGC()));
+}
+
+TEST_F(ChildDataTest, EditingFollowsTheLockTheSideAndMaintenanceMode) {
+    GridView& v = *window.Grid("DataViewqtxm");
+    GridStore& s = v.Store();
+    const int lock = window.Control("DataViewqtxm")->LockColumn;
+    const int name = s.FindColumnByName("CxTLCQtxm_Name");
+    ASSERT_GE(lock, 0);
+    struct Case {
+        const char* lock;
+        bool tender, maintenance, editable;
+    } cases[] = {
+        {"0", true, false, false}, {"0", false, false, false}, {"0", false, true, true},
+        {"6", false, false, false}, {"11", false, false, true}, {"6", true, false, true},
+        {"11", true, false, true},  {"", true, false, false},  {"-1", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lock) + (c.tender ? " tendering" : " bidding") + (c.maintenance ? " maintenance" : ""));
+        g_SetInfo.TenderSide = c.tender;
+        g_MaintenanceMode = c.maintenance;
+        TreeNode row = s.AppendRow();
+        s.SetCellText(row, lock, c.lock);
+        EXPECT_EQ(bool(v.Model().IndexOf(row, v.Model().ViewColumn(name)).flags() & Qt::ItemIsEditable), c.editable);
+    }
+    // A column the layout locks stays read-only whatever the lock.
+    g_SetInfo.TenderSide = true;
+    g_MaintenanceMode = false;
+    Write("GridColumns.ini", {{"DataViewqtxm", "CxTLCQtxm_Name_ZBLock", "1"}});
+    window.ApplyLayout();
+    TreeNode row = s.AppendRow();
+    s.SetCellText(row, window.Control("DataViewqtxm")->LockColumn, "-1");
+    const int moved = s.FindColumnByName("CxTLCQtxm_Name");
+    EXPECT_FALSE(v.Model().IndexOf(row, v.Model().ViewColumn(moved)).flags() & Qt::ItemIsEditable);
+}
+
+TEST_F(ChildDataTest, SavesAndLoadsEveryGridAndPassesErrorsOut) {
+    tovk::testing::FakeInteraction ui;
+    GridStore& basic = *window.Store("DataViewjbxx");
+    ASSERT_EQ(basic.RowCount(), 1);
+    window.findChild<QPushButton*>("btnAdd")->click();
+    ASSERT_EQ(basic.RowCount(), 2);
+    const int content = basic.FindColumnByName("CxTLCContent");
+    basic.SetCellText(basic.FocusedRow(), content, "新内容");
+    window.SaveAll({});
+    auto db = Saved();
+    ASSERT_EQ(db->JBXX().Count(), 2);
+    EXPECT_EQ(db->JBXX().Rec(1)->FlagLock, 6);
+    EXPECT_EQ(db->JBXX().Rec(1)->Content.get(), "新内容");
+    EXPECT_EQ(db->JZGC().Count(), 3);
+
+    // An identity cell that is no GUID stops the save; the file keeps the last save.
+    basic.SetCellText(basic.FocusedRow(), window.Control("DataViewjbxx")->UidColumn, "not a guid");
+    EXPECT_THROW(window.SaveAll({}), ConvertError);
+    EXPECT_EQ(Saved()->JBXX().Count(), 2);
+    EXPECT_EQ(basic.RowCount(), 2);
+    EXPECT_EQ(basic.CellText(basic.Child(nullptr, 1), content), "新内容");
+    // Loading refills every grid from its table.
+    window.Store("DataViewJZGC")->Clear();
+    basic.SetCellText(basic.Child(nullptr, 1), window.Control("DataViewjbxx")->UidColumn, UidText(9));
+    window.SaveAll({});
+    window.LoadAll();
+    EXPECT_EQ(window.Store("DataViewJZGC")->RowCount(), 0);
+    EXPECT_EQ(basic.CellText(basic.Child(nullptr, 1), content), "新内容");
+    EXPECT_EQ(Saved()->JBXX().Rec(1)->UID, Uid(9));
+}
+
+// Rows built in the stores directly: what the window's interface reads and marks.
+TEST_F(ChildFormTest, NamesComeFromTheLastMatchingBasicRow) {
+    TfrmChild w;
+    EXPECT_EQ(w.GetProjectName(), "");
+    GridStore& s = *w.Store("DataViewjbxx");
+    const int name = s.FindColumnByName("CxTLCName"), content = s.FindColumnByName("CxTLCContent");
+    for (auto [n, c] : {std::pair{"工程名称", "上"}, std::pair{"投标人名称", "某公司"}, std::pair{"子工程名称", "下"}}) {
+        TreeNode r = s.AppendRow();
+        s.SetCellText(r, name, n);
+        s.SetCellText(r, content, c);
+    }
+    EXPECT_EQ(w.GetProjectName(), "下");
+    EXPECT_EQ(w.GetBidderName(), "某公司");
+    // Found by the column's name, wherever the layout put it.
+    s.MoveColumn(content, 0);
+    EXPECT_EQ(w.GetProjectName(), "下");
+}
+
+TEST_F(ChildFormTest, NavigateShowsThePageAndFocusesTheRowDepthFirst) {
+    TfrmChild w;
+    GridStore& s = *w.Store("DataViewJZGC");
+    TreeNode first = s.AppendRow();
+    s.AppendRow(first);
+    TreeNode second = s.AppendRow(first);
+    s.AppendRow();
+    EXPECT_EQ(w.Navigate("JZBF", 3), 0);
+    EXPECT_EQ(w.CxPCMain()->currentWidget()->objectName(), "CxTSfbfx");
+    EXPECT_EQ(w.findChild<QTabWidget*>("CxPCfbfx")->currentWidget()->objectName(), "CxTSfbfxjzgc");
+    EXPECT_EQ(s.FocusedRow(), second);
+    EXPECT_EQ(w.Grid("DataViewJZGC")->Model().Node(w.Grid("DataViewJZGC")->currentIndex()), second);
+    for (int row : {0, 5, -1}) {
+        w.Navigate("JZBF", row);
+        EXPECT_EQ(s.FocusedRow(), second) << row;
+    }
+    w.Navigate("JBXX", 1);
+    EXPECT_EQ(w.CxPCMain()->currentWidget()->objectName(), "CxTSjbxx");
+    w.Navigate("jzbf", 1);  // codes compare exactly
+    w.Navigate("", 1);
+    EXPECT_EQ(w.CxPCMain()->currentWidget()->objectName(), "CxTSjbxx");
+    w.Navigate("SGJXTB", 1);
+    EXPECT_EQ(w.findChild<QTabWidget*>("CxPCrcj")->currentWidget()->objectName(), "CxTSrcjjxtb");
+    w.Navigate("LSBF", 1);
+    EXPECT_EQ(w.CxPCMain()->currentWidget()->objectName(), "CxTCSXM");
+}
+
+TEST_F(ChildFormTest, MarksFindTheFirstRowOfTheUidWithAnAcceptedKind) {
+    TfrmChild w;
+    GridStore& s = *w.Store("DataViewJZGC");
+    const int uid = s.FindColumnByName("CxTLCJzgc_UID"), kind = s.FindColumnByName("CxTLCJzgc_Type"),
+              main = s.FindColumnByName("CxTLCJzgc_Mainflag");
+    auto row = [&](TreeNode before, const std::string& u, const char* k) {
+        TreeNode r = before ? s.InsertRowBefore(before) : s.AppendRow();
+        s.SetCellText(r, uid, u);
+        s.SetCellText(r, kind, k);
+        return r;
+    };
+    TreeNode section = row(nullptr, UidText(1), "2");
+    TreeNode item = row(nullptr, UidText(2), "8");
+    w.MarkMainItemJZGC(UidText(1), true);
+    EXPECT_EQ(s.Cell(section, main), GridCell{});
+    w.MarkMainItemJZGC(UidText(2), true);
+    EXPECT_EQ(s.Cell(item, main), GridCell(true));
+    // A row inserted before it with the same uid and kind 9 is now the first.
+    TreeNode earlier = row(item, UidText(2), "9");
+    w.MarkMainItemJZGC(UidText(2), false);
+    EXPECT_EQ(s.Cell(earlier, main), GridCell(false));
+    EXPECT_EQ(s.Cell(item, main), GridCell(true));
+    // An edited kind is seen as well.
+    s.SetCellText(section, kind, "9");
+    w.MarkMainItemJZGC(UidText(1), true);
+    EXPECT_EQ(s.Cell(section, main), GridCell(true));
+    w.MarkMainItemJDGC(UidText(2), true);  // another grid: nothing there
+    EXPECT_EQ(w.Store("DataViewJDGC")->RowCount(), 0);
+
+    GridStore& m = *w.Store("DataViewRcjzycl");
+    TreeNode material = m.AppendRow();
+    m.SetCellText(material, m.FindColumnByName("CxTLCZycl_UID"), UidText(3));
+    w.MarkEvaluatedMaterial(UidText(3), true);
+    w.MarkEvaluatedMaterial(UidText(4), false);
+    EXPECT_EQ(m.Cell(material, m.FindColumnByName("CxTLCZycl_PS")), GridCell(true));
+}
+
+TEST_F(ChildFormTest, TypedBasicInformationIsCheckedAndRenamesTheProject) {
+    TfrmChild w;
+    w.resize(1000, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    GridView& v = *w.Grid("DataViewjbxx");
+    GridStore& s = v.Store();
+    const int reference = s.FindColumnByName("CxTLCYyh"), content = s.FindColumnByName("CxTLCContent");
+    std::vector<TreeNode> rows;
+    for (const char* ref : {"YSST_GCHZ_HJ", "JBXX_GCSX_GCMC", "JBXX_GCSX_GCMC"}) {
+        rows.push_back(s.AppendRow());
+        s.SetCellText(rows.back(), reference, ref);
+    }
+    s.SetCellText(rows[2], content, "别的名称");
+    QSignalSpy renamed(&w, &TfrmChild::projectRenamed);
+    auto type = [&](TreeNode row, const char* text) {
+        v.setFocus();
+        v.setCurrentIndex(v.Model().IndexOf(row, v.Model().ViewColumn(content)));
+        QTest::keyClick(&v, Qt::Key_F2);
+        auto* editor = v.findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        const QString typed = QString::fromUtf8(text);
+        // QTest types ASCII keys only; a Chinese text comes in as an input method would.
+        if (typed.toLatin1() == typed.toUtf8())
+            QTest::keyClicks(editor, typed);
+        else
+            editor->insert(typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the delegate commits through a queued call
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    EXPECT_EQ(w.CurrentGrid(), nullptr);
+    type(rows[0], "abc");
+    EXPECT_EQ(w.CurrentGrid(), &v);
+    EXPECT_EQ(s.Cell(rows[0], content), GridCell{});
+    type(rows[0], "12.5");
+    EXPECT_EQ(s.CellText(rows[0], content), "12.5");
+    type(rows[1], "新工程");
+    EXPECT_EQ(g_PrjAttri.ProjectName, "新工程");
+    ASSERT_GE(renamed.size(), 1);
+    EXPECT_EQ(renamed.last().at(0).toString(), "新工程");
+    type(rows[1], "abc");  // only the summary total row refuses other texts
+    EXPECT_EQ(s.CellText(rows[1], content), "abc");
+    // Another main page: no current grid.
+    w.CxPCMain()->setCurrentIndex(0);
+    EXPECT_EQ(w.CurrentGrid(), nullptr);
+}
+
+}  // namespace
