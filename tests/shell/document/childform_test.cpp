@@ -24,6 +24,7 @@
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
 #include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/project_builder.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/temp_dir.h"
@@ -49,13 +50,6 @@ protected:
         g_MaintenanceMode = false;
         std::filesystem::copy_file(std::filesystem::path(TOVK_DIST_DIR) / "GridColumns.ini", dir / "GridColumns.ini");
     }
-    void TearDown() override {
-        g_AppPath = savedApp;
-        g_TempPath = savedTemp;
-        g_SetInfo = savedSet;
-        g_MaintenanceMode = savedMaintenance;
-        g_PrjAttri = savedPrj;
-    }
     // Writes section/key/value entries into one of the program folder's ini files.
     void Write(const char* file, const Entries& entries) {
         IniFile ini(dir / file);
@@ -68,13 +62,8 @@ protected:
     }
     static bool Hidden(TfrmChild& w, const char* name) { return w.findChild<QWidget*>(name)->isHidden(); }
 
+    tovk::testing::GlobalsGuard globals;
     TempDir dir;
-
-private:
-    const std::string savedApp = g_AppPath, savedTemp = g_TempPath;
-    const TsetInfo savedSet = g_SetInfo;
-    const bool savedMaintenance = g_MaintenanceMode;
-    const TPrjAttri savedPrj = g_PrjAttri;
 };
 
 TEST_F(ChildFormTest, ShowsColumnsButtonsAndPanelsBySideAndMode) {
