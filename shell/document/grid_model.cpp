@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "data/base/gbk.h"
 #include "data/base/number.h"
 
 namespace tovk {
@@ -104,7 +105,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return Utf8(store_.CellText(row, pos));
+        // A stored byte that starts no GBK character shows as U+FFFD; the store keeps
+        // the byte, so an unedited cell saves back unchanged.
+        return Utf8(ForDisplay(store_.CellText(row, pos)));
     case Qt::CheckStateRole:
         if (!col.checkBox) return {};
         return CellChecked(store_.Cell(row, pos)) ? Qt::Checked : Qt::Unchecked;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "data/base/gbk.h"
 #include "data/grid_store.h"
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
@@ -82,6 +83,12 @@ TEST_F(GridModelTest, ShowsTheStoresTextWhateverTheLocale) {
     EXPECT_EQ(Text(model, r, 0), "1234.5");
     EXPECT_EQ(Text(model, r, 1), "-2147483648");
     EXPECT_EQ(Text(model, r, 2), "True");
+    // A stored text cut in the middle of a character: the lone byte shows as U+FFFD
+    // and stays in the store.
+    const std::string cut = GbkToUtf8Lossless(Utf8ToGbk("水泥").substr(0, 3));
+    store.SetCellText(r, 2, cut);
+    EXPECT_EQ(Text(model, r, 2), QString::fromUtf8("水\uFFFD"));
+    EXPECT_EQ(Utf8ToGbkLossless(store.CellText(r, 2)), Utf8ToGbk("水泥").substr(0, 3));
     // An edit stores the typed text as it is; the binding converts it when it saves.
     EXPECT_TRUE(model.setData(model.IndexOf(r, model.ViewColumn(0)), QString("1.234,5")));
     EXPECT_EQ(store.Cell(r, 0), GridCell(std::string("1.234,5")));

@@ -1,0 +1,341 @@
+// Loading a project into the project window's grids and saving it back, against
+// what any grid must do at least: the database's own load and save, and turning
+// every shown field into its text and back.
+//
+//   bench_grids [benchmark flags]
+//
+// The project: 20,000 bill items over the four bill parts (5,000 for the scaling
+// run), each with 3 norm resources and 2 norm fees, about 2,000 resource rows and
+// the other tables in proportion (the data-file benchmark's generator).
+//
+// Baselines, measured in the same run:
+//   BM_CoreLoad     a new database on the file + LoadAll
+//   BM_FormatCells  every bound field of every row of the top-level grids turned into
+//                   its shown text once (the project's number formatter), into a
+//                   preallocated vector
+//   BM_CoreSave     SaveAll of the loaded database
+//   BM_ParseCells   the same texts parsed back into their fields
+// Measured:
+//   BM_GridLoad     InitData (database + LoadAll + the 28 controls) and LoadAll of
+//                   the window, with the models attached to their views, the first
+//                   bill row of each part focused (its norm rows shown) and each bill
+//                   grid's first screen rendered into an image
+//   BM_GridSave     the window's SaveAll (every grid into its table, then the file)
+//   BM_ApplyLayout  the window's ApplyLayout over the loaded grids
+//   BM_DeleteAll    DeleteAll of a building-works grid of 5,000 and 20,000 rows
+// Counters (goals): load_ratio = GridLoad / (CoreLoad + FormatCells) <= 2,
+// save_ratio = GridSave / (ParseCells + CoreSave) <= 2, load_scaling_4x and
+// save_scaling_4x = time at 20,000 / time at 5,000 bill rows <= 4.5; peak_rss_mb and
+// file_mb of the process after the 20,000-row load.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_data.h"
+#include "data/base/atomic_file.h"
+#include "data/base/number.h"
+#include "data/database.h"
+#include "data/fielddefs.h"
+#include "data/globals.h"
+#include "shell/document/childform.h"
+#include "shell/document/grid_view.h"
+#include "tests/support/fake_interaction.h"
+
+namespace {
+
+using namespace tovk;
+using Clock = std::chrono::steady_clock;
+
+std::filesystem::path g_dir;
+
+// The data file of a project with the given number of bill items, made once.
+const std::string& ProjectFile(long bills) {
+    static std::map<long, std::string> files;
+    auto it = files.find(bills);
+    if (it != files.end()) return it->second;
+    const std::string file = (g_dir / ("bills" + std::to_string(bills) + ".dat")).string();
+    {
+        TYQDataBase db(file);
+        // About 2,000 resource rows (4,900 per 100,000 of otherBase) at 20,000 bills.
+        tovk::bench::Generate(db, {bills, 2, 3, bills * 40816 / 20000});
+        db.SaveAll();
+    }
+    return files.emplace(bills, file).first->second;
+}
+
+// Per-iteration seconds of the measured runs (the library's shorter runs that pick
+// the iteration count are left out: only the runs with the most iterations count).
+struct Sample {
+    benchmark::IterationCount iterations;
+    double seconds;
+};
+std::map<std::string, std::vector<Sample>> g_samples;
+
+double Record(const std::string& name, const benchmark::State& state, double seconds) {
+    auto& samples = g_samples[name];
+    samples.push_back({state.iterations(), seconds});
+    benchmark::IterationCount most = 0;
+    for (const Sample& x : samples) most = std::max(most, x.iterations);
+    std::vector<double> s;
+    for (const Sample& x : samples)
+        if (x.iterations == most) s.push_back(x.seconds);
+    std::sort(s.begin(), s.end());
+    return s[s.size() / 2];
+}
+double Seconds(const std::string& name) {
+    auto it = g_samples.find(name);
+    if (it == g_samples.end() || it->second.empty()) return 0;
+    benchmark::IterationCount most = 0;
+    for (const Sample& x : it->second) most = std::max(most, x.iterations);
+    std::vector<double> s;
+    for (const Sample& x : it->second)
+        if (x.iterations == most) s.push_back(x.seconds);
+    std::sort(s.begin(), s.end());
+    return s[s.size() / 2];
+}
+std::string Key(const char* name, long bills) { return std::string(name) + "/" + std::to_string(bills); }
+
+// Times body once per iteration with the library's manual timing and records the
+// per-iteration seconds under name/bills.
+template <class Setup, class Body>
+void Timed(benchmark::State& state, const char* name, Setup setup, Body body) {
+    double total = 0;
+    for (auto _ : state) {
+        setup();
+        const auto t0 = Clock::now();
+        body();
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(s);
+        total += s;
+    }
+    Record(Key(name, state.range(0)), state, total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+}
+
+// The fields the top-level grids show: per table, the fields that have a key there.
+struct ShownTable {
+    TDataList* list;
+    std::vector<const FieldDef*> fields;
+};
+std::vector<ShownTable> ShownTables(TYQDataBase& db) {
+    std::vector<ShownTable> out;
+    for (const GridDef& g : kGridDefs) {
+        TDataList* list = db.Table(g.table);
+        if (!list) continue;  // the norm sub-grids show the focused bill row only
+        ShownTable t{list, {}};
+        for (const FieldDef& f : KindDef(list->Kind()).fields)
+            if (f.KeyIn(g.table)) t.fields.push_back(&f);
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+std::string Text(const uint8_t* rec, const FieldDef& f) {
+    switch (f.type) {
+    case FieldType::Double: return FormatNumber(GetDoubleField(rec, f));
+    case FieldType::Int32: return FormatInt(GetIntField(rec, f));
+    case FieldType::Bool: return GetBoolField(rec, f) ? "True" : "False";
+    case FieldType::Guid: return {};
+    default: return GetTextField(rec, f);
+    }
+}
+
+void Parse(uint8_t* rec, const FieldDef& f, const std::string& text) {
+    switch (f.type) {
+    case FieldType::Double: SetDoubleField(rec, f, ParseNumber(text).value_or(0.0)); break;
+    case FieldType::Int32: SetIntField(rec, f, ParseInt32(text).value_or(-1)); break;
+    case FieldType::Bool: SetBoolField(rec, f, text == "True"); break;
+    case FieldType::Guid: break;
+    default: SetTextField(rec, f, text); break;
+    }
+}
+
+size_t CellCount(const std::vector<ShownTable>& tables) {
+    size_t n = 0;
+    for (const ShownTable& t : tables) n += static_cast<size_t>(t.list->Count()) * t.fields.size();
+    return n;
+}
+
+void FormatAll(const std::vector<ShownTable>& tables, std::vector<std::string>& out) {
+    size_t k = 0;
+    for (const ShownTable& t : tables)
+        for (int32_t i = 0; i < t.list->Count(); ++i) {
+            const uint8_t* rec = t.list->Item(i)->Data();
+            for (const FieldDef* f : t.fields) out[k++] = Text(rec, *f);
+        }
+}
+
+// ---- baselines ----
+
+void BM_CoreLoad(benchmark::State& state) {
+    const std::string& file = ProjectFile(state.range(0));
+    Timed(state, "CoreLoad", [] {}, [&] {
+        TYQDataBase db(file);
+        db.LoadAll();
+        benchmark::DoNotOptimize(db.JZGC().Count());
+    });
+}
+
+void BM_FormatCells(benchmark::State& state) {
+    TYQDataBase db(ProjectFile(state.range(0)));
+    db.LoadAll();
+    const auto tables = ShownTables(db);
+    std::vector<std::string> texts(CellCount(tables));
+    Timed(state, "FormatCells", [] {}, [&] { FormatAll(tables, texts); });
+    state.counters["cells"] = static_cast<double>(texts.size());
+}
+
+void BM_CoreSave(benchmark::State& state) {
+    const std::string file = (g_dir / "core-save.dat").string();
+    std::filesystem::copy_file(ProjectFile(state.range(0)), file, std::filesystem::copy_options::overwrite_existing);
+    TYQDataBase db(file);
+    db.LoadAll();
+    Timed(state, "CoreSave", [] {}, [&] { db.SaveAll(); });
+}
+
+void BM_ParseCells(benchmark::State& state) {
+    TYQDataBase db(ProjectFile(state.range(0)));
+    db.LoadAll();
+    const auto tables = ShownTables(db);
+    std::vector<std::string> texts(CellCount(tables));
+    FormatAll(tables, texts);
+    Timed(state, "ParseCells", [] {}, [&] {
+        size_t k = 0;
+        for (const ShownTable& t : tables)
+            for (int32_t i = 0; i < t.list->Count(); ++i) {
+                uint8_t* rec = t.list->Item(i)->Data();
+                for (const FieldDef* f : t.fields) Parse(rec, *f, texts[k++]);
+            }
+    });
+}
+
+// ---- the window ----
+
+// A window with the shipped layout applied (so that InitData binds the columns).
+std::unique_ptr<TfrmChild> NewWindow() {
+    auto w = std::make_unique<TfrmChild>();
+    w->resize(1200, 800);
+    w->ApplyLayout();
+    return w;
+}
+
+const char* const kBillGrids[] = {"DataViewJZGC", "DataViewJDGC", "DataViewJSGC", "DataViewCSXM"};
+
+void ShowFirstScreens(TfrmChild& w, QImage& image) {
+    for (const char* name : kBillGrids) {
+        GridView& v = *w.Grid(name);
+        if (TreeNode first = v.Store().FirstRow()) v.Store().FocusAndSelect(first);
+        v.resize(1100, 500);
+        QPainter painter(&image);
+        v.render(&painter);
+    }
+}
+
+void BM_GridLoad(benchmark::State& state) {
+    const long bills = state.range(0);
+    const std::string& file = ProjectFile(bills);
+    QImage image(1100, 500, QImage::Format_ARGB32_Premultiplied);
+    std::unique_ptr<TfrmChild> w;
+    Timed(state, "GridLoad", [&] { w.reset(); w = NewWindow(); }, [&] {
+        w->InitData(file);
+        w->LoadAll();
+        ShowFirstScreens(*w, image);
+    });
+    const double load = Seconds(Key("GridLoad", bills));
+    const double base = Seconds(Key("CoreLoad", bills)) + Seconds(Key("FormatCells", bills));
+    if (base > 0) state.counters["load_ratio"] = load / base;
+    if (bills == 20000) {
+        const double small = Seconds(Key("GridLoad", 5000));
+        if (small > 0) state.counters["load_scaling_4x"] = load / small;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
+    }
+}
+
+void BM_GridSave(benchmark::State& state) {
+    const long bills = state.range(0);
+    const std::string file = (g_dir / "grid-save.dat").string();
+    std::filesystem::copy_file(ProjectFile(bills), file, std::filesystem::copy_options::overwrite_existing);
+    auto w = NewWindow();
+    w->InitData(file);
+    w->LoadAll();
+    Timed(state, "GridSave", [] {}, [&] { w->SaveAll({}); });
+    const double save = Seconds(Key("GridSave", bills));
+    const double base = Seconds(Key("ParseCells", bills)) + Seconds(Key("CoreSave", bills));
+    if (base > 0) state.counters["save_ratio"] = save / base;
+    if (bills == 20000) {
+        const double small = Seconds(Key("GridSave", 5000));
+        if (small > 0) state.counters["save_scaling_4x"] = save / small;
+    }
+}
+
+void BM_ApplyLayout(benchmark::State& state) {
+    auto w = NewWindow();
+    w->InitData(ProjectFile(state.range(0)));
+    w->LoadAll();
+    Timed(state, "ApplyLayout", [] {}, [&] { w->ApplyLayout(); });
+}
+
+void BM_DeleteAll(benchmark::State& state) {
+    tovk::testing::FakeInteraction ui;  // answers Yes
+    const int rows = static_cast<int>(state.range(0));
+    auto w = NewWindow();
+    w->InitData((g_dir / "empty.dat").string());
+    GridStore& grid = *w->Store("DataViewJZGC");
+    TDataControl& control = *w->Control("DataViewJZGC");
+    Timed(state, "DeleteAll", [&] {
+        // rows rows whose lock (21) lets every side delete them
+        grid.BeginUpdate();
+        grid.Clear();
+        for (int i = 0; i < rows; ++i) {
+            TreeNode r = grid.AppendRow();
+            grid.SetCell(r, control.LockColumn, int32_t{21});
+            grid.SetCellText(r, control.UidColumn, "{00000000-0000-0000-0000-000000000000}");
+        }
+        grid.EndUpdate();
+    }, [&] { control.DeleteAll(); });
+    if (grid.RowCount() != 0) state.SkipWithError("rows left after DeleteAll");
+}
+
+BENCHMARK(BM_CoreLoad)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatCells)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridLoad)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreSave)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseCells)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridSave)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyLayout)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteAll)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const char* tmp = std::getenv("TMPDIR");
+    g_dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("tovk-bench-grids-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(g_dir);
+    // The program folder: the shipped grid layout, no Config.ini.
+    g_AppPath = g_dir.string() + "/";
+    g_TempPath = g_AppPath;
+    g_SetInfo.TenderSide = true;
+    std::filesystem::copy_file(std::filesystem::path(TOVK_DIST_DIR) / "GridColumns.ini", g_dir / "GridColumns.ini");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(g_dir);
+    return 0;
+}
