@@ -21,6 +21,7 @@
 #include "data/base/number.h"
 #include "data/database.h"
 #include "data/globals.h"
+#include "data/gui/qtext.h"
 #include "data/routines.h"
 #include "data/user_interaction.h"
 #include "shell/document/child_layout.h"
@@ -32,12 +33,9 @@ namespace tovk {
 
 namespace {
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-
 template <class W>
 W* Named(W* w, const char* name) {
-    w->setObjectName(Q(name));
+    w->setObjectName(ToQString(name));
     return w;
 }
 
@@ -133,7 +131,7 @@ QWidget* TfrmChild::ButtonPanel(const char* panel, const char* grid) {
     l->setContentsMargins(2, 2, 2, 2);
     if (const ButtonPanelDef* def = FindPanel(panel)) {
         for (const GridButtonDef& b : def->buttons) {
-            auto* button = Named(new QPushButton(Q(b.caption)), b.name);
+            auto* button = Named(new QPushButton(ToQString(b.caption)), b.name);
             button->setProperty("tag", b.tag);
             // The row buttons act on the grid's control; the template and Excel buttons
             // belong to the exchange of grid contents with files.
@@ -175,7 +173,7 @@ QWidget* TfrmChild::BillPage(const char* page, const char* grid, const char* pan
         auto* sl = Column(subPage);
         sl->addWidget(Grid(sub), 1);
         sl->addWidget(ButtonPanel(subPanel, sub));
-        subPages->addTab(subPage, Q(sub == lower->resourceGrid ? "定额含量" : "定额取费"));
+        subPages->addTab(subPage, ToQString(sub == lower->resourceGrid ? "定额含量" : "定额取费"));
     }
     Column(bottom)->addWidget(subPages);
     splitter->addWidget(bottom);
@@ -194,7 +192,7 @@ void TfrmChild::BuildPages() {
     dock_ = Named(new QWidget, "SpDock");
     auto* dl = Column(dock_);
     auto* close = Named(new QToolButton, "sp1");
-    close->setText(Q("×"));
+    close->setText(ToQString("×"));
     connect(close, &QToolButton::clicked, dock_, &QWidget::hide);
     dl->addWidget(close, 0, Qt::AlignRight);
     tree_ = Named(new QTreeWidget, "VirTree");
@@ -215,9 +213,9 @@ void TfrmChild::BuildPages() {
         l->addWidget(Named(new QTextEdit, editor), 1);
         return w;
     };
-    main_->addTab(richPage("CxTSzbsm", "sptbxtlbrWordTools", "redtZMain"), Q("招标说明"));
-    main_->addTab(richPage("CxTStbsm", "sptbxtlbr1", "redtTMain"), Q("填表须知"));
-    main_->addTab(GridPage("CxTSjbxx", "DataViewjbxx", "pnlbot"), Q("基本信息"));
+    main_->addTab(richPage("CxTSzbsm", "sptbxtlbrWordTools", "redtZMain"), ToQString("招标说明"));
+    main_->addTab(richPage("CxTStbsm", "sptbxtlbr1", "redtTMain"), ToQString("填表须知"));
+    main_->addTab(GridPage("CxTSjbxx", "DataViewjbxx", "pnlbot"), ToQString("基本信息"));
 
     auto* fee = Named(new QWidget, "CxTSflsz");
     auto* fl = Column(fee);
@@ -225,7 +223,7 @@ void TfrmChild::BuildPages() {
     auto* cl = new QHBoxLayout(choices);
     for (auto [combo, label] : {std::pair{"cbbgcxz", "工程性质："}, std::pair{"cbbgclb", "工程类别："},
                                 std::pair{"cbbgcdq", "计税施工地区："}}) {
-        cl->addWidget(new QLabel(Q(label)));
+        cl->addWidget(new QLabel(ToQString(label)));
         auto* box = Named(new QComboBox, combo);
         box->setMinimumWidth(140);
         cl->addWidget(box);
@@ -234,40 +232,40 @@ void TfrmChild::BuildPages() {
     fl->addWidget(choices);
     fl->addWidget(Grid("DataViewflsz"), 1);
     fl->addWidget(ButtonPanel("pnlflb", "DataViewflsz"));
-    main_->addTab(fee, Q("费率设置"));
+    main_->addTab(fee, ToQString("费率设置"));
 
     auto* bills = Named(new QWidget, "CxTSfbfx");
     auto* billPages = Named(new QTabWidget, "CxPCfbfx");
-    billPages->addTab(BillPage("CxTSfbfxjzgc", "DataViewJZGC", "pnljzbb"), Q("建筑工程"));
-    billPages->addTab(BillPage("CxTSfbfxjdgc", "DataViewJDGC", "pnljdbb"), Q("机电设备及安装工程"));
-    billPages->addTab(BillPage("CxTSfbfxjsgc", "DataViewJSGC", "pnljsbb"), Q("金属结构及安装工程"));
+    billPages->addTab(BillPage("CxTSfbfxjzgc", "DataViewJZGC", "pnljzbb"), ToQString("建筑工程"));
+    billPages->addTab(BillPage("CxTSfbfxjdgc", "DataViewJDGC", "pnljdbb"), ToQString("机电设备及安装工程"));
+    billPages->addTab(BillPage("CxTSfbfxjsgc", "DataViewJSGC", "pnljsbb"), ToQString("金属结构及安装工程"));
     Column(bills)->addWidget(billPages);
-    main_->addTab(bills, Q("分类分项"));
-    main_->addTab(BillPage("CxTCSXM", "DataViewCSXM", "pnlcsbb"), Q("措施项目"));
-    main_->addTab(GridPage("CxTSqtxm", "DataViewqtxm", "pnlqtb"), Q("其他项目"));
-    main_->addTab(GridPage("CxTSlxxm", "DataViewlxxm", "pnllxb"), Q("零星工作"));
-    main_->addTab(GridPage("CxTSgchz", "DataViewgchz", "pnlhzb"), Q("工程汇总"));
+    main_->addTab(bills, ToQString("分类分项"));
+    main_->addTab(BillPage("CxTCSXM", "DataViewCSXM", "pnlcsbb"), ToQString("措施项目"));
+    main_->addTab(GridPage("CxTSqtxm", "DataViewqtxm", "pnlqtb"), ToQString("其他项目"));
+    main_->addTab(GridPage("CxTSlxxm", "DataViewlxxm", "pnllxb"), ToQString("零星工作"));
+    main_->addTab(GridPage("CxTSgchz", "DataViewgchz", "pnlhzb"), ToQString("工程汇总"));
 
     auto* resources = Named(new QWidget, "CxTSrcj");
     auto* resourcePages = Named(new QTabWidget, "CxPCrcj");
-    resourcePages->addTab(GridPage("CxTSrcjzycl", "DataViewRcjzycl", "pnlRcjzyclb"), Q("主要材料"));
-    resourcePages->addTab(GridPage("CxTSrcjcjhz", "DataViewRcjhz", "pnlRcjhzb"), Q("人材机汇总"));
-    resourcePages->addTab(GridPage("CxTSrcjjgcl", "DataViewRcjjgcl", "pnlRcjjgclb"), Q("甲供材料"));
-    resourcePages->addTab(GridPage("CxTSrcjjgjx", "DataViewRcjjgjx", "pnlRcjjgjxb"), Q("甲供机械"));
-    resourcePages->addTab(GridPage("CxTSrcjphb", "DataViewRcjphb", "pnlRcjPHBB"), Q("混凝土砂浆配合比"));
-    resourcePages->addTab(GridPage("CxTSrcjjxtb", "DataViewRcjjxtb", "pnlRcjJxtbb"), Q("施工机械台班"));
+    resourcePages->addTab(GridPage("CxTSrcjzycl", "DataViewRcjzycl", "pnlRcjzyclb"), ToQString("主要材料"));
+    resourcePages->addTab(GridPage("CxTSrcjcjhz", "DataViewRcjhz", "pnlRcjhzb"), ToQString("人材机汇总"));
+    resourcePages->addTab(GridPage("CxTSrcjjgcl", "DataViewRcjjgcl", "pnlRcjjgclb"), ToQString("甲供材料"));
+    resourcePages->addTab(GridPage("CxTSrcjjgjx", "DataViewRcjjgjx", "pnlRcjjgjxb"), ToQString("甲供机械"));
+    resourcePages->addTab(GridPage("CxTSrcjphb", "DataViewRcjphb", "pnlRcjPHBB"), ToQString("混凝土砂浆配合比"));
+    resourcePages->addTab(GridPage("CxTSrcjjxtb", "DataViewRcjjxtb", "pnlRcjJxtbb"), ToQString("施工机械台班"));
     Column(resources)->addWidget(resourcePages);
-    main_->addTab(resources, Q("工料分析"));
+    main_->addTab(resources, ToQString("工料分析"));
 
     auto* prices = Named(new QWidget, "CxTSFB");
     auto* pricePages = Named(new QTabWidget, "CxPCXZ");
-    pricePages->addTab(GridPage("CxTFDJ", "DataViewFDJ", "pnl1"), Q("风单价"));
-    pricePages->addTab(GridPage("CxTSDJ", "DataViewSDJ", nullptr), Q("水单价"));
-    pricePages->addTab(GridPage("CxTDDJ", "DataViewDDJ", nullptr), Q("电单价"));
-    pricePages->addTab(GridPage("CxTSSL", "DataViewSSL", nullptr), Q("砂石料"));
-    pricePages->addTab(GridPage("CxSSLGX", "DataViewSSLGX", nullptr), Q("砂石料工序"));
+    pricePages->addTab(GridPage("CxTFDJ", "DataViewFDJ", "pnl1"), ToQString("风单价"));
+    pricePages->addTab(GridPage("CxTSDJ", "DataViewSDJ", nullptr), ToQString("水单价"));
+    pricePages->addTab(GridPage("CxTDDJ", "DataViewDDJ", nullptr), ToQString("电单价"));
+    pricePages->addTab(GridPage("CxTSSL", "DataViewSSL", nullptr), ToQString("砂石料"));
+    pricePages->addTab(GridPage("CxSSLGX", "DataViewSSLGX", nullptr), ToQString("砂石料工序"));
     Column(prices)->addWidget(pricePages);
-    main_->addTab(prices, Q("风水电"));
+    main_->addTab(prices, ToQString("风水电"));
 }
 
 // ---- parts ----
@@ -408,8 +406,8 @@ void TfrmChild::ApplyGridColumns(GridView& grid, bool all, bool tenderSide, cons
 void TfrmChild::ApplyTabSettings(QTabWidget& pages, const IniFile& config, bool tenderSide) {
     const char* visibility = tenderSide ? "ZbVisibel" : "TbVisibel";
     for (int i = 0; i < pages.count(); ++i) {
-        const std::string name = pages.widget(i)->objectName().toStdString();
-        pages.setTabText(i, Q(config.ReadString("TabCaption", name, pages.tabText(i).toStdString())));
+        const std::string name = ToUtf8(pages.widget(i)->objectName());
+        pages.setTabText(i, ToQString(config.ReadString("TabCaption", name, ToUtf8(pages.tabText(i)))));
         pages.setTabVisible(i, config.ReadBool(visibility, name, true));
     }
     // The page controls placed directly on the main pages; the norm sub-pages, inside
@@ -451,7 +449,7 @@ void TfrmChild::DataViewjbxxEdited(TreeNode row, int column) {
     for (TreeNode r = s.FirstRow(); r; r = s.NextRow(r)) {
         if (s.CellText(r, reference) != "JBXX_GCSX_GCMC") continue;
         g_PrjAttri.ProjectName = s.CellText(r, s.FindColumnByName("CxTLCContent"));
-        emit projectRenamed(Q(g_PrjAttri.ProjectName));
+        emit projectRenamed(ToQString(g_PrjAttri.ProjectName));
         break;
     }
 }

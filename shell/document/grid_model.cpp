@@ -7,12 +7,11 @@
 
 #include "data/base/gbk.h"
 #include "data/base/number.h"
+#include "data/gui/qtext.h"
 
 namespace tovk {
 
 namespace {
-
-QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 Qt::Alignment AlignmentOf(const GridColumn& c) {
     Qt::Alignment h = c.alignment == 1 ? Qt::AlignRight : c.alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -107,7 +106,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         // A stored byte that starts no GBK character shows as U+FFFD; the store keeps
         // the byte, so an unedited cell saves back unchanged.
-        return Utf8(ForDisplay(store_.CellText(row, pos)));
+        return ToQString(ForDisplay(store_.CellText(row, pos)));
     case Qt::CheckStateRole:
         if (!col.checkBox) return {};
         return CellChecked(store_.Cell(row, pos)) ? Qt::Checked : Qt::Unchecked;
@@ -130,7 +129,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         return true;
     }
     if (role != Qt::EditRole) return false;
-    store_.SetCellText(row, pos, value.toString().toStdString());
+    store_.SetCellText(row, pos, ToUtf8(value.toString()));
     emit cellEdited(row, pos);
     return true;
 }
@@ -138,7 +137,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
     const int pos = Position(section);
-    if (role == Qt::DisplayRole) return pos < 0 ? QString() : Utf8(store_.Column(pos).caption);
+    if (role == Qt::DisplayRole) return pos < 0 ? QString() : ToQString(store_.Column(pos).caption);
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return {};
 }
