@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -183,9 +184,10 @@ protected:
             AddRow(db.JBXX(), 50, 6)->Name.set("工程名称");
             db.SaveAll();
         }
-        window.InitData(file);
-        window.ApplyLayout();
-        window.LoadAll();
+        window = std::make_unique<TfrmChild>();
+        window->InitData(file);
+        window->ApplyLayout();
+        window->LoadAll();
     }
     std::unique_ptr<TYQDataBase> Saved() {
         auto db = std::make_unique<TYQDataBase>(file);
@@ -194,11 +196,11 @@ protected:
     }
 
     std::string file;
-    TfrmChild window;
+    std::unique_ptr<TfrmChild> window;  // made after the application
 };
 
 TEST_F(ChildDataTest, LayoutChangesNeverSaveAColumnIntoTheWrongField) {
-    ASSERT_EQ(window.Store("DataViewJZGC")->RowCount(), 3);
+    ASSERT_EQ(window->Store("DataViewJZGC")->RowCount(), 3);
     // Swap two field keys, move the lock and identity columns, rename the lock column
     // and give two columns one order.
     Write("GridColumns.ini", {{"DataViewJZGC", "CxTLCJzgc_Labor_FlagSave", "材料费"},
@@ -209,10 +211,10 @@ TEST_F(ChildDataTest, LayoutChangesNeverSaveAColumnIntoTheWrongField) {
                               {"DataViewJZGC", "CxTLCJzgc_Code_Order", "33"},
                               {"DataViewJZGC", "CxTLCJzgc_FlagLock_Caption", "锁定"},
                               {"DataViewJZGC", "CxTLCJzgc_Name_Order", "2"}});
-    window.ApplyLayout();
-    EXPECT_EQ(window.Control("DataViewJZGC")->LockColumn, 0);
-    EXPECT_EQ(window.Control("DataViewJZGC")->UidColumn, 1);
-    window.SaveAll({});
+    window->ApplyLayout();
+    EXPECT_EQ(window->Control("DataViewJZGC")->LockColumn, 0);
+    EXPECT_EQ(window->Control("DataViewJZGC")->UidColumn, 1);
+    window->SaveAll({});
     auto db = Saved();
     ASSERT_EQ(db->JZGC().Count(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -227,16 +229,16 @@ TEST_F(ChildDataTest, LayoutChangesNeverSaveAColumnIntoTheWrongField) {
         EXPECT_EQ(r.Quantity, i + 1.0);
     }
     // Loaded and saved again under the new layout, nothing moves.
-    window.LoadAll();
-    window.SaveAll({});
+    window->LoadAll();
+    window->SaveAll({});
     auto again = Saved();
     EXPECT_EQ(tovk::testing::TableBytes(again->JZGC()), tovk::testing::TableBytes(db->JZGC()));
 }
 
 TEST_F(ChildDataTest, EditingFollowsTheLockTheSideAndMaintenanceMode) {
-    GridView& v = *window.Grid("DataViewqtxm");
+    GridView& v = *window->Grid("DataViewqtxm");
     GridStore& s = v.Store();
-    const int lock = window.Control("DataViewqtxm")->LockColumn;
+    const int lock = window->Control("DataViewqtxm")->LockColumn;
     const int name = s.FindColumnByName("CxTLCQtxm_Name");
     ASSERT_GE(lock, 0);
     struct Case {
@@ -259,22 +261,22 @@ TEST_F(ChildDataTest, EditingFollowsTheLockTheSideAndMaintenanceMode) {
     g_SetInfo.TenderSide = true;
     g_MaintenanceMode = false;
     Write("GridColumns.ini", {{"DataViewqtxm", "CxTLCQtxm_Name_ZBLock", "1"}});
-    window.ApplyLayout();
+    window->ApplyLayout();
     TreeNode row = s.AppendRow();
-    s.SetCellText(row, window.Control("DataViewqtxm")->LockColumn, "-1");
+    s.SetCellText(row, window->Control("DataViewqtxm")->LockColumn, "-1");
     const int moved = s.FindColumnByName("CxTLCQtxm_Name");
     EXPECT_FALSE(v.Model().IndexOf(row, v.Model().ViewColumn(moved)).flags() & Qt::ItemIsEditable);
 }
 
 TEST_F(ChildDataTest, SavesAndLoadsEveryGridAndPassesErrorsOut) {
     tovk::testing::FakeInteraction ui;
-    GridStore& basic = *window.Store("DataViewjbxx");
+    GridStore& basic = *window->Store("DataViewjbxx");
     ASSERT_EQ(basic.RowCount(), 1);
-    window.findChild<QPushButton*>("btnAdd")->click();
+    window->findChild<QPushButton*>("btnAdd")->click();
     ASSERT_EQ(basic.RowCount(), 2);
     const int content = basic.FindColumnByName("CxTLCContent");
     basic.SetCellText(basic.FocusedRow(), content, "新内容");
-    window.SaveAll({});
+    window->SaveAll({});
     auto db = Saved();
     ASSERT_EQ(db->JBXX().Count(), 2);
     EXPECT_EQ(db->JBXX().Rec(1)->FlagLock, 6);
@@ -282,17 +284,17 @@ TEST_F(ChildDataTest, SavesAndLoadsEveryGridAndPassesErrorsOut) {
     EXPECT_EQ(db->JZGC().Count(), 3);
 
     // An identity cell that is no GUID stops the save; the file keeps the last save.
-    basic.SetCellText(basic.FocusedRow(), window.Control("DataViewjbxx")->UidColumn, "not a guid");
-    EXPECT_THROW(window.SaveAll({}), ConvertError);
+    basic.SetCellText(basic.FocusedRow(), window->Control("DataViewjbxx")->UidColumn, "not a guid");
+    EXPECT_THROW(window->SaveAll({}), ConvertError);
     EXPECT_EQ(Saved()->JBXX().Count(), 2);
     EXPECT_EQ(basic.RowCount(), 2);
     EXPECT_EQ(basic.CellText(basic.Child(nullptr, 1), content), "新内容");
     // Loading refills every grid from its table.
-    window.Store("DataViewJZGC")->Clear();
-    basic.SetCellText(basic.Child(nullptr, 1), window.Control("DataViewjbxx")->UidColumn, UidText(9));
-    window.SaveAll({});
-    window.LoadAll();
-    EXPECT_EQ(window.Store("DataViewJZGC")->RowCount(), 0);
+    window->Store("DataViewJZGC")->Clear();
+    basic.SetCellText(basic.Child(nullptr, 1), window->Control("DataViewjbxx")->UidColumn, UidText(9));
+    window->SaveAll({});
+    window->LoadAll();
+    EXPECT_EQ(window->Store("DataViewJZGC")->RowCount(), 0);
     EXPECT_EQ(basic.CellText(basic.Child(nullptr, 1), content), "新内容");
     EXPECT_EQ(Saved()->JBXX().Rec(1)->UID, Uid(9));
 }
