@@ -89,9 +89,10 @@ TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmChild::~TfrmChild() {
-    // The controls go first (a bill control empties its grid and frees the row
-    // holders), then the views and models, which observe the stores.
-    for (auto& [name, g] : grids_) g.control.reset();
+    // The controls go first, in the reverse order of their making (a bill control
+    // empties its grid, frees the row holders and detaches its sub-grid controls),
+    // then the views and models, which observe the stores.
+    for (auto it = kGridDefs.rbegin(); it != kGridDefs.rend(); ++it) grids_.at(it->name).control.reset();
     for (auto& [name, g] : grids_) {
         g.marks.reset();
         delete g.view;
