@@ -17,6 +17,7 @@
 #include "reports/engine/report_template.h"
 #include "tests/support/fake_child.h"
 #include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/temp_dir.h"
 #include "tests/reports/engine/pdf_support.h"
@@ -67,7 +68,6 @@ protected:
     void SetUp() override {
         TestApp();
         InstallFontSubstitutions();
-        savedAppPath_ = g_AppPath;
         g_AppPath = app_.path().string() + "/";
         for (const char* f : {"招标报表", "投标报表"}) std::filesystem::create_directories(app_ / f);
         db_ = TYQDataBase::Create((app_ / "ATemp.dat").string());
@@ -83,11 +83,7 @@ protected:
         SetReportRunner(engine_.get());
     }
     TPrintReport Printer() { return TPrintReport(&child_, db_.get()); }
-    void TearDown() override {
-        SetReportRunner(before_);
-        g_AppPath = savedAppPath_;
-        g_MaintenanceMode = false;
-    }
+    void TearDown() override { SetReportRunner(before_); }
     void Info(const char* name, const char* content, const char* variable) {
         TJBXXRecord& r = *db_->JBXX().Rec(db_->JBXX().Add());
         r.Name.set(name);
@@ -106,8 +102,8 @@ protected:
     }
     QString Pdf(int run = 1) const { return run == 1 ? pdf_ : pdf_ + "." + QString::number(run); }
 
+    GlobalsGuard globals_;
     TempDir app_;
-    std::string savedAppPath_;
     std::unique_ptr<TYQDataBase> db_;
     FakeChild child_;
     FakeInteraction ui_;

@@ -13,6 +13,7 @@
 #include "reports/engine/report_template.h"
 #include "reports/engine/watermark.h"
 #include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/temp_dir.h"
 #include "tests/reports/engine/pdf_support.h"
@@ -29,15 +30,14 @@ protected:
         InstallFontSubstitutions();
         db_ = TYQDataBase::Create((dir_ / "ATemp.dat").string());
     }
-    void TearDown() override {
-        g_PrjAttri = TPrjAttri{};
-        g_WatermarkColor = QColor(0x80, 0x80, 0x80);
-    }
+    void TearDown() override { g_WatermarkColor = color_; }
     void AddInfo(const char* name, const char* content) {
         TJBXXRecord& r = *db_->JBXX().Rec(db_->JBXX().Add());
         r.Name.set(name);
         r.Content.set(content);
     }
+    GlobalsGuard globals_;
+    QColor color_ = g_WatermarkColor;
     TempDir dir_;
     std::unique_ptr<TYQDataBase> db_;
 };
