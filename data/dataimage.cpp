@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cassert>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -139,6 +140,9 @@ ImageBlock* ImageBlock::Create(size_t size, size_t offset) {
     }
     b->data_ = static_cast<uint8_t*>(b->base_) + offset;
     b->size_ = size;
+    // The image lies inside its allocation, offset bytes past a 16-byte boundary.
+    assert(reinterpret_cast<uintptr_t>(b->data_) % 16 == offset);
+    assert(b->capacity_ == 0 || b->capacity_ >= need);
     return b;
 }
 

@@ -14,6 +14,7 @@
 // offset at 32, Int64 size at 40, reserved 48..63.
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -184,7 +185,10 @@ public:
     // The block the image lives in, when records may be used in place; else nullptr.
     ImageBlock* SharedBlock() const { return block_; }
     // Take for a reader with a block: the bytes may be changed by their user.
-    uint8_t* TakeShared(int64_t n) { return block_->data() + (Take(n) - data_); }
+    uint8_t* TakeShared(int64_t n) {
+        assert(block_ && data_ == block_->data());
+        return block_->data() + (Take(n) - data_);
+    }
     void Seek(int64_t pos);
     // Pointer to the next n bytes; the position moves past them.
     const uint8_t* Take(int64_t n);

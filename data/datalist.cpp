@@ -1,6 +1,7 @@
 #include "data/datalist.h"
 
 #include <array>
+#include <cassert>
 #include <cstring>
 
 namespace tovk {
@@ -20,6 +21,10 @@ TDataItem::TDataItem(TDataList* list, int32_t recordSize, RecordKind kind, const
 
 TDataItem::TDataItem(TDataList* list, RecordKind kind, ImageBlock* block, uint8_t* record)
     : list_(list), data_(record), block_(block), kind_(kind) {
+    // A record used in place lies whole inside its block, aligned for its Double fields.
+    assert(block && record >= block->data());
+    assert(static_cast<size_t>(record - block->data()) + static_cast<size_t>(KindDef(kind).recordSize) <= block->size());
+    assert(reinterpret_cast<uintptr_t>(record) % alignof(double) == 0);
     block_->AddRef();
 }
 
@@ -138,6 +143,7 @@ void TDataList::WriteToStream(TDirEntry& entry, ImageWriter& out) const {
     entry.offset = static_cast<int64_t>(out.Pos());
     for (const auto& item : items_) out.Put(item->Data(), s);
     entry.size = static_cast<int64_t>(out.Pos()) - entry.offset;
+    assert(entry.size == DataSize());  // a save sizes the file from DataSize in advance
 }
 
 // ---- checking stored blobs ----
@@ -264,9 +270,11 @@ void TFBFXDataList::WriteToStream(TDirEntry& entry, ImageWriter& out) const {
             out.Entry(e);
             TDirEntry written = e;
             sub->WriteToStream(written, out);
+            assert(written.size == e.size && written.offset == e.offset + kEntrySize);
         }
     }
     entry.size = static_cast<int64_t>(out.Pos()) - entry.offset;
+    assert(entry.size == DataSize());
 }
 
 std::unique_ptr<TDataList> CreateList(RecordKind kind) {

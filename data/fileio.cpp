@@ -2,13 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "data/base/posix_file.h"
 
 namespace tovk {
 
@@ -24,6 +26,13 @@ constexpr size_t kStreamBuffer = size_t{4} << 20;
 // Double fields need, and records read in place are aligned.
 constexpr size_t kImageShift = 4;
 
+// Index of the first directory entry named name, -1 when there is none.
+int64_t FindEntry(const std::vector<TDirEntry>& entries, std::string_view name) {
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].Name() == name) return static_cast<int64_t>(i);
+    return -1;
+}
+
 // The bytes of the data file: read whole into one image (a load keeps it as the
 // storage of its records), or read on demand through a window of kStreamBuffer bytes
 // that moves forward (a save reads only the header, the directory, the sub-entries of
@@ -31,10 +40,10 @@ constexpr size_t kImageShift = 4;
 class FileBytes {
 public:
     FileBytes(const std::string& path, bool whole) : path_(path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) Fail(errno);
+        fd_ = OpenFile(path, O_RDONLY);
+        if (!fd_.Valid()) Fail(errno);
         struct stat st;
-        if (::fstat(fd_, &st) != 0) Fail(errno);
+        if (::fstat(fd_.Get(), &st) != 0) Fail(errno);
         if (!S_ISREG(st.st_mode)) Fail(EINVAL);
         length_ = static_cast<int64_t>(st.st_size);
         if (whole) {
@@ -43,9 +52,6 @@ public:
         } else {
             window_ = ByteImage(kStreamBuffer);
         }
-    }
-    ~FileBytes() {
-        if (fd_ >= 0) ::close(fd_);
     }
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
@@ -72,18 +78,12 @@ private:
         throw DataFileIOError("无法读取数据文件 " + path_ + ": " + std::generic_category().message(err));
     }
     void ReadAt(int64_t pos, uint8_t* out, size_t size) {
-        size_t done = 0;
-        while (done < size) {
-            ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(pos + static_cast<int64_t>(done)));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) Fail(errno);
-            if (n == 0) Fail(EIO);  // the file shrank while it was read
-            done += static_cast<size_t>(n);
-        }
+        // EIO also when the file shrank while it was read.
+        if (int err = PreadAll(fd_.Get(), out, size, static_cast<uint64_t>(pos)); err != 0) Fail(err);
     }
 
     std::string path_;
-    int fd_ = -1;
+    UniqueFd fd_;
     int64_t length_ = 0;
     ByteImage image_;
     ByteImage window_;
@@ -101,11 +101,7 @@ struct TFileIO::Parsed {
     int32_t counter = 0;
     std::vector<TDirEntry> entries;
 
-    int64_t Find(std::string_view name) const {
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].Name() == name) return static_cast<int64_t>(i);
-        return -1;
-    }
+    int64_t Find(std::string_view name) const { return FindEntry(entries, name); }
 };
 
 TFileIO::TFileIO(std::string fileName) : fileName_(std::move(fileName)) {}
@@ -231,114 +227,182 @@ void TFileIO::SaveTable(std::string_view name, const TDataList& list) {
     SaveTables({&t, 1}, {});
 }
 
-void TFileIO::SaveTables(std::span<const NamedTable> tables, const std::function<void(size_t)>& beforeTable) {
-    const std::unique_ptr<Parsed> parsed = ReadChecked(false);
-    Parsed& f = *parsed;
+namespace {
 
-    // The directory after the saves: existing entries in stored order, then the
-    // tables the file lacks, in the order they are saved.
-    std::vector<TDirEntry> entries = f.entries;
-    std::vector<int64_t> slot(tables.size());  // directory index of each table
+// Where a save puts everything: the directory after it, which entry each table goes
+// into, the new size of every blob and the length of the new file.
+struct SavePlan {
+    std::vector<TDirEntry> entries;  // existing entries in stored order, then new ones
+    std::vector<int64_t> slot;       // directory index of each table
+    std::vector<int64_t> owner;      // table saved into each entry, -1 for a copied blob
+    std::vector<int64_t> newSize;    // size of each entry's blob in the new file
+    int64_t spare = 0;               // zero bytes after the last blob
+    int64_t total = 0;               // length of the new file
+
+    // Every entry's blob in the new file starts where the one before it ends.
+    bool Contiguous() const {
+        int64_t pos = kHeaderSize + kEntrySize * static_cast<int64_t>(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].offset != pos || entries[i].size != newSize[i]) return false;
+            pos += newSize[i];
+        }
+        return pos + spare == total;
+    }
+};
+
+// The directory after the saves: existing entries in stored order, then the tables
+// the file lacks, in the order they are saved.
+void PlaceTables(const std::vector<TDirEntry>& stored, std::span<const TFileIO::NamedTable> tables, SavePlan& plan) {
+    plan.entries = stored;
+    plan.slot.assign(tables.size(), 0);
     for (size_t t = 0; t < tables.size(); ++t) {
         if (tables[t].name.size() > kEntryNameCapacity)
             throw std::invalid_argument("SaveTables: a table name is longer than 25 bytes");
         for (size_t u = 0; u < t; ++u)
             if (tables[u].name == tables[t].name) throw std::invalid_argument("SaveTables: a table is named twice");
-        int64_t i = f.Find(tables[t].name);
+        int64_t i = FindEntry(stored, tables[t].name);
         if (i < 0) {
-            i = static_cast<int64_t>(entries.size());
-            entries.push_back(TDirEntry::Make(tables[t].name));
+            i = static_cast<int64_t>(plan.entries.size());
+            plan.entries.push_back(TDirEntry::Make(tables[t].name));
         }
-        slot[t] = i;
+        plan.slot[t] = i;
     }
-    std::vector<int64_t> owner(entries.size(), -1);  // table saved into each entry
-    for (size_t t = 0; t < tables.size(); ++t) owner[static_cast<size_t>(slot[t])] = static_cast<int64_t>(t);
+    plan.owner.assign(plan.entries.size(), -1);
+    for (size_t t = 0; t < tables.size(); ++t) plan.owner[static_cast<size_t>(plan.slot[t])] = static_cast<int64_t>(t);
+}
 
-    // Each save leaves the replaced blob's old size as spare bytes and drops the
-    // earlier spare bytes, so only the last table's old size stays.
-    int64_t spare = 0;
+// Sizes and positions of the new blobs, and the new file's length. Each save leaves
+// the replaced blob's old size as spare bytes and drops the earlier spare bytes, so
+// only the last table's old size stays.
+void SizeBlobs(const std::vector<TDirEntry>& stored, std::span<const TFileIO::NamedTable> tables, SavePlan& plan) {
     if (!tables.empty()) {
-        const auto last = static_cast<size_t>(slot.back());
-        spare = last < f.entries.size() ? f.entries[last].size : 0;
+        const auto last = static_cast<size_t>(plan.slot.back());
+        plan.spare = last < stored.size() ? stored[last].size : 0;
     }
-
-    // Sizes and positions of the new blobs.
-    std::vector<int64_t> newSize(entries.size());
-    int64_t total = kHeaderSize + kEntrySize * static_cast<int64_t>(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        newSize[i] = owner[i] >= 0 ? tables[static_cast<size_t>(owner[i])].list->DataSize() : entries[i].size;
-        entries[i].offset = total;
-        total += newSize[i];
+    plan.newSize.assign(plan.entries.size(), 0);
+    int64_t total = kHeaderSize + kEntrySize * static_cast<int64_t>(plan.entries.size());
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        const int64_t owner = plan.owner[i];
+        plan.newSize[i] = owner >= 0 ? tables[static_cast<size_t>(owner)].list->DataSize() : plan.entries[i].size;
+        plan.entries[i].offset = total;
+        total += plan.newSize[i];
     }
-    total += spare;
-    if (total >= imageLimit_) throw DataFileTooLargeError(total);
-
-    // A blob is written as the table-by-table save would place it at its own save:
-    // the directory then holds only the entries made so far, and the tables saved
-    // later still have their old sizes. Bill-item sub-entries store that position, and
-    // later saves copy the blob without changing them.
-    auto positionAtSave = [&](size_t t) {
-        const size_t mine = static_cast<size_t>(slot[t]);
-        size_t count = f.entries.size();
-        for (size_t u = 0; u <= t; ++u)
-            if (static_cast<size_t>(slot[u]) >= f.entries.size()) ++count;
-        int64_t pos = kHeaderSize + kEntrySize * static_cast<int64_t>(count);
-        for (size_t j = 0; j < mine; ++j)
-            pos += owner[j] >= 0 && static_cast<size_t>(owner[j]) < t ? newSize[j] : f.entries[j].size;
-        return pos;
-    };
-
-    // The new file is streamed through a buffer into the temporary file, in file
-    // order: header and directory (every value is known by now), then the blobs.
+    plan.total = total + plan.spare;
+    // The saved tables' entries get their new layout version and size; every value
+    // of the directory is known before the first byte is written.
     for (size_t t = 0; t < tables.size(); ++t) {
-        TDirEntry& e = entries[static_cast<size_t>(slot[t])];
+        TDirEntry& e = plan.entries[static_cast<size_t>(plan.slot[t])];
         e.version = tables[t].list->VerControl().Version();
-        e.size = newSize[static_cast<size_t>(slot[t])];
+        e.size = plan.newSize[static_cast<size_t>(plan.slot[t])];
     }
-    AtomicFile file(fileName_, write_);
-    auto failed = [&] { return DataFileIOError("无法保存数据文件: " + file.Error()); };
-    if (!OpenDataFileWrite(file, static_cast<uint64_t>(total))) throw failed();
-    ByteImage buffer(kStreamBuffer);
-    ImageWriter w(buffer.data(), buffer.size(), static_cast<size_t>(total), [&](const uint8_t* data, size_t size) {
-        if (!file.Write(data, size)) throw failed();
-    });
+}
+
+// Where table t's blob would lie had the tables been saved one by one: the directory
+// then holds only the entries made so far, and the tables saved later still have their
+// old sizes. Bill-item sub-entries store that position, and later saves copy the blob
+// without changing them.
+int64_t PositionAtSave(const std::vector<TDirEntry>& stored, const SavePlan& plan, size_t t) {
+    const auto mine = static_cast<size_t>(plan.slot[t]);
+    size_t count = stored.size();
+    for (size_t u = 0; u <= t; ++u)
+        if (static_cast<size_t>(plan.slot[u]) >= stored.size()) ++count;
+    int64_t pos = kHeaderSize + kEntrySize * static_cast<int64_t>(count);
+    for (size_t j = 0; j < mine; ++j) {
+        const bool savedEarlier = plan.owner[j] >= 0 && static_cast<size_t>(plan.owner[j]) < t;
+        pos += savedEarlier ? plan.newSize[j] : stored[j].size;
+    }
+    return pos;
+}
+
+void WriteHeaderAndDirectory(ImageWriter& w, const uint8_t* magicTail, int32_t counter, const SavePlan& plan) {
     w.Put(kMagic, sizeof kMagic);
-    w.Put(f.magicTail, sizeof f.magicTail);
+    w.Put(magicTail, kMagicField - static_cast<int64_t>(sizeof kMagic));
     w.U16(1);
     w.U16(0);
-    w.I32(static_cast<int32_t>(static_cast<uint32_t>(f.counter) + static_cast<uint32_t>(tables.size())));
-    w.I32(static_cast<int32_t>(entries.size()));
-    for (const TDirEntry& e : entries) w.Entry(e);
+    w.I32(counter);
+    w.I32(static_cast<int32_t>(plan.entries.size()));
+    for (const TDirEntry& e : plan.entries) w.Entry(e);
+}
 
-    // The callback of a table comes before its blob is written; blobs are written in
-    // directory order, so the callbacks of the tables before it in the list come first.
-    size_t called = 0;
-    auto callUpTo = [&](size_t t) {
-        for (; called <= t && called < tables.size(); ++called)
-            if (beforeTable) beforeTable(called);
-    };
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (owner[i] < 0) {
-            for (int64_t done = 0; done < entries[i].size;) {
-                const int64_t piece = std::min(entries[i].size - done, static_cast<int64_t>(kStreamBuffer));
-                w.Put(f.bytes.At(f.entries[i].offset + done, piece), piece);
-                done += piece;
-            }
+// Copies a stored blob as it is, a window at a time.
+void CopyBlob(ImageWriter& w, FileBytes& bytes, const TDirEntry& stored) {
+    for (int64_t done = 0; done < stored.size;) {
+        const int64_t piece = std::min(stored.size - done, static_cast<int64_t>(kStreamBuffer));
+        w.Put(bytes.At(stored.offset + done, piece), piece);
+        done += piece;
+    }
+}
+
+DataFileIOError SaveError(const AtomicFile& file) { return DataFileIOError("无法保存数据文件: " + file.Error()); }
+
+// The sink of the streamed save: the buffered bytes go to the temporary file.
+struct WriteToFile {
+    AtomicFile* file;
+    void operator()(const uint8_t* data, size_t size) const {
+        if (!file->Write(data, size)) throw SaveError(*file);
+    }
+};
+
+// The callback of a table comes before its blob is written; blobs are written in
+// directory order, so the callbacks of the tables before it in the list come first.
+class BeforeTableCalls {
+public:
+    BeforeTableCalls(const std::function<void(size_t)>& callback, size_t count) : callback_(callback), count_(count) {}
+    // Calls the callback of every table up to and including t not called yet.
+    void UpTo(size_t t) {
+        for (; called_ <= t && called_ < count_; ++called_)
+            if (callback_) callback_(called_);
+    }
+    void Rest() { UpTo(count_); }
+
+private:
+    const std::function<void(size_t)>& callback_;
+    size_t count_;
+    size_t called_ = 0;
+};
+
+}  // namespace
+
+void TFileIO::SaveTables(std::span<const NamedTable> tables, const std::function<void(size_t)>& beforeTable) {
+    const std::unique_ptr<Parsed> parsed = ReadChecked(false);
+    Parsed& f = *parsed;
+
+    SavePlan plan;
+    PlaceTables(f.entries, tables, plan);
+    SizeBlobs(f.entries, tables, plan);
+    if (plan.total >= imageLimit_) throw DataFileTooLargeError(plan.total);
+    assert(plan.Contiguous());
+
+    // The new file is streamed through a buffer into the temporary file, in file
+    // order: header and directory, then the blobs.
+    AtomicFile file(fileName_, write_);
+    if (!OpenDataFileWrite(file, static_cast<uint64_t>(plan.total))) throw SaveError(file);
+    ByteImage buffer(kStreamBuffer);
+    ImageWriter w(buffer.data(), buffer.size(), static_cast<size_t>(plan.total), WriteToFile{&file});
+    const uint32_t counter = static_cast<uint32_t>(f.counter) + static_cast<uint32_t>(tables.size());
+    WriteHeaderAndDirectory(w, f.magicTail, static_cast<int32_t>(counter), plan);
+
+    BeforeTableCalls calls(beforeTable, tables.size());
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        assert(static_cast<int64_t>(w.Written()) == plan.entries[i].offset);
+        if (plan.owner[i] < 0) {
+            CopyBlob(w, f.bytes, f.entries[i]);
             continue;
         }
-        const auto t = static_cast<size_t>(owner[i]);
-        callUpTo(t);
-        TDirEntry e = entries[i];
-        w.Rebase(positionAtSave(t));
+        const auto t = static_cast<size_t>(plan.owner[i]);
+        calls.UpTo(t);
+        TDirEntry e = plan.entries[i];
+        w.Rebase(PositionAtSave(f.entries, plan, t));
         tables[t].list->WriteToStream(e, w);
-        if (e.size != newSize[i] || e.version != entries[i].version)
+        if (e.size != plan.newSize[i] || e.version != plan.entries[i].version)
             throw std::logic_error("SaveTables: a table changed while it was being saved");
     }
-    callUpTo(tables.size());
-    w.Zeros(spare);
+    calls.Rest();
+    w.Zeros(plan.spare);
     w.Flush();
-    if (w.Written() != static_cast<size_t>(total)) throw std::logic_error("SaveTables: the image is shorter than its length");
-    if (!file.Commit()) throw failed();
+    if (w.Written() != static_cast<size_t>(plan.total))
+        throw std::logic_error("SaveTables: the image is shorter than its length");
+    if (!file.Commit()) throw SaveError(file);
 }
 
 }  // namespace tovk

@@ -1,6 +1,5 @@
 #include "data/globals.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "data/base/gbk.h"
+#include "data/base/posix_file.h"
 #include "data/base/ini_file.h"
 #include "data/base/number.h"
 
@@ -109,22 +109,8 @@ void AppendLog(std::string_view message, LogClock clock) {
     std::string gbk = Utf8ToGbk(line);
 
     std::string path = g_AppPath + "Log.txt";
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path);
-    const char* p = gbk.data();
-    size_t left = gbk.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int err = n < 0 ? errno : EIO;
-            ::close(fd);
-            throw std::system_error(err, std::generic_category(), "cannot write " + path);
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), "cannot close " + path);
+    if (int err = AppendToFile(path, gbk); err != 0)
+        throw std::system_error(err, std::generic_category(), "cannot write " + path);
 }
 
 }  // namespace tovk

@@ -1,6 +1,5 @@
 #include "exchange_library/librarylog.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <stdexcept>
 
 #include "data/base/gbk.h"
+#include "data/base/posix_file.h"
 
 namespace tovk {
 namespace {
@@ -71,21 +71,8 @@ TLibraryLog::TLibraryLog(std::string folder, Clock clock)
 void TLibraryLog::WriteLog(std::string_view message) const {
     const std::string line = FormatLogLine(clock_(), message);
     // One append of the whole line: the bytes already in the file are never touched.
-    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("Cannot open log file " + path_ + ": " + std::strerror(errno));
-    size_t done = 0;
-    int err = 0;
-    while (done < line.size()) {
-        ssize_t w = ::write(fd, line.data() + done, line.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) throw std::runtime_error("Cannot write log file " + path_ + ": " + std::strerror(err));
+    if (int err = AppendToFile(path_, line, 0644); err != 0)
+        throw std::runtime_error("Cannot write log file " + path_ + ": " + std::strerror(err));
 }
 
 }  // namespace tovk

@@ -1,11 +1,13 @@
 #include "data/base/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -30,14 +32,15 @@ bool AtomicFile::Fail(std::string what, int err) {
 }
 
 bool AtomicFile::Open() {
-    if (fd_ >= 0) return true;
+    if (fd_.Valid()) return true;
     std::filesystem::path dir = target_.parent_path();
     std::string base = "." + target_.filename().string() + ".~" + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path t = dir / (base + "-" + std::to_string(g_tempCounter.fetch_add(1)) + ".tmp");
-        int fd = ::open(t.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            fd_ = fd;
+        // Read and write: Map needs both for a shared mapping.
+        UniqueFd fd = OpenFile(t, O_RDWR | O_CREAT | O_EXCL);
+        if (fd.Valid()) {
+            fd_ = std::move(fd);
             size_ = 0;
             temp_ = std::move(t);
             failed_ = false;
@@ -50,49 +53,63 @@ bool AtomicFile::Open() {
 }
 
 bool AtomicFile::Usable() {
-    if (fd_ < 0 && !failed_) Fail("file not open", EBADF);
-    return !failed_ && fd_ >= 0;
-}
-
-template <class WriteSome>
-bool AtomicFile::WriteLoop(const void* data, size_t size, WriteSome writeSome) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = writeSome(p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Fail("cannot write", errno);
-        }
-        if (n == 0) return Fail("cannot write", EIO);
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    if (!fd_.Valid() && !failed_) Fail("file not open", EBADF);
+    return !failed_ && fd_.Valid();
 }
 
 bool AtomicFile::Write(const void* data, size_t size) {
     if (!Usable()) return false;
-    return WriteLoop(data, size, [&](const char* p, size_t n) {
-        ssize_t w = write_(fd_, p, n);
-        if (w > 0) size_ += static_cast<uint64_t>(w);
-        return w;
-    });
+    if (map_) return Fail("cannot write", EINVAL);  // the content is written through the mapping
+    int err = WriteAll(fd_.Get(), data, size, write_, &size_);
+    return err == 0 || Fail("cannot write", err);
 }
 
 bool AtomicFile::WriteAt(uint64_t offset, const void* data, size_t size) {
     if (!Usable()) return false;
     if (offset + size > size_) return Fail("cannot write", EINVAL);
-    return WriteLoop(data, size, [&](const char* p, size_t n) {
-        ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
-        if (w > 0) offset += static_cast<uint64_t>(w);
-        return w;
-    });
+    int err = PwriteAll(fd_.Get(), data, size, offset);
+    return err == 0 || Fail("cannot write", err);
+}
+
+uint8_t* AtomicFile::Map(uint64_t size) {
+    if (!Usable()) return nullptr;
+    if (size_ != 0 || map_) {
+        Fail("cannot map", EINVAL);
+        return nullptr;
+    }
+    if (size == 0) return nullptr;
+    if (size > SIZE_MAX) {
+        Fail("cannot map", EFBIG);
+        return nullptr;
+    }
+    // The blocks are allocated at once (fewer and larger allocations than page by page
+    // through the mapping); a file system that cannot still gets the size.
+    if (::fallocate(fd_.Get(), 0, 0, static_cast<off_t>(size)) != 0 &&
+        ::ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0) {
+        Fail("cannot write", errno);
+        return nullptr;
+    }
+    void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd_.Get(), 0);
+    if (p == MAP_FAILED) {
+        Fail("cannot map", errno);
+        return nullptr;
+    }
+    map_ = p;
+    mapSize_ = static_cast<size_t>(size);
+    size_ = size;
+    return static_cast<uint8_t*>(p);
+}
+
+void AtomicFile::Unmap() {
+    if (map_) ::munmap(map_, mapSize_);
+    map_ = nullptr;
+    mapSize_ = 0;
 }
 
 bool AtomicFile::Reserve(uint64_t size) {
     // fallocate(2), not posix_fallocate: the latter writes zeros where the file
     // system has no support, which costs more than it saves.
-    return fd_ >= 0 && !failed_ && ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0;
+    return fd_.Valid() && !failed_ && ::fallocate(fd_.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0;
 }
 
 bool AtomicFile::Commit() {
@@ -100,23 +117,24 @@ bool AtomicFile::Commit() {
         Abandon();
         return false;
     }
+    // The mapping's pages are already the file's: unmapping writes nothing, and a
+    // flush below covers them.
+    Unmap();
     if (readOnly_) {
         struct stat st {};
-        if (::fstat(fd_, &st) != 0 || ::fchmod(fd_, st.st_mode & 07555) != 0) {
+        if (::fstat(fd_.Get(), &st) != 0 || ::fchmod(fd_.Get(), st.st_mode & 07555) != 0) {
             Fail("cannot set permissions", errno);
             Abandon();
             return false;
         }
     }
-    if (sync_ && ::fsync(fd_) != 0) {
+    if (sync_ && RetryOnEintr([&] { return ::fsync(fd_.Get()); }) != 0) {
         Fail("cannot flush", errno);
         Abandon();
         return false;
     }
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        Fail("cannot close", errno);
+    if (int err = fd_.Close(); err != 0) {
+        Fail("cannot close", err);
         Abandon();
         return false;
     }
@@ -130,10 +148,8 @@ bool AtomicFile::Commit() {
 }
 
 void AtomicFile::Abandon() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    Unmap();
+    fd_.Reset();
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
@@ -146,25 +162,6 @@ bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes
     bool ok = f.Open() && f.Write(bytes) && f.Commit();
     if (!ok && error) *error = f.Error();
     return ok;
-}
-
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
-    out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
 }
 
 }  // namespace tovk

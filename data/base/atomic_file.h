@@ -5,19 +5,15 @@
 //
 // Renaming replaces the target even when it is read-only or a symbolic link (the
 // link itself is replaced, its target is not touched).
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-namespace tovk {
+#include "data/base/posix_file.h"
 
-// The low-level write: same contract as POSIX write(2). Tests pass their own to make
-// a write fail part-way.
-using WriteFn = ssize_t (*)(int fd, const void* data, size_t size);
+namespace tovk {
 
 class AtomicFile {
 public:
@@ -37,6 +33,12 @@ public:
     // while writing). Only a hint: false when the file system cannot, and nothing
     // else changes.
     bool Reserve(uint64_t size);
+    // Sizes the file to size bytes and maps it for writing, for a writer that produces
+    // the whole content in place (no copy through a buffer). Only on a file nothing was
+    // written to yet; the mapping lasts until Commit or Abandon, and Size() is size.
+    // nullptr (with Error()) on failure; a size of 0 maps nothing and gives nullptr
+    // without a failure.
+    uint8_t* Map(uint64_t size);
     // Bytes written so far.
     uint64_t Size() const { return size_; }
     // Flush to disk before the rename (default true). A copy that can be made again
@@ -56,13 +58,15 @@ public:
 private:
     bool Fail(std::string what, int err);
     bool Usable();
-    template <class WriteSome>
-    bool WriteLoop(const void* data, size_t size, WriteSome writeSome);
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
     WriteFn write_;
-    int fd_ = -1;
+    void Unmap();
+
+    UniqueFd fd_;
+    void* map_ = nullptr;
+    size_t mapSize_ = 0;
     uint64_t size_ = 0;
     bool sync_ = true;
     bool readOnly_ = false;
@@ -74,8 +78,5 @@ private:
 // failure when given.
 bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
                      std::string* error = nullptr, WriteFn write = nullptr);
-
-// Reads a whole file. False when it cannot be opened or read.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
 
 }  // namespace tovk

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "data/base/posix_file.h"
+
 namespace tovk {
 
 void NewGuids(Guid* out, size_t count) {
@@ -16,11 +18,8 @@ void NewGuids(Guid* out, size_t count) {
     size_t got = 0;
     while (got < total) {
         // getrandom hands out at most 32 MiB per call.
-        ssize_t n = getrandom(bytes + got, std::min<size_t>(total - got, 1u << 25), 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "getrandom");
-        }
+        ssize_t n = RetryOnEintr([&] { return getrandom(bytes + got, std::min<size_t>(total - got, 1u << 25), 0); });
+        if (n < 0) throw std::system_error(errno, std::generic_category(), "getrandom");
         got += static_cast<size_t>(n);
     }
     for (size_t i = 0; i < count; ++i) {

@@ -16,6 +16,7 @@
 #include <random>
 
 #include "data/base/atomic_file.h"
+#include "data/base/posix_file.h"
 
 namespace tovk {
 namespace {
@@ -41,27 +42,7 @@ void Put32(std::string& s, uint32_t v) {
 }
 
 // Reads exactly n bytes at offset.
-bool PreadAll(int fd, void* buf, size_t n, uint64_t offset) {
-    auto* p = static_cast<uint8_t*>(buf);
-    while (n > 0) {
-        ssize_t r = ::pread(fd, p, n, static_cast<off_t>(offset));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
-        offset += static_cast<uint64_t>(r);
-    }
-    return true;
-}
-
-// Reads up to n bytes; 0 at the end of the file, -1 on error.
-ssize_t ReadSome(int fd, void* buf, size_t n) {
-    for (;;) {
-        ssize_t r = ::read(fd, buf, n);
-        if (r < 0 && errno == EINTR) continue;
-        return r;
-    }
-}
+bool ReadAt(int fd, void* buf, size_t n, uint64_t offset) { return PreadAll(fd, buf, n, offset) == 0; }
 
 void DosDateTime(time_t t, uint16_t& dosTime, uint16_t& dosDate) {
     std::tm tm{};
@@ -76,13 +57,6 @@ void DosDateTime(time_t t, uint16_t& dosTime, uint16_t& dosDate) {
     dosTime = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
     dosDate = static_cast<uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
 }
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 }  // namespace
 
@@ -228,7 +202,7 @@ ZipReader::OpenResult ZipReader::Open(const std::filesystem::path& archive) {
     entries_.clear();
     error_.clear();
 
-    fd_ = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = OpenFile(archive, O_RDONLY).Release();
     if (fd_ < 0) {
         error_ = "cannot open " + archive.string() + ": " + std::strerror(errno);
         return OpenResult::IoError;
@@ -245,7 +219,7 @@ ZipReader::OpenResult ZipReader::Open(const std::filesystem::path& archive) {
     // The end record, with a comment that reaches exactly to the end of the file.
     size_t tail = static_cast<size_t>(std::min<uint64_t>(fileSize_, kEndRecordSize + 0xFFFF));
     std::vector<uint8_t> buf(tail);
-    if (!PreadAll(fd_, buf.data(), tail, fileSize_ - tail)) {
+    if (!ReadAt(fd_, buf.data(), tail, fileSize_ - tail)) {
         error_ = "cannot read " + archive.string();
         return OpenResult::IoError;
     }
@@ -267,7 +241,7 @@ ZipReader::OpenResult ZipReader::Open(const std::filesystem::path& archive) {
     if (cdOffset + cdSize > endPos || cdSize > kMaxCentralDirectory) return OpenResult::NoEntries;
 
     std::vector<uint8_t> cd(static_cast<size_t>(cdSize));
-    if (!PreadAll(fd_, cd.data(), cd.size(), cdOffset)) {
+    if (!ReadAt(fd_, cd.data(), cd.size(), cdOffset)) {
         error_ = "cannot read " + archive.string();
         return OpenResult::IoError;
     }
@@ -310,7 +284,7 @@ bool ZipReader::Stream(const ZipEntry& z, std::string_view password, Sink& sink)
 
     uint8_t lh[kLocalHeaderSize];
     if (uint64_t{z.localHeaderOffset} + kLocalHeaderSize > fileSize_ ||
-        !PreadAll(fd_, lh, sizeof lh, z.localHeaderOffset) || Get32(lh) != sig_.local)
+        !ReadAt(fd_, lh, sizeof lh, z.localHeaderOffset) || Get32(lh) != sig_.local)
         return Fail(name + ": damaged local header");
     uint64_t pos = uint64_t{z.localHeaderOffset} + kLocalHeaderSize + Get16(lh + 26) + Get16(lh + 28);
     uint64_t remaining = z.compressedSize;
@@ -320,7 +294,7 @@ bool ZipReader::Stream(const ZipEntry& z, std::string_view password, Sink& sink)
     if (z.IsEncrypted()) {
         if (remaining < 12) return Fail(name + ": damaged encryption header");
         uint8_t hdr[12];
-        if (!PreadAll(fd_, hdr, sizeof hdr, pos)) return Fail(name + ": cannot read");
+        if (!ReadAt(fd_, hdr, sizeof hdr, pos)) return Fail(name + ": cannot read");
         keys = std::make_unique<ZipCryptoKeys>(password);
         keys->Decrypt(hdr, sizeof hdr);
         uint8_t check = (z.flags & 8) ? static_cast<uint8_t>(z.dosTime >> 8) : static_cast<uint8_t>(z.crc >> 24);
@@ -337,7 +311,7 @@ bool ZipReader::Stream(const ZipEntry& z, std::string_view password, Sink& sink)
     if (z.method == 0) {
         while (remaining > 0) {
             size_t n = static_cast<size_t>(std::min<uint64_t>(remaining, in.size()));
-            if (!PreadAll(fd_, in.data(), n, pos)) return Fail(name + ": cannot read");
+            if (!ReadAt(fd_, in.data(), n, pos)) return Fail(name + ": cannot read");
             if (keys) keys->Decrypt(in.data(), n);
             crc = Crc32(crc, in.data(), n);
             if (!sink.Put(in.data(), n)) return Fail(name + ": cannot write");
@@ -357,7 +331,7 @@ bool ZipReader::Stream(const ZipEntry& z, std::string_view password, Sink& sink)
         while (!done) {
             if (zs.avail_in == 0 && remaining > 0) {
                 size_t n = static_cast<size_t>(std::min<uint64_t>(remaining, in.size()));
-                if (!PreadAll(fd_, in.data(), n, pos)) return Fail(name + ": cannot read");
+                if (!ReadAt(fd_, in.data(), n, pos)) return Fail(name + ": cannot read");
                 if (keys) keys->Decrypt(in.data(), n);
                 pos += n;
                 remaining -= n;
@@ -447,12 +421,13 @@ bool ZipWriter::AddFile(const std::filesystem::path& source, std::string_view na
         if (!w.file.Open()) return fail(w.file.Error());
         w.opened = true;
     }
-    if (w.count >= 0xFFFF || name.size() > 0xFFFF) return fail("too many entries");
+    if (w.count >= 0xFFFF) return fail("too many entries");
+    if (name.size() > 0xFFFF) return fail("entry name longer than 65535 bytes: " + std::string(name.substr(0, 64)));
 
-    FdCloser src{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (src.fd < 0) return fail("cannot open " + source.string() + ": " + std::strerror(errno));
+    UniqueFd src = OpenFile(source, O_RDONLY);
+    if (!src.Valid()) return fail("cannot open " + source.string() + ": " + std::strerror(errno));
     struct stat st {};
-    if (::fstat(src.fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a file: " + source.string());
+    if (::fstat(src.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a file: " + source.string());
     if (static_cast<uint64_t>(st.st_size) >= kMax32) return fail("file too large for the archive: " + source.string());
     std::vector<uint8_t> in(kChunk), out(kChunk);
 
@@ -462,12 +437,12 @@ bool ZipWriter::AddFile(const std::filesystem::path& source, std::string_view na
     const bool encrypt = !w.password.empty();
     if (encrypt) {
         for (;;) {
-            ssize_t n = ReadSome(src.fd, in.data(), in.size());
+            ssize_t n = ReadSome(src.Get(), in.data(), in.size());
             if (n < 0) return fail("cannot read " + source.string());
             if (n == 0) break;
             preCrc = Crc32(preCrc, in.data(), static_cast<size_t>(n));
         }
-        if (::lseek(src.fd, 0, SEEK_SET) != 0) return fail("cannot read " + source.string());
+        if (::lseek(src.Get(), 0, SEEK_SET) != 0) return fail("cannot read " + source.string());
     }
 
     uint16_t dosTime, dosDate;
@@ -514,7 +489,7 @@ bool ZipWriter::AddFile(const std::filesystem::path& source, std::string_view na
     uint64_t size = 0;
     bool eof = false;
     while (!eof) {
-        ssize_t n = ReadSome(src.fd, in.data(), in.size());
+        ssize_t n = ReadSome(src.Get(), in.data(), in.size());
         if (n < 0) return fail("cannot read " + source.string());
         eof = n == 0;
         crc = Crc32(crc, in.data(), static_cast<size_t>(n));

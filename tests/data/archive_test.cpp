@@ -265,6 +265,15 @@ TEST_F(ArchiveTest, FailedPackLeavesOldArchiveAndPackReplacesReadOnlyArchive) {
     EXPECT_EQ(FilesIn(tmp.path()), (std::vector<std::string>{"a.SL", "我的工程"}));  // no temporary file left
 }
 
+TEST_F(ArchiveTest, AnEntryNameTooLongForTheHeaderIsNamedAsTheCause) {
+    ZipWriter writer(tmp / "long.SL", kProjectZipSignatures);
+    EXPECT_FALSE(writer.AddFile(fs::path(g_TempPath) / "ATemp.tb", std::string(65536, 'n')));
+    EXPECT_NE(writer.Error().find("65535"), std::string::npos) << writer.Error();
+    EXPECT_EQ(writer.Error().find("too many entries"), std::string::npos) << writer.Error();
+    EXPECT_FALSE(writer.Finish());
+    EXPECT_FALSE(fs::exists(tmp / "long.SL"));
+}
+
 TEST(ZipCrc32, SameAsZlibForEveryLengthAndAlignment) {
     std::string data = RandomBytes(1 << 20, 9);
     const auto* p = reinterpret_cast<const uint8_t*>(data.data());
