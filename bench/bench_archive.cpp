@@ -5,7 +5,8 @@
 // record-like rows (bill items, norm resources, norm fees in their stored layouts,
 // with GUIDs, GBK texts and prices), about 130 MB. Throughput is counted in
 // uncompressed bytes; pack_speed_ratio and unpack_speed_ratio are ours / zlib's
-// speed, the median over runs each paired with a baseline run right before it.
+// speed, the median over runs each paired with a baseline run right before it;
+// archive_bytes is the size of the packed project.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -233,6 +234,8 @@ void BM_Pack(benchmark::State& state) {
         auto t0 = Clock::now();
         return PackProject(archive, "") ? SecondsSince(t0) : -1.0;
     }, "pack_speed_ratio");
+    std::error_code ec;
+    state.counters["archive_bytes"] = static_cast<double>(fs::file_size(archive, ec));
 }
 
 void BM_Unpack(benchmark::State& state) {

@@ -1,6 +1,10 @@
 #pragma once
-// A zip container on zlib whose three record signatures are a parameter: project
-// archives use the program's own signatures, .xlsx files the standard ones.
+// A zip container whose three record signatures are a parameter: project archives
+// use the program's own signatures, .xlsx files the standard ones. Deflate, inflate
+// and CRC-32 are libdeflate's, which works on whole buffers: files being packed and
+// the archive being read are mapped into memory, entries are compressed into a
+// buffer of the bound size (only the pages written are touched) and inflated straight
+// into the extracted file, mapped for writing at its declared size.
 //
 // Writer: deflate level 6 (raw deflate), version needed 2.0, no data descriptor,
 // no extra fields, no Zip64 (entries and archives must stay below 4 GiB), DOS time
@@ -12,7 +16,7 @@
 // directory and takes sizes and CRC from it; checks each local header's signature
 // and skips the local name and extra lengths. Methods 0 (stored) and 8 (deflate)
 // only; strong encryption is refused. Extraction never writes more than an entry's
-// declared size and checks every CRC. Everything is streamed in chunks.
+// declared size and checks every CRC.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,7 +27,6 @@
 namespace tovk {
 
 // CRC-32 of zip (the same value as zlib's crc32), continuing from crc (0 to start).
-// Uses carry-less multiplication where the processor has it.
 uint32_t Crc32(uint32_t crc, const void* data, size_t size);
 
 struct ZipSignatures {
@@ -64,7 +67,7 @@ public:
         IoError,    // the file cannot be opened or read
     };
 
-    explicit ZipReader(ZipSignatures sig) : sig_(sig) {}
+    explicit ZipReader(ZipSignatures sig);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
@@ -72,7 +75,7 @@ public:
     OpenResult Open(const std::filesystem::path& archive);
     const std::vector<ZipEntry>& Entries() const { return entries_; }
 
-    // Streams one entry into a file: written under a temporary name beside target
+    // Extracts one entry into a file: written under a temporary name beside target
     // and renamed over it when complete and its CRC matched, so a file or symbolic
     // link already at target is replaced, never written through. A stored read-only
     // attribute removes the write permission. The temporary file is not flushed to
@@ -83,18 +86,20 @@ public:
 
     const std::string& Error() const { return error_; }
 
-    // Where extracted bytes go (a file or memory).
-    class Sink;
-
 private:
-    bool Stream(const ZipEntry& entry, std::string_view password, Sink& sink);
+    struct Stored;
+    bool Locate(const ZipEntry& entry, std::string_view password, Stored& stored);
+    bool Unpack(const ZipEntry& entry, const Stored& stored, uint8_t* out);
     bool Fail(std::string msg);
+    void Close();
 
     ZipSignatures sig_;
-    int fd_ = -1;
+    const uint8_t* map_ = nullptr;  // the whole archive, mapped read-only
     uint64_t fileSize_ = 0;
     std::vector<ZipEntry> entries_;
     std::string error_;
+    struct Decompressor;
+    std::unique_ptr<Decompressor> decompressor_;
 };
 
 class ZipWriter {
@@ -111,12 +116,11 @@ public:
     // Writes the central directory and end record and replaces the archive.
     bool Finish();
 
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::string error_;
 };
 
 // Traditional PKWARE encryption (ZipCrypto): the key state, updated with each
@@ -149,7 +153,6 @@ private:
     void Update(uint8_t c);
 
     uint32_t k0_ = 0x12345678, k1_ = 0x23456789, k2_ = 0x34567890;
-    const uint32_t* table_;
 };
 
 }  // namespace tovk
