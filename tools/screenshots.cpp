@@ -22,6 +22,10 @@
 #include "data/base/atomic_file.h"
 #include "data/database.h"
 #include "data/globals.h"
+#include "reports/data/report_classes.h"
+#include "reports/engine/report_dialogs.h"
+#include "reports/engine/report_template.h"
+#include "reports/engine/watermark.h"
 #include "shell/aboutbox.h"
 #include "shell/document/childform.h"
 #include "shell/mainwindow.h"
@@ -174,6 +178,42 @@ int main(int argc, char** argv) {
     input.edtPsw->setText(QStringLiteral("abc"));
     ok &= Save(&input, out, "input.png");
     ok &= SaveProjectWindow(out);
+
+    // The report preview and the template editor on a shipped template over a small
+    // project.
+    {
+        auto db = TYQDataBase::Create((scratch / "report" / "ATemp.dat").string());
+        for (const char* name : {"钢筋", "水泥", "柴油"}) {
+            TRCJUnitRecord& r = *db->JGCL().Rec(db->JGCL().Add());
+            r.Name.set(name);
+            r.Unit.set("t");
+            r.SupplyPrice = 4200;
+            r.YSPrice = 4350;
+        }
+        TJBXXRecord& info = *db->JBXX().Rec(db->JBXX().Add());
+        info.Name.set("工程名称");
+        info.Content.set("某水库除险加固工程");
+        const fs::path file = fs::path(TOVK_SOURCE_DIR) / "resources/投标报表/表3-22 招标人供应材料价格汇总表.xrp";
+        std::string text;
+        ReadWholeFile(file, text);
+        TJGCLANDJGJX report;
+        report.SetTemplate(file.string(), db.get());
+        ReportTemplate tpl = ReportTemplate::Parse(QByteArray::fromStdString(text));
+        MakeWatermark(report, tpl);
+        report.FillData();
+        const PreparedReport pages = LayoutReport(tpl, report);
+        ReportPreviewDialog preview(pages, [] { return false; });
+        ok &= Save(&preview, out, "report_preview.png");
+        DesignRequest request;
+        request.path = QString::fromStdString(file.string());
+        request.text = QByteArray::fromStdString(text);
+        request.names = {"Dataset.材料名称", "Dataset.供应单价", "@YSST_GCHZ_HJ"};
+        request.preview = [&](const QByteArray&) { return pages; };
+        request.save = [](const QByteArray&, QString*) { return false; };
+        TemplateEditorDialog editor(request);
+        editor.RefreshPreview();
+        ok &= Save(&editor, out, "report_editor.png");
+    }
     SetUserInteraction(nullptr);
     fs::remove_all(scratch);
     return ok ? 0 : 1;

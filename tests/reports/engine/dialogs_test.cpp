@@ -1,0 +1,213 @@
+// The preview window and the template editor driven as a user does, and the XLSX and
+// RTF exports read back.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "data/base/guid_util.h"
+#include "data/base/zip_container.h"
+#include "data/gui/fonts.h"
+#include "reports/engine/exports.h"
+#include "reports/engine/report_dialogs.h"
+#include "reports/engine/report_template.h"
+#include "tests/reports/engine/pdf_support.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/qt/qt_app.h"
+#include "tests/support/temp_dir.h"
+
+using namespace tovk;
+using namespace tovk::testing;
+
+namespace {
+
+QPushButton* ButtonNamed(QWidget& w, const QString& text) {
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+class ReportWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        InstallFontSubstitutions();
+        MemDataSet& ds = report_.DataSet();
+        ds.AddField("名称", DataFieldType::String, 100);
+        ds.AddField("编码", DataFieldType::String, 100);
+        ds.AddField("单价", DataFieldType::Float);
+        ds.Open();
+        for (int i = 0; i < 70; ++i) {
+            ds.Append();
+            ds.SetText("名称", "材料" + std::to_string(i + 1));
+            ds.SetText("编码", "00" + std::to_string(i + 1));
+            ds.SetFloat(2, 10.5 * (i + 1));
+            ds.Post();
+        }
+        tpl_ = ReportTemplate::Parse(kTemplate);
+        prepared_ = LayoutReport(tpl_, report_);
+    }
+    static constexpr const char* kTemplate = R"(<report version="1"><page paper="A4"/>
+      <band kind="columnHeader" height="8"><text rect="0 0 60 8" frame="ltrb">名称</text>
+        <text rect="60 0 30 8" frame="ltrb">编码</text><text rect="90 0 40 8" frame="ltrb">单价</text></band>
+      <band kind="master" dataset="Dataset" height="8"><text rect="0 0 60 8" frame="ltrb">[Dataset.名称]</text>
+        <text rect="60 0 30 8" frame="ltrb">[Dataset.编码]</text>
+        <text rect="90 0 40 8" frame="ltrb" align="right" decimals="2">[Dataset.单价]</text></band>
+      <band kind="pageFooter" height="8"><text rect="0 0 130 8">第[Page]页 共[TotalPages]页</text></band>
+    </report>)";
+
+    TReportBase report_;
+    ReportTemplate tpl_;
+    PreparedReport prepared_;
+    FakeInteraction ui_;
+};
+
+TEST_F(ReportWindows, PreviewPagesZoomNavigationAndPrint) {
+    ASSERT_GT(prepared_.pages.size(), 2u);
+    int prints = 0;
+    ReportPreviewDialog dialog(prepared_, [&] { return ++prints > 0; });
+    dialog.show();
+    QTest::qWait(10);
+    EXPECT_EQ(dialog.PageCount(), static_cast<int>(prepared_.pages.size()));
+    EXPECT_DOUBLE_EQ(dialog.Zoom(), 1.0);
+    auto* label = dialog.findChild<QLabel*>();
+    QTest::mouseClick(ButtonNamed(dialog, "末页"), Qt::LeftButton);
+    EXPECT_EQ(dialog.CurrentPage(), dialog.PageCount());
+    QTest::mouseClick(ButtonNamed(dialog, "下一页"), Qt::LeftButton);
+    EXPECT_EQ(dialog.CurrentPage(), dialog.PageCount());
+    QTest::mouseClick(ButtonNamed(dialog, "首页"), Qt::LeftButton);
+    QTest::mouseClick(ButtonNamed(dialog, "上一页"), Qt::LeftButton);
+    EXPECT_EQ(dialog.CurrentPage(), 1);
+    EXPECT_EQ(label->text(), QString("第1页 共%1页").arg(dialog.PageCount()));
+    QTest::mouseClick(ButtonNamed(dialog, "放大"), Qt::LeftButton);
+    EXPECT_GT(dialog.Zoom(), 1.0);
+    QTest::mouseClick(ButtonNamed(dialog, "打印(&P)"), Qt::LeftButton);
+    EXPECT_EQ(prints, 1);
+    QTest::mouseClick(ButtonNamed(dialog, "关闭"), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+
+    // The same pages printed: the PDF has as many.
+    TempDir dir;
+    struct NoUi : ReportUi {
+        void Preview(const PreparedReport&, const std::function<bool()>&) override {}
+        void Design(const DesignRequest&) override {}
+        bool AskPrinter(QPrinter&) override { return true; }
+    } noUi;
+    const QString pdf = QString::fromStdString((dir / "p.pdf").string());
+    ASSERT_TRUE(ReportEngine(noUi, PdfPrinters(pdf)).PrintPrepared(prepared_, false));
+    EXPECT_EQ(PdfPages(pdf), dialog.PageCount());
+}
+
+// The workbook: numbers as numbers with their decimals, codes as text, the header of
+// every page, a page break per page.
+TEST_F(ReportWindows, XlsxExport) {
+    TempDir dir;
+    ReportPreviewDialog dialog(prepared_, {});
+    const auto path = dir / "报表.xlsx";
+    ASSERT_TRUE(dialog.ExportXlsxTo(QString::fromStdString(path.string())));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".part"));
+    ZipReader zip(kStandardZipSignatures);
+    ASSERT_EQ(zip.Open(path), ZipReader::OpenResult::Ok);
+    std::string sheet, strings;
+    for (const ZipEntry& e : zip.Entries()) {
+        if (e.name == "xl/worksheets/sheet1.xml") {
+            ASSERT_TRUE(zip.Read(e, sheet));
+        }
+        if (e.name == "xl/sharedStrings.xml") {
+            ASSERT_TRUE(zip.Read(e, strings));
+        }
+    }
+    // 10.5 is a number cell (no t="s"), 001 a shared string.
+    EXPECT_TRUE(QString::fromStdString(sheet).contains(QRegularExpression(R"(<c r="C\d+" s="\d+"><v>10.5</v></c>)")))
+        << sheet.substr(0, 2000);
+    EXPECT_NE(strings.find("<t>001</t>"), std::string::npos);
+    EXPECT_NE(strings.find("<t>材料70</t>"), std::string::npos);
+    const auto breaks = QString::fromStdString(sheet).count("<brk ");
+    EXPECT_EQ(breaks, static_cast<int>(prepared_.pages.size()) - 1);
+    EXPECT_EQ(QString::fromStdString(sheet).count(QRegularExpression(R"(<c r="A\d+" s="\d+" t="s"><v>0</v></c>)")),
+              static_cast<int>(prepared_.pages.size()));  // "名称" heads every page
+
+    // A folder that does not exist: the message, no file.
+    EXPECT_FALSE(dialog.ExportXlsxTo(QString::fromStdString((dir / "无" / "x.xlsx").string())));
+    ASSERT_EQ(ui_.Messages().size(), 1u);
+    EXPECT_TRUE(ui_.Messages()[0].text.starts_with("导出失败："));
+}
+
+TEST_F(ReportWindows, RtfExport) {
+    TempDir dir;
+    ReportPreviewDialog dialog(prepared_, {});
+    const auto path = dir / "报表.rtf";
+    ASSERT_TRUE(dialog.ExportRtfTo(QString::fromStdString(path.string())));
+    const std::string rtf = ReadBytes(path);
+    EXPECT_TRUE(rtf.starts_with("{\\rtf1"));
+    EXPECT_EQ(QString::fromStdString(rtf).count("\\page\n"), static_cast<int>(prepared_.pages.size()) - 1);
+    // 材料70 as \u escapes, a frame at its place.
+    EXPECT_NE(rtf.find("\\u26448?\\u26009?70\\par}"), std::string::npos);
+    EXPECT_NE(rtf.find("\\pvpg\\phpg\\posx"), std::string::npos);
+    EXPECT_EQ(rtf.back(), '\n');
+}
+
+TEST_F(ReportWindows, TemplateEditor) {
+    TempDir dir;
+    const auto file = dir / "t.xrp";
+    DesignRequest request;
+    request.path = QString::fromStdString(file.string());
+    request.text = ReportTemplate::NewTemplateText();
+    request.isNew = true;
+    request.names = {"Dataset.名称", "@YSST_A", "RoundTo(value:Double;i:Integer)  按位保留浮点数小数位位数"};
+    int previews = 0;
+    request.preview = [&](const QByteArray& xml) {
+        ++previews;
+        ReportTemplate t = ReportTemplate::Parse(xml);
+        return LayoutReport(t, report_);
+    };
+    std::vector<QByteArray> saved;
+    request.save = [&](const QByteArray& xml, QString* error) {
+        try {
+            ReportTemplate::Parse(xml);
+        } catch (const TemplateError& e) {
+            *error = e.what();
+            return false;
+        }
+        saved.push_back(xml);
+        return true;
+    };
+    TemplateEditorDialog editor(request);
+    editor.show();
+    EXPECT_TRUE(editor.SaveButton()->isEnabled());
+
+    // A broken text: "保存" off, the status names the line.
+    editor.Editor()->setPlainText("<report version=\"1\">\n<band kind=\"x\"/>\n</report>");
+    EXPECT_FALSE(editor.SaveButton()->isEnabled());
+    EXPECT_TRUE(editor.Status()->text().contains("第2行")) << editor.Status()->text().toStdString();
+
+    // The report's template: the preview lays it out over the run's data; saving.
+    editor.Editor()->setPlainText(kTemplate);
+    EXPECT_TRUE(editor.SaveButton()->isEnabled());
+    QTest::mouseClick(editor.RefreshButton(), Qt::LeftButton);
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(editor.PreviewPages(), static_cast<int>(prepared_.pages.size()));
+    QTest::mouseClick(editor.SaveButton(), Qt::LeftButton);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], QByteArray(kTemplate));
+
+    // Double-clicking a field inserts it as an expression.
+    editor.Editor()->setPlainText("");
+    editor.Names()->setCurrentRow(0);
+    emit editor.Names()->itemDoubleClicked(editor.Names()->item(0));
+    EXPECT_EQ(editor.Editor()->toPlainText(), "[Dataset.名称]");
+
+    // An expression failing while it is laid out: a status, no exception, pages kept.
+    editor.Editor()->setPlainText("<report version=\"1\"><band kind=\"title\" height=\"5\">"
+                                  "<text rect=\"0 0 10 5\">[RMB('abc')]</text></band></report>");
+    QTest::mouseClick(editor.RefreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(editor.Status()->text().startsWith("无法预览")) << editor.Status()->text().toStdString();
+    EXPECT_EQ(editor.PreviewPages(), static_cast<int>(prepared_.pages.size()));
+}
+
+}  // namespace
