@@ -11,20 +11,20 @@ namespace {
 constexpr bool Null = true;
 constexpr bool Zero = false;
 
-#define FLD(R, f, T, nul, k, kt, k2, k2t, ex, ext)                                                             \
+#define FLD(R, f, T, nul, k, kt, k2, k2t)                                                                      \
     FieldDef {                                                                                                 \
         #f, FieldType::T, static_cast<uint16_t>(offsetof(R, f)), static_cast<uint16_t>(sizeof(R::f)), nul, k, \
-            kt, k2, k2t, ex, ext                                                                              \
+            kt, k2, k2t                                                                                       \
     }
-// The common head of every record: UID is exchanged as "UID", FlagLock is not.
-#define HEAD(R) FLD(R, UID, Guid, Zero, nullptr, nullptr, nullptr, nullptr, true, nullptr), \
-                FLD(R, FlagLock, Int32, Null, nullptr, nullptr, nullptr, nullptr, false, nullptr)
-// A field with one key valid in every table of its kind, exchanged in every table.
-#define PLAIN(R, f, T, nul, key) FLD(R, f, T, nul, key, nullptr, nullptr, nullptr, true, nullptr)
-// A field with one key and its exchange restricted to the same tables.
-#define ONLY(R, f, T, nul, key, tables) FLD(R, f, T, nul, key, tables, nullptr, nullptr, true, tables)
-// A stored field that is neither exchanged nor bound to a grid column.
-#define SPARE(R, f, T, nul) FLD(R, f, T, nul, nullptr, nullptr, nullptr, nullptr, false, nullptr)
+// The common head of every record.
+#define HEAD(R) FLD(R, UID, Guid, Zero, nullptr, nullptr, nullptr, nullptr), \
+                FLD(R, FlagLock, Int32, Null, nullptr, nullptr, nullptr, nullptr)
+// A field with one key valid in every table of its kind.
+#define PLAIN(R, f, T, nul, key) FLD(R, f, T, nul, key, nullptr, nullptr, nullptr)
+// A field with one key valid in the given tables only.
+#define ONLY(R, f, T, nul, key, tables) FLD(R, f, T, nul, key, tables, nullptr, nullptr)
+// A stored field that is not bound to a grid column.
+#define SPARE(R, f, T, nul) FLD(R, f, T, nul, nullptr, nullptr, nullptr, nullptr)
 
 constexpr FieldDef kFBFX[] = {
     HEAD(TFBFXRecord),
@@ -96,14 +96,12 @@ constexpr FieldDef kJBXX[] = {
     PLAIN(TJBXXRecord, Content, Str, Zero, "内容"),
     PLAIN(TJBXXRecord, Remark, Str, Zero, "备注"),
     PLAIN(TJBXXRecord, Variable, Str, Zero, "引用号"),
-    FLD(TJBXXRecord, Required, Str, Zero, "必填项", nullptr, nullptr, nullptr, false, nullptr),
+    PLAIN(TJBXXRecord, Required, Str, Zero, "必填项"),
 };
 
-// Fee settings are not exchanged at all.
-#define FEE(f, T, nul, key) FLD(TFeeCalRecord, f, T, nul, key, nullptr, nullptr, nullptr, false, nullptr)
+#define FEE(f, T, nul, key) PLAIN(TFeeCalRecord, f, T, nul, key)
 constexpr FieldDef kFeeCal[] = {
-    FLD(TFeeCalRecord, UID, Guid, Zero, nullptr, nullptr, nullptr, nullptr, false, nullptr),
-    FLD(TFeeCalRecord, FlagLock, Int32, Null, nullptr, nullptr, nullptr, nullptr, false, nullptr),
+    HEAD(TFeeCalRecord),
     FEE(OrdCode, Str, Zero, "序号"),
     FEE(Name, Str, Zero, "费率名称"),
     FEE(MeasuresUpper, Double, Null, "措施费上限"),
@@ -137,9 +135,9 @@ constexpr FieldDef kRCJUnit[] = {
     HEAD(TRCJUnitRecord),
     PLAIN(TRCJUnitRecord, OrdCode, Str, Zero, "序号"),
     PLAIN(TRCJUnitRecord, Code, Str, Zero, "编码"),
-    FLD(TRCJUnitRecord, Name, Str, Zero, "材料名称", "ZYCL CJHZ JGCL", "机械名称", "JGJX", true, nullptr),
+    FLD(TRCJUnitRecord, Name, Str, Zero, "材料名称", "ZYCL CJHZ JGCL", "机械名称", "JGJX"),
     PLAIN(TRCJUnitRecord, Spe, Str, Zero, "型号规格"),
-    FLD(TRCJUnitRecord, Unit, Str, Zero, "计量单位", "ZYCL CJHZ JGCL", "单位", "JGJX", true, nullptr),
+    FLD(TRCJUnitRecord, Unit, Str, Zero, "计量单位", "ZYCL CJHZ JGCL", "单位", "JGJX"),
     PLAIN(TRCJUnitRecord, Quantity, Double, Null, "数量"),
     ONLY(TRCJUnitRecord, Price, Double, Null, "单价", "ZYCL CJHZ JGJX"),
     ONLY(TRCJUnitRecord, LimitedPrice, Double, Null, "限价", "ZYCL CJHZ JGJX"),
@@ -150,9 +148,9 @@ constexpr FieldDef kRCJUnit[] = {
     ONLY(TRCJUnitRecord, YSPrice, Double, Null, "预算价", "JGCL"),
     ONLY(TRCJUnitRecord, SupplyCondition, Str, Zero, "供应条件", "JGCL"),
     ONLY(TRCJUnitRecord, ResourceType, Str, Zero, "人材机类别", "CJHZ"),
-    FLD(TRCJUnitRecord, EvaluationItem, Bool, Zero, "评审项", "ZYCL", nullptr, nullptr, false, nullptr),
-    FLD(TRCJUnitRecord, IsZBCL, Bool, Zero, "招标提供的材料", "ZYCL", nullptr, nullptr, false, nullptr),
-    FLD(TRCJUnitRecord, IsPSCLORSB, Bool, Zero, "参与评审的材料或设备", "ZYCL", nullptr, nullptr, false, nullptr),
+    FLD(TRCJUnitRecord, EvaluationItem, Bool, Zero, "评审项", "ZYCL", nullptr, nullptr),
+    FLD(TRCJUnitRecord, IsZBCL, Bool, Zero, "招标提供的材料", "ZYCL", nullptr, nullptr),
+    FLD(TRCJUnitRecord, IsPSCLORSB, Bool, Zero, "参与评审的材料或设备", "ZYCL", nullptr, nullptr),
     ONLY(TRCJUnitRecord, ResourceMark, Bool, Zero, "ResourceMark", "CJHZ"),
 };
 
@@ -178,7 +176,7 @@ constexpr FieldDef kPHB[] = {
 };
 
 // Shown in no grid: no keys.
-#define NOKEY(R, f, T, nul) FLD(R, f, T, nul, nullptr, nullptr, nullptr, nullptr, true, nullptr)
+#define NOKEY(R, f, T, nul) FLD(R, f, T, nul, nullptr, nullptr, nullptr, nullptr)
 constexpr FieldDef kPHBCL[] = {
     HEAD(TPHBCLRecord),
     NOKEY(TPHBCLRecord, Code, Str, Zero),
@@ -304,10 +302,6 @@ const char* FieldDef::KeyIn(std::string_view table) const {
     if (key && (!keyTables || TableListHas(keyTables, table))) return key;
     if (key2 && (!key2Tables || TableListHas(key2Tables, table))) return key2;
     return nullptr;
-}
-
-bool FieldDef::ExchangedIn(std::string_view table) const {
-    return exchanged && (!exchangeTables || TableListHas(exchangeTables, table));
 }
 
 const FieldDef* RecordKindDef::Find(std::string_view fieldName) const {

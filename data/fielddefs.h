@@ -3,9 +3,9 @@
 //
 // Each entry gives the field's name (which is also its exchange column name), type,
 // offset and width in the stored record, whether a new record gets the null marker,
-// the grid key texts that bind grid columns to it, and in which tables it is exchanged.
-// Defaults of new records, upgrades, grid bindings, exchange columns and reports all
-// read these tables.
+// and the grid key texts that bind grid columns to it. Defaults of new records,
+// upgrades, grid bindings and reports read these tables; which fields travel in the
+// exchange is the exchange schema's to say (exchange_interfaces/exchange_schema.h).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -47,8 +47,6 @@ struct FieldDef {
     const char* keyTables;
     const char* key2;
     const char* key2Tables;
-    bool exchanged;
-    const char* exchangeTables;  // nullptr = every table of the kind
 
     // Capacity of a text field in bytes of GBK (Str<n>: n, Text: 2047); 0 otherwise.
     int Capacity() const {
@@ -56,8 +54,6 @@ struct FieldDef {
     }
     // The grid key of this field in the given table, or nullptr when it has none there.
     const char* KeyIn(std::string_view table) const;
-    // Whether the field travels in the exchange for the given table.
-    bool ExchangedIn(std::string_view table) const;
 };
 
 struct RecordKindDef {

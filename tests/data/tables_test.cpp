@@ -160,31 +160,19 @@ TEST(TextFields, BoolAndIntegers) {
     EXPECT_EQ(GetIntField(list.Items(0)->Bytes(), *KindDef(RecordKind::FBFX).Find("DEID")), -5);
 }
 
-TEST(TextFields, KeysAndExchangeArePerTable) {
+TEST(TextFields, KeysArePerTable) {
     const RecordKindDef& res = KindDef(RecordKind::RCJUnit);
     EXPECT_STREQ(res.Find("Name")->KeyIn("JGJX"), "机械名称");
     EXPECT_STREQ(res.Find("Name")->KeyIn("ZYCL"), "材料名称");
     EXPECT_STREQ(res.Find("Unit")->KeyIn("JGJX"), "单位");
     EXPECT_STREQ(res.Find("Price")->KeyIn("CJHZ"), "单价");
     EXPECT_EQ(res.Find("Price")->KeyIn("JGCL"), nullptr);
-    EXPECT_FALSE(res.Find("Price")->ExchangedIn("JGCL"));
-    EXPECT_TRUE(res.Find("Price")->ExchangedIn("ZYCL"));
-    EXPECT_FALSE(res.Find("EvaluationItem")->ExchangedIn("ZYCL"));
-    EXPECT_TRUE(res.Find("ResourceMark")->ExchangedIn("CJHZ"));
 
     const RecordKindDef& bill = KindDef(RecordKind::FBFX);
     EXPECT_STREQ(bill.Find("Machine")->KeyIn("JZGC"), "材料费");
     EXPECT_STREQ(bill.Find("Material")->KeyIn("JZGC"), "机械费");
-    EXPECT_TRUE(bill.Find("UID")->ExchangedIn("JZGC"));
-    EXPECT_FALSE(bill.Find("FlagLock")->ExchangedIn("JZGC"));
-
-    for (const FieldDef& f : KindDef(RecordKind::FeeCal).fields) EXPECT_FALSE(f.ExchangedIn("FLSZ")) << f.name;
-    EXPECT_FALSE(KindDef(RecordKind::JBXX).Find("Required")->ExchangedIn("JBXX"));
-    EXPECT_FALSE(KindDef(RecordKind::PHB).Find("SpareValue")->ExchangedIn("PHB"));
     EXPECT_EQ(KindDef(RecordKind::PHB).Find("SpareText")->KeyIn("PHB"), nullptr);
     EXPECT_STREQ(KindDef(RecordKind::FSD).Find("Code")->KeyIn("SDJ"), "序号");
-    EXPECT_TRUE(KindDef(RecordKind::OOUnit).Find("Spe")->ExchangedIn("LXXM"));
-    EXPECT_FALSE(KindDef(RecordKind::OOUnit).Find("Spe")->ExchangedIn("QTXM"));
 }
 
 // ---- lists ----

@@ -7,12 +7,16 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/database.h"
+#include "data/fielddefs.h"
 #include "data/base/gbk.h"
 #include "data/base/guid_util.h"
 #include "exchange_client/dataprovider.h"
+#include "exchange_interfaces/exchange_schema.h"
 #include "data/memdata/memdataset.h"
 #include "tests/support/temp_dir.h"
 
@@ -189,6 +193,69 @@ TEST(DataProvider, OperationsTablesAndColumnsInOrder) {
         for (int32_t i = 0; i < ds.FieldCount(); ++i)
             EXPECT_FALSE(ds.IsNull(0, i)) << want.operation << "." << ds.FieldAt(i).name;
     }
+}
+
+// The record fields that hold a text column at another width than the column's, and
+// the one integer column that is kept as text.
+struct FieldDifference {
+    const char* table;
+    const char* column;
+    FieldType type;
+    int capacity;
+};
+constexpr FieldDifference kFieldDifferences[] = {
+    {"JBXX", "Variable", FieldType::Str, 255},      {"ZYCL", "Remark", FieldType::Str, 30},
+    {"CJHZ", "Remark", FieldType::Str, 30},         {"CJHZ", "ResourceType", FieldType::Str, 30},
+    {"JGCL", "Remark", FieldType::Str, 30},         {"JGJX", "Remark", FieldType::Str, 30},
+    {"JZBF_DEHL", "Remark", FieldType::Str, 30},    {"JZBF_DEHL", "ResourceType", FieldType::Str, 30},
+    {"JDBF_DEHL", "Remark", FieldType::Str, 30},    {"JDBF_DEHL", "ResourceType", FieldType::Str, 30},
+    {"JSBF_DEHL", "Remark", FieldType::Str, 30},    {"JSBF_DEHL", "ResourceType", FieldType::Str, 30},
+    {"CSXM_DEHL", "Remark", FieldType::Str, 30},    {"CSXM_DEHL", "ResourceType", FieldType::Str, 30},
+    {"PHB_CL", "Unit", FieldType::Str, 20},         {"JXTB_CL", "Unit", FieldType::Str, 20},
+};
+
+// The schema and the field tables agree: every column the program sends or imports is
+// a record field of the table's kind of the column's type and width (a Varchar a Str
+// of its width, a Text a Text, a Double a Double, an Int an Int32, a Bit a Bool), but
+// where the list above says otherwise.
+TEST(DataProvider, EveryExchangedColumnIsARecordFieldOfItsType) {
+    std::vector<std::pair<const schema::Table*, RecordKind>> tables;
+    for (const ProviderTable& t : ProviderTables()) tables.emplace_back(t.exchange, FindTable(t.table)->kind);
+    for (const schema::Table* t : {&schema::kJZBF_DEHL, &schema::kJDBF_DEHL, &schema::kJSBF_DEHL, &schema::kCSXM_DEHL})
+        tables.emplace_back(t, RecordKind::DEHL);
+    for (const schema::Table* t : {&schema::kJZBF_DEQF, &schema::kJDBF_DEQF, &schema::kJSBF_DEQF, &schema::kCSXM_DEQF})
+        tables.emplace_back(t, RecordKind::DEQF);
+    tables.emplace_back(&schema::kPHB_CL, RecordKind::PHBCL);
+    tables.emplace_back(&schema::kJXTB_CL, RecordKind::ConstructCL);
+    ASSERT_EQ(tables.size() + 1, schema::kTables.size());  // all but Project
+
+    size_t differences = 0;
+    for (const auto& [table, kind] : tables) {
+        for (const schema::Column& c : table->Data()) {
+            const std::string where = std::string(table->name) + "." + c.name;
+            const FieldDef* f = KindDef(kind).Find(c.HostName());
+            ASSERT_NE(f, nullptr) << where;
+            FieldType type = FieldType::Str;
+            int capacity = 0;
+            switch (c.type) {
+                case schema::ColumnType::Varchar: capacity = c.width; break;
+                case schema::ColumnType::Text: type = FieldType::Text, capacity = 2047; break;
+                case schema::ColumnType::Double: type = FieldType::Double; break;
+                case schema::ColumnType::Int: type = FieldType::Int32; break;
+                case schema::ColumnType::Bit: type = FieldType::Bool; break;
+                case schema::ColumnType::Guid: type = FieldType::Guid; break;
+            }
+            for (const FieldDifference& d : kFieldDifferences) {
+                if (table->name != std::string_view(d.table) || c.name != std::string_view(d.column)) continue;
+                type = d.type;
+                capacity = d.capacity;
+                ++differences;
+            }
+            EXPECT_EQ(f->type, type) << where;
+            EXPECT_EQ(f->Capacity(), capacity) << where;
+        }
+    }
+    EXPECT_EQ(differences, std::size(kFieldDifferences));  // each names a column
 }
 
 TEST(DataProvider, EveryOperationSendsEveryColumnOfItsRows) {
