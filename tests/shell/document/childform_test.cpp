@@ -181,6 +181,10 @@ protected:
                 r->Machine = 10.0 * i;
                 r->Quantity = i;
             }
+            // The first item's norm records: 3 resources, 2 fees.
+            TFBFXDataItem& first = *db.JZGC().Items(0);
+            for (uint32_t k = 0; k < 3; ++k) AddRow(first.DEHL(), 100 + k, -1)->Name.set("材料" + std::to_string(k));
+            for (uint32_t k = 0; k < 2; ++k) AddRow(first.DEQF(), 200 + k, -1)->Name.set("费用" + std::to_string(k));
             AddRow(db.JBXX(), 50, 6)->Name.set("工程名称");
             db.SaveAll();
         }
@@ -233,6 +237,44 @@ TEST_F(ChildDataTest, LayoutChangesNeverSaveAColumnIntoTheWrongField) {
     window->SaveAll({});
     auto again = Saved();
     EXPECT_EQ(tovk::testing::TableBytes(again->JZGC()), tovk::testing::TableBytes(db->JZGC()));
+}
+
+TEST_F(ChildDataTest, SubGridsFollowTheFocusedBillRowAndNeverOutliveIt) {
+    tovk::testing::FakeInteraction ui;  // answers Yes
+    GridView& bills = *window->Grid("DataViewJZGC");
+    GridStore& b = bills.Store();
+    GridView& resourcesView = *window->Grid("DataViewJZ_DEHL");
+    GridStore& resources = resourcesView.Store();
+    GridStore& fees = *window->Store("DataViewJZ_DEQF");
+    auto click = [&](TreeNode row) { bills.setCurrentIndex(bills.Model().IndexOf(row, 1)); };
+    click(b.Child(nullptr, 0));
+    EXPECT_EQ(resources.RowCount(), 3);
+    EXPECT_EQ(fees.RowCount(), 2);
+    const int name = resources.FindColumnByName("CxTLCJzgc_DEHL_Name");
+    ASSERT_TRUE(resourcesView.Model().setData(
+        resourcesView.Model().IndexOf(resources.Child(nullptr, 0), resourcesView.Model().ViewColumn(name)), "改过"));
+    click(b.Child(nullptr, 1));
+    EXPECT_EQ(resources.RowCount(), 0);
+    click(b.Child(nullptr, 0));
+    EXPECT_EQ(resources.CellText(resources.Child(nullptr, 0), name), "改过");
+    window->SaveAll({});
+    EXPECT_EQ(Saved()->JZGC().Items(0)->DEHL().Rec(0)->Name.get(), "改过");
+    EXPECT_EQ(Saved()->JZGC().Items(0)->DEQF().Count(), 2);
+
+    // Reloading the bill grid leaves the sub-grids empty and detached.
+    window->LoadAll();
+    EXPECT_EQ(resources.RowCount(), 0);
+    EXPECT_EQ(window->Control("DataViewJZ_DEHL")->Table(), nullptr);
+    // Deleting the focused row while its norm rows are shown: the focus passes on.
+    click(b.Child(nullptr, 0));
+    ASSERT_EQ(fees.RowCount(), 2);
+    g_SetInfo.TenderSide = false;  // lock 11: the bidding side's rows
+    window->findChild<QPushButton*>("btnJZDel")->click();
+    EXPECT_EQ(b.RowCount(), 2);
+    EXPECT_EQ(b.FocusedRow(), b.Child(nullptr, 0));
+    EXPECT_EQ(resources.RowCount(), 0);
+    EXPECT_EQ(fees.RowCount(), 0);
+    resourcesView.viewport()->repaint();
 }
 
 TEST_F(ChildDataTest, EditingFollowsTheLockTheSideAndMaintenanceMode) {
