@@ -26,7 +26,8 @@
 // Counters (goals): load_ratio = GridLoad / (CoreLoad + FormatCells) <= 2,
 // save_ratio = GridSave / (ParseCells + CoreSave) <= 2, load_scaling_4x and
 // save_scaling_4x = time at 20,000 / time at 5,000 bill rows <= 4.5; peak_rss_mb and
-// file_mb of the process after the 20,000-row load.
+// file_mb of the process after the 20,000-row load; grid_part_scaling_4x: the same
+// scaling of the save less the database's save (for comparison).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -280,6 +281,11 @@ void BM_GridSave(benchmark::State& state) {
     if (bills == 20000) {
         const double small = Seconds(Key("GridSave", 5000));
         if (small > 0) state.counters["save_scaling_4x"] = save / small;
+        // The grids' own share (the save less the database's save of the same run),
+        // apart from how the file system takes a 4 times larger file.
+        const double part = save - Seconds(Key("CoreSave", 20000));
+        const double smallPart = small - Seconds(Key("CoreSave", 5000));
+        if (smallPart > 0) state.counters["grid_part_scaling_4x"] = part / smallPart;
     }
 }
 
