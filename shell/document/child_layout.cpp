@@ -3,8 +3,9 @@
 namespace tovk {
 namespace {
 
-#define ROW_BUTTONS(add, ins, del, delAll) \
-    {add, "增加", 101}, {ins, "插入", 102}, {del, "删除", 103}, { delAll, "删除全部", 104 }
+#define ROW_BUTTONS(add, ins, del, delAll)                                                        \
+    {add, "增加", 101, GridCommand::Add}, {ins, "插入", 102, GridCommand::Insert},                 \
+        {del, "删除", 103, GridCommand::Delete}, { delAll, "删除全部", 104, GridCommand::DeleteAll }
 
 constexpr GridButtonDef kJbxx[] = {ROW_BUTTONS("btnAdd", "btnInsert", "btnDel", "btnDelAll"),
                                    {"btn1", "导出取费表", 301},
@@ -40,9 +41,12 @@ constexpr GridButtonDef kJgjx[] = {ROW_BUTTONS("btnJGJXAdd", "btnJGJXInsert", "b
 constexpr GridButtonDef kPhb[] = {ROW_BUTTONS("btnPHBAdd", "btnPHBInsert", "btnPHBDel", "btnPHBDelALL")};
 constexpr GridButtonDef kJxtb[] = {ROW_BUTTONS("btnjxtbAdd", "btnJXTBInsert", "btnJXTBDel", "btnJXTBDelALL")};
 // The wind-price panel's buttons carry no tag: outside maintenance mode they are hidden.
-constexpr GridButtonDef kFdj[] = {{"btnFDJAdd", "增加", 0},       {"btnFDJInsert", "插入", 0},
-                                  {"btnFDJDel", "删除", 0},       {"btnFDJDelAll", "删除全部", 0},
-                                  {"btnFDJExport", "导出模板", 0}, {"btnFDJImport", "导入模板", 0}};
+constexpr GridButtonDef kFdj[] = {{"btnFDJAdd", "增加", 0, GridCommand::Add},
+                                  {"btnFDJInsert", "插入", 0, GridCommand::Insert},
+                                  {"btnFDJDel", "删除", 0, GridCommand::Delete},
+                                  {"btnFDJDelAll", "删除全部", 0, GridCommand::DeleteAll},
+                                  {"btnFDJExport", "导出模板", 0},
+                                  {"btnFDJImport", "导入模板", 0}};
 
 constexpr ButtonPanelDef kPanels[] = {
     {"CxTSjbxx", "pnlbot", "DataViewjbxx", 6, kJbxx},

@@ -7,12 +7,17 @@
 
 namespace tovk {
 
+// What a grid button does: one of the row commands of the grid's control, or
+// nothing here (the template and Excel exchange of grid contents with files).
+enum class GridCommand { None, Add, Insert, Delete, DeleteAll };
+
 // A button's tag selects its Config.ini section: 101 Add, 102 Insert, 103 Del,
 // 104 DelAll, 201 and 301 Export, 202 and 302 Import; any other tag (0) has none.
 struct GridButtonDef {
     const char* name;
     const char* caption;
     int tag;
+    GridCommand command = GridCommand::None;
 };
 
 // A button panel placed on a page; the page's component name is the Config.ini key

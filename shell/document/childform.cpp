@@ -136,8 +136,9 @@ QWidget* TfrmChild::ButtonPanel(const char* panel, const char* grid) {
             button->setProperty("tag", b.tag);
             // The row buttons act on the grid's control; the template and Excel buttons
             // belong to the exchange of grid contents with files.
-            if (b.tag >= 101 && b.tag <= 104)
-                connect(button, &QPushButton::clicked, this, [this, grid, tag = b.tag] { RowCommand(grid, tag); });
+            if (b.command != GridCommand::None)
+                connect(button, &QPushButton::clicked, this,
+                        [this, grid, command = b.command] { RowCommand(grid, command); });
             l->addWidget(button);
         }
     }
@@ -286,16 +287,16 @@ TDataControl* TfrmChild::Control(std::string_view gridName) const {
     return it == grids_.end() ? nullptr : it->second.control.get();
 }
 
-void TfrmChild::RowCommand(const char* grid, int tag) {
+void TfrmChild::RowCommand(const char* grid, GridCommand command) {
     TDataControl* c = Control(grid);
     if (!c) return;
     try {
-        switch (tag) {
-        case 101: c->AddRow(); break;
-        case 102: c->InsertRow(); break;
-        case 103: c->DeleteSelected(); break;
-        case 104: c->DeleteAll(); break;
-        default: break;
+        switch (command) {
+        case GridCommand::Add: c->AddRow(); break;
+        case GridCommand::Insert: c->InsertRow(); break;
+        case GridCommand::Delete: c->DeleteSelected(); break;
+        case GridCommand::DeleteAll: c->DeleteAll(); break;
+        case GridCommand::None: break;
         }
     } catch (const std::exception& e) {
         ShowInfo(e.what());

@@ -16,6 +16,7 @@
 #include "data/datacontrol.h"
 #include "data/grid_store.h"
 #include "data/ichild.h"
+#include "shell/document/child_layout.h"
 #include "shell/document/grid_defs.h"
 
 class QComboBox;
@@ -106,7 +107,7 @@ private:
     QWidget* GridPage(const char* page, const char* grid, const char* panel);
     QWidget* BillPage(const char* page, const char* grid, const char* panel);
     QWidget* ButtonPanel(const char* panel, const char* grid);
-    void RowCommand(const char* grid, int tag);
+    void RowCommand(const char* grid, GridCommand command);
     void ShowLowerPanel(const char* panel, bool show);
     std::string ContentOfLastRowNamed(std::string_view part) const;
     void Mark(const char* grid, const std::string& uid, bool flag);

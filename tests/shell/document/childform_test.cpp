@@ -257,6 +257,12 @@ TEST_F(ChildDataTest, SubGridsFollowTheFocusedBillRowAndNeverOutliveIt) {
     EXPECT_EQ(resources.RowCount(), 0);
     click(b.Child(nullptr, 0));
     EXPECT_EQ(resources.CellText(resources.Child(nullptr, 0), name), "改过");
+    // The building-works norm-resource buttons are named JD... and act on its grid.
+    window->findChild<QPushButton*>("btnJDEHLAdd")->click();
+    EXPECT_EQ(resources.RowCount(), 4);
+    EXPECT_EQ(window->Store("DataViewJD_DEHL")->RowCount(), 0);
+    window->findChild<QPushButton*>("btnJDEHLDel")->click();  // the added row, focused
+    EXPECT_EQ(resources.RowCount(), 3);
     window->SaveAll({});
     EXPECT_EQ(Saved()->JZGC().Items(0)->DEHL().Rec(0)->Name.get(), "改过");
     EXPECT_EQ(Saved()->JZGC().Items(0)->DEQF().Count(), 2);
@@ -316,6 +322,8 @@ TEST_F(ChildDataTest, SavesAndLoadsEveryGridAndPassesErrorsOut) {
     ASSERT_EQ(basic.RowCount(), 1);
     window->findChild<QPushButton*>("btnAdd")->click();
     ASSERT_EQ(basic.RowCount(), 2);
+    window->findChild<QPushButton*>("btnFDJAdd")->click();  // no tag, still a row button
+    EXPECT_EQ(window->Store("DataViewFDJ")->RowCount(), 1);
     const int content = basic.FindColumnByName("CxTLCContent");
     basic.SetCellText(basic.FocusedRow(), content, "新内容");
     window->SaveAll({});
