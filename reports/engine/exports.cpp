@@ -83,12 +83,9 @@ int Twips(double mm) { return static_cast<int>(std::lround(mm / 25.4 * 1440)); }
 }  // namespace
 
 QString ItemText(const PreparedItem& item) {
-    if (!item.text) return {};
+    if (!item.lines) return {};
     QStringList lines;
-    for (int i = item.firstLine; i < item.firstLine + item.lineCount; ++i) {
-        const QTextLine line = item.text->lineAt(i);
-        lines << item.text->text().mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator);
-    }
+    for (int i = item.firstLine; i < item.firstLine + item.lineCount; ++i) lines << (*item.lines)[static_cast<size_t>(i)].text;
     return lines.join('\n');
 }
 
@@ -132,7 +129,7 @@ bool ExportXlsx(const PreparedReport& report, const QString& path, std::string* 
         if (rowBase > 0) breaks.push_back(rowBase);
         std::vector<double> ys;
         for (const PreparedItem& item : page.items)
-            if (item.text) {
+            if (item.lines) {
                 ys.push_back(item.rect.top());
                 ys.push_back(item.rect.bottom());
             }
@@ -141,7 +138,7 @@ bool ExportXlsx(const PreparedReport& report, const QString& path, std::string* 
             worksheet_set_row(sheet, static_cast<lxw_row_t>(rowBase + r), (rows[r + 1] - rows[r]) * 72 / 25.4, nullptr);
         std::set<std::pair<int, int>> used;
         for (const PreparedItem& item : page.items) {
-            if (!item.text || rows.empty()) continue;
+            if (!item.lines || rows.empty()) continue;
             const QString text = ItemText(item);
             if (text.isEmpty()) continue;
             const int c0 = IndexOf(columns, item.rect.left());

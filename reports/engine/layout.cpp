@@ -1,6 +1,8 @@
 #include "reports/engine/layout.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
@@ -52,12 +54,39 @@ std::shared_ptr<QTextLayout> LayText(QString text, const QFont& font, double wid
     return layout;
 }
 
-// Height in mm of lines [first, first + count).
-double LinesHeight(const QTextLayout& layout, int first, int count) {
-    if (count <= 0) return 0;
-    const QTextLine a = layout.lineAt(first);
-    const QTextLine b = layout.lineAt(first + count - 1);
-    return (b.y() + b.height() - a.y()) / kDotsPerMm;
+std::shared_ptr<std::vector<TextLine>> LinesOf(const QTextLayout& layout) {
+    auto lines = std::make_shared<std::vector<TextLine>>();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        lines->push_back({line.y() / kDotsPerMm, (line.y() + line.height()) / kDotsPerMm,
+                          layout.text().mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator)});
+    }
+    return lines;
+}
+
+// Lays a rich document out to the width and lists its lines.
+std::shared_ptr<std::vector<TextLine>> LayRich(QTextDocument& doc, double widthMm) {
+    doc.documentLayout()->setPaintDevice(const_cast<QPaintDevice*>(MeasureDevice()));
+    doc.setDocumentMargin(0);
+    doc.setTextWidth(std::max(1.0, (widthMm - 2 * kPadX) * kDotsPerMm));
+    auto lines = std::make_shared<std::vector<TextLine>>();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QRectF box = doc.documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const double top = box.top() + line.y();
+            lines->push_back({top / kDotsPerMm, (top + line.height()) / kDotsPerMm,
+                              block.text().mid(line.textStart(), line.textLength())});
+        }
+    }
+    return lines;
+}
+
+// Height in mm of an item's lines [first, first + count).
+double LinesHeight(const PreparedItem& item, int first, int count) {
+    if (count <= 0 || !item.lines) return 0;
+    return (*item.lines)[static_cast<size_t>(first + count - 1)].bottom - (*item.lines)[static_cast<size_t>(first)].top;
 }
 
 std::string LowerAscii(std::string s) {
@@ -209,13 +238,19 @@ private:
             item.frame = o.frame;
             item.picture = o.picture;
             double textHeight = 0;
-            if (o.kind == ReportObject::Kind::Text || o.kind == ReportObject::Kind::Rich) {
+            if (o.kind == ReportObject::Kind::Rich && o.rich) {
+                item.rich = o.rich;
+                item.lines = LayRich(*o.rich, o.rect.width());
+            } else if (o.kind == ReportObject::Kind::Text || o.kind == ReportObject::Kind::Rich) {
                 const std::string s = o.text.Evaluate(ctx_, o.hideNull, o.decimals);
                 const QFont font = ReportFont(o.font.isEmpty() ? tpl_.page.font : o.font,
                                               o.fontSize > 0 ? o.fontSize : tpl_.page.fontSize, o.bold);
                 item.text = LayText(QString::fromStdString(s), font, o.rect.width(), o.wrap, o.align);
-                item.lineCount = item.text->lineCount();
-                textHeight = LinesHeight(*item.text, 0, item.lineCount);
+                item.lines = LinesOf(*item.text);
+            }
+            if (item.lines) {
+                item.lineCount = static_cast<int>(item.lines->size());
+                textHeight = LinesHeight(item, 0, item.lineCount);
                 if (o.grow) item.rect.setHeight(std::max(o.rect.height(), textHeight + 2 * kPadY));
                 item.textOffset = kPadY;
                 const double room = o.rect.height() - textHeight;
@@ -262,10 +297,10 @@ private:
             head.rect.setBottom(at);
             tail.rect.setTop(0);
             tail.rect.setBottom(item.rect.bottom() - at);
-            if (item.text) {
+            if (item.lines) {
                 int fit = 0;
                 while (fit < item.lineCount &&
-                       item.rect.top() + item.textOffset + LinesHeight(*item.text, item.firstLine, fit + 1) <=
+                       item.rect.top() + item.textOffset + LinesHeight(item, item.firstLine, fit + 1) <=
                            at + kEpsilon)
                     ++fit;
                 if (fit == 0 && force && item.lineCount > 0 && item.rect.top() < kEpsilon) fit = 1;
@@ -273,7 +308,7 @@ private:
                 tail.firstLine = item.firstLine + fit;
                 tail.lineCount = item.lineCount - fit;
                 tail.textOffset = kPadY;
-                const double left = LinesHeight(*item.text, tail.firstLine, tail.lineCount);
+                const double left = LinesHeight(item, tail.firstLine, tail.lineCount);
                 tail.rect.setHeight(tail.lineCount > 0 ? left + 2 * kPadY : 0);
             }
             first.items.push_back(head);
@@ -367,12 +402,10 @@ QFont ReportFont(const QString& family, double points, bool bold) {
 QStringList PreparedPage::Texts() const {
     QStringList out;
     for (const PreparedItem& item : items) {
-        if (!item.text) continue;
+        if (!item.lines) continue;
         QStringList lines;
-        for (int i = item.firstLine; i < item.firstLine + item.lineCount; ++i) {
-            const QTextLine line = item.text->lineAt(i);
-            lines << item.text->text().mid(line.textStart(), line.textLength());
-        }
+        for (int i = item.firstLine; i < item.firstLine + item.lineCount; ++i)
+            lines << (*item.lines)[static_cast<size_t>(i)].text;
         out << lines.join(QChar('\n'));
     }
     return out;
@@ -403,14 +436,24 @@ void DrawPage(QPainter& painter, const PreparedPage& page, double dotsPerMm) {
                 break;
             case ReportObject::Kind::Text:
             case ReportObject::Kind::Rich:
-                if (item.text && item.lineCount > 0) {
+                if (item.lines && item.lineCount > 0) {
                     painter.save();
                     painter.setClipRect(r);
                     painter.setPen(Qt::black);
-                    const double top = item.text->lineAt(item.firstLine).y();
+                    const TextLine& first = (*item.lines)[static_cast<size_t>(item.firstLine)];
+                    const TextLine& last = (*item.lines)[static_cast<size_t>(item.firstLine + item.lineCount - 1)];
+                    const double top = first.top * kDotsPerMm;
                     const QPointF origin(r.left() + kPadX * kDotsPerMm, r.top() + item.textOffset * kDotsPerMm - top);
-                    for (int i = item.firstLine; i < item.firstLine + item.lineCount; ++i)
-                        item.text->lineAt(i).draw(&painter, origin);
+                    if (item.text) {
+                        for (int i = item.firstLine; i < item.firstLine + item.lineCount; ++i)
+                            item.text->lineAt(i).draw(&painter, origin);
+                    } else if (item.rich) {
+                        // The lines of this page only: the document clipped to them.
+                        painter.translate(origin);
+                        const QRectF slice(0, top, r.width(), (last.bottom - first.top) * kDotsPerMm);
+                        painter.setClipRect(slice, Qt::IntersectClip);
+                        item.rich->drawContents(&painter, slice);
+                    }
                     painter.restore();
                 }
                 break;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <memory>
 #include <vector>
@@ -21,14 +22,23 @@ namespace tovk {
 
 class TReportBase;
 
+// One laid-out line of a text or rich object: mm from the text's top, and its text.
+struct TextLine {
+    double top = 0;
+    double bottom = 0;
+    QString text;
+};
+
 struct PreparedItem {
     ReportObject::Kind kind = ReportObject::Kind::Text;
     QRectF rect;  // mm on the page
     QString frame;
-    // Text: the laid-out text and the lines of it on this page.
-    std::shared_ptr<QTextLayout> text;
+    // Text and rich objects: every line of the object, and those on this page.
+    std::shared_ptr<const std::vector<TextLine>> lines;
     int firstLine = 0;
     int lineCount = 0;
+    std::shared_ptr<QTextLayout> text;             // a text object's layout
+    std::shared_ptr<QTextDocument> rich;           // a rich object's document
     double textOffset = 0;  // mm from the item's top to its first line
     std::shared_ptr<const QImage> picture;
 };

@@ -10,6 +10,7 @@
 
 #include "data/base/atomic_file.h"
 #include "data/globals.h"
+#include "data/gui/rtf.h"
 #include "data/ichild.h"
 #include "data/user_interaction.h"
 #include "reports/engine/report_template.h"
@@ -25,7 +26,8 @@ constexpr std::string_view kPrintFailed = "报表打印失败！";
 std::string FileNameOf(const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName().toStdString(); }
 
 // The notes templates of the tender folder take the window's rich texts into
-// "Rich1": a text object gets the plain text and a line break, printed as it stands.
+// "Rich1": a text object gets the plain text and a line break, printed as it stands;
+// a rich object the RTF, read into a document.
 void FillNotes(const TReportBase& report, ReportTemplate& tpl, IChildD& child) {
     const std::string folder = g_AppPath + std::string(kTenderReportFolder);
     const std::string ext(kReportTemplateExt);
@@ -33,9 +35,16 @@ void FillNotes(const TReportBase& report, ReportTemplate& tpl, IChildD& child) {
     const bool tender = report.TemplateFile() == folder + "表2-3 总说明" + ext;
     if (!filling && !tender) return;
     ReportObject* rich = tpl.FindObject("Rich1");
-    if (rich == nullptr || rich->kind != ReportObject::Kind::Text) return;
-    const TChildNotes notes = filling ? child.GetFillingNotes(true) : child.GetTenderNotes(true);
-    rich->text = TemplateText::Literal(notes.text + "\r\n");
+    if (rich == nullptr) return;
+    if (rich->kind == ReportObject::Kind::Text) {
+        const TChildNotes notes = filling ? child.GetFillingNotes(true) : child.GetTenderNotes(true);
+        rich->text = TemplateText::Literal(notes.text + "\r\n");
+    } else if (rich->kind == ReportObject::Kind::Rich) {
+        const TChildNotes notes = filling ? child.GetFillingNotes(false) : child.GetTenderNotes(false);
+        auto document = std::make_shared<QTextDocument>();
+        ReadRtf(notes.rtf, *document);
+        rich->rich = std::move(document);
+    }
 }
 
 QStringList DesignerNames(const TReportBase& report) {

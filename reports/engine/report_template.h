@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QRectF>
 #include <QString>
+#include <QTextDocument>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,8 +57,9 @@ struct ReportObject {
     bool grow = false;
     int decimals = -1;             // fixed decimals for numbers; -1 the general form
     bool hideNull = false;
-    // Run-time content of a picture (the watermark).
+    // Run-time content of a picture (the watermark) and of a rich object (the notes).
     std::shared_ptr<const QImage> picture;
+    std::shared_ptr<QTextDocument> rich;
 };
 
 struct ReportBand {

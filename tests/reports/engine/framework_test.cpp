@@ -4,12 +4,15 @@
 
 #include <QFile>
 #include <QPrinter>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <filesystem>
 
 #include "data/base/guid_util.h"
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/gui/fonts.h"
+#include "data/gui/rtf.h"
 #include "data/routines.h"
 #include "reports/data/report_classes.h"
 #include "reports/data/run_report.h"
@@ -63,6 +66,23 @@ const char* kBasicTemplate = R"(<report version="1">
 </report>
 )";
 
+// The same with a rich "Rich1".
+std::string RichTemplate() {
+    std::string t = kBasicTemplate;
+    const std::string text = R"(<text name="Rich1" rect="0 12 190 6" grow="true">模板说明</text>)";
+    t.replace(t.find(text), text.size(), R"(<rich name="Rich1" rect="0 12 190 6" grow="true">模板说明</rich>)");
+    return t;
+}
+
+std::string NotesRtf(const QString& text) {
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(text, bold);
+    return WriteRtf(doc);
+}
+
 class ReportRuns : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,6 +94,8 @@ protected:
         Info("工程名称", "某水库工程", "");
         child_.fillingNotes = "填表须知：单价含税";
         child_.tenderNotes = "总说明：工期一年";
+        child_.fillingNotesRtf = NotesRtf("填表须知（富文本）：单价含税");
+        child_.tenderNotesRtf = NotesRtf("总说明（富文本）：工期一年");
         before_ = SetReportRunner(nullptr);
         UsePrinters(pdf_);
     }
@@ -115,6 +137,7 @@ protected:
 
 struct RunCase {
     const char* label;
+    bool rich;  // the template's "Rich1" is a rich object
     bool tender;
     const char* name;
     const char* token;
@@ -127,15 +150,18 @@ struct RunCase {
 
 TEST_F(ReportRuns, CaseTable) {
     const std::vector<RunCase> cases = {
-        {"token jbxx, preview, print from it: the dialog", true, "表1-1 封面", "jbxx", 0, -1, true,
+        {"token jbxx, preview, print from it: the dialog", false, true, "表1-1 封面", "jbxx", 0, -1, true,
          {"Preview 1", "AskPrinter"}, "工程名称：某水库工程"},
-        {"sequence 0 asks for the printer", false, "表1-1 封面", "JBXX", 1, 0, false, {"AskPrinter"}, "工程信息表"},
-        {"sequence 1 does not", false, "表1-1 封面", "JBXX", 1, 1, false, {}, "第1页共1页"},
-        {"filling notes through the fallback", true, "表2-2 填表说明", nullptr, 1, 1, false, {}, "填表须知:单价含税"},
-        {"tender notes, preview, print from it: no dialog", true, "表2-3 总说明", "JBXXEX", 0, -1, true, {"Preview 1"},
+        {"sequence 0 asks for the printer", false, false, "表1-1 封面", "JBXX", 1, 0, false, {"AskPrinter"}, "工程信息表"},
+        {"sequence 1 does not", false, false, "表1-1 封面", "JBXX", 1, 1, false, {}, "第1页共1页"},
+        {"filling notes through the fallback", false, true, "表2-2 填表说明", nullptr, 1, 1, false, {}, "填表须知:单价含税"},
+        {"rich filling notes through the fallback", true, true, "表2-2 填表说明", nullptr, 1, 1, false, {},
+         "填表须知（富文本）：单价含税"},
+        {"rich tender notes", true, true, "表2-3 总说明", "JBXXEX", 1, 1, false, {}, "总说明（富文本）：工期一年"},
+        {"tender notes, preview, print from it: no dialog", false, true, "表2-3 总说明", "JBXXEX", 0, -1, true, {"Preview 1"},
          "总说明:工期一年"},
-        {"JBXXEX beside a bid template: Rich1 unchanged", false, "表2-2 填表说明", "JBXXEX", 1, 1, false, {}, "模板说明"},
-        {"mode 2: nothing", true, "表1-1 封面", "JBXX", 2, 1, false, {}, nullptr},
+        {"JBXXEX beside a bid template: Rich1 unchanged", false, false, "表2-2 填表说明", "JBXXEX", 1, 1, false, {}, "模板说明"},
+        {"mode 2: nothing", false, true, "表1-1 封面", "JBXX", 2, 1, false, {}, nullptr},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -143,7 +169,7 @@ TEST_F(ReportRuns, CaseTable) {
         recording_.printFromPreview = c.printFromPreview;
         QFile::remove(pdf_);
         UsePrinters(pdf_);
-        Write(c.tender ? "招标报表" : "投标报表", c.name, kBasicTemplate, c.token);
+        Write(c.tender ? "招标报表" : "投标报表", c.name, c.rich ? RichTemplate() : kBasicTemplate, c.token);
         if (c.tender)
             Printer().RunTenderReport(c.name, c.mode, c.sequence);
         else

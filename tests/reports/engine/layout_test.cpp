@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QPrinter>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "data/base/guid_util.h"
 #include "data/gui/fonts.h"
@@ -201,6 +203,32 @@ TEST_F(ReportLayout, PrintsIntoPdf) {
     EXPECT_TRUE(text.contains("第1页共3页")) << text.left(300).toStdString();
     EXPECT_TRUE(text.contains("材料60630")) << text.right(300).toStdString();
     EXPECT_TRUE(PdfImages(pdf).isEmpty());
+}
+
+// A rich object taller than a page slices across pages at line boundaries: every line
+// once, in order, the column header above each slice.
+TEST_F(ReportLayout, RichTextAcrossPages) {
+    TReportBase report;
+    report.DataSet().Open();
+    ReportTemplate tpl = Tpl(
+        "<band kind=\"columnHeader\" height=\"8\"><text rect=\"0 0 100 8\">说明</text></band>"
+        "<band kind=\"summary\" height=\"10\"><rich name=\"Rich1\" rect=\"0 0 190 10\" grow=\"true\"/></band>" +
+        kFooter);
+    auto doc = std::make_shared<QTextDocument>();
+    QTextCursor cursor(doc.get());
+    QStringList paragraphs;
+    for (int i = 1; i <= 120; ++i) paragraphs << QString("第%1条 投标人应按招标文件的要求填写。").arg(i);
+    cursor.insertText(paragraphs.join('\n'));
+    tpl.FindObject("rich1")->rich = doc;
+    const PreparedReport prepared = LayoutReport(tpl, report);
+    ASSERT_GE(prepared.pages.size(), 2u);
+    QStringList seen;
+    for (const PreparedPage& page : prepared.pages) {
+        const QStringList texts = page.Texts();
+        EXPECT_EQ(texts.first(), "说明");
+        for (const QString& t : texts.mid(1, texts.size() - 2)) seen << t.split('\n');
+    }
+    EXPECT_EQ(seen, paragraphs);
 }
 
 TEST_F(ReportLayout, FontsAreSubstituted) {

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -15,6 +17,7 @@
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/gui/fonts.h"
+#include "data/gui/rtf.h"
 #include "data/routines.h"
 #include "reports/data/report_classes.h"
 #include "reports/data/report_factory.h"
@@ -102,6 +105,7 @@ TEST_F(ShippedReports, LintAgainstTablesAndData) {
         EXPECT_EQ(notes, s.folder == "招标报表" && (s.name == "表2-2 填表说明" || s.name == "表2-3 总说明"));
         if (notes) {
             ASSERT_NE(tpl.FindObject("Rich1"), nullptr);
+            EXPECT_EQ(tpl.FindObject("Rich1")->kind, ReportObject::Kind::Rich);
         }
 
         // The title table of the folder has this title, for a class of the same kind.
@@ -173,6 +177,12 @@ void Populate(TYQDataBase& db) {
     gx.Name.set("破碎甲");
 }
 
+std::string NotesRtf(const QString& text) {
+    QTextDocument doc;
+    QTextCursor(&doc).insertText(text);
+    return WriteRtf(doc);
+}
+
 class NoUi : public ReportUi {
 public:
     void Preview(const PreparedReport&, const std::function<bool()>&) override {}
@@ -212,6 +222,8 @@ TEST_F(ShippedReports, RegisteredTemplatesPrint) {
     FakeChild child;
     child.fillingNotes = "填表须知甲";
     child.tenderNotes = "总说明甲";
+    child.fillingNotesRtf = NotesRtf("填表须知甲");
+    child.tenderNotesRtf = NotesRtf("总说明甲");
     FakeInteraction ui;
     NoUi noUi;
     const std::string savedAppPath = g_AppPath;
