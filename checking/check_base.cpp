@@ -69,7 +69,7 @@ std::unique_ptr<TCheckBase> TCheckFactory::CreateCheck(const std::string& checkT
                                                        IChildD* child) const {
     for (const Pair& p : pairs_)
         if (p.Name == checkType) return p.CheckClass(item, child);
-    throw TCheckError("CheckType [" + checkType + "] not exist.");
+    throw TCheckError("检查类型[" + checkType + "]不存在。");
 }
 
 TCheckFactory& CheckFactory() {

@@ -61,7 +61,7 @@ public:
     // Appends a pair; repeated names are not checked.
     void RegisterCheck(const std::string& name, TCheckClass checkClass);
     // A new rule of the first pair whose key equals checkType exactly (letter case and
-    // blanks count); TCheckError "CheckType [<checkType>] not exist." when none.
+    // blanks count); TCheckError "检查类型[<checkType>]不存在。" when none.
     std::unique_ptr<TCheckBase> CreateCheck(const std::string& checkType, const TCheckConfigItem* item,
                                             IChildD* child) const;
     const std::vector<Pair>& Pairs() const { return pairs_; }

@@ -6,8 +6,9 @@
 
 namespace tovk {
 
-ListIndexError::ListIndexError(int32_t index)
-    : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")") {}
+ListIndexError::ListIndexError(int32_t index, int32_t count)
+    : std::out_of_range("行号超出表的范围：表中没有第" + std::to_string(int64_t{index} + 1) + "行（共" +
+                        std::to_string(count) + "行）") {}
 
 // ---- TDataItem ----
 
@@ -59,14 +60,14 @@ int64_t TDataList::DataSize() const {
 int32_t TDataList::Add() { return Insert(Count()); }
 
 int32_t TDataList::Insert(int32_t index) {
-    if (index < 0 || index > Count()) throw ListIndexError(index);
+    if (index < 0 || index > Count()) throw ListIndexError(index, Count());
     std::unique_ptr<TDataItem> item = NewItem();
     items_.insert(items_.begin() + index, std::move(item));
     return index;
 }
 
 void TDataList::Delete(int32_t index) {
-    if (index < 0 || index >= Count()) throw ListIndexError(index);
+    if (index < 0 || index >= Count()) throw ListIndexError(index, Count());
     items_.erase(items_.begin() + index);
 }
 
@@ -85,7 +86,7 @@ int32_t TDataList::IndexOfData(const void* data) const {
 }
 
 TDataItem* TDataList::Item(int32_t index) const {
-    if (index < 0 || index >= Count()) throw ListIndexError(index);
+    if (index < 0 || index >= Count()) throw ListIndexError(index, Count());
     return items_[static_cast<size_t>(index)].get();
 }
 

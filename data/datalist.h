@@ -32,9 +32,10 @@ namespace tovk {
 class TDataList;
 
 // The list's index error: an index outside the valid range; nothing was changed.
+// The message counts rows from 1, as the user sees them.
 class ListIndexError : public std::out_of_range {
 public:
-    explicit ListIndexError(int32_t index);
+    ListIndexError(int32_t index, int32_t count);
 };
 
 class TDataItem {

@@ -110,7 +110,7 @@ void AppendLog(std::string_view message, LogClock clock) {
 
     std::string path = g_AppPath + "Log.txt";
     if (int err = AppendToFile(path, gbk); err != 0)
-        throw std::system_error(err, std::generic_category(), "cannot write " + path);
+        throw std::system_error(err, std::generic_category(), "无法写入日志文件[" + path + "]");
 }
 
 }  // namespace tovk

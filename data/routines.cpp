@@ -67,7 +67,7 @@ std::string ReverseText(std::string_view text) { return std::string(text.rbegin(
 
 std::string MoneyToChineseUpper(double amount) {
     if (!std::isfinite(amount) || std::fabs(amount) >= 1e16)
-        throw ConvertError("amount out of range for capital numerals");
+        throw ConvertError("金额" + FormatNumber(amount) + "超出大写金额的范围");
     // The amount in cents. x * 100 is exact in long double (53 + 7 bits), so the
     // rounding sees the true binary value; halves go away from zero.
     long double centsL = std::roundl(static_cast<long double>(amount) * 100.0L);
@@ -117,7 +117,7 @@ std::string MoneyToChineseUpper(double amount) {
 }
 
 std::string FormatRound2(int digit, double value) {
-    if (!std::isfinite(value)) throw ConvertError("not a number");
+    if (!std::isfinite(value)) throw ConvertError("数值" + FormatNumber(value) + "无效，无法取整");
     long double r;
     if (digit <= 0) {
         // Exact for |digit| <= 3: the product keeps every bit of the binary value.

@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "data/archive.h"
 #include "data/cgs.h"
 #include "data/globals.h"
 #include "data/gui/fonts.h"
@@ -25,11 +24,6 @@ namespace tovk {
 
 namespace {
 
-void ErrorLine(const std::string& text) {
-    std::fputs(("tovk: " + text + "\n").c_str(), stderr);
-    std::fflush(stderr);
-}
-
 // With TOVK_REPORT_STARTUP set, one line on stdout once the main window is shown,
 // so that tests of the real program can see the side and the title it started with.
 void ReportStartup() {
@@ -40,27 +34,6 @@ void ReportStartup() {
     std::fflush(stdout);
 }
 
-// The start-up procedure: folders, then the start-up archive into the work folder.
-bool InitProgramFolder(const std::string& appDir) {
-    if (!InitApplicationPaths(appDir)) {
-        ErrorLine("无法建立工作目录 " + g_WorkPath);
-        return false;
-    }
-    const std::string archive = g_AppPath + "setinfo";
-    std::error_code ec;
-    if (!std::filesystem::exists(archive, ec)) return true;
-    std::string error;
-    switch (UnpackStartupArchive(archive, g_WorkPath, kStartupArchivePassword, &error)) {
-        case StartupArchiveStatus::Extracted:
-        case StartupArchiveStatus::NoEntries:
-            return true;
-        case StartupArchiveStatus::Failed:
-            break;
-    }
-    ErrorLine("无法解开启动设置文件 setinfo" + (error.empty() ? std::string() : "：" + error));
-    return false;
-}
-
 }  // namespace
 
 int RunProgram(int argc, char** argv, const ProgramOptions& options) {
@@ -68,15 +41,8 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
 
     SingleInstanceLock lock;
     std::string lockError;
-    switch (lock.Acquire(&lockError)) {
-        case SingleInstanceLock::Result::Acquired:
-            break;
-        case SingleInstanceLock::Result::HeldElsewhere:
-            return 0;
-        case SingleInstanceLock::Result::Failed:
-            ErrorLine(lockError);
-            return 1;
-    }
+    const SingleInstanceLock::Result locked = lock.Acquire(&lockError);
+    if (locked == SingleInstanceLock::Result::HeldElsewhere) return 0;
 
     QApplication app(argc, argv);
     InstallFontSubstitutions();
@@ -86,7 +52,12 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
         ~Uninstall() { SetUserInteraction(nullptr); }
     } uninstall;
 
-    if (!InitProgramFolder(ToUtf8(QCoreApplication::applicationDirPath()))) return 1;
+    // A start that cannot go on says why on stderr and in a message box, then ends.
+    if (locked == SingleInstanceLock::Result::Failed) {
+        ReportStartFailure("无法确认程序是否已在运行，程序无法启动：" + lockError);
+        return 1;
+    }
+    if (!StartProgramFolder(ToUtf8(QCoreApplication::applicationDirPath()), kStartupArchivePassword)) return 1;
 
     auto splash = std::make_unique<Tfm_start>();
     splash->show();

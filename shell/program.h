@@ -4,7 +4,8 @@
 //   -> QApplication -> InitApplicationPaths and the start-up archive
 //   -> splash shown and painted -> a wait without event processing
 //   -> main window -> splash freed -> event loop -> lock released.
-// An unreadable start-up archive ends the start: one message on stderr, exit code 1.
+// A start that cannot go on (no lock, no work folder, an unreadable start-up
+// archive) ends after its message, on stderr and in a message box: exit code 1.
 #include <chrono>
 
 namespace tovk {

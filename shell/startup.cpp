@@ -1,13 +1,37 @@
 #include "shell/startup.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "data/archive.h"
 #include "data/base/atomic_file.h"
 #include "data/base/number.h"
+#include "data/user_interaction.h"
 #include "shell/version.h"
 
 namespace tovk {
+
+void ReportStartFailure(const std::string& text) {
+    std::fputs(("tovk: " + text + "\n").c_str(), stderr);
+    std::fflush(stderr);
+    ShowInfo(text, "提示");
+}
+
+bool StartProgramFolder(const std::string& appDir, std::string_view password, std::string* message) {
+    auto fail = [message](const std::string& text) {
+        if (message) *message = text;
+        ReportStartFailure(text);
+        return false;
+    };
+    if (!InitApplicationPaths(appDir)) return fail("无法建立工作目录[" + g_WorkPath + "]，程序无法启动");
+    const std::string archive = g_AppPath + "setinfo";
+    std::error_code ec;
+    if (!std::filesystem::exists(archive, ec)) return true;
+    std::string error;
+    if (UnpackStartupArchive(archive, g_WorkPath, password, &error) != StartupArchiveStatus::Failed) return true;
+    return fail("无法解开启动设置文件[" + archive + "]，程序无法启动" + (error.empty() ? std::string() : "：" + error));
+}
 
 namespace {
 std::string& TitleStore() {

@@ -10,6 +10,18 @@
 
 namespace tovk {
 
+// The start-up procedure: the program folder appDir, the work folder and its Temp
+// folder (created when missing), then the start-up archive "setinfo" of the program
+// folder, when there is one, unpacked into the work folder with password. When a
+// folder cannot be created or the archive cannot be unpacked, the start ends: the
+// message says what failed and on which path, is reported (ReportStartFailure) and
+// given in *message; the result is false.
+bool StartProgramFolder(const std::string& appDir, std::string_view password, std::string* message = nullptr);
+
+// Why the start ends: one line "tovk: <text>" on stderr, then the text in a message
+// box (caption "提示"), so that a person who started the program sees it.
+void ReportStartFailure(const std::string& text);
+
 // The application title: the program's name until the start-up settings or
 // Version.ini give another.
 const std::string& AppTitle();

@@ -25,9 +25,9 @@ AtomicFile::AtomicFile(std::filesystem::path target, WriteFn write)
 
 AtomicFile::~AtomicFile() { Abandon(); }
 
-bool AtomicFile::Fail(std::string what, int err) {
+bool AtomicFile::Fail(std::string_view before, std::string_view after, int err) {
     failed_ = true;
-    error_ = what + ": " + target_.string() + ": " + ErrText(err);
+    error_ = std::string(before) + "[" + target_.string() + "]" + std::string(after) + "：" + ErrText(err);
     return false;
 }
 
@@ -47,51 +47,51 @@ bool AtomicFile::Open() {
             error_.clear();
             return true;
         }
-        if (errno != EEXIST) return Fail("cannot create a temporary file", errno);
+        if (errno != EEXIST) return Fail("无法为文件", "创建临时文件", errno);
     }
-    return Fail("cannot create a temporary file", EEXIST);
+    return Fail("无法为文件", "创建临时文件", EEXIST);
 }
 
 bool AtomicFile::Usable() {
-    if (!fd_.Valid() && !failed_) Fail("file not open", EBADF);
+    if (!fd_.Valid() && !failed_) Fail("文件", "没有打开", EBADF);
     return !failed_ && fd_.Valid();
 }
 
 bool AtomicFile::Write(const void* data, size_t size) {
     if (!Usable()) return false;
-    if (map_) return Fail("cannot write", EINVAL);  // the content is written through the mapping
+    if (map_) return Fail("写入文件", "失败", EINVAL);  // the content is written through the mapping
     int err = WriteAll(fd_.Get(), data, size, write_, &size_);
-    return err == 0 || Fail("cannot write", err);
+    return err == 0 || Fail("写入文件", "失败", err);
 }
 
 bool AtomicFile::WriteAt(uint64_t offset, const void* data, size_t size) {
     if (!Usable()) return false;
-    if (offset + size > size_) return Fail("cannot write", EINVAL);
+    if (offset + size > size_) return Fail("写入文件", "失败", EINVAL);
     int err = PwriteAll(fd_.Get(), data, size, offset);
-    return err == 0 || Fail("cannot write", err);
+    return err == 0 || Fail("写入文件", "失败", err);
 }
 
 uint8_t* AtomicFile::Map(uint64_t size) {
     if (!Usable()) return nullptr;
     if (size_ != 0 || map_) {
-        Fail("cannot map", EINVAL);
+        Fail("无法为文件", "分配写入空间", EINVAL);
         return nullptr;
     }
     if (size == 0) return nullptr;
     if (size > SIZE_MAX) {
-        Fail("cannot map", EFBIG);
+        Fail("无法为文件", "分配写入空间", EFBIG);
         return nullptr;
     }
     // The blocks are allocated at once (fewer and larger allocations than page by page
     // through the mapping); a file system that cannot still gets the size.
     if (::fallocate(fd_.Get(), 0, 0, static_cast<off_t>(size)) != 0 &&
         ::ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0) {
-        Fail("cannot write", errno);
+        Fail("写入文件", "失败", errno);
         return nullptr;
     }
     void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd_.Get(), 0);
     if (p == MAP_FAILED) {
-        Fail("cannot map", errno);
+        Fail("无法为文件", "分配写入空间", errno);
         return nullptr;
     }
     map_ = p;
@@ -123,23 +123,23 @@ bool AtomicFile::Commit() {
     if (readOnly_) {
         struct stat st {};
         if (::fstat(fd_.Get(), &st) != 0 || ::fchmod(fd_.Get(), st.st_mode & 07555) != 0) {
-            Fail("cannot set permissions", errno);
+            Fail("无法设置文件", "的只读属性", errno);
             Abandon();
             return false;
         }
     }
     if (sync_ && RetryOnEintr([&] { return ::fsync(fd_.Get()); }) != 0) {
-        Fail("cannot flush", errno);
+        Fail("无法把文件", "写入磁盘", errno);
         Abandon();
         return false;
     }
     if (int err = fd_.Close(); err != 0) {
-        Fail("cannot close", err);
+        Fail("关闭文件", "失败", err);
         Abandon();
         return false;
     }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        Fail("cannot replace", errno);
+        Fail("无法用新内容替换文件", "", errno);
         Abandon();
         return false;
     }

@@ -52,11 +52,14 @@ public:
     // Closes and removes the temporary file; the target is untouched.
     void Abandon();
 
+    // What failed, in Chinese, with the target's path and the system's error text:
+    // "写入文件[<path>]失败：No space left on device".
     const std::string& Error() const { return error_; }
     const std::filesystem::path& TempPath() const { return temp_; }
 
 private:
-    bool Fail(std::string what, int err);
+    // Records the error before + "[" + target + "]" + after + "：" + system text.
+    bool Fail(std::string_view before, std::string_view after, int err);
     bool Usable();
 
     std::filesystem::path target_;

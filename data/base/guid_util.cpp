@@ -99,7 +99,7 @@ bool TryStringToGuid(std::string_view t, Guid& out) {
 
 Guid StringToGuid(std::string_view text) {
     Guid g;
-    if (!TryStringToGuid(text, g)) throw ConvertError("'" + std::string(text) + "' is not a valid GUID");
+    if (!TryStringToGuid(text, g)) throw ConvertError("[" + std::string(text) + "]不是有效的GUID");
     return g;
 }
 

@@ -223,7 +223,7 @@ std::string IniFile::Bytes() const {
 
 bool IniFile::Save(std::string* error, WriteFn write) {
     if (path_.empty()) {
-        if (error) *error = "ini file has no path";
+        if (error) *error = "配置文件没有文件名，无法保存";
         return false;
     }
     if (!WriteFileAtomic(path_, Bytes(), error, write)) return false;

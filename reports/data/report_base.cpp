@@ -25,12 +25,12 @@ bool SameAscii(std::string_view a, std::string_view b) {
 
 double ArgNumber(const std::string& text) {
     if (auto v = ParseNumber(text)) return *v;
-    throw ConvertError("'" + text + "' is not a valid floating point value");
+    throw ConvertError("报表函数的参数[" + text + "]不是有效的数值");
 }
 
 int ArgInt(const std::string& text) {
     if (auto v = ParseInt32(text)) return *v;
-    throw ConvertError("'" + text + "' is not a valid integer value");
+    throw ConvertError("报表函数的参数[" + text + "]不是有效的整数");
 }
 
 }  // namespace

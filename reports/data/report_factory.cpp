@@ -16,7 +16,7 @@ int32_t TReportFactory::IndexOf(std::string_view token) const {
 
 std::unique_ptr<TReportBase> TReportFactory::CreateReport(std::string_view token) const {
     const int32_t i = IndexOf(token);
-    if (i < 0) throw ReportFactoryError("Impl [" + std::string(token) + "] not exist.");
+    if (i < 0) throw ReportFactoryError("报表类型[" + std::string(token) + "]不存在。");
     return pairs_[static_cast<size_t>(i)].create();
 }
 

@@ -42,7 +42,7 @@ public:
     // The index of the first entry whose token equals token exactly; -1 when none.
     int32_t IndexOf(std::string_view token) const;
     // A new report of the first entry whose token equals token exactly (case
-    // sensitive); raises ReportFactoryError "Impl [<token>] not exist." otherwise.
+    // sensitive); raises ReportFactoryError "报表类型[<token>]不存在。" otherwise.
     std::unique_ptr<TReportBase> CreateReport(std::string_view token) const;
 
 private:

@@ -171,7 +171,7 @@ TEST_F(CheckRunTest, UnknownKeyLastStopsTheRunBeforeTheCalculators) {
         Check();
         ADD_FAILURE() << "no exception";
     } catch (const TCheckError& e) {
-        EXPECT_STREQ(e.what(), "CheckType [NOPE] not exist.");
+        EXPECT_STREQ(e.what(), "检查类型[NOPE]不存在。");
     }
     EXPECT_EQ(g_ran, (std::vector<std::string>{"SPY vars busy", "SPY2 vars busy"}));
     EXPECT_TRUE(g_CalculatorManager->FindVariable("OLD"));  // Calculate did not run
@@ -183,7 +183,7 @@ TEST_F(CheckRunTest, UnknownKeyLastStopsTheRunBeforeTheCalculators) {
 TEST_F(CheckRunTest, KeysAreExactInTheRegistry) {
     for (const char* item : {"<I CheckType=\" SPY\"/>", "<I/>"}) {
         WriteRules(std::string("<Config>") + item + "</Config>");
-        std::string expected = std::string(item) == "<I/>" ? "CheckType [] not exist." : "CheckType [ SPY] not exist.";
+        std::string expected = std::string(item) == "<I/>" ? "检查类型[]不存在。" : "检查类型[ SPY]不存在。";
         try {
             Check();
             ADD_FAILURE() << item;

@@ -56,7 +56,7 @@ TEST(CheckFactory, FirstExactKeyWins) {
             f.CreateCheck(key, &item, nullptr);
             ADD_FAILURE() << key;
         } catch (const TCheckError& e) {
-            EXPECT_EQ(std::string(e.what()), "CheckType [" + std::string(key) + "] not exist.");
+            EXPECT_EQ(std::string(e.what()), "检查类型[" + std::string(key) + "]不存在。");
         }
     }
 }

@@ -1,6 +1,9 @@
 // Globals: folders, the switches of Config.ini and Setting.ini, the log, kind codes.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 
 #include "data/globals.h"
@@ -62,7 +65,12 @@ TEST(Globals, AppendLogWritesStampedGbkLines) {
     // A Log.txt that cannot be opened for writing: the error reaches the caller.
     std::filesystem::remove(tmp / "Log.txt");
     std::filesystem::create_directory(tmp / "Log.txt");
-    EXPECT_THROW(AppendLog("x", &FixedClock), std::system_error);
+    try {
+        AppendLog("x", &FixedClock);
+        ADD_FAILURE() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(std::string(e.what()), "无法写入日志文件[" + g_AppPath + "Log.txt]: " + std::strerror(EISDIR));
+    }
 }
 
 TEST(Globals, NodeKindAbbrev) {

@@ -48,7 +48,12 @@ TEST(MoneyToChineseUpper, Table) {
 }
 
 TEST(MoneyToChineseUpper, OutOfRangeRaisesConversionError) {
-    EXPECT_THROW(MoneyToChineseUpper(1e16), ConvertError);
+    try {
+        MoneyToChineseUpper(1e16);
+        ADD_FAILURE() << "no error";
+    } catch (const ConvertError& e) {
+        EXPECT_STREQ(e.what(), "金额1E16超出大写金额的范围");
+    }
     EXPECT_THROW(MoneyToChineseUpper(-1e16), ConvertError);
     EXPECT_THROW(MoneyToChineseUpper(std::numeric_limits<double>::quiet_NaN()), ConvertError);
 }

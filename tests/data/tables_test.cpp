@@ -203,6 +203,11 @@ TEST(Lists, OutOfRangeThrowsAndChangesNothing) {
     EXPECT_THROW(list.Insert(-1), ListIndexError);
     EXPECT_THROW(list.Items(2), ListIndexError);
     EXPECT_EQ(list.Count(), 2);
+    try {
+        list.Delete(2);
+    } catch (const ListIndexError& e) {
+        EXPECT_STREQ(e.what(), "行号超出表的范围：表中没有第3行（共2行）");
+    }
     EXPECT_EQ(list.Items(0)->Bytes(), a);
 }
 

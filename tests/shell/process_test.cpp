@@ -155,17 +155,23 @@ TEST_F(Program, SideFromTheStartupArchive) {
 }
 
 TEST_F(Program, WrongArchivePasswordEndsTheStart) {
+    // The message goes to stderr, then into a message box that holds the start until
+    // it is closed; the main window never comes.
     WriteSetinfo(kProjectZipSignatures, "WrongPassword1", "[setting]\nmakside=1\n");
     QProcess* p = Start();
-    ASSERT_TRUE(p->waitForFinished(kStartTimeoutMs));
-    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(p->exitCode(), 0);
-    EXPECT_TRUE(p->readAllStandardOutput().isEmpty());  // never started
-    const std::string err = p->readAllStandardError().toStdString();
-    const std::string message = "tovk: 无法解开启动设置文件 setinfo";
+    const std::string message = "tovk: 无法解开启动设置文件[";
+    std::string err;
+    QElapsedTimer t;
+    t.start();
+    while (err.find('\n') == std::string::npos && p->state() != QProcess::NotRunning && t.elapsed() < kStartTimeoutMs) {
+        p->waitForReadyRead(200);
+        err += p->readAllStandardError().toStdString();
+    }
     size_t at = err.find(message);
     ASSERT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find(message, at + 1), std::string::npos);
     EXPECT_EQ(err.find("WrongPassword1"), std::string::npos);
     EXPECT_EQ(err.find(kStartupArchivePassword), std::string::npos);
+    EXPECT_FALSE(p->waitForFinished(1000)) << "ended without waiting for the message box";
+    EXPECT_TRUE(p->readAllStandardOutput().isEmpty());  // never started
 }

@@ -11,8 +11,10 @@
 #include "data/base/gbk.h"
 #include "data/base/ini_file.h"
 #include "data/base/number.h"
+#include "data/base/zip_container.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
+#include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/temp_dir.h"
 
@@ -90,6 +92,34 @@ TEST(StartSettings, TakeStartFilesReadsAndDeletesThem) {
     EXPECT_EQ(AppTitle(), kDefaultAppTitle);
 }
 
+// A start-up procedure that cannot go on tells the person who started the program:
+// the message names what failed and the path, in a message box.
+TEST(StartSettings, FailedStartIsShown) {
+    GlobalsGuard globals;
+    tovk::testing::FakeInteraction ui;
+    TempDir app;
+    EXPECT_TRUE(StartProgramFolder(app.path().string(), "Password123456"));  // no setinfo
+    EXPECT_TRUE(ui.Messages().empty());
+
+    WriteBytes(app / "setinfo.ini", "[setting]\r\nmakside=1\r\n");
+    ZipWriter zip(app / "setinfo", kProjectZipSignatures, "OtherPassword1");
+    ASSERT_TRUE(zip.AddFile(app / "setinfo.ini", "setinfo.ini")) << zip.Error();
+    ASSERT_TRUE(zip.Finish()) << zip.Error();
+    std::string message;
+    EXPECT_FALSE(StartProgramFolder(app.path().string(), "Password123456", &message));
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].caption, "提示");
+    EXPECT_EQ(ui.Messages()[0].text, message);
+    EXPECT_EQ(message.rfind("无法解开启动设置文件[" + g_AppPath + "setinfo]，程序无法启动", 0), 0u) << message;
+    EXPECT_EQ(message.find("Password123456"), std::string::npos);
+
+    TempDir blocked;
+    WriteBytes(blocked / "我的工程", "a file where the work folder goes");
+    EXPECT_FALSE(StartProgramFolder(blocked.path().string(), "Password123456", &message));
+    EXPECT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(message, "无法建立工作目录[" + g_WorkPath + "]，程序无法启动");
+}
+
 TEST(StartSettings, Other3NeedsExactlyThreeParts) {
     using L = std::array<std::string, 3>;
     EXPECT_EQ(SplitOther3(" 公司 $ 电话 $地址 "), (L{"公司", "电话", "地址"}));
@@ -157,6 +187,6 @@ TEST(SingleInstance, FallbackPathAndNoSymlinks) {
     SingleInstanceLock lock;
     std::string error;
     EXPECT_EQ(lock.Acquire(&error), SingleInstanceLock::Result::Failed);
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.rfind("无法打开锁文件[" + (tmp / "tovk.lock").string() + "]：", 0), 0u) << error;
     EXPECT_FALSE(std::filesystem::exists(tmp / "elsewhere"));
 }

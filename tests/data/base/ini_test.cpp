@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -234,13 +235,29 @@ TEST(IniFile, FailedSaveLeavesFileUnchanged) {
     ini.WriteBool("Other", "HasBRate", true);
     std::string error;
     EXPECT_FALSE(ini.Save(&error, &FailingWrite));
-    EXPECT_NE(error.find("Config.ini"), std::string::npos) << error;
+    EXPECT_EQ(error, "写入文件[" + path.string() + "]失败：" + std::strerror(ENOSPC));
     EXPECT_EQ(ReadBytes(path), before);
     // No temporary file is left behind.
     size_t files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++files;
     EXPECT_EQ(files, 1u);
     EXPECT_TRUE(ini.Modified());
+}
+
+// Errors of a save say in Chinese what failed and on which file; the system's text
+// follows as the detail.
+TEST(IniFile, SaveErrorsNameTheFile) {
+    TempDir dir;
+    IniFile noFolder(dir / "missing" / "Config.ini");
+    noFolder.WriteBool("Other", "MustFix", true);
+    std::string error;
+    EXPECT_FALSE(noFolder.Save(&error));
+    EXPECT_EQ(error, "无法为文件[" + (dir / "missing" / "Config.ini").string() + "]创建临时文件：" +
+                         std::strerror(ENOENT));
+
+    IniFile inMemory = IniFile::FromBytes("[S]\r\n");
+    EXPECT_FALSE(inMemory.Save(&error));
+    EXPECT_EQ(error, "配置文件没有文件名，无法保存");
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST(ReportFactory, TableAndLookup) {
         g_ReportFactory.CreateReport("X");
         ADD_FAILURE() << "no exception";
     } catch (const ReportFactoryError& e) {
-        EXPECT_STREQ(e.what(), "Impl [X] not exist.");
+        EXPECT_STREQ(e.what(), "报表类型[X]不存在。");
     }
     EXPECT_THROW(g_ReportFactory.CreateReport("jbxx"), ReportFactoryError);
 }
@@ -254,7 +254,12 @@ TEST(ReportUserFunctions, RoundToAndRMB) {
     std::string out = "unchanged";
     EXPECT_FALSE(ReportUserFunction("Other", {"1"}, out));
     EXPECT_EQ(out, "unchanged");
-    EXPECT_THROW(ReportUserFunction("RMB", {"abc"}, out), ConvertError);
+    try {
+        ReportUserFunction("RMB", {"abc"}, out);
+        ADD_FAILURE() << "no error";
+    } catch (const ConvertError& e) {
+        EXPECT_STREQ(e.what(), "报表函数的参数[abc]不是有效的数值");
+    }
     EXPECT_THROW(ReportUserFunction("RoundTo", {"1", "2.5"}, out), ConvertError);
     EXPECT_THROW(ReportUserFunction("RoundTo", {"1", ""}, out), ConvertError);
 }
