@@ -74,12 +74,12 @@ bool AtomicFile::WriteAt(uint64_t offset, const void* data, size_t size) {
 uint8_t* AtomicFile::Map(uint64_t size) {
     if (!Usable()) return nullptr;
     if (size_ != 0 || map_) {
-        Fail("无法为文件", "分配写入空间", EINVAL);
+        Fail("无法把文件", "映射到内存", EINVAL);
         return nullptr;
     }
     if (size == 0) return nullptr;
     if (size > SIZE_MAX) {
-        Fail("无法为文件", "分配写入空间", EFBIG);
+        Fail("无法把文件", "映射到内存", EFBIG);
         return nullptr;
     }
     // The blocks are allocated at once (fewer and larger allocations than page by page
@@ -91,7 +91,7 @@ uint8_t* AtomicFile::Map(uint64_t size) {
     }
     void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd_.Get(), 0);
     if (p == MAP_FAILED) {
-        Fail("无法为文件", "分配写入空间", errno);
+        Fail("无法把文件", "映射到内存", errno);
         return nullptr;
     }
     map_ = p;
