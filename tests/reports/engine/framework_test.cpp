@@ -135,6 +135,11 @@ protected:
     IReportRunner* before_ = nullptr;
 };
 
+// A template whose expression on line 7 does not parse.
+const char* kBrokenTemplate = "<report version=\"1\">\n\n\n\n\n<band kind=\"title\" height=\"5\">\n"
+                              "<text rect=\"0 0 10 5\">[Dataset.a +]</text></band></report>\n";
+const char* kMissing = "";  // no template file
+
 struct RunCase {
     const char* label;
     bool rich;  // the template's "Rich1" is a rich object
@@ -146,9 +151,17 @@ struct RunCase {
     bool printFromPreview;
     std::vector<std::string> calls;  // of the recording UI
     const char* pdfHolds;            // nullptr: no PDF written
+    // Optional: the template text (kBasicTemplate when null), maintenance mode, a
+    // printer that cannot begin, the message shown (its beginning), the outcome.
+    const char* templateText = nullptr;
+    bool maintenance = false;
+    bool badPrinter = false;
+    std::string message = {};
+    bool ran = true;
 };
 
 TEST_F(ReportRuns, CaseTable) {
+    const std::string tenderFolder = g_AppPath + "招标报表/";
     const std::vector<RunCase> cases = {
         {"token jbxx, preview, print from it: the dialog", false, true, "表1-1 封面", "jbxx", 0, -1, true,
          {"Preview 1", "AskPrinter"}, "工程名称：某水库工程"},
@@ -161,54 +174,78 @@ TEST_F(ReportRuns, CaseTable) {
         {"tender notes, preview, print from it: no dialog", false, true, "表2-3 总说明", "JBXXEX", 0, -1, true, {"Preview 1"},
          "总说明:工期一年"},
         {"JBXXEX beside a bid template: Rich1 unchanged", false, false, "表2-2 填表说明", "JBXXEX", 1, 1, false, {}, "模板说明"},
-        {"mode 2: nothing", false, true, "表1-1 封面", "JBXX", 2, 1, false, {}, nullptr},
+        {"a name without a blank is its title", false, false, "封面", nullptr, 1, 1, false, {}, "工程信息表"},
+        {"a title in no table: nothing, silently", false, true, "表9-9 无此表", nullptr, 1, 1, false, {}, nullptr, nullptr,
+         false, false, "", false},
+        {"mode 2: nothing", false, true, "表1-1 封面", "JBXX", 2, 1, false, {}, nullptr, nullptr, false, false, "", false},
+        {"maintenance, mode 0: designer", false, true, "表1-1 封面", "JBXX", 0, 1, false, {"Design"}, nullptr, nullptr, true},
+        {"maintenance, mode 1: designer", false, true, "表1-1 封面", "JBXX", 1, 1, false, {"Design"}, nullptr, nullptr, true},
+        {"maintenance, mode 2: designer", false, true, "表2-2 填表说明", nullptr, 2, 1, false, {"Design"}, nullptr, nullptr,
+         true},
+        {"an unknown token", false, true, "表3-01 x", "XYZ", 0, -1, false, {}, nullptr, nullptr, false, false,
+         "表3-01 x.xrp报表数据集不存在！", false},
+        {"print of a missing template", false, true, "表1-1 封面", "JBXX", 1, 1, false, {}, nullptr, kMissing, false, false,
+         "当前打印的报表模板" + tenderFolder + "表1-1 封面.xrp不存在！", false},
+        {"preview of a missing template", false, true, "表1-1 封面", "JBXX", 0, -1, false, {}, nullptr, kMissing, false,
+         false, "当前打印的报表模板" + tenderFolder + "表1-1 封面.xrp不存在！", false},
+        {"a printer that cannot begin", false, true, "表1-1 封面", "JBXX", 1, 1, false, {}, nullptr, nullptr, false, true,
+         "未找到可用的打印机，报表没有打印！", false},
+        {"an expression error on line 7", false, true, "表3-01 x", "GCHZ", 1, 1, false, {}, nullptr, kBrokenTemplate, false,
+         false, "报表模板[表3-01 x.xrp]格式错误：第7行：", false},
     };
+    const QString bad = QString::fromStdString((app_ / "no such folder" / "out.pdf").string());
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.label);
         recording_ = RecordingUi();
         recording_.printFromPreview = c.printFromPreview;
+        ui_.Clear();
         QFile::remove(pdf_);
-        UsePrinters(pdf_);
-        Write(c.tender ? "招标报表" : "投标报表", c.name, c.rich ? RichTemplate() : kBasicTemplate, c.token);
-        if (c.tender)
-            Printer().RunTenderReport(c.name, c.mode, c.sequence);
-        else
-            Printer().RunBidReport(c.name, c.mode, c.sequence);
+        UsePrinters(c.badPrinter ? bad : pdf_);
+        const std::string folder = c.tender ? "招标报表" : "投标报表";
+        const std::string text = c.templateText ? c.templateText : (c.rich ? RichTemplate() : kBasicTemplate);
+        Write(folder, c.name, text, c.token);
+        if (c.templateText == kMissing) std::filesystem::remove(app_ / folder / (std::string(c.name) + ".xrp"));
+        g_MaintenanceMode = c.maintenance;
+        const bool ran = c.tender ? Printer().RunTenderReport(c.name, c.mode, c.sequence)
+                                  : Printer().RunBidReport(c.name, c.mode, c.sequence);
+        g_MaintenanceMode = false;
+        EXPECT_EQ(ran, c.ran);
         EXPECT_EQ(recording_.calls, c.calls);
-        EXPECT_TRUE(ui_.Messages().empty()) << (ui_.Messages().empty() ? "" : ui_.Messages()[0].text);
+        if (c.message.empty()) {
+            EXPECT_TRUE(ui_.Messages().empty()) << ui_.Messages()[0].text;
+        } else {
+            ASSERT_EQ(ui_.Messages().size(), 1u);
+            EXPECT_TRUE(ui_.Messages()[0].text.starts_with(c.message)) << ui_.Messages()[0].text;
+            EXPECT_EQ(ui_.Messages()[0].caption, c.message.ends_with("报表数据集不存在！") ? "报表" : "提示");
+        }
         if (c.pdfHolds == nullptr) {
             EXPECT_FALSE(QFile::exists(pdf_));
+            EXPECT_FALSE(QFile::exists(bad));
             continue;
         }
-        const QString text = PdfText(pdf_);
+        const QString pdfText = PdfText(pdf_);
         const QString needle = QString::fromUtf8(c.pdfHolds).normalized(QString::NormalizationForm_KC).remove(' ');
-        EXPECT_TRUE(text.contains(needle)) << text.toStdString();
-        EXPECT_TRUE(text.contains("第1页共1页")) << text.toStdString();
+        EXPECT_TRUE(pdfText.contains(needle)) << pdfText.toStdString();
+        EXPECT_TRUE(pdfText.contains("第1页共1页")) << pdfText.toStdString();
         // The watermark: one image on the page.
         EXPECT_EQ(PdfImages(pdf_).size(), 1);
     }
 }
 
-TEST_F(ReportRuns, MaintenanceDesignsWhateverTheMode) {
+// The designer lists the run's data fields.
+TEST_F(ReportRuns, DesignerListsTheRunsFields) {
     Write("招标报表", "表1-1 封面", kBasicTemplate, "JBXX");
+    Info("总价", "100", "YSST_GCHZ_HJ");
     g_MaintenanceMode = true;
-    for (int mode : {0, 1, 2}) Printer().RunTenderReport("表1-1 封面", mode, 1);
-    EXPECT_EQ(recording_.calls, (std::vector<std::string>{"Design", "Design", "Design"}));
+    Printer().RunTenderReport("表1-1 封面", 0, 1);
+    EXPECT_EQ(recording_.calls, (std::vector<std::string>{"Design"}));
     EXPECT_TRUE(recording_.names.contains("Dataset.项目名称"));
-    EXPECT_FALSE(QFile::exists(pdf_));
+    EXPECT_TRUE(recording_.names.contains("@YSST_GCHZ_HJ"));
 }
 
-TEST_F(ReportRuns, MissingTemplates) {
-    // Print and preview: the message, nothing printed or shown.
-    for (int mode : {1, 0}) {
-        ui_.Clear();
-        EXPECT_FALSE(Printer().RunTenderReport("表1-1 封面", mode, 1));
-        ASSERT_EQ(ui_.Messages().size(), 1u);
-        EXPECT_EQ(ui_.Messages()[0].text, "当前打印的报表模板" + g_AppPath + "招标报表/表1-1 封面.xrp不存在！");
-    }
-    EXPECT_TRUE(recording_.calls.empty());
-    EXPECT_FALSE(QFile::exists(pdf_));
-    // Design: a new template, created by saving; a text that does not parse is refused.
+// Designing a missing template opens the designer on a new one, which "保存" creates;
+// a text that does not parse is refused.
+TEST_F(ReportRuns, DesignOfAMissingTemplate) {
     g_MaintenanceMode = true;
     recording_.saveText = "<report version=\"1\"><band kind=\"x\"/></report>";
     Printer().RunTenderReport("表1-1 封面", 0, 1);
@@ -220,30 +257,6 @@ TEST_F(ReportRuns, MissingTemplates) {
     EXPECT_TRUE(recording_.saved);
     EXPECT_EQ(recording_.calls, (std::vector<std::string>{"Design new", "Design new"}));
     EXPECT_EQ(ReadBytes(app_ / "招标报表/表1-1 封面.xrp"), ReportTemplate::NewTemplateText().toStdString());
-}
-
-TEST_F(ReportRuns, PrinterThatCannotBegin) {
-    Write("投标报表", "表1-1 封面", kBasicTemplate, "JBXX");
-    const QString bad = QString::fromStdString((app_ / "no such folder" / "out.pdf").string());
-    UsePrinters(bad);
-    auto report = std::make_unique<TJBXXReport>();
-    report->SetTemplate(g_AppPath + "投标报表/表1-1 封面.xrp", db_.get());
-    EXPECT_FALSE(report->Print(1));
-    ASSERT_EQ(ui_.Messages().size(), 1u);
-    EXPECT_EQ(ui_.Messages()[0].text, "未找到可用的打印机，报表没有打印！");
-    EXPECT_EQ(ui_.Messages()[0].caption, "提示");
-    EXPECT_FALSE(QFile::exists(bad));
-}
-
-TEST_F(ReportRuns, TemplateErrorNamesItsLine) {
-    Write("招标报表", "表3-01 x", "<report version=\"1\">\n\n\n\n\n<band kind=\"title\" height=\"5\">\n"
-                                  "<text rect=\"0 0 10 5\">[Dataset.a +]</text></band></report>\n",
-          "GCHZ");
-    EXPECT_FALSE(Printer().RunTenderReport("表3-01 x", 1, 1));
-    ASSERT_EQ(ui_.Messages().size(), 1u);
-    EXPECT_TRUE(ui_.Messages()[0].text.starts_with("报表模板[表3-01 x.xrp]格式错误：第7行："))
-        << ui_.Messages()[0].text;
-    EXPECT_FALSE(QFile::exists(pdf_));
 }
 
 // Variables print as they are stored; the later of two rows wins; RMB of a text that is

@@ -64,14 +64,18 @@ TEST_F(Watermark, Geometry) {
     EXPECT_TRUE(one.line.startsWith("坝            坝"));
 }
 
-// Red lines: pixels just below the line from (0, 312) to (312, 0) are red, pixels far
-// from every line white.
-TEST_F(Watermark, DrawnInItsColour) {
-    QImage image(794, 1123, QImage::Format_RGB32);
-    {
-        QPainter painter(&image);
-        DrawWatermark(painter, "某水库工程[临时文件]", Qt::red, Qt::white, 200, 450, 1123, 794, 20);
-    }
+// The colour set for the program run reaches every later watermark: red pixels just
+// below the line from (0, 312) to (312, 0), white far from every line.
+TEST_F(Watermark, DrawnInTheRunsColour) {
+    g_WatermarkColor = Qt::red;
+    AddInfo("工程名称", "某水库工程");
+    TReportBase report;
+    report.SetTemplate("", db_.get());
+    ReportTemplate tpl = ReportTemplate::Parse(
+        "<report version=\"1\"><band kind=\"overlay\"><picture name=\"Picture1\" rect=\"0 0 210 297\"/></band></report>");
+    MakeWatermark(report, tpl);
+    ASSERT_TRUE(tpl.FindObject("Picture1")->picture);
+    const QImage& image = *tpl.FindObject("Picture1")->picture;
     int red = 0;
     for (int x = 20; x < 290; x += 1)
         for (int dy = 2; dy < 18; ++dy) {
