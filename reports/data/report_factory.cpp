@@ -1,5 +1,7 @@
 #include "reports/data/report_factory.h"
 
+#include "reports/data/bill_reports.h"
+#include "reports/data/other_reports.h"
 #include "reports/data/report_classes.h"
 
 namespace tovk {
@@ -42,8 +44,18 @@ TReportFactory& ProgramFactory() {
         f.RegisterReport("DDJ", CreateReportOf<TDDReport>, "电单价");
         f.RegisterReport("SSL", CreateReportOf<TSSLReport>, "砂石料");
         f.RegisterReport("SSLGX", CreateReportOf<TSSLGXReport>, "砂石料工序");
+        f.RegisterReport("PHB", CreateReportOf<TPHBReport>, "配合比");
+        f.RegisterReport("JXTB", CreateReportOf<TConstructReport>, "机械台班");
+        f.RegisterReport("JZGC", CreateReportOf<TJZGCReport>, "建筑工程");
+        f.RegisterReport("JDGC", CreateReportOf<TJDGCReport>, "机电工程");
+        f.RegisterReport("JSGC", CreateReportOf<TJSGCReport>, "金属工程");
+        f.RegisterReport("CSXM", CreateReportOf<TCSXMReport>, "措施项目");
         f.RegisterReport("ZYCLHZ", CreateReportOf<TZYCLReport>, "主要材料用量汇总表");
+        f.RegisterReport("GCLQD", CreateReportOf<TGCLQDReport>, "工程量清单单价组织表");
+        f.RegisterReport("GCLQDEX", CreateReportOf<TGCLQDEXReport>, "定额.单价计算表");
         f.RegisterReport("ZBCLHZ", CreateReportOf<TJGCLANDJGJX>, "自定义.招标人发出的甲供");
+        f.RegisterReport("JOINPSQD", CreateReportOf<TJOINPSQDItemsReport>, "自定义.参与评审的清单条目");
+        f.RegisterReport("GCHZ_SPECIAL", CreateReportOf<TGCHZ_SpecialReport>, "自定义.建筑工程中取工程汇总");
         return f;
     }();
     return factory;

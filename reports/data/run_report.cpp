@@ -5,6 +5,7 @@
 #include "data/base/ini_file.h"
 #include "data/globals.h"
 #include "data/user_interaction.h"
+#include "reports/data/other_reports.h"
 #include "reports/data/report_classes.h"
 #include "reports/data/report_fallback.h"
 
@@ -48,6 +49,16 @@ bool TPrintReport::RunTenderReport(const std::string& name, int32_t mode, int32_
 
 bool TPrintReport::RunBidReport(const std::string& name, int32_t mode, int32_t sequence) {
     return RunFolderReport(false, name, mode, sequence);
+}
+
+bool TPrintReport::RunCheckReport() {
+    const std::string templateFile =
+        g_AppPath + std::string(kCheckReportFolder) + "符合性检查报表" + std::string(kReportTemplateExt);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(templateFile), ec)) return false;
+    TCheckReport report;
+    report.SetTemplate(templateFile, project_);
+    return g_MaintenanceMode ? report.Design() : report.Preview();
 }
 
 bool TPrintReport::RunFolderReport(bool tender, const std::string& name, int32_t mode, int32_t sequence) {

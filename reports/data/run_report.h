@@ -30,6 +30,10 @@ public:
     // false when nothing ran or printing failed.
     bool RunTenderReport(const std::string& name, int32_t mode, int32_t sequence);
     bool RunBidReport(const std::string& name, int32_t mode, int32_t sequence);
+    // Previews the check report on g_AppPath + "检查报表/符合性检查报表" + extension,
+    // or designs it in maintenance mode. Without that template nothing runs and
+    // nothing is shown. Returns false when nothing ran.
+    bool RunCheckReport();
 
 private:
     bool RunFolderReport(bool tender, const std::string& name, int32_t mode, int32_t sequence);

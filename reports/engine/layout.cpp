@@ -396,6 +396,10 @@ QFont ReportFont(const QString& family, double points, bool bold) {
     font.setPointSizeF(points);
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferNoHinting);
+    // Without shaping, Qt writes every glyph of a Latin run with its own text in the
+    // PDF; shaped runs lose the digits after letters ("m3", "JX1001") to text search
+    // and copying.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

@@ -12,6 +12,8 @@
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/routines.h"
+#include "reports/data/bill_reports.h"
+#include "reports/data/other_reports.h"
 #include "reports/data/report_classes.h"
 #include "reports/data/report_factory.h"
 #include "reports/data/report_fallback.h"
@@ -173,24 +175,47 @@ TEST_F(ReportFramework, UnknownTokenAndMissingTemplate) {
 
 // The rows of the factory in their order; CreateReport matches exactly.
 TEST(ReportFactory, TableAndLookup) {
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"PARENT", typeid(TReportBase).name()},  {"JBXX", typeid(TJBXXReport).name()},
-        {"JBXXEX", typeid(TJBXXReport).name()},  {"RCJ_ZYCL", typeid(TZYCLReport).name()},
-        {"RCJ_CJHZ", typeid(TCJHZReport).name()}, {"RCJ_JGCL", typeid(TJGCLReport).name()},
-        {"RCJ_JGJX", typeid(TJGJXReport).name()}, {"GCHZ", typeid(TGCHZReport).name()},
-        {"QTXM", typeid(TQTXMReport).name()},    {"LXXM", typeid(TLXXMReport).name()},
-        {"FDJ", typeid(TFDReport).name()},       {"SDJ", typeid(TSDReport).name()},
-        {"DDJ", typeid(TDDReport).name()},       {"SSL", typeid(TSSLReport).name()},
-        {"SSLGX", typeid(TSSLGXReport).name()},  {"ZYCLHZ", typeid(TZYCLReport).name()},
-        {"ZBCLHZ", typeid(TJGCLANDJGJX).name()},
+    struct Row {
+        const char* token;
+        std::string cls;
+        const char* description;
+    };
+    const std::vector<Row> expected = {
+        {"PARENT", typeid(TReportBase).name(), "基类"},
+        {"JBXX", typeid(TJBXXReport).name(), "工程信息数据集"},
+        {"JBXXEX", typeid(TJBXXReport).name(), "招标说明、投标说明"},
+        {"RCJ_ZYCL", typeid(TZYCLReport).name(), "人材机.主要材料"},
+        {"RCJ_CJHZ", typeid(TCJHZReport).name(), "人材机.人材机汇总"},
+        {"RCJ_JGCL", typeid(TJGCLReport).name(), "人材机.甲供材料"},
+        {"RCJ_JGJX", typeid(TJGJXReport).name(), "人材机.甲供机械"},
+        {"GCHZ", typeid(TGCHZReport).name(), "工程汇总"},
+        {"QTXM", typeid(TQTXMReport).name(), "其他项目"},
+        {"LXXM", typeid(TLXXMReport).name(), "零星项目"},
+        {"FDJ", typeid(TFDReport).name(), "风单价"},
+        {"SDJ", typeid(TSDReport).name(), "水单价"},
+        {"DDJ", typeid(TDDReport).name(), "电单价"},
+        {"SSL", typeid(TSSLReport).name(), "砂石料"},
+        {"SSLGX", typeid(TSSLGXReport).name(), "砂石料工序"},
+        {"PHB", typeid(TPHBReport).name(), "配合比"},
+        {"JXTB", typeid(TConstructReport).name(), "机械台班"},
+        {"JZGC", typeid(TJZGCReport).name(), "建筑工程"},
+        {"JDGC", typeid(TJDGCReport).name(), "机电工程"},
+        {"JSGC", typeid(TJSGCReport).name(), "金属工程"},
+        {"CSXM", typeid(TCSXMReport).name(), "措施项目"},
+        {"ZYCLHZ", typeid(TZYCLReport).name(), "主要材料用量汇总表"},
+        {"GCLQD", typeid(TGCLQDReport).name(), "工程量清单单价组织表"},
+        {"GCLQDEX", typeid(TGCLQDEXReport).name(), "定额.单价计算表"},
+        {"ZBCLHZ", typeid(TJGCLANDJGJX).name(), "自定义.招标人发出的甲供"},
+        {"JOINPSQD", typeid(TJOINPSQDItemsReport).name(), "自定义.参与评审的清单条目"},
+        {"GCHZ_SPECIAL", typeid(TGCHZ_SpecialReport).name(), "自定义.建筑工程中取工程汇总"},
     };
     ASSERT_EQ(g_ReportFactory.Count(), static_cast<int32_t>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
         const TPair pair = g_ReportFactory.GetItem(static_cast<int32_t>(i));
-        EXPECT_EQ(pair.token, expected[i].first);
+        EXPECT_EQ(pair.token, expected[i].token) << i;
         auto made = pair.create();
-        EXPECT_EQ(typeid(*made).name(), expected[i].second) << pair.token;
-        EXPECT_FALSE(pair.description.empty());
+        EXPECT_EQ(typeid(*made).name(), expected[i].cls) << pair.token;
+        EXPECT_EQ(pair.description, expected[i].description) << pair.token;
     }
     EXPECT_EQ(g_ReportFactory.GetItem(2).description, "招标说明、投标说明");
     try {
@@ -215,6 +240,87 @@ TEST(ReportFallback, TitlesAreUniqueAndNotesMarked) {
     EXPECT_EQ(ReportTitleOf("表2-2 填表说明"), "填表说明");
     EXPECT_EQ(ReportTitleOf("表3 a b"), "a b");
     EXPECT_EQ(ReportTitleOf("封面"), "封面");
+}
+
+// Both title tables, row by row in their order: title, class, notes variant.
+TEST(ReportFallback, TablesInOrder) {
+    struct Row {
+        const char* title;
+        std::string cls;
+        bool notes = false;
+    };
+    const std::vector<Row> tender = {
+        {"封面", kJBXX},
+        {"填表说明", kJBXX, true},
+        {"总说明", kJBXX, true},
+        {"工程量清单汇总表", typeid(TGCHZReport).name()},
+        {"建筑工程分类分项工程量清单", typeid(TJZGCReport).name()},
+        {"机电设备及安装工程分类分项工程量清单", typeid(TJDGCReport).name()},
+        {"金属结构设备及安装工程分类分项工程量清单", typeid(TJSGCReport).name()},
+        {"措施项目清单", typeid(TCSXMReport).name()},
+        {"其他项目清单", typeid(TQTXMReport).name()},
+        {"零星工作项目清单", typeid(TLXXMReport).name()},
+        {"招标人供应材料价格表", typeid(TJGCLReport).name()},
+        {"招标人提供施工设施表", typeid(TJGJXReport).name()},
+    };
+    const std::vector<Row> bid = {
+        {"封面", kJBXX},
+        {"投标总价", kJBXX},
+        {"工程量清单计价汇总表", typeid(TGCHZReport).name()},
+        {"建筑工程分类分项工程量清单计价表", typeid(TJZGCReport).name()},
+        {"机电设备及安装工程分类分项工程量清单计价表", typeid(TJDGCReport).name()},
+        {"金属结构设备及安装工程分类分项工程量清单计价表", typeid(TJSGCReport).name()},
+        {"措施项目清单计价表", typeid(TCSXMReport).name()},
+        {"其他项目清单计价表", typeid(TQTXMReport).name()},
+        {"零星工作项目计价表", typeid(TLXXMReport).name()},
+        {"工程量清单单价组合表", typeid(TGCLQDReport).name()},
+        {"电、风、水、砂石基础单价汇总表", typeid(TCJHZReport).name()},
+        {"混凝土（砂浆）配合比材料费表", typeid(TPHBReport).name()},
+        {"主要材料预算价格汇总表", typeid(TZYCLReport).name()},
+        {"主要材料用量", typeid(TZYCLReport).name()},
+        {"施工机械台班费汇总表", typeid(TConstructReport).name()},
+        {"单价计算表", typeid(TGCLQDEXReport).name()},
+        {"电价计算表", typeid(TDDReport).name()},
+        {"风价计算表", typeid(TFDReport).name()},
+        {"水价计算表", typeid(TSDReport).name()},
+        {"砂石料单价计算表", typeid(TSSLReport).name()},
+        {"砂石料工序单价列表", typeid(TSSLGXReport).name()},
+        {"参与商务标评审的工程量清单项目表", typeid(TJOINPSQDItemsReport).name()},
+        {"参与商务标评审的主要材料和设备价格表", typeid(TZYCLReport).name()},
+        {"招标人供应材料价格汇总表", typeid(TJGCLANDJGJX).name()},
+    };
+    for (const auto& [table, typed] : {std::pair{&TenderReportFallbacks(), &tender}, {&BidReportFallbacks(), &bid}}) {
+        ASSERT_EQ(table->size(), typed->size());
+        for (size_t i = 0; i < typed->size(); ++i) {
+            const TReportFallback& row = (*table)[i];
+            EXPECT_EQ(row.title, (*typed)[i].title) << i;
+            auto made = row.create();
+            EXPECT_EQ(typeid(*made).name(), (*typed)[i].cls) << row.title;
+            EXPECT_EQ(row.notes, (*typed)[i].notes) << row.title;
+        }
+    }
+}
+
+// The check report: previewed (designed in maintenance mode) when its template is
+// there; silently nothing when it is not.
+TEST_F(ReportFramework, CheckReportRunsOnlyWithItsTemplate) {
+    TPrintReport print(&child_, db_.get());
+    EXPECT_FALSE(print.RunCheckReport());
+    EXPECT_TRUE(runner_.runs.empty());
+    EXPECT_TRUE(ui_.Messages().empty());
+
+    std::filesystem::create_directories(app_ / "检查报表");
+    const std::string file = Template("检查报表", "符合性检查报表");
+    for (bool maintenance : {false, true}) {
+        runner_.runs.clear();
+        g_MaintenanceMode = maintenance;
+        EXPECT_TRUE(print.RunCheckReport());
+        ASSERT_EQ(runner_.runs.size(), 1u);
+        EXPECT_EQ(runner_.runs[0].cls, typeid(TCheckReport).name());
+        EXPECT_EQ(runner_.runs[0].action, maintenance ? ReportAction::Design : ReportAction::Preview);
+        EXPECT_EQ(runner_.runs[0].templateFile, file);
+    }
+    EXPECT_TRUE(ui_.Messages().empty());
 }
 
 // Variables are the contents as plain text; the later row of one Variable wins and an

@@ -175,6 +175,49 @@ void Populate(TYQDataBase& db) {
     ssl.Name.set("碎石甲");
     TSSLGXRecord& gx = *db.SSLGX().Rec(db.SSLGX().Add());
     gx.Name.set("破碎甲");
+
+    auto bill = [](TFBFXDataList& t, const char* type, const char* name, double total, double equipment) {
+        TFBFXRecord& r = *t.Rec(t.Add());
+        r.Type.set(type);
+        r.Name.set(name);
+        r.Code.set("500101001001");
+        r.Unit.set("m3");
+        r.Quantity = 10;
+        r.Rate = 12.5;
+        r.Total = total;
+        r.EquipmentTotal = equipment;
+        r.Ratio = 1;
+        return &r;
+    };
+    // A main bill item, so that the evaluation list shows it.
+    bill(db.JZGC(), "8", "土方开挖甲", 500, 200)->Mainflag = 1;
+    TFBFXRecord* norm = bill(db.JZGC(), "10", "开挖定额甲", 300, 0);
+    norm->DEID = 1234;
+    norm->Ratio = 1.5;
+    TFBFXDataItem& normItem = *db.JZGC().Items(1);
+    TDEHLRecord& labour = *normItem.DEHL().Rec(normItem.DEHL().Add());
+    labour.Name.set("人工甲");
+    labour.Quantity = 2;
+    TDEQFRecord& fee = *normItem.DEQF().Rec(normItem.DEQF().Add());
+    fee.Name.set("其他直接费甲");
+    fee.Rate = 2.5;
+    bill(db.JDGC(), "8", "水轮机甲", 100, 0);
+    bill(db.JSGC(), "8", "闸门甲", 100, 0);
+    bill(db.CSXM(), "8", "施工导流甲", 100, 0);
+
+    TConstructRecord& machine = *db.JXTB().Rec(db.JXTB().Add());
+    machine.Code.set("JX1001#2");
+    machine.Name.set("挖掘机甲");
+    TConstructCLRecord& fuel = *db.JXTBCL().Rec(db.JXTBCL().Add());
+    fuel.Code.set("柴油");
+    TRCJUnitRecord& cement = *db.CJHZ().Rec(db.CJHZ().Add());
+    cement.Code.set("C425");
+    cement.Name.set("水泥42.5甲");
+    TPHBRecord& mix = *db.PHB().Rec(db.PHB().Add());
+    mix.Code.set("P1");
+    mix.ConcreteStrength.set("C20");
+    TPHBCLRecord& mixMaterial = *db.PHBCL().Rec(db.PHBCL().Add());
+    mixMaterial.Code.set("C425");
 }
 
 std::string NotesRtf(const QString& text) {
@@ -215,7 +258,22 @@ TEST_F(ShippedReports, RegisteredTemplatesPrint) {
         {"水价计算表", "水价甲"},
         {"砂石料单价计算表", "碎石甲"},
         {"砂石料工序单价列表", "破碎甲"},
+        {"建筑工程分类分项工程量清单", "土方开挖甲"},
+        {"建筑工程分类分项工程量清单计价表", "土方开挖甲"},
+        {"机电设备及安装工程分类分项工程量清单", "水轮机甲"},
+        {"机电设备及安装工程分类分项工程量清单计价表", "水轮机甲"},
+        {"金属结构设备及安装工程分类分项工程量清单", "闸门甲"},
+        {"金属结构设备及安装工程分类分项工程量清单计价表", "闸门甲"},
+        {"措施项目清单", "施工导流甲"},
+        {"措施项目清单计价表", "施工导流甲"},
+        {"工程量清单单价组合表", "(1234)*1.5"},
+        {"单价计算表", "开挖定额甲"},
+        {"参与商务标评审的工程量清单项目表", "土方开挖甲"},
+        {"混凝土（砂浆）配合比材料费表", "水泥42.5甲"},
+        {"施工机械台班费汇总表", "JX1001"},
     };
+    // Texts a report must not show: the part of a machine code after its "#".
+    const std::map<std::string, std::string> absent = {{"施工机械台班费汇总表", "JX1001#2"}};
     TempDir dir;
     auto db = TYQDataBase::Create((dir / "ATemp.dat").string());
     Populate(*db);
@@ -243,9 +301,14 @@ TEST_F(ShippedReports, RegisteredTemplatesPrint) {
         ++printed;
         const int pages = PdfPages(pdf);
         const QString text = PdfText(pdf);
-        EXPECT_TRUE(text.contains(QString::fromStdString(title).remove(' '))) << text.toStdString();
+        // The PDF text is read in compatibility form: "（" reads "(".
+        EXPECT_TRUE(text.contains(QString::fromStdString(title).normalized(QString::NormalizationForm_KC).remove(' ')))
+            << text.toStdString();
         ASSERT_TRUE(known.count(title)) << title;
         EXPECT_TRUE(text.contains(QString::fromStdString(known.at(title)))) << text.toStdString();
+        if (absent.count(title)) {
+            EXPECT_FALSE(text.contains(QString::fromStdString(absent.at(title))));
+        }
         EXPECT_TRUE(text.contains(QString("第1页共%1页").arg(pages)));
         const QStringList images = PdfImages(pdf);
         EXPECT_EQ(images.size(), pages);
@@ -255,7 +318,7 @@ TEST_F(ShippedReports, RegisteredTemplatesPrint) {
     }
     g_AppPath = savedAppPath;
     EXPECT_TRUE(ui.Messages().empty());
-    EXPECT_EQ(printed, 23);  // the templates whose token has a report class
+    EXPECT_EQ(printed, 36);  // every template with a companion
 }
 
 }  // namespace
