@@ -1,13 +1,20 @@
 #include "data/gui/rtf.h"
 
+#include <iconv.h>
+
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <algorithm>
-#include <cstring>
-#include <iconv.h>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "data/base/gbk.h"
@@ -16,555 +23,723 @@ namespace tovk {
 
 namespace {
 
-constexpr int kMaxDepth = 256;
-constexpr int kMaxHalfPoints = 3276;  // 1638 pt
-constexpr int kDefaultHalfPoints = 24;
+// ---------------------------------------------------------------------------
+// Writer
 
-// Bytes of a code page as UTF-8: GBK through the project's converter, others through
-// iconv; a code page iconv does not know reads as Windows-1252.
-std::string DecodeBytes(const std::string& bytes, int codePage) {
-    if (codePage == 936) return GbkToUtf8(bytes);
-    const char* name = codePage == 950 ? "BIG5" : "CP1252";
-    iconv_t cd = iconv_open("UTF-8", name);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(bytes.size(), '?');
-    std::string out(bytes.size() * 4 + 4, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1)) break;
-        // A byte the code page does not map: '?' and go on.
-        if (outLeft == 0) break;
-        *o++ = '?';
-        --outLeft;
-        ++in;
-        --inLeft;
-    }
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+constexpr int kDefaultHalfPoints = 24;  // what a reader assumes without \fs
 
-int CodePageOfCharset(int charset) {
-    switch (charset) {
-        case 134: return 936;
-        case 136: return 950;
-        case 0: return 1252;
-        default: return 0;  // the document's code page
-    }
-}
-
-struct Font {
-    int charset = -1;
-    std::string nameBytes;
-    QString name;
-};
-
-enum class Destination { Text, FontTable, ColorTable, Skip };
-
-struct State {
-    Destination dest = Destination::Text;
-    bool bold = false, italic = false, underline = false;
-    int font = -1;
+struct WriterFormat {
+    int font = 0;
     int halfPoints = kDefaultHalfPoints;
+    bool bold = false, italic = false, underline = false;
     int color = 0;
-    Qt::Alignment align = Qt::AlignLeft;
-    int ucSkip = 1;
-    bool starred = false;  // "\*" seen: an unknown destination word skips the group
 };
 
-class Reader {
+class RtfWriter {
 public:
-    Reader(std::string_view in, QTextDocument& doc) : in_(in), doc_(doc), cursor_(&doc) {}
+    explicit RtfWriter(const QTextDocument& doc) : doc_(doc) {
+        defaultFamily_ = doc.defaultFont().family();
+        const double pt = doc.defaultFont().pointSizeF();
+        defaultHalfPoints_ = pt > 0 ? HalfPoints(pt) : kDefaultHalfPoints;
+    }
 
-    void Run() {
-        doc_.clear();
-        cursor_ = QTextCursor(&doc_);
-        states_.push_back(State{});
-        size_t depthOverflow = 0;
-        while (p_ < in_.size()) {
-            const char c = in_[p_];
-            if (c == '{') {
-                ++p_;
-                FlushBytes();
-                if (states_.size() >= kMaxDepth) {
-                    ++depthOverflow;
-                } else {
-                    State s = states_.back();
-                    s.starred = false;
-                    states_.push_back(s);
-                }
-            } else if (c == '}') {
-                ++p_;
-                FlushBytes();
-                if (depthOverflow > 0) {
-                    --depthOverflow;
-                } else if (states_.size() > 1) {
-                    EndGroup();
-                }
-            } else if (c == '\\') {
-                ++p_;
-                Control();
-            } else if (c == '\r' || c == '\n') {
-                ++p_;
-            } else {
-                ++p_;
-                Byte(static_cast<unsigned char>(c));
+    std::string Write() {
+        // The tables come first in the file but are known only after the body.
+        FontIndex(defaultFamily_);
+        std::string body;
+        body.reserve(static_cast<size_t>(doc_.characterCount()) * 2 + 64);
+        WriterFormat cur;
+        int align = 0;  // 0 left, 1 centre, 2 right, 3 justified
+        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
+            const int a = AlignmentCode(block.blockFormat().alignment());
+            if (a != align) {
+                static const char* const kAlign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
+                Word(body, kAlign[a]);
+                align = a;
             }
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment frag = it.fragment();
+                if (!frag.isValid()) continue;
+                const WriterFormat f = FormatOf(frag.charFormat());
+                Switch(body, cur, f);
+                Text(body, frag.text());
+            }
+            Word(body, "\\par");
+            body += "\r\n";
+            delim_ = false;
         }
-        FlushBytes();
-        FlushRun();
+
+        std::string out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl";
+        for (int k = 0; k < static_cast<int>(fonts_.size()); ++k) {
+            out += "{\\f" + std::to_string(k) + "\\fnil\\fcharset134 ";
+            delim_ = false;
+            Text(out, fonts_[static_cast<size_t>(k)]);
+            out += ";}";
+        }
+        out += "}{\\colortbl;";
+        for (const QColor& c : colors_)
+            out += "\\red" + std::to_string(c.red()) + "\\green" + std::to_string(c.green()) + "\\blue" +
+                   std::to_string(c.blue()) + ";";
+        out += "}\r\n\\uc1\\pard";
+        // The body's first run was written after a control word of its own or starts
+        // with one; a delimiter keeps "\pard" apart from plain text.
+        if (!body.empty() && body[0] != '\\' && body[0] != '\r') out += ' ';
+        out += body;
+        out += "}";
+        return out;
     }
 
 private:
-    State& St() { return states_.back(); }
-
-    void EndGroup() {
-        const State closing = states_.back();
-        if (closing.dest == Destination::FontTable && states_[states_.size() - 2].dest != Destination::FontTable)
-            FinishFont();
-        FlushRun();
-        states_.pop_back();
+    static int HalfPoints(double pt) {
+        const double hp = std::clamp(pt * 2.0, 2.0, 3276.0);
+        return static_cast<int>(hp + 0.5);
     }
 
-    // A byte of text in the current destination.
-    void Byte(unsigned char b) {
-        if (skipChars_ > 0) {
-            --skipChars_;
-            return;
-        }
-        switch (St().dest) {
-            case Destination::Skip: return;
-            case Destination::ColorTable:
-                if (b == ';') {
-                    colors_.push_back(haveColor_ ? QColor(red_, green_, blue_) : QColor());
-                    red_ = green_ = blue_ = 0;
-                    haveColor_ = false;
-                }
-                return;
-            case Destination::FontTable:
-                if (b == ';')
-                    FinishFont();
-                else
-                    fontName_ += static_cast<char>(b);
-                return;
-            case Destination::Text: bytes_ += static_cast<char>(b); return;
-        }
+    static int AlignmentCode(Qt::Alignment a) {
+        const Qt::Alignment h = a & Qt::AlignHorizontal_Mask;
+        if (h & Qt::AlignHCenter) return 1;
+        if (h & Qt::AlignRight) return 2;
+        if (h & Qt::AlignJustify) return 3;
+        return 0;
     }
 
-    void FinishFont() {
-        if (fontIndex_ < 0) return;
-        Font& f = fonts_[fontIndex_];
-        f.charset = fontCharset_;
-        int cp = CodePageOfCharset(fontCharset_);
-        if (cp == 0) cp = codePage_;
-        f.name = QString::fromStdString(DecodeBytes(fontName_, cp)).trimmed();
-        fontName_.clear();
-        fontIndex_ = -1;
-        fontCharset_ = -1;
+    int FontIndex(const QString& family) {
+        auto it = fontIndex_.find(family);
+        if (it != fontIndex_.end()) return it.value();
+        const int k = static_cast<int>(fonts_.size());
+        fonts_.push_back(family);
+        fontIndex_.insert(family, k);
+        return k;
     }
 
-    int CurrentCodePage() {
-        auto it = fonts_.find(St().font);
-        if (it != fonts_.end()) {
-            const int cp = CodePageOfCharset(it->second.charset);
-            if (cp != 0) return cp;
-        }
-        return codePage_;
+    int ColorIndex(const QColor& c) {
+        const QRgb key = c.rgb() & 0xFFFFFFu;
+        auto it = colorIndex_.find(key);
+        if (it != colorIndex_.end()) return it.value();
+        colors_.push_back(c);
+        const int k = static_cast<int>(colors_.size());  // 0 is the automatic colour
+        colorIndex_.insert(key, k);
+        return k;
     }
 
-    void FlushBytes() {
-        if (bytes_.empty()) return;
-        text_ += QString::fromStdString(DecodeBytes(bytes_, CurrentCodePage()));
-        bytes_.clear();
-    }
-
-    QTextCharFormat CharFormat() {
-        QTextCharFormat f;
-        const State& s = St();
-        f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
-        f.setFontItalic(s.italic);
-        f.setFontUnderline(s.underline);
-        f.setFontPointSize(s.halfPoints / 2.0);
-        auto font = fonts_.find(s.font);
-        if (font != fonts_.end() && !font->second.name.isEmpty()) f.setFontFamilies({font->second.name});
-        if (s.color > 0 && s.color < static_cast<int>(colors_.size()) && colors_[s.color].isValid())
-            f.setForeground(colors_[s.color]);
+    WriterFormat FormatOf(const QTextCharFormat& cf) {
+        WriterFormat f;
+        const QStringList families = cf.fontFamilies().toStringList();
+        f.font = FontIndex(!families.isEmpty() && !families.front().isEmpty() ? families.front() : defaultFamily_);
+        const double pt = cf.fontPointSize();
+        f.halfPoints = pt > 0 ? HalfPoints(pt) : defaultHalfPoints_;
+        f.bold = cf.fontWeight() >= QFont::DemiBold;
+        f.italic = cf.fontItalic();
+        f.underline = cf.fontUnderline();
+        if (cf.hasProperty(QTextFormat::ForegroundBrush) && cf.foreground().style() != Qt::NoBrush)
+            f.color = ColorIndex(cf.foreground().color());
         return f;
     }
 
-    // Writes the pending text in the format it was read in.
-    void FlushRun() {
-        FlushBytes();
-        if (text_.isEmpty()) return;
-        if (St().dest == Destination::Text) {
-            QTextBlockFormat block = cursor_.blockFormat();
-            if (block.alignment() != St().align) {
-                block.setAlignment(St().align);
-                cursor_.setBlockFormat(block);
-            }
-            cursor_.insertText(text_, CharFormat());
-        }
-        text_.clear();
+    void Word(std::string& out, const char* word) {
+        out += word;
+        delim_ = true;
+    }
+    void Word(std::string& out, const char* word, int param) {
+        out += word;
+        out += std::to_string(param);
+        delim_ = true;
     }
 
-    void Emit(const QString& s) {
-        if (St().dest != Destination::Text) return;
-        FlushBytes();
-        text_ += s;
+    void Switch(std::string& out, WriterFormat& cur, const WriterFormat& f) {
+        if (f.font != cur.font) Word(out, "\\f", f.font);
+        if (f.halfPoints != cur.halfPoints) Word(out, "\\fs", f.halfPoints);
+        if (f.bold != cur.bold) Word(out, f.bold ? "\\b" : "\\b0");
+        if (f.italic != cur.italic) Word(out, f.italic ? "\\i" : "\\i0");
+        if (f.underline != cur.underline) Word(out, f.underline ? "\\ul" : "\\ulnone");
+        if (f.color != cur.color) Word(out, "\\cf", f.color);
+        cur = f;
     }
 
-    void Paragraph() {
-        if (St().dest != Destination::Text) return;
-        FlushRun();
-        QTextBlockFormat block = cursor_.blockFormat();
-        block.setAlignment(St().align);
-        cursor_.setBlockFormat(block);
-        cursor_.insertBlock();
+    void Plain(std::string& out, char c) {
+        if (delim_) out += ' ';
+        delim_ = false;
+        out += c;
     }
 
-    // Before a change of format, the text read so far keeps the old one.
-    void FormatChange() { FlushRun(); }
-
-    void Control() {
-        if (p_ >= in_.size()) return;
-        const char c = in_[p_];
-        if (c == '\'') {
-            ++p_;
-            if (p_ + 2 > in_.size()) {
-                p_ = in_.size();  // a cut \' at the end is dropped
-                return;
-            }
-            auto hex = [](char h) {
-                if (h >= '0' && h <= '9') return h - '0';
-                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-                return -1;
-            };
-            const int hi = hex(in_[p_]), lo = hex(in_[p_ + 1]);
-            p_ += 2;
-            if (hi >= 0 && lo >= 0) Byte(static_cast<unsigned char>(hi * 16 + lo));
-            return;
-        }
-        if (!std::isalpha(static_cast<unsigned char>(c))) {
-            ++p_;
-            switch (c) {
-                case '\\': case '{': case '}': Byte(static_cast<unsigned char>(c)); break;
-                case '~': Emit(QString(QChar(0xA0))); break;
-                case '_': Emit(QString(QChar(0x2011))); break;
-                case '*': St().starred = true; break;
-                case '\r': case '\n': Paragraph(); break;
-                default: break;  // \- and other symbols
-            }
-            return;
-        }
-        const size_t start = p_;
-        while (p_ < in_.size() && std::isalpha(static_cast<unsigned char>(in_[p_])) && p_ - start < 32) ++p_;
-        const std::string word(in_.substr(start, p_ - start));
-        bool hasParam = false;
-        bool negative = false;
-        long long param = 0;
-        if (p_ < in_.size() && in_[p_] == '-') {
-            negative = true;
-            ++p_;
-        }
-        size_t digits = 0;
-        while (p_ < in_.size() && std::isdigit(static_cast<unsigned char>(in_[p_]))) {
-            if (digits < 10) param = param * 10 + (in_[p_] - '0');
-            ++digits;
-            ++p_;
-            hasParam = true;
-        }
-        if (negative) param = -param;
-        if (p_ < in_.size() && in_[p_] == ' ') ++p_;
-        const int n = static_cast<int>(std::clamp<long long>(param, -2147483647LL, 2147483647LL));
-        Word(word, hasParam, n);
+    static void Hex(std::string& out, unsigned char b) {
+        static const char kHex[] = "0123456789abcdef";
+        out += "\\'";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
     }
 
-    void Word(const std::string& w, bool hasParam, int n) {
-        State& s = St();
-        if (skipChars_ > 0 && w != "u") skipChars_ = 0;
-        static const char* const kSkipped[] = {
-            "stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr",
-            "footerf", "pict", "object", "fldinst", "listtable", "listoverridetable", "rsidtbl", "generator",
-            "xmlnstbl", "themedata", "colorschememapping", "latentstyles", "datastore", "nonshppict", "shp",
-            "footnote", "annotation", "filetbl", "revtbl", "pgdsctbl"};
-        for (const char* k : kSkipped) {
-            if (w == k) {
-                FlushRun();
-                s.dest = Destination::Skip;
-                return;
-            }
-        }
-        if (w == "fonttbl") {
-            FlushRun();
-            s.dest = Destination::FontTable;
-            return;
-        }
-        if (w == "colortbl") {
-            FlushRun();
-            s.dest = Destination::ColorTable;
-            return;
-        }
-        if (w == "bin") {
-            // Binary data: skipped whole.
-            const size_t count = hasParam && n > 0 ? static_cast<size_t>(n) : 0;
-            p_ = std::min(in_.size(), p_ + count);
-            return;
-        }
-        if (s.dest == Destination::FontTable) {
-            if (w == "f") {
-                FinishFont();
-                fontIndex_ = n;
-                fonts_[n];
-            } else if (w == "fcharset") {
-                fontCharset_ = n;
-            }
-            return;
-        }
-        if (s.dest == Destination::ColorTable) {
-            int* channel = w == "red" ? &red_ : w == "green" ? &green_ : w == "blue" ? &blue_ : nullptr;
-            if (channel != nullptr) {
-                *channel = std::clamp(n, 0, 255);
-                haveColor_ = true;
-            }
-            return;
-        }
-        if (s.starred && w != "fldrslt") {
-            // An ignorable destination this reader does not know.
-            FlushRun();
-            s.dest = Destination::Skip;
-            return;
-        }
-        if (s.dest == Destination::Skip) return;
-
-        if (w == "ansicpg") {
-            codePage_ = n == 936 || n == 950 ? n : 1252;
-        } else if (w == "u") {
-            UnicodeChar(n);
-        } else if (w == "uc") {
-            s.ucSkip = std::clamp(n, 0, 10);
-        } else if (w == "par" || w == "row") {
-            Paragraph();
-        } else if (w == "line") {
-            Emit(QString(QChar::LineSeparator));
-        } else if (w == "tab" || w == "cell") {
-            Emit(QStringLiteral("\t"));
-        } else if (w == "emdash") {
-            Emit(QString(QChar(0x2014)));
-        } else if (w == "endash") {
-            Emit(QString(QChar(0x2013)));
-        } else if (w == "lquote") {
-            Emit(QString(QChar(0x2018)));
-        } else if (w == "rquote") {
-            Emit(QString(QChar(0x2019)));
-        } else if (w == "ldblquote") {
-            Emit(QString(QChar(0x201C)));
-        } else if (w == "rdblquote") {
-            Emit(QString(QChar(0x201D)));
-        } else if (w == "bullet") {
-            Emit(QString(QChar(0x2022)));
-        } else if (w == "b") {
-            FormatChange();
-            s.bold = !hasParam || n != 0;
-        } else if (w == "i") {
-            FormatChange();
-            s.italic = !hasParam || n != 0;
-        } else if (w == "ul") {
-            FormatChange();
-            s.underline = !hasParam || n != 0;
-        } else if (w == "ulnone") {
-            FormatChange();
-            s.underline = false;
-        } else if (w == "f") {
-            FormatChange();
-            s.font = n;
-        } else if (w == "fs") {
-            FormatChange();
-            s.halfPoints = std::clamp(hasParam ? n : kDefaultHalfPoints, 1, kMaxHalfPoints);
-        } else if (w == "cf") {
-            FormatChange();
-            s.color = std::max(0, n);
-        } else if (w == "plain") {
-            FormatChange();
-            s.bold = s.italic = s.underline = false;
-            s.font = deffont_;
-            s.halfPoints = kDefaultHalfPoints;
-            s.color = 0;
-        } else if (w == "pard") {
-            FormatChange();
-            s.align = Qt::AlignLeft;
-        } else if (w == "ql") {
-            s.align = Qt::AlignLeft;
-        } else if (w == "qc") {
-            s.align = Qt::AlignHCenter;
-        } else if (w == "qr") {
-            s.align = Qt::AlignRight;
-        } else if (w == "qj") {
-            s.align = Qt::AlignJustify;
-        } else if (w == "deff") {
-            deffont_ = n;
-            s.font = n;
-        }
+    void Unicode(std::string& out, char16_t unit) {
+        out += "\\u";
+        out += std::to_string(static_cast<int16_t>(unit));
+        out += '?';
+        delim_ = false;
     }
 
-    void UnicodeChar(int n) {
-        char32_t unit = static_cast<char32_t>(n < 0 ? n + 65536 : n) & 0xFFFF;
-        if (unit >= 0xD800 && unit < 0xDC00) {
-            highSurrogate_ = unit;
-        } else if (unit >= 0xDC00 && unit < 0xE000) {
-            if (highSurrogate_ != 0) {
-                const char32_t cp = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00);
-                Emit(QString::fromUcs4(&cp, 1));
+    void Text(std::string& out, const QString& text) {
+        const qsizetype n = text.size();
+        for (qsizetype k = 0; k < n; ++k) {
+            const char16_t c = text[k].unicode();
+            if (c < 0x80) {
+                switch (c) {
+                case '\\':
+                case '{':
+                case '}':
+                    out += '\\';
+                    out += static_cast<char>(c);
+                    delim_ = false;
+                    break;
+                case '\t':
+                    Word(out, "\\tab");
+                    break;
+                default:
+                    if (c >= 0x20) Plain(out, static_cast<char>(c));  // other control characters carry nothing
+                }
+                continue;
             }
-            highSurrogate_ = 0;
-        } else {
-            highSurrogate_ = 0;
-            Emit(QString(QChar(static_cast<char16_t>(unit))));
-        }
-        skipChars_ = St().ucSkip;
-    }
-
-    std::string_view in_;
-    QTextDocument& doc_;
-    QTextCursor cursor_;
-    size_t p_ = 0;
-    std::vector<State> states_;
-    std::map<int, Font> fonts_;
-    std::vector<QColor> colors_;
-    int codePage_ = 1252;
-    int deffont_ = 0;
-    int fontIndex_ = -1;
-    int fontCharset_ = -1;
-    std::string fontName_;
-    int red_ = 0, green_ = 0, blue_ = 0;
-    bool haveColor_ = false;
-    int skipChars_ = 0;
-    char32_t highSurrogate_ = 0;
-    std::string bytes_;
-    QString text_;
-};
-
-// ---- writing ----
-
-std::string Hex(unsigned char b) {
-    static const char* kDigits = "0123456789abcdef";
-    return std::string("\\'") + kDigits[b >> 4] + kDigits[b & 15];
-}
-
-void AppendUnit(std::string& out, char16_t unit) {
-    out += "\\u" + std::to_string(static_cast<int16_t>(unit)) + "?";
-}
-
-void AppendText(std::string& out, const QString& text) {
-    for (char32_t c : text.toUcs4()) {
-        if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\t') {
-            out += "\\tab ";
-        } else if (c == 0x2028 || c == '\n') {
-            out += "\\line ";
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
+            if (c == 0x2028) {  // a line break inside the paragraph
+                Word(out, "\\line");
+                continue;
+            }
+            if (c == 0xFFFC) continue;  // an embedded object: not kept
+            if (QChar::isHighSurrogate(c) && k + 1 < n && QChar::isLowSurrogate(text[k + 1].unicode())) {
+                Unicode(out, c);
+                Unicode(out, text[++k].unicode());
+                continue;
+            }
+            if (QChar::isSurrogate(c)) {
+                Unicode(out, c);
+                continue;
+            }
             std::string utf8;
             AppendUtf8(utf8, c);
             bool lossy = false;
             const std::string gbk = Utf8ToGbk(utf8, &lossy);
-            if (!lossy && !gbk.empty()) {
-                for (unsigned char b : gbk) out += Hex(b);
-            } else if (c < 0x10000) {
-                AppendUnit(out, static_cast<char16_t>(c));
-            } else {
-                const char32_t v = c - 0x10000;
-                AppendUnit(out, static_cast<char16_t>(0xD800 + (v >> 10)));
-                AppendUnit(out, static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+            if (lossy) {
+                Unicode(out, c);
+                continue;
             }
+            for (char b : gbk) Hex(out, static_cast<unsigned char>(b));
+            delim_ = false;
         }
     }
+
+    const QTextDocument& doc_;
+    QString defaultFamily_;
+    int defaultHalfPoints_ = kDefaultHalfPoints;
+    std::vector<QString> fonts_;
+    QHash<QString, int> fontIndex_;
+    std::vector<QColor> colors_;
+    QHash<QRgb, int> colorIndex_;
+    bool delim_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Reader
+
+// Code page of a font's \fcharset; 0 for "the document's \ansicpg".
+int CodePageOfCharset(int charset) {
+    switch (charset) {
+    case 0: return 1252;
+    case 2: return 1252;  // symbol fonts: bytes as they are
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    default: return 0;
+    }
+}
+
+enum class Dest { Text, Skip, FontTable, ColorTable };
+
+struct ReaderState {
+    Dest dest = Dest::Text;
+    int font = -1;  // -1: the \deff font
+    int halfPoints = kDefaultHalfPoints;
+    bool bold = false, italic = false, underline = false;
+    int color = 0;
+    int align = 0;
+    int uc = 1;
+};
+
+using FormatKey = std::tuple<int, int, bool, bool, bool, int>;
+
+constexpr size_t kMaxTableEntries = 4096;
+
+class RtfReader {
+public:
+    RtfReader(std::string_view in, QTextDocument& doc) : in_(in), cursor_(&doc) {}
+
+    ~RtfReader() {
+        for (auto& [cp, cd] : converters_)
+            if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+
+    void Read() {
+        const size_t n = in_.size();
+        while (pos_ < n && !done_) {
+            const unsigned char c = static_cast<unsigned char>(in_[pos_++]);
+            switch (c) {
+            case '{': OpenGroup(); break;
+            case '}': CloseGroup(); break;
+            case '\\': Control(); break;
+            case '\r':
+            case '\n': break;
+            default: Literal(c);
+            }
+        }
+        FlushBytes();
+        FlushRun();
+        if (!parPending_) SetAlignment();
+    }
+
+private:
+    // --- groups
+    void OpenGroup() {
+        FlushBytes();
+        skipChars_ = 0;
+        if (static_cast<int>(stack_.size()) >= kMaxRtfDepth) {
+            ++overflow_;
+            return;
+        }
+        stack_.push_back(st_);
+    }
+
+    void CloseGroup() {
+        FlushBytes();
+        skipChars_ = 0;
+        if (overflow_ > 0) {
+            --overflow_;
+            return;
+        }
+        if (stack_.empty()) return;  // a stray brace after the document's group
+        if (st_.dest == Dest::FontTable) CommitFontName();
+        st_ = stack_.back();
+        stack_.pop_back();
+        if (stack_.empty()) done_ = true;  // the document's own group has closed
+    }
+
+    // --- tokens
+    bool Fallback() {
+        if (skipChars_ == 0) return false;
+        --skipChars_;
+        return true;
+    }
+
+    void Literal(unsigned char c) {
+        if (Fallback()) return;
+        switch (st_.dest) {
+        case Dest::Skip: return;
+        case Dest::ColorTable:
+            if (c == ';') {
+                if (colors_.size() < kMaxTableEntries) colors_.push_back(colorSet_ ? QColor(red_, green_, blue_) : QColor());
+                red_ = green_ = blue_ = 0;
+                colorSet_ = false;
+            }
+            return;
+        case Dest::FontTable:
+            if (c == ';') {
+                CommitFontName();
+                return;
+            }
+            break;
+        case Dest::Text: break;
+        }
+        if (c == '\t') {
+            Unit(u'\t');
+            return;
+        }
+        Byte(c);
+    }
+
+    static int HexDigit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    void Control() {
+        const size_t n = in_.size();
+        if (pos_ >= n) return;  // a lone backslash at the end
+        const char c = in_[pos_];
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            ControlWord();
+            return;
+        }
+        ++pos_;
+        if (c == '\'') {
+            if (pos_ + 2 > n) {  // cut at the end: dropped
+                pos_ = n;
+                return;
+            }
+            const int hi = HexDigit(in_[pos_]), lo = HexDigit(in_[pos_ + 1]);
+            pos_ += 2;
+            if (Fallback()) return;
+            if (hi < 0 || lo < 0) return;
+            if (st_.dest == Dest::Text || st_.dest == Dest::FontTable) Byte(static_cast<unsigned char>(hi * 16 + lo));
+            return;
+        }
+        if (c == '*') {
+            st_.dest = Dest::Skip;
+            return;
+        }
+        if (Fallback()) return;
+        switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            if (st_.dest == Dest::Text || st_.dest == Dest::FontTable) Byte(static_cast<unsigned char>(c));
+            break;
+        case '~': Unit(u'\u00A0'); break;
+        case '_': Unit(u'\u2011'); break;
+        case '\r':
+        case '\n': Paragraph(); break;
+        default: break;  // \- \: \| and the rest carry no text
+        }
+    }
+
+    void ControlWord() {
+        const size_t n = in_.size();
+        char name[33];
+        size_t len = 0;
+        while (pos_ < n && ((in_[pos_] >= 'a' && in_[pos_] <= 'z') || (in_[pos_] >= 'A' && in_[pos_] <= 'Z'))) {
+            if (len < sizeof name - 1) name[len] = in_[pos_];
+            ++len;
+            ++pos_;
+        }
+        const bool known = len < sizeof name;  // an overlong word is nobody's
+        name[std::min(len, sizeof name - 1)] = '\0';
+        bool hasParam = false, negative = false;
+        int64_t value = 0;
+        if (pos_ < n && in_[pos_] == '-' && pos_ + 1 < n && in_[pos_ + 1] >= '0' && in_[pos_ + 1] <= '9') {
+            negative = true;
+            ++pos_;
+        }
+        while (pos_ < n && in_[pos_] >= '0' && in_[pos_] <= '9') {
+            hasParam = true;
+            value = std::min<int64_t>(value * 10 + (in_[pos_] - '0'), int64_t{INT_MAX});
+            ++pos_;
+        }
+        if (pos_ < n && in_[pos_] == ' ') ++pos_;
+        const int param = static_cast<int>(negative ? -value : value);
+        if (std::string_view(name) == "bin") {
+            // Binary data belongs to the word, in every destination; it counts as
+            // one fallback character.
+            Fallback();
+            const size_t skip = hasParam && param > 0 ? static_cast<size_t>(param) : 0;
+            pos_ += std::min(skip, n - pos_);
+            return;
+        }
+        if (!known || Fallback()) return;
+        Word(std::string_view(name), hasParam, param);
+    }
+
+    void Word(std::string_view w, bool hasParam, int param) {
+        if (st_.dest == Dest::Skip) return;
+        const bool on = !hasParam || param != 0;
+        if (st_.dest == Dest::ColorTable) {
+            if (w == "red") red_ = std::clamp(param, 0, 255), colorSet_ = true;
+            else if (w == "green") green_ = std::clamp(param, 0, 255), colorSet_ = true;
+            else if (w == "blue") blue_ = std::clamp(param, 0, 255), colorSet_ = true;
+            return;
+        }
+        if (st_.dest == Dest::FontTable) {
+            if (w == "f") {
+                CommitFontName();
+                fontNum_ = param;
+            } else if (w == "fcharset") {
+                Font* f = FontEntry(fontNum_);
+                if (f) f->charset = param;
+            } else if (w == "u") {
+                UnicodeWord(param);
+            } else if (IsSkippedDestination(w)) {
+                st_.dest = Dest::Skip;
+            }
+            return;
+        }
+        FlushBytes();
+        if (w == "par" || w == "sect" || w == "page" || w == "row") Paragraph();
+        else if (w == "line") Unit(u'\u2028');
+        else if (w == "tab" || w == "cell") Unit(u'\t');
+        else if (w == "u") UnicodeWord(param);
+        else if (w == "uc") st_.uc = std::clamp(param, 0, 16);
+        else if (w == "f") st_.font = param;
+        else if (w == "fs") st_.halfPoints = hasParam ? std::clamp(param, 2, 3276) : kDefaultHalfPoints;
+        else if (w == "b") st_.bold = on;
+        else if (w == "i") st_.italic = on;
+        else if (w == "ulnone") st_.underline = false;
+        else if (w.substr(0, 2) == "ul" && w != "ulc") st_.underline = on;
+        else if (w == "cf") st_.color = param;
+        else if (w == "plain") {
+            st_.font = -1;
+            st_.halfPoints = kDefaultHalfPoints;
+            st_.bold = st_.italic = st_.underline = false;
+            st_.color = 0;
+        } else if (w == "pard" || w == "ql") st_.align = 0;
+        else if (w == "qc") st_.align = 1;
+        else if (w == "qr") st_.align = 2;
+        else if (w == "qj") st_.align = 3;
+        else if (w == "deff") deff_ = param;
+        else if (w == "ansicpg") ansiCodePage_ = param;
+        else if (w == "fonttbl") st_.dest = Dest::FontTable;
+        else if (w == "colortbl") {
+            st_.dest = Dest::ColorTable;
+            colors_.clear();
+        } else if (w == "emdash") Unit(u'\u2014');
+        else if (w == "endash") Unit(u'\u2013');
+        else if (w == "bullet") Unit(u'\u2022');
+        else if (w == "lquote") Unit(u'\u2018');
+        else if (w == "rquote") Unit(u'\u2019');
+        else if (w == "ldblquote") Unit(u'\u201C');
+        else if (w == "rdblquote") Unit(u'\u201D');
+        else if (w == "emspace") Unit(u'\u2003');
+        else if (w == "enspace") Unit(u'\u2002');
+        else if (IsSkippedDestination(w)) st_.dest = Dest::Skip;
+    }
+
+    static bool IsSkippedDestination(std::string_view w) {
+        static constexpr std::string_view kSkipped[] = {
+            "stylesheet", "info",      "header",  "headerl",   "headerr",     "headerf",  "footer",
+            "footerl",    "footerr",   "footerf", "pict",      "object",      "fldinst",  "listtable",
+            "listoverridetable", "revtbl", "rsidtbl", "xmlnstbl", "filetbl",  "footnote", "annotation",
+            "atnid",      "atnauthor", "nonshppict", "shpinst", "themedata", "colorschememapping",
+            "latentstyles", "datastore", "generator", "private", "template"};
+        return std::find(std::begin(kSkipped), std::end(kSkipped), w) != std::end(kSkipped);
+    }
+
+    void UnicodeWord(int param) {
+        Unit(static_cast<char16_t>(static_cast<uint32_t>(param) & 0xFFFFu));
+        skipChars_ = st_.uc;
+    }
+
+    // --- fonts
+    struct Font {
+        QString name;
+        int charset = -1;
+    };
+
+    Font* FontEntry(int num) {
+        auto it = fonts_.find(num);
+        if (it != fonts_.end()) return &it->second;
+        if (fonts_.size() >= kMaxTableEntries) return nullptr;
+        return &fonts_[num];
+    }
+
+    void CommitFontName() {
+        FlushBytes();
+        if (!fontName_.isEmpty()) {
+            if (Font* f = FontEntry(fontNum_)) f->name = fontName_.trimmed();
+        }
+        fontName_.clear();
+    }
+
+    int CurrentCodePage() {
+        int charset = -1;
+        if (st_.dest == Dest::FontTable) {
+            auto it = fonts_.find(fontNum_);
+            if (it != fonts_.end()) charset = it->second.charset;
+        } else {
+            auto it = fonts_.find(st_.font >= 0 ? st_.font : deff_);
+            if (it != fonts_.end()) charset = it->second.charset;
+        }
+        const int cp = CodePageOfCharset(charset);
+        return cp != 0 ? cp : ansiCodePage_;
+    }
+
+    // --- text
+    void Byte(unsigned char b) {
+        const int cp = CurrentCodePage();
+        if (!bytes_.empty() && cp != bytesCodePage_) FlushBytes();
+        bytesCodePage_ = cp;
+        bytes_.push_back(static_cast<char>(b));
+    }
+
+    void Unit(char16_t u) {
+        FlushBytes();
+        if (u < 0x20 && u != u'\t') return;  // control characters carry nothing
+        Append(QString(QChar(u)));
+    }
+
+    void FlushBytes() {
+        if (bytes_.empty()) return;
+        std::string b;
+        b.swap(bytes_);
+        Append(Decode(b, bytesCodePage_));
+    }
+
+    void Append(const QString& s) {
+        if (st_.dest == Dest::FontTable) {
+            fontName_ += s;
+            return;
+        }
+        if (st_.dest != Dest::Text || s.isEmpty()) return;
+        if (parPending_) {
+            FlushRun();
+            cursor_.insertBlock();
+            parPending_ = false;
+        }
+        const FormatKey key{st_.font >= 0 ? st_.font : deff_, st_.halfPoints, st_.bold, st_.italic, st_.underline,
+                            st_.color};
+        if (!run_.isEmpty() && key != runKey_) FlushRun();
+        runKey_ = key;
+        run_ += s;
+    }
+
+    void Paragraph() {
+        FlushBytes();
+        if (st_.dest != Dest::Text) return;
+        if (parPending_) {
+            FlushRun();
+            cursor_.insertBlock();
+        }
+        FlushRun();
+        SetAlignment();
+        parPending_ = true;
+    }
+
+    void SetAlignment() {
+        static const Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
+        QTextBlockFormat bf = cursor_.blockFormat();
+        bf.setAlignment(kAlign[st_.align]);
+        cursor_.setBlockFormat(bf);
+    }
+
+    void FlushRun() {
+        if (run_.isEmpty()) return;
+        cursor_.insertText(run_, FormatFor(runKey_));
+        run_.clear();
+    }
+
+    const QTextCharFormat& FormatFor(const FormatKey& key) {
+        auto it = formats_.find(key);
+        if (it != formats_.end()) return it->second;
+        const auto& [font, halfPoints, bold, italic, underline, color] = key;
+        QTextCharFormat f;
+        auto fi = fonts_.find(font);
+        if (fi != fonts_.end() && !fi->second.name.isEmpty()) f.setFontFamilies(QStringList{fi->second.name});
+        f.setFontPointSize(halfPoints / 2.0);
+        f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(italic);
+        f.setFontUnderline(underline);
+        if (color > 0 && static_cast<size_t>(color) < colors_.size() && colors_[static_cast<size_t>(color)].isValid())
+            f.setForeground(colors_[static_cast<size_t>(color)]);
+        return formats_.emplace(key, f).first->second;
+    }
+
+    QString Decode(const std::string& bytes, int codePage) {
+        if (codePage == 936) return QString::fromStdString(GbkToUtf8(bytes));
+        iconv_t cd = Converter(codePage);
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            QString s;
+            for (char ch : bytes) s += static_cast<unsigned char>(ch) < 0x80 ? QChar(ch) : QChar(0xFFFD);
+            return s;
+        }
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        std::string out(bytes.size() * 4 + 16, '\0');
+        char* ip = const_cast<char*>(bytes.data());
+        size_t il = bytes.size();
+        char* op = out.data();
+        size_t ol = out.size();
+        while (il > 0) {
+            if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1)) break;
+            if (errno == EILSEQ) {  // a byte that starts no character
+                static const char kReplacement[] = "\xEF\xBF\xBD";
+                if (ol < 3) break;
+                std::copy(kReplacement, kReplacement + 3, op);
+                op += 3;
+                ol -= 3;
+                ++ip;
+                --il;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            } else {
+                break;  // a character cut at the end: dropped
+            }
+        }
+        out.resize(out.size() - ol);
+        return QString::fromStdString(out);
+    }
+
+    iconv_t Converter(int codePage) {
+        auto it = converters_.find(codePage);
+        if (it != converters_.end()) return it->second;
+        const std::string name = codePage == 950 ? "BIG5" : "CP" + std::to_string(codePage);
+        iconv_t cd = iconv_open("UTF-8", name.c_str());
+        converters_.emplace(codePage, cd);
+        return cd;
+    }
+
+    std::string_view in_;
+    size_t pos_ = 0;
+    bool done_ = false;
+    QTextCursor cursor_;
+
+    ReaderState st_;
+    std::vector<ReaderState> stack_;
+    int overflow_ = 0;
+    int skipChars_ = 0;
+
+    int deff_ = 0;
+    int ansiCodePage_ = 936;
+    std::map<int, Font> fonts_;
+    int fontNum_ = 0;
+    QString fontName_;
+    std::vector<QColor> colors_;
+    int red_ = 0, green_ = 0, blue_ = 0;
+    bool colorSet_ = false;
+
+    std::string bytes_;
+    int bytesCodePage_ = 936;
+    QString run_;
+    FormatKey runKey_{};
+    bool parPending_ = false;
+    std::map<FormatKey, QTextCharFormat> formats_;
+    std::map<int, iconv_t> converters_;
+};
+
+bool StartsAsRtf(std::string_view bytes) {
+    size_t k = 0;
+    while (k < bytes.size() && (bytes[k] == ' ' || bytes[k] == '\r' || bytes[k] == '\n' || bytes[k] == '\t')) ++k;
+    return bytes.substr(k, 5) == "{\\rtf";
 }
 
 }  // namespace
 
-bool ReadRtf(std::string_view rtf, QTextDocument& document) {
-    if (rtf.size() > kMaxRtfBytes) return false;
-    size_t first = 0;
-    while (first < rtf.size() && static_cast<unsigned char>(rtf[first]) <= ' ') ++first;
-    if (rtf.substr(first, 5) != "{\\rtf") {
-        // No header: plain GBK text, lines ending in CR LF or LF.
-        QString text = QString::fromStdString(GbkToUtf8(rtf));
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        document.setPlainText(text);
-        return true;
+std::string WriteRtf(const QTextDocument& doc) { return RtfWriter(doc).Write(); }
+
+bool ReadRtf(std::string_view bytes, QTextDocument& doc, std::string* error) {
+    if (bytes.size() > kMaxRtfBytes) {
+        if (error) *error = "文本太大，无法读取。";
+        return false;
     }
-    Reader(rtf, document).Run();
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    doc.clear();
+    if (!StartsAsRtf(bytes)) {
+        QString text = QString::fromStdString(GbkToUtf8(bytes));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        doc.setPlainText(text);
+    } else {
+        RtfReader reader(bytes, doc);
+        reader.Read();
+    }
+    doc.setUndoRedoEnabled(undo);
     return true;
 }
 
-std::string WriteRtf(const QTextDocument& document) {
-    // Tables of the fonts and colours the runs use, in order of first use.
-    std::vector<QString> fonts{QStringLiteral("宋体")};
-    std::vector<QColor> colors;
-    auto fontIndex = [&](const QString& name) {
-        auto it = std::find(fonts.begin(), fonts.end(), name);
-        if (it != fonts.end()) return static_cast<int>(it - fonts.begin());
-        fonts.push_back(name);
-        return static_cast<int>(fonts.size() - 1);
-    };
-    auto colorIndex = [&](const QColor& c) {
-        auto it = std::find(colors.begin(), colors.end(), c);
-        if (it != colors.end()) return static_cast<int>(it - colors.begin()) + 1;
-        colors.push_back(c);
-        return static_cast<int>(colors.size());
-    };
-    std::string body;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const Qt::Alignment align = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-        body += "\\pard";
-        if (align & Qt::AlignHCenter)
-            body += "\\qc";
-        else if (align & Qt::AlignRight)
-            body += "\\qr";
-        else if (align & Qt::AlignJustify)
-            body += "\\qj";
-        else
-            body += "\\ql";
-        body += ' ';
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid()) continue;
-            const QTextCharFormat f = fragment.charFormat();
-            const QStringList families = f.fontFamilies().toStringList();
-            const QString family = families.isEmpty() ? QStringLiteral("宋体") : families.first();
-            const double points = f.fontPointSize() > 0 ? f.fontPointSize() : kDefaultHalfPoints / 2.0;
-            body += "{\\f" + std::to_string(fontIndex(family)) + "\\fs" +
-                    std::to_string(static_cast<int>(std::lround(points * 2)));
-            if (f.foreground().style() != Qt::NoBrush) body += "\\cf" + std::to_string(colorIndex(f.foreground().color()));
-            if (f.fontWeight() >= QFont::Bold) body += "\\b";
-            if (f.fontItalic()) body += "\\i";
-            if (f.fontUnderline()) body += "\\ul";
-            body += ' ';
-            AppendText(body, fragment.text());
-            body += '}';
-        }
-        if (block.next().isValid()) body += "\\par\n";
-    }
-    std::string out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl";
-    for (size_t i = 0; i < fonts.size(); ++i) {
-        out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset134 ";
-        AppendText(out, fonts[i]);
-        out += ";}";
-    }
-    out += "}\n{\\colortbl;";
-    for (const QColor& c : colors)
-        out += "\\red" + std::to_string(c.red()) + "\\green" + std::to_string(c.green()) + "\\blue" +
-               std::to_string(c.blue()) + ";";
-    out += "}\n\\uc1";
-    out += body;
-    out += "}\n";
-    return out;
+std::string NotesPlainText(const QTextDocument& doc) {
+    QString text = doc.toPlainText();
+    text.replace(QChar(u'\n'), QStringLiteral("\r\n"));
+    return text.toStdString();
 }
 
 }  // namespace tovk

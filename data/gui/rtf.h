@@ -1,19 +1,15 @@
 #pragma once
-// The project's RTF layer over QTextDocument: the rich texts of the notes pages are
-// stored as RTF ("ATemp.zb", "ATemp.tb") and the reports read them.
+// The project's own RTF reader and writer over QTextDocument.
 //
-// Writer: "{\rtf1\ansi\ansicpg936\deff0", a font table (\fcharset134, GBK names), a
-// colour table, "\uc1\pard"; per run \f \fs (half-points) \cf \b \i \ul; \ql \qc \qr
-// \qj; \par, \line, \tab; "\ \{ \}" escaped; text in GBK as \'hh, characters GBK
-// lacks as \uN? (signed 16-bit, a surrogate pair as two).
+// The rich texts of a project ("ATemp.zb", "ATemp.tb") travel as RTF inside the
+// project file and the reports read them, so the bytes follow what rich-edit controls
+// write: code page 936, GBK font names, GBK text as \'hh escapes.
 //
-// Reader: groups with a state stack; font and colour tables; \stylesheet, \info,
-// headers, footers, \pict, \object and {\*\...} skipped; \fldrslt taken; \binN skips
-// N bytes; \'hh decoded by the current font's \fcharset (134 GBK, 136 Big5, 0
-// Windows-1252), else the \ansicpgN; \uN skips \ucN fallback characters; \cell as a
-// tab, \row as a paragraph; \plain, \pard. Text without a "{\rtf" header is plain GBK
-// text. Bounded: group depth 256 (deeper groups are read as their parent), parameters
-// clamped, input of at most 64 MiB (more is refused); a cut \' at the end is dropped.
+// What is kept: paragraphs and line breaks, tabs, bold, italic, underline, font name,
+// font size (half points), text colour and paragraph alignment (left, centre, right,
+// justified). Everything else a document may hold (tables, images, lists, styles)
+// is flattened to its text or left out.
+#include <QString>
 #include <string>
 #include <string_view>
 
@@ -21,13 +17,23 @@ class QTextDocument;
 
 namespace tovk {
 
-inline constexpr size_t kMaxRtfBytes = size_t{64} << 20;
+// Input larger than this is refused by ReadRtf.
+inline constexpr size_t kMaxRtfBytes = 64u * 1024 * 1024;
+// Groups nested deeper than this are read as if they were part of their parent.
+inline constexpr int kMaxRtfDepth = 256;
 
-// Replaces the document's content with the RTF (or plain GBK text). False, with the
-// document left as it was, for input over the size limit.
-bool ReadRtf(std::string_view rtf, QTextDocument& document);
+// The RTF bytes of a document. Characters GBK holds are written as \'hh escapes,
+// the others as \uN? (UTF-16 units, signed); the output is pure 7-bit ASCII.
+std::string WriteRtf(const QTextDocument& doc);
 
-// The document as RTF bytes.
-std::string WriteRtf(const QTextDocument& document);
+// Replaces the content of doc with the RTF in bytes. Bytes that do not start with
+// "{\rtf" are taken as plain GBK text. Malformed RTF never fails: unknown control
+// words are ignored, unbalanced groups end at the end of the input. Only input
+// longer than kMaxRtfBytes is refused: false with a message in *error (when given),
+// and doc is left as it was.
+bool ReadRtf(std::string_view bytes, QTextDocument& doc, std::string* error = nullptr);
+
+// The plain text of a document with its lines joined by CR LF (UTF-8).
+std::string NotesPlainText(const QTextDocument& doc);
 
 }  // namespace tovk

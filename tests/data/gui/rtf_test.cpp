@@ -1,11 +1,16 @@
-// The RTF layer: hand-written rich-edit style input, hostile input, the written bytes,
-// and documents through a write and a read.
+// The RTF reader and writer of the rich-text notes: the bytes written, the round
+// trip, rich-edit style input and hostile input.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QFont>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "data/gui/rtf.h"
 #include "tests/support/qt/qt_app.h"
@@ -17,40 +22,211 @@ namespace {
 class Rtf : public ::testing::Test {
 protected:
     void SetUp() override { tovk::testing::TestApp(); }
-    static QString Read(std::string_view rtf) {
-        QTextDocument doc;
-        EXPECT_TRUE(ReadRtf(rtf, doc));
-        return doc.toPlainText();
-    }
 };
 
+QTextCharFormat Fmt(const QString& family, double pt, bool b = false, bool i = false, bool u = false,
+                    QColor color = QColor()) {
+    QTextCharFormat f;
+    if (!family.isEmpty()) f.setFontFamilies(QStringList{family});
+    if (pt > 0) f.setFontPointSize(pt);
+    f.setFontWeight(b ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(i);
+    f.setFontUnderline(u);
+    if (color.isValid()) f.setForeground(color);
+    return f;
+}
+
+// One line per fragment with everything the notes keep, the defaults of the
+// document resolved, so that two documents that look alike describe alike.
+std::vector<std::string> Describe(const QTextDocument& doc) {
+    std::vector<std::string> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const Qt::Alignment a = b.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+        std::string line = "P" + std::to_string(static_cast<int>(a == Qt::AlignLeading ? Qt::AlignLeft : a));
+        out.push_back(line);
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            QStringList fams = cf.fontFamilies().toStringList();
+            const QString family = fams.isEmpty() ? doc.defaultFont().family() : fams.front();
+            const double pt = cf.fontPointSize() > 0 ? cf.fontPointSize() : doc.defaultFont().pointSizeF();
+            const QString color = cf.foreground().style() == Qt::NoBrush ? QStringLiteral("auto")
+                                                                         : cf.foreground().color().name();
+            out.push_back("  [" + f.text().toStdString() + "] " + family.toStdString() + " " + std::to_string(pt) +
+                          (cf.fontWeight() >= QFont::DemiBold ? " b" : "") + (cf.fontItalic() ? " i" : "") +
+                          (cf.fontUnderline() ? " u" : "") + " " + color.toStdString());
+        }
+    }
+    return out;
+}
+
+std::string Plain(const QTextDocument& doc) { return doc.toPlainText().toStdString(); }
+
+// A document with every kept property: two fonts, sizes, the three styles, colours,
+// every alignment, a tab, a line break, RTF's own special characters, a character
+// GBK lacks (Thai) and one outside the BMP.
+void BuildRich(QTextDocument& doc) {
+    doc.setDefaultFont(QFont(QStringLiteral("宋体"), 9));
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("工程名称："), Fmt({}, 0));
+    c.insertText(QStringLiteral("粗体"), Fmt({}, 0, true));
+    c.insertText(QStringLiteral(" Italic"), Fmt(QStringLiteral("DejaVu Sans"), 14, false, true));
+    c.insertText(QStringLiteral("下划线"), Fmt(QStringLiteral("黑体"), 10.5, false, false, true, QColor(255, 0, 0)));
+    QTextBlockFormat centre;
+    centre.setAlignment(Qt::AlignHCenter);
+    c.insertBlock(centre);
+    c.insertText(QStringLiteral("a\tb{c}\\d") + QChar(QChar::LineSeparator) + QStringLiteral("€ ฒ 😀"),
+                 Fmt({}, 0, true, true, true, QColor(0, 128, 255)));
+    QTextBlockFormat right;
+    right.setAlignment(Qt::AlignRight);
+    c.insertBlock(right);
+    QTextBlockFormat justify;
+    justify.setAlignment(Qt::AlignJustify);
+    c.insertBlock(justify);
+    c.insertText(QStringLiteral("两端"), Fmt({}, 0, false, false, false, QColor(0, 128, 255)));
+}
+
+}  // namespace
+
+TEST_F(Rtf, WritesRichEditBytes) {
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(QStringLiteral("宋体"), 9));
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("中a"), Fmt({}, 0));
+    c.insertText(QStringLiteral("B"), Fmt(QStringLiteral("Arial"), 12, true, false, false, QColor(255, 0, 0)));
+    QTextBlockFormat centre;
+    centre.setAlignment(Qt::AlignHCenter);
+    c.insertBlock(centre);
+    c.insertText(QStringLiteral("{\\}\t😀"), Fmt({}, 0, false, true, true));
+    EXPECT_EQ(WriteRtf(doc),
+              "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"
+              "{\\f1\\fnil\\fcharset134 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\r\n"
+              "\\uc1\\pard\\fs18\\'d6\\'d0a\\f1\\fs24\\b\\cf1 B\\par\r\n"
+              "\\qc\\f0\\fs18\\b0\\i\\ul\\cf0\\{\\\\\\}\\tab\\u-10179?\\u-8704?\\par\r\n"
+              "}");
+}
+
+TEST_F(Rtf, RoundTripKeepsTextAndFormats) {
+    QTextDocument doc;
+    BuildRich(doc);
+    const std::string rtf = WriteRtf(doc);
+    for (unsigned char ch : rtf) ASSERT_LT(ch, 0x80) << "the written bytes are 7-bit";
+
+    QTextDocument back;
+    back.setDefaultFont(QFont(QStringLiteral("Other"), 20));  // the file alone decides
+    ASSERT_TRUE(ReadRtf(rtf, back));
+    const std::vector<std::string> want = Describe(doc), got = Describe(back);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(back.blockCount(), 4);
+    // Written again with the same default font, the bytes are the same.
+    back.setDefaultFont(doc.defaultFont());
+    EXPECT_EQ(WriteRtf(back), rtf);
+}
+
+TEST_F(Rtf, EmptyParagraphsSurvive) {
+    for (const QString& text : {QString(), QStringLiteral("\n"), QStringLiteral("a\n\nb\n")}) {
+        QTextDocument doc;
+        doc.setPlainText(text);
+        QTextDocument back;
+        ASSERT_TRUE(ReadRtf(WriteRtf(doc), back));
+        EXPECT_EQ(back.toPlainText(), text);
+        EXPECT_EQ(back.blockCount(), doc.blockCount());
+    }
+}
+
+TEST_F(Rtf, ReadsRichEditOutput) {
+    const std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052{\\fonttbl{\\f0\\fnil\\fcharset134 "
+        "\\'cb\\'ce\\'cc\\'e5;}{\\f1\\fswiss\\fprq2\\fcharset0 Arial{\\*\\panose 020b0604020202020204};}}\r\n"
+        "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+        "{\\stylesheet{ Normal;}}{\\info{\\author x}}{\\header head}\r\n"
+        "{\\*\\generator Msftedit 5.41.21.2510;}\\viewkind4\\uc1\\pard\\lang2052\\f0\\fs18\\'d6\\'d0\\'ce\\'c4"
+        "\\cf1\\b\\f1 Bold\\cf0\\b0\\par\r\n"
+        "\\pard\\qc\\i\\f0\\'b9\\'a4\\'b3\\'cc\\i0{\\pict\\wmetafile8 0102}\\par\r\n"
+        "\\pard\\qr{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}\\par\r\n"
+        "}\r\n";
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRtf(rtf, doc));
+    EXPECT_EQ(Describe(doc), (std::vector<std::string>{
+                                 "P1",
+                                 "  [中文] 宋体 9.000000 auto",
+                                 "  [Bold] Arial 9.000000 b #ff0000",
+                                 "P4",
+                                 "  [工程] 宋体 9.000000 i auto",
+                                 "P2",
+                                 "  [link] 宋体 9.000000 auto",
+                             }));
+}
+
+TEST_F(Rtf, HostileAndUnusualInput) {
+    struct Case {
+        const char* what;
+        std::string rtf;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"GBK escapes", "{\\rtf1 \\'d6\\'d0}", "中"},
+        {"unicode with fallback", "{\\rtf1 \\u20013?x}", "中x"},
+        {"two fallback bytes", "{\\rtf1\\uc2\\u20013\\'d6\\'d0x}", "中x"},
+        {"negative unicode and a pair", "{\\rtf1 \\u-3?\\u-10179?\\u-8704?}", "\xEF\xBF\xBD😀"},
+        {"ignorable destination", "{\\rtf1 a{\\*\\x hidden {nested}}b}", "ab"},
+        {"binary data", "{\\rtf1 a\\bin5 x}{\\'b}", "ab"},
+        {"binary past the end", "{\\rtf1 a\\bin999 xyz", "a"},
+        {"huge parameters", "{\\rtf1\\fs99999999\\f99999999999999999999 big\\u99999999999?}", "big\xEF\xBF\xBF"},
+        {"cut escape", "{\\rtf1 ab\\'d", "ab"},
+        {"cut backslash", "{\\rtf1 ab\\", "ab"},
+        {"half a GBK character", "{\\rtf1 a\\'d6}", "a"},
+        {"no header: plain GBK", "\xd6\xd0\xce\xc4\r\nx{\\b}", "中文\nx{\\b}"},
+        {"Big5 font", "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset136 x;}}\\f0\\'a4\\'a4}", "中"},
+        {"Western font", "{\\rtf1{\\fonttbl{\\f1\\fcharset0 Arial;}}\\f1 caf\\'e9}", "café"},
+        {"code page from the header", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9}", "café"},
+        {"table cells and rows", "{\\rtf1 a\\cell b\\cell\\row c}", "a\tb\t\nc"},
+        {"special characters", "{\\rtf1 \\{\\}\\\\\\~\\emdash\\line x\\tab y}", "{}\\\xC2\xA0\xE2\x80\x94\xE2\x80\xA8x\ty"},
+        {"unbalanced groups", "{\\rtf1 abc{\\b d", "abcd"},
+        {"text after the document", "{\\rtf1 a}b}{c", "a"},
+        {"overlong control word", "{\\rtf1 \\" + std::string(100, 'q') + " x}", "x"},
+    };
+    for (const Case& c : cases) {
+        QTextDocument doc;
+        ASSERT_TRUE(ReadRtf(c.rtf, doc)) << c.what;
+        // toPlainText turns line separators into LF; compare the document's own text.
+        QString raw;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) raw += (b == doc.begin() ? "" : "\n") + b.text();
+        EXPECT_EQ(raw.toStdString(), c.text) << c.what;
+    }
+
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRtf("{\\rtf1\\fs99999999 big}", doc));
+    EXPECT_DOUBLE_EQ(doc.begin().begin().fragment().charFormat().fontPointSize(), 1638.0);
+}
+
+// Plain text of common writer output, one case per line.
 TEST_F(Rtf, ReadsTextAsWritten) {
     const std::vector<std::pair<std::string, QString>> cases = {
         {R"({\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 \'cb\'ce\'cc\'e5;}}\f0\fs18 \'d6\'d0\'ce\'c4\par})",
-         "中文\n"},
+         "中文"},
         {R"({\rtf1\ansi \u20013?\u25991?})", "中文"},
-        {R"({\rtf1\ansi\uc2 \u20013\'d6\'d0x})", "中x"},
-        {R"({\rtf1 a{\*\x hidden {nested}}b})", "ab"},
         {R"({\rtf1 a{\*\fldinst HYPERLINK "x"}{\fldrslt link}b})", "alinkb"},
         {"{\\rtf1 a\\bin5 {}}\\{b}", "ab"},
         {R"({\rtf1 a{\stylesheet{\s0 Normal;}}{\info{\title t}}{\header h}{\pict 0123}b})", "ab"},
-        {R"({\rtf1 x\fs99999999 y})", "xy"},
-        {R"({\rtf1 a\'d)", "a"},
         {R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f1\fcharset136 PMingLiU;}}\f1 \'a4\'a4})", "中"},
-        {R"({\rtf1\ansi\ansicpg1252 caf\'e9})", "café"},
-        {R"({\rtf1 a\tab b\line c\par d\cell e\row f})", "a\tb\nc\nd\te\nf"},  // \line: a line break in its paragraph
+        {R"({\rtf1 a\tab b\line c\par d\cell e\row f})", "a\tb\nc\nd\te\nf"},
         {R"({\rtf1 \{\}\\ \u-10179?\u-8704?})", "{}\\ \U0001F600"},
         {"\xd6\xd0\xce\xc4\r\n\xb5\xda\xb6\xfe\xd0\xd0", "中文\n第二行"},
     };
-    for (const auto& [rtf, text] : cases) EXPECT_EQ(Read(rtf), text) << rtf;
+    for (const auto& [rtf, text] : cases) {
+        QTextDocument doc;
+        ASSERT_TRUE(ReadRtf(rtf, doc)) << rtf;
+        EXPECT_EQ(doc.toPlainText(), text) << rtf;
+    }
 }
 
-TEST_F(Rtf, FormatsAndAlignment) {
+TEST_F(Rtf, FormatsFollowTheControlWords) {
     QTextDocument doc;
-    ReadRtf(R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset134 \'cb\'ce\'cc\'e5;}{\f1\fcharset0 Arial;}})"
-            R"({\colortbl;\red255\green0\blue0;}\pard\qc\f1\fs32\b\cf1 Big\b0\i it\ul u\ulnone\plain p\par)"
-            R"(\pard n})",
-            doc);
+    ASSERT_TRUE(ReadRtf(R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset134 \'cb\'ce\'cc\'e5;}{\f1\fcharset0 Arial;}})"
+                        R"({\colortbl;\red255\green0\blue0;}\pard\qc\f1\fs32\b\cf1 Big\b0\i it\ul u\ulnone\plain p\par)"
+                        R"(\pard n})",
+                        doc));
     QTextBlock first = doc.begin();
     EXPECT_EQ(first.text(), "Bigitup");
     EXPECT_EQ(first.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
@@ -69,96 +245,78 @@ TEST_F(Rtf, FormatsAndAlignment) {
     EXPECT_TRUE(formatAt(5).fontUnderline());
     EXPECT_FALSE(formatAt(6).fontItalic());
     EXPECT_EQ(formatAt(6).fontFamilies().toStringList(), QStringList{"宋体"});
+    EXPECT_EQ(formatAt(6).fontPointSize(), 12);
 }
 
-TEST_F(Rtf, WritesTheProjectsForm) {
+TEST_F(Rtf, DeepNestingAndLimits) {
+    const int depth = 100000;
+    const std::string deep = "{\\rtf1 " + std::string(depth, '{') + "\\b abc" + std::string(depth, '}') + "d}";
     QTextDocument doc;
-    QTextCursor c(&doc);
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    bold.setFontPointSize(12);
-    c.insertText("中{a}", bold);
-    const std::string rtf = WriteRtf(doc);
-    EXPECT_EQ(rtf,
-              "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\n"
-              "{\\colortbl;}\n\\uc1\\pard\\ql {\\f0\\fs24\\b \\'d6\\'d0\\{a\\}}}\n");
+    ASSERT_TRUE(ReadRtf(deep, doc));
+    EXPECT_EQ(Plain(doc), "abcd");
+    // The closing braces restore the state outside the deep groups.
+    QTextBlock b = doc.begin();
+    auto it = b.begin();
+    EXPECT_EQ(it.fragment().charFormat().fontWeight(), QFont::Bold);
+    ++it;
+    ASSERT_FALSE(it.atEnd());
+    EXPECT_EQ(it.fragment().text(), "d");
+    EXPECT_EQ(it.fragment().charFormat().fontWeight(), QFont::Normal);
+
+    QTextDocument kept;
+    kept.setPlainText(QStringLiteral("kept"));
+    std::string error;
+    EXPECT_FALSE(ReadRtf(std::string(kMaxRtfBytes + 1, 'a'), kept, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Plain(kept), "kept");
 }
 
-// A document through RTF and back keeps text, bold, italic, underline, font, size,
-// colour and alignment; characters GBK lacks survive as \u.
-TEST_F(Rtf, RoundTrip) {
+TEST_F(Rtf, MegabyteDocument) {
+    QString text;
+    const QString line = QStringLiteral("第%1行 line with 中文 and {braces}\t€\n");
+    for (int k = 0; text.size() < 1024 * 1024 / 2; ++k) text += line.arg(k);
     QTextDocument doc;
-    QTextCursor c(&doc);
-    QTextCharFormat f;
-    f.setFontFamilies({"Arial"});
-    f.setFontPointSize(15);
-    f.setFontItalic(true);
-    f.setForeground(QColor(10, 20, 30));
-    c.insertText("Latin 中文 \U0001F600 €", f);
-    QTextBlockFormat right;
-    right.setAlignment(Qt::AlignRight);
-    c.insertBlock(right);
-    QTextCharFormat g;
-    g.setFontWeight(QFont::Bold);
-    g.setFontUnderline(true);
-    g.setFontPointSize(9);
-    c.insertText("第二段\t{}\\", g);
-
+    doc.setPlainText(text);
     QTextDocument back;
     ASSERT_TRUE(ReadRtf(WriteRtf(doc), back));
-    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
-    QTextCursor a(&back);
-    a.setPosition(1);
-    EXPECT_TRUE(a.charFormat().fontItalic());
-    EXPECT_EQ(a.charFormat().fontPointSize(), 15);
-    EXPECT_EQ(a.charFormat().fontFamilies().toStringList(), QStringList{"Arial"});
-    EXPECT_EQ(a.charFormat().foreground().color(), QColor(10, 20, 30));
-    const QTextBlock second = back.begin().next();
-    EXPECT_EQ(second.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-    QTextCursor b(&back);
-    b.setPosition(second.position() + 1);
-    EXPECT_EQ(b.charFormat().fontWeight(), QFont::Bold);
-    EXPECT_TRUE(b.charFormat().fontUnderline());
-    EXPECT_EQ(b.charFormat().fontPointSize(), 9);
+    EXPECT_EQ(back.toPlainText(), text);
 }
 
-TEST_F(Rtf, HostileInputIsBounded) {
-    // Deep nesting, a 1 MB document, and the size limit.
-    std::string deep = "{\\rtf1 a";
-    deep += std::string(100000, '{') + "b" + std::string(100000, '}') + "c}";
-    EXPECT_EQ(Read(deep), "abc");
-    std::string big = "{\\rtf1\\ansi ";
-    while (big.size() < (1u << 20)) big += "\\'d6\\'d0 text\\par ";
-    big += "}";
+TEST_F(Rtf, PlainTextJoinsLinesWithCrLf) {
     QTextDocument doc;
-    ASSERT_TRUE(ReadRtf(big, doc));
-    EXPECT_GT(doc.blockCount(), 50000);
-    EXPECT_FALSE(ReadRtf(std::string(kMaxRtfBytes + 1, 'x'), doc));
-    EXPECT_GT(doc.blockCount(), 50000);  // left as it was
+    ASSERT_TRUE(ReadRtf("{\\rtf1 a\\par b\\line c\\par}", doc));
+    EXPECT_EQ(NotesPlainText(doc), "a\r\nb\r\nc");
+}
 
-    // Seeded mutations of written and hand-written samples: no crash, no hang.
-    QTextDocument sample;
-    QTextCursor c(&sample);
-    c.insertText("中文 text {x} \U0001F600");
-    const std::vector<std::string> seeds = {
-        WriteRtf(sample), R"({\rtf1\ansi{\fonttbl{\f0\fcharset136 x;}}{\colortbl;\red1;}\f0\'a4\'a4\u-10179?\bin3 abc})"};
-    std::mt19937 random(20);
-    const std::string alphabet = "{}\\'*0123456789abcdefu- ;";
-    for (int i = 0; i < 3000; ++i) {
-        std::string s = seeds[static_cast<size_t>(i) % seeds.size()];
-        for (int m = 0; m < 4; ++m) {
-            const size_t at = random() % (s.size() + 1);
-            switch (random() % 3) {
-                case 0: s.insert(at, 1, alphabet[random() % alphabet.size()]); break;
-                case 1:
-                    if (at < s.size()) s.erase(at, 1);
-                    break;
-                default: s = s.substr(0, at); break;
+// Random damage to valid and hostile samples: the reader finishes every one and never
+// produces more characters than the input has bytes.
+TEST_F(Rtf, SeededMutationsNeverCrashOrRunAway) {
+    QTextDocument rich;
+    BuildRich(rich);
+    const std::vector<std::string> samples = {
+        WriteRtf(rich),
+        "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce;}{\\f1\\fcharset136 b;}}"
+        "{\\colortbl ;\\red1\\green2\\blue3;}\\uc2\\u20013\\'d6\\'d0{\\*\\x y}\\bin3 abc\\f1\\'a4\\'a4\\cell\\row}",
+        "{\\rtf1{\\fonttbl\\f0\\fcharset0 A;\\f1\\fcharset128 J;}\\f1\\'82\\'a0\\f0\\'e9\\qc\\par\\plain\\pard x}",
+    };
+    const std::string alphabet = "{}\\'*;-0123456789abcdefuqbinparfs \r\n\xd6\xd0\xa4";
+    std::mt19937 rng(20261217);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    for (int iter = 0; iter < 3000; ++iter) {
+        std::string s = samples[pick(samples.size())];
+        const int edits = 1 + static_cast<int>(pick(8));
+        for (int e = 0; e < edits && !s.empty(); ++e) {
+            const size_t at = pick(s.size());
+            switch (pick(5)) {
+            case 0: s[at] = alphabet[pick(alphabet.size())]; break;
+            case 1: s.insert(at, 1, alphabet[pick(alphabet.size())]); break;
+            case 2: s.erase(at, 1 + pick(8)); break;
+            case 3: s.insert(at, s.substr(pick(s.size()), 1 + pick(16))); break;
+            case 4: s.resize(at); break;
             }
         }
-        QTextDocument d;
-        ReadRtf(s, d);
+        QTextDocument doc;
+        ASSERT_TRUE(ReadRtf(s, doc));
+        ASSERT_LE(static_cast<size_t>(doc.characterCount()), s.size() + 1) << "iteration " << iter;
     }
 }
-
-}  // namespace
