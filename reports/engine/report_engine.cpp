@@ -25,6 +25,17 @@ constexpr std::string_view kPrintFailed = "报表打印失败！";
 
 std::string FileNameOf(const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName().toStdString(); }
 
+// The first data set that a master or detail band names and the report holds but left
+// closed (defined without fields); "" when there is none.
+std::string ClosedBandDataSet(const ReportTemplate& tpl, const TReportBase& report) {
+    for (const ReportBand& band : tpl.bands) {
+        if (band.kind != ReportBand::Kind::Master && band.kind != ReportBand::Kind::Detail) continue;
+        const MemDataSet* set = report.FindDataSet(band.dataset.toStdString());
+        if (set != nullptr && !set->IsActive()) return band.dataset.toStdString();
+    }
+    return {};
+}
+
 // The notes templates of the tender folder take the window's rich texts into
 // "Rich1": a text object gets the plain text and a line break, printed as it stands;
 // a rich object the RTF, read into a document.
@@ -138,6 +149,16 @@ bool ReportEngine::Run(TReportBase& report, const ReportRun& run) {
     report.ClearDataSets();
     report.FillData();
     if (run.notes != nullptr) FillNotes(report, tpl, *run.notes);
+    // A band over a data set that this report keeps closed could never print a row:
+    // the template is wrong for the report. The designer still opens, to mend it.
+    if (run.action != ReportAction::Design) {
+        const std::string closed = ClosedBandDataSet(tpl, report);
+        if (!closed.empty()) {
+            ShowInfo("报表模板[" + FileNameOf(report.TemplateFile()) + "]格式错误：数据集" + closed + "在此报表中没有数据",
+                     "提示");
+            return false;
+        }
+    }
 
     switch (run.action) {
         case ReportAction::Design: {
