@@ -305,21 +305,22 @@ void TDataControl::InsertRow() {
     AfterRowCommand();
 }
 
-void TDataControl::ApplyDeletion(TreeNode row) {
+RowDeletion TDataControl::DecideDeletion(TreeNode row) {
     const std::string lock = IsColumnBound(LockColumn) ? Grid->CellText(row, LockColumn) : std::string();
-    switch (DeletionFor(lock, g_SetInfo.TenderSide, g_MaintenanceMode)) {
-    case RowDeletion::Remove:
-        BeforeRowDeleted(row);
-        Grid->DeleteRow(row);
-        break;
-    case RowDeletion::Blank:
+    const RowDeletion d = DeletionFor(lock, g_SetInfo.TenderSide, g_MaintenanceMode);
+    if (d == RowDeletion::Blank) {
         for (int p = 0; p < Grid->ColumnCount(); ++p) {
             const GridColumn& c = Grid->Column(p);
             if (c.visible && c.type > 0) Grid->SetCell(row, p, GridCell{});
         }
-        break;
-    case RowDeletion::Keep: break;
     }
+    return d;
+}
+
+void TDataControl::RemoveRows(const std::vector<TreeNode>& rows) {
+    if (rows.empty()) return;
+    for (TreeNode row : rows) BeforeRowDeleted(row);
+    Grid->DeleteRows(rows);
 }
 
 void TDataControl::DeleteSelected() {
@@ -330,23 +331,24 @@ void TDataControl::DeleteSelected() {
     if (!rows.empty() && AskYesNo("确定删除选择行吗？", "确认删除") == MessageResult::Yes) {
         {
             RowCommand command(*this);
-            // Rows removed with a parent deleted earlier are skipped; each row once.
+            // Each row once; rows inside a row that goes are not looked at again.
             std::unordered_set<TreeNode> done;
+            std::vector<TreeNode> remove;
             for (TreeNode row : rows) {
                 if (!done.insert(row).second) continue;
-                if (Grid->ChildCount(row) > 0) {
-                    std::vector<TreeNode> stack{row};
-                    while (!stack.empty()) {
-                        TreeNode n = stack.back();
-                        stack.pop_back();
-                        for (int i = 0; i < Grid->ChildCount(n); ++i) {
-                            done.insert(Grid->Child(n, i));
-                            stack.push_back(Grid->Child(n, i));
-                        }
+                if (DecideDeletion(row) != RowDeletion::Remove) continue;
+                remove.push_back(row);
+                std::vector<TreeNode> stack{row};
+                while (!stack.empty()) {
+                    TreeNode n = stack.back();
+                    stack.pop_back();
+                    for (int i = 0; i < Grid->ChildCount(n); ++i) {
+                        done.insert(Grid->Child(n, i));
+                        stack.push_back(Grid->Child(n, i));
                     }
                 }
-                ApplyDeletion(row);
             }
+            RemoveRows(remove);
         }
         AfterRowCommand();
     }
@@ -360,7 +362,12 @@ void TDataControl::DeleteAll() {
         RowCommand command(*this);
         Grid->BeginUpdate();
         try {
-            for (int i = Grid->ChildCount(nullptr) - 1; i >= 0; --i) ApplyDeletion(Grid->Child(nullptr, i));
+            std::vector<TreeNode> remove;
+            for (int i = Grid->ChildCount(nullptr) - 1; i >= 0; --i) {
+                TreeNode row = Grid->Child(nullptr, i);
+                if (DecideDeletion(row) == RowDeletion::Remove) remove.push_back(row);
+            }
+            RemoveRows(remove);
         } catch (...) {
             Grid->EndUpdate();
             throw;

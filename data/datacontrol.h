@@ -146,7 +146,10 @@ protected:
 
 private:
     TreeNode NewRow(TreeNode before);
-    void ApplyDeletion(TreeNode row);
+    // The deletion rule for one row: blanks it when the rule says so and returns the
+    // decision; removal is left to RemoveRows, which takes all rows in one pass.
+    RowDeletion DecideDeletion(TreeNode row);
+    void RemoveRows(const std::vector<TreeNode>& rows);
     void ShowField(TreeNode row, const KeySlot& slot, const uint8_t* rec);
     void StoreField(uint8_t* rec, const KeySlot& slot, const std::string& text) const;
     struct RowCommand;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "data/base/number.h"
 
@@ -12,6 +13,7 @@ struct GridStore::Row {
     Row* parent = nullptr;
     int index = 0;     // position among its siblings
     int selIndex = -1;  // position in selection_, -1 when not selected
+    bool doomed = false;  // marked for removal by DeleteRows
     std::vector<GridCell> cells;  // by column id; missing entries are empty
     std::unique_ptr<GridRowHolder> holder;
     std::vector<std::unique_ptr<Row>> children;
@@ -145,74 +147,118 @@ TreeNode GridStore::InsertRowBefore(TreeNode before) {
     return InsertAt(b->parent, b->index);
 }
 
-void GridStore::ForgetSubtree(const Row* row) {
-    std::vector<const Row*> stack{row};
-    int removed = 0;
-    bool selectionTouched = false;
-    while (!stack.empty()) {
-        const Row* r = stack.back();
-        stack.pop_back();
-        ++removed;
-        if (r->selIndex >= 0) selectionTouched = true;
-        for (const auto& c : r->children) stack.push_back(c.get());
+void GridStore::DeleteRow(TreeNode row) {
+    if (row) DeleteRows(std::span<const TreeNode>(&row, 1));
+}
+
+namespace {
+// Above this many separate runs of removed rows a removal is announced as a reset.
+constexpr size_t kMaxRemovalRuns = 64;
+}  // namespace
+
+void GridStore::DeleteRows(std::span<const TreeNode> nodes) {
+    // Mark the rows; a row inside another marked row goes with it.
+    std::vector<Row*> marked;
+    marked.reserve(nodes.size());
+    for (TreeNode n : nodes) {
+        Row* r = AsRow(n);
+        if (r && !r->doomed) {
+            r->doomed = true;
+            marked.push_back(r);
+        }
     }
-    rowCount_ -= removed;
-    if (selectionTouched) {
-        // Drop the removed rows from the selection; the others keep their order.
+    if (marked.empty()) return;
+    auto goneWith = [](const Row* r) -> const Row* {  // the topmost marked row above r, or r
+        const Row* top = nullptr;
+        for (const Row* a = r; a; a = a->parent)
+            if (a->doomed) top = a;
+        return top;
+    };
+
+    // The focus leaves a removed row for its next remaining sibling, else the previous
+    // one, else the parent.
+    const Row* focusGone = focused_ ? goneWith(static_cast<const Row*>(focused_)) : nullptr;
+    TreeNode newFocus = focused_;
+    if (focusGone) {
+        const auto& siblings = SiblingsOf(focusGone->parent);
+        newFocus = focusGone->parent;
+        bool found = false;
+        for (size_t i = static_cast<size_t>(focusGone->index) + 1; i < siblings.size() && !found; ++i)
+            if (!siblings[i]->doomed) newFocus = siblings[i].get(), found = true;
+        for (size_t i = static_cast<size_t>(focusGone->index); i-- > 0 && !found;)
+            if (!siblings[i]->doomed) newFocus = siblings[i].get(), found = true;
+    }
+
+    // The sibling lists that lose rows, each with its runs of consecutive marked rows.
+    std::vector<Row*> parents;  // nullptr for the top level
+    std::unordered_set<Row*> seen;
+    std::vector<std::vector<std::pair<int, int>>> runs;
+    size_t runCount = 0;
+    for (Row* r : marked) {
+        if (goneWith(r) != r) continue;  // removed with a marked parent
+        if (!seen.insert(r->parent).second) continue;
+        parents.push_back(r->parent);
+        auto& list = SiblingsOf(r->parent);
+        std::vector<std::pair<int, int>> listRuns;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (!list[i]->doomed) continue;
+            size_t j = i;
+            while (j + 1 < list.size() && list[j + 1]->doomed) ++j;
+            listRuns.emplace_back(static_cast<int>(i), static_cast<int>(j));
+            i = j;
+        }
+        runCount += listRuns.size();
+        runs.push_back(std::move(listRuns));
+    }
+
+    // Selection entries of removed rows (and of rows inside them) are dropped.
+    bool selectionChanged = false;
+    if (!selection_.empty()) {
         std::vector<TreeNode> kept;
         kept.reserve(selection_.size());
-        for (TreeNode n : selection_) {
-            const Row* r = static_cast<const Row*>(n);
-            bool inside = false;
-            for (const Row* a = r; a; a = a->parent)
-                if (a == row) {
-                    inside = true;
-                    break;
-                }
-            if (!inside) {
+        for (TreeNode n : selection_)
+            if (!goneWith(static_cast<const Row*>(n))) {
                 AsRow(n)->selIndex = static_cast<int>(kept.size());
                 kept.push_back(n);
             }
-        }
+        selectionChanged = kept.size() != selection_.size();
         selection_ = std::move(kept);
-        Notify([](GridObserver& o) { o.SelectionChanged(); });
     }
-}
+    if (focusGone) focused_ = nullptr;  // never points at a freed row
 
-void GridStore::DeleteRow(TreeNode node) {
-    Row* row = AsRow(node);
-    if (!row) return;
-    Row* parent = row->parent;
-    auto& rows = SiblingsOf(parent);
-    const int index = row->index;
-
-    // The focus leaves a deleted row for its next sibling, else the previous one,
-    // else the parent.
-    bool focusInside = false;
-    for (const Row* a = static_cast<const Row*>(focused_); a; a = a->parent)
-        if (a == row) {
-            focusInside = true;
-            break;
+    const bool asReset = runCount > kMaxRemovalRuns;
+    if (asReset) Notify([](GridObserver& o) { o.ResetBegin(); });
+    std::vector<std::unique_ptr<Row>> removed;
+    for (size_t k = 0; k < parents.size(); ++k) {
+        Row* parent = parents[k];
+        auto& list = SiblingsOf(parent);
+        // Last run first, so that the positions of the runs before it stay valid.
+        for (auto it = runs[k].rbegin(); it != runs[k].rend(); ++it) {
+            const auto [first, last] = *it;
+            if (!asReset) Notify([&](GridObserver& o) { o.RowsRemoveBegin(parent, first, last); });
+            for (int i = first; i <= last; ++i) removed.push_back(std::move(list[static_cast<size_t>(i)]));
+            list.erase(list.begin() + first, list.begin() + last + 1);
+            if (!asReset) {
+                Renumber(list, static_cast<size_t>(first));
+                Notify([](GridObserver& o) { o.RowsRemoveEnd(); });
+            }
         }
-
-    Notify([&](GridObserver& o) { o.RowsRemoveBegin(parent, index, index); });
-    ForgetSubtree(row);
-    std::unique_ptr<Row> owned = std::move(rows[static_cast<size_t>(index)]);
-    rows.erase(rows.begin() + index);
-    Renumber(rows, static_cast<size_t>(index));
-    TreeNode newFocus = focused_;
-    if (focusInside) {
-        if (static_cast<size_t>(index) < rows.size())
-            newFocus = rows[static_cast<size_t>(index)].get();
-        else if (index > 0)
-            newFocus = rows[static_cast<size_t>(index) - 1].get();
-        else
-            newFocus = parent;
-        focused_ = nullptr;  // never points at a freed row
+        if (asReset) Renumber(list, 0);
     }
-    Notify([](GridObserver& o) { o.RowsRemoveEnd(); });
-    owned.reset();  // the row's holder goes with it
-    if (focusInside) {
+    for (const auto& r : removed) {
+        std::vector<const Row*> stack{r.get()};
+        while (!stack.empty()) {
+            const Row* x = stack.back();
+            stack.pop_back();
+            --rowCount_;
+            for (const auto& c : x->children) stack.push_back(c.get());
+        }
+    }
+    if (asReset) Notify([](GridObserver& o) { o.ResetEnd(); });
+    if (selectionChanged) Notify([](GridObserver& o) { o.SelectionChanged(); });
+    removed.clear();  // the rows' holders go with them
+
+    if (focusGone) {
         // The old focus is gone: observers get no handle of it.
         focused_ = newFocus;
         Notify([&](GridObserver& o) { o.FocusChanged(nullptr, newFocus); });

@@ -12,9 +12,12 @@
 // ResetBegin and the matching EndUpdate sends ResetEnd, once. OnDataChanged fires
 // after a cell change or a row operation made outside an update, never during one.
 // OnFocusedRowChanged fires whenever the focused row changes, also during an update
-// (a deleted focused row passes the focus to its next sibling, else the previous
-// one, else its parent).
+// (a deleted focused row passes the focus to its next remaining sibling, else the
+// previous one, else its parent). Removing rows announces each run of consecutive
+// removed rows, or a reset when there are many runs; it costs one pass over the
+// sibling lists concerned however many rows go.
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,7 @@ public:
     TreeNode AppendRow(TreeNode parent = nullptr) override;
     TreeNode InsertRowBefore(TreeNode before) override;
     void DeleteRow(TreeNode row) override;
+    void DeleteRows(std::span<const TreeNode> rows) override;
     GridRowHolder* Holder(TreeNode row) const override;
     void SetHolder(TreeNode row, std::unique_ptr<GridRowHolder> holder) override;
     const GridCell& Cell(TreeNode row, int column) const override;
@@ -122,7 +126,6 @@ private:
     const std::vector<std::unique_ptr<Row>>& SiblingsOf(const Row* parent) const;
     TreeNode InsertAt(Row* parent, int index);
     void Renumber(std::vector<std::unique_ptr<Row>>& rows, size_t from);
-    void ForgetSubtree(const Row* row);  // drops selection entries of row and its children
     void ChangeFocus(TreeNode row);
     void DataChanged();
     template <class F>

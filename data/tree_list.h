@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -65,6 +66,8 @@ public:
     virtual TreeNode AppendRow(TreeNode parent = nullptr) = 0;  // last child of parent
     virtual TreeNode InsertRowBefore(TreeNode before) = 0;   // sibling before `before`
     virtual void DeleteRow(TreeNode row) = 0;                // the row and its children
+    // Several rows at once (each with its children), in one pass.
+    virtual void DeleteRows(std::span<const TreeNode> rows) = 0;
 
     // The row's holder (nullptr when it has none); setting one destroys the old one.
     virtual GridRowHolder* Holder(TreeNode row) const = 0;

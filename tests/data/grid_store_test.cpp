@@ -186,6 +186,50 @@ TEST(GridStore, DeletingARowFreesItsHolderAndMovesFocusAndSelection) {
     EXPECT_EQ(g.FirstRow(), nullptr);
 }
 
+TEST(GridStore, DeletingManyRowsAnnouncesEachRunLastFirst) {
+    ThreeColumns g;
+    std::vector<TreeNode> rows;
+    for (int i = 0; i < 8; ++i) {
+        rows.push_back(g.AppendRow());
+        g.SetCellText(rows.back(), 0, std::to_string(i));
+    }
+    TreeNode child = g.AppendRow(rows[5]);
+    g.FocusAndSelect(rows[2]);
+    g.SetSelected(rows[6], true);
+    Recorder rec;
+    g.AddObserver(&rec);
+    int changed = 0;
+    g.OnDataChanged = [&] { ++changed; };
+    std::vector<TreeNode> focus;
+    g.OnFocusedRowChanged = [&](TreeNode n) { focus.push_back(n); };
+
+    // Rows 1-3 and 5 (with its child, also listed) go; the focused row 2 passes the
+    // focus to row 4, the next remaining sibling.
+    const TreeNode gone[] = {rows[3], rows[1], child, rows[5], rows[2], nullptr};
+    g.DeleteRows(gone);
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"rem<5,5", "rem>", "rem<1,3", "rem>"}));
+    std::vector<std::string> left;
+    for (TreeNode n = g.FirstRow(); n; n = g.NextRow(n)) left.push_back(g.CellText(n, 0));
+    EXPECT_EQ(left, (std::vector<std::string>{"0", "4", "6", "7"}));
+    EXPECT_EQ(g.IndexInParent(rows[7]), 3);
+    EXPECT_EQ(g.RowCount(), 4);
+    EXPECT_EQ(focus, (std::vector<TreeNode>{rows[4]}));
+    ASSERT_EQ(g.SelectedCount(), 1);
+    EXPECT_EQ(g.Selected(0), rows[6]);
+    EXPECT_EQ(changed, 1);
+
+    // Many separate runs make one reset instead.
+    std::vector<TreeNode> every2;
+    for (int i = 0; i < 300; ++i) g.AppendRow();
+    for (int i = 0; i < g.ChildCount(nullptr); i += 2) every2.push_back(g.Child(nullptr, i));
+    rec.log.clear();
+    g.DeleteRows(every2);
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"reset<", "reset>"}));
+    EXPECT_EQ(g.ChildCount(nullptr), 152);
+    EXPECT_EQ(g.RowCount(), 152);
+    EXPECT_EQ(g.IndexInParent(g.Child(nullptr, 151)), 151);
+}
+
 TEST(GridStore, SingleSelectKeepsOneRow) {
     ThreeColumns g;
     g.SetMultiSelect(false);
