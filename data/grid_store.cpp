@@ -220,6 +220,8 @@ void GridStore::DeleteRows(std::span<const TreeNode> nodes) {
             if (!goneWith(static_cast<const Row*>(n))) {
                 AsRow(n)->selIndex = static_cast<int>(kept.size());
                 kept.push_back(n);
+            } else {
+                AsRow(n)->selIndex = -1;  // a view deselecting it while it goes finds it unselected
             }
         selectionChanged = kept.size() != selection_.size();
         selection_ = std::move(kept);

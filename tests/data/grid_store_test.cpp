@@ -186,6 +186,15 @@ TEST(GridStore, DeletingARowFreesItsHolderAndMovesFocusAndSelection) {
     EXPECT_EQ(g.FirstRow(), nullptr);
 }
 
+// Deselects the rows about to go, as a Qt selection model does.
+struct Deselector : GridObserver {
+    explicit Deselector(GridStore& g) : grid(g) {}
+    void RowsRemoveBegin(TreeNode parent, int first, int last) override {
+        for (int i = first; i <= last; ++i) grid.SetSelected(grid.Child(parent, i), false);
+    }
+    GridStore& grid;
+};
+
 TEST(GridStore, DeletingManyRowsAnnouncesEachRunLastFirst) {
     ThreeColumns g;
     std::vector<TreeNode> rows;
@@ -197,7 +206,9 @@ TEST(GridStore, DeletingManyRowsAnnouncesEachRunLastFirst) {
     g.FocusAndSelect(rows[2]);
     g.SetSelected(rows[6], true);
     Recorder rec;
+    Deselector view(g);
     g.AddObserver(&rec);
+    g.AddObserver(&view);
     int changed = 0;
     g.OnDataChanged = [&] { ++changed; };
     std::vector<TreeNode> focus;
