@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "reports/engine/watermark.h"
 #include "shell/aboutbox.h"
 #include "shell/document/childform.h"
+#include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
@@ -104,6 +106,20 @@ bool SaveProjectWindow(const fs::path& out) {
             f->Name.set("管理费");
             f->Rate = 7;
         }
+        const char* materials[][3] = {{"C001", "水泥", "t"}, {"C002", "钢筋", "t"}, {"C003", "柴油", "kg"}};
+        n = 0;
+        for (const auto& m : materials) {
+            TRCJUnitRecord* r = db.ZYCL().Rec(db.ZYCL().Add());
+            r->OrdCode.set(std::to_string(++n));
+            r->Code.set(m[0]);
+            r->Name.set(m[1]);
+            r->Unit.set(m[2]);
+            r->Quantity = 120.5 * n;
+            r->Price = 450.0 + n;
+            r->IsZBCL = n != 2;
+            r->IsPSCLORSB = n == 3;
+            r->FlagLock = 6;
+        }
         db.SaveAll();
     }
     bool ok = true;
@@ -117,6 +133,13 @@ bool SaveProjectWindow(const fs::path& out) {
         if (tender) {
             child.Navigate("JBXX", 1);
             ok &= Save(&child, out, "child_basic.png");
+            child.Navigate("ZYCL", 2);
+            // Scrolled to the end, where the check-box columns are.
+            child.show();
+            QCoreApplication::processEvents();
+            QScrollBar* bar = child.Grid("DataViewRcjzycl")->horizontalScrollBar();
+            bar->setValue(bar->maximum());
+            ok &= Save(&child, out, "child_materials.png");
         } else {
             child.Navigate("JZBF", 3);
             ok &= Save(&child, out, "child_bills.png");

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace tovk {
 
@@ -52,6 +53,17 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
     painter->restore();
+}
+
+QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = model_.Position(index.column()) >= 0 ? QStyledItemDelegate::sizeHint(option, index)
+                                                     : QSize(kIndicatorWidth, 0);
+    QStyleOptionViewItem line(option);
+    line.features = QStyleOptionViewItem::HasDisplay;
+    line.text = QStringLiteral("0国");
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    size.setHeight(style->sizeFromContents(QStyle::CT_ItemViewItem, &line, QSize(), option.widget).height());
+    return size;
 }
 
 bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -105,7 +117,48 @@ GridView::GridView(GridModel& model, QWidget* parent) : QTreeView(parent), model
         FollowFocus(Store().FocusedRow());
         FollowSelection();
     });
+    if (model_.HasIndicator()) {
+        indicator_ = new QTreeView(this);
+        indicator_->setObjectName("indicator");
+        indicator_->setModel(&model_);
+        indicator_->setSelectionModel(selectionModel());
+        indicator_->setItemDelegate(itemDelegate());
+        indicator_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        indicator_->setSelectionBehavior(QAbstractItemView::SelectRows);
+        indicator_->setRootIsDecorated(false);
+        indicator_->setUniformRowHeights(true);
+        indicator_->setFocusPolicy(Qt::NoFocus);
+        indicator_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        indicator_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        indicator_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        indicator_->setFrameShape(QFrame::NoFrame);
+        indicator_->header()->setSectionsMovable(false);
+        indicator_->header()->setSectionResizeMode(QHeaderView::Fixed);
+        viewport()->stackUnder(indicator_);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, indicator_->verticalScrollBar(), &QScrollBar::setValue);
+        connect(indicator_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+        connect(&model_, &QAbstractItemModel::modelReset, indicator_, [this] {
+            if (Store().RowCount() != Store().ChildCount(nullptr)) indicator_->expandAll();
+        });
+    }
     SettleColumns();
+}
+
+void GridView::PlaceIndicator() {
+    if (!indicator_) return;
+    const int f = frameWidth();
+    indicator_->setGeometry(f, f, columnWidth(0), viewport()->height() + header()->height());
+    indicator_->header()->setFixedHeight(header()->height());
+}
+
+void GridView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    PlaceIndicator();
+}
+
+void GridView::updateGeometries() {
+    QTreeView::updateGeometries();
+    PlaceIndicator();
 }
 
 void GridView::SettleColumns() {
@@ -115,13 +168,19 @@ void GridView::SettleColumns() {
         if (pos < 0) {
             setColumnHidden(c, false);
             setColumnWidth(c, kIndicatorWidth);
+            if (indicator_) {
+                indicator_->setColumnHidden(c, false);
+                indicator_->setColumnWidth(c, kIndicatorWidth);
+            }
             continue;
         }
+        if (indicator_) indicator_->setColumnHidden(c, true);
         const GridColumn& col = Store().Column(pos);
         setColumnHidden(c, !col.visible);
         if (col.width > 0 && columnWidth(c) != col.width) setColumnWidth(c, col.width);
     }
     viewport()->update();
+    PlaceIndicator();
 }
 
 void GridView::FollowFocus(const void* row) {

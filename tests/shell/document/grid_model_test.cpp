@@ -235,6 +235,24 @@ TEST_F(GridModelTest, TypingIntoACellStoresTheTypedText) {
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the delegate commits on Return through a queued call
     EXPECT_EQ(store.Cell(top[1], 1), GridCell(std::string("12.5")));
+
+    // The indicator stays at the left as a view of its own over the same rows and
+    // selection: its rows line up with the grid's, and a click there picks the row.
+    auto* indicator = view.findChild<QTreeView*>("indicator");
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_EQ(indicator->selectionModel(), view.selectionModel());
+    EXPECT_FALSE(indicator->isColumnHidden(0));
+    for (int c = 1; c < model.columnCount(); ++c) EXPECT_TRUE(indicator->isColumnHidden(c)) << c;
+    const QModelIndex last = model.IndexOf(top[2], 0);
+    EXPECT_EQ(indicator->visualRect(last), view.visualRect(last));
+    QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, indicator->visualRect(last).center());
+    EXPECT_EQ(store.FocusedRow(), top[2]);
+    store.AddColumn(GridColumn{.name = "D", .caption = "D"});
+    EXPECT_TRUE(indicator->isColumnHidden(model.ViewColumn(3)));
+
+    GridModel plain(store, false);
+    GridView without(plain);
+    EXPECT_EQ(without.findChild<QTreeView*>("indicator"), nullptr);
 }
 
 }  // namespace
