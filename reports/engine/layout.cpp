@@ -337,6 +337,9 @@ private:
         const bool fitsAPage = piece.height <= bottom_ - bodyTop_ + kEpsilon;
         if (y_ + piece.height > bottom_ + kEpsilon && y_ > bodyTop_ + kEpsilon && fitsAPage) NewPage();
         while (y_ + piece.height > bottom_ + kEpsilon) {
+            // Headers that fill the whole page leave no room: the band overflows the
+            // page (and is clipped when drawn) rather than moving on for ever.
+            if (bottom_ - y_ <= kEpsilon) break;
             const bool fresh = y_ <= bodyTop_ + kEpsilon;
             Piece rest = Split(piece, bottom_ - y_, fresh);
             Place(piece);

@@ -231,6 +231,19 @@ TEST_F(ReportLayout, RichTextAcrossPages) {
     EXPECT_EQ(seen, paragraphs);
 }
 
+// A page header taller than the page leaves no room for the rows: they overflow the
+// first page, and the layout ends instead of adding pages for ever.
+TEST_F(ReportLayout, HeadersFillingThePageEnd) {
+    TReportBase report;
+    FillRows(report, 3);
+    const ReportTemplate tpl = Tpl(
+        "<band kind=\"pageHeader\" height=\"290\"><text rect=\"0 0 100 8\">页眉</text></band>"
+        "<band kind=\"master\" dataset=\"Dataset\" height=\"10\">"
+        "<text rect=\"0 0 100 10\" grow=\"true\">[Dataset.名称]</text></band>");
+    const PreparedReport prepared = LayoutReport(tpl, report);
+    EXPECT_EQ(prepared.pages.size(), 1u);
+}
+
 TEST_F(ReportLayout, FontsAreSubstituted) {
     EXPECT_EQ(QFontInfo(QFont("宋体")).family(), "Noto Serif CJK SC");
     EXPECT_EQ(QFontInfo(QFont("Arial")).family(), "DejaVu Sans");
