@@ -1,0 +1,78 @@
+#pragma once
+// Reading and writing Excel workbooks, without Qt.
+//
+// Reading: OpenWorkbook looks at the file's first bytes and picks the reader:
+// 50 4B 03 04 (a zip: .xlsx, read through the zip layer and pugixml) or
+// D0 CF 11 E0 A1 B1 1A E1 (a compound file: .xls, read through FreeXL). A sheet is
+// read as the texts its cells show: numbers in the program's general form
+// (FormatNumber: 15 significant digits, a 12-digit code without exponent), Booleans
+// "True"/"False", rich text flattened without its phonetic runs, errors as their
+// text. Everything read is bounded: each inflated part, the rows and columns (the
+// formats' own limits) and the file.
+//
+// Writing: XlsxWriter writes one sheet of .xlsx with libxlsxwriter into a scratch
+// file, then puts it in place through WriteFileAtomic.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovk {
+
+// A part of an .xlsx larger than this (inflated) is refused, as is an .xls file.
+inline constexpr uint64_t kMaxWorkbookPartBytes = uint64_t{256} << 20;
+inline constexpr uint32_t kMaxXlsxRows = 1048576;
+inline constexpr uint32_t kMaxXlsxColumns = 16384;
+
+// The used range of one sheet as cell texts: A1 to the last row and column that hold
+// a non-empty text (empty top rows and left columns are kept, so sheet row r is
+// row r - 1 here). Rows are stored only up to their last non-empty cell.
+struct SheetData {
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    std::vector<std::vector<std::string>> data;
+
+    const std::string& At(uint32_t row, uint32_t column) const;
+    // Stores a text at (row, column), from 0; an empty text stores nothing.
+    void Put(uint32_t row, uint32_t column, std::string text);
+};
+
+class WorkbookReader {
+public:
+    virtual ~WorkbookReader() = default;
+    // Sheet names in the workbook's order (UTF-8).
+    virtual const std::vector<std::string>& SheetNames() const = 0;
+    // Reads one sheet; columns past maxColumns are ignored. False with *error (when
+    // given) when the sheet cannot be read.
+    virtual bool ReadSheet(size_t index, uint32_t maxColumns, SheetData& out, std::string* error = nullptr) = 0;
+};
+
+// Opens a workbook by its first bytes; null with *error (when given) when the file
+// cannot be read or is neither kind.
+std::unique_ptr<WorkbookReader> OpenWorkbook(const std::filesystem::path& file, std::string* error = nullptr);
+
+// One sheet of .xlsx. Rows must come in order when constantMemory is set (large
+// grids: each finished row goes to disk).
+class XlsxWriter {
+public:
+    XlsxWriter(std::filesystem::path target, std::string_view sheetName, bool constantMemory);
+    ~XlsxWriter();  // an unfinished workbook leaves the target as it was
+    XlsxWriter(const XlsxWriter&) = delete;
+    XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+    // Row and column from 0. Writes past the format's limits are refused (false).
+    bool Text(uint32_t row, uint32_t column, std::string_view utf8);
+    bool Number(uint32_t row, uint32_t column, double value);
+    bool Boolean(uint32_t row, uint32_t column, bool value);
+    // Closes the workbook and replaces the target. False with *error (when given) on
+    // any failure before or here; the target is then unchanged.
+    bool Finish(std::string* error = nullptr);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tovk

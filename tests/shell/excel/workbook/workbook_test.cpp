@@ -1,0 +1,290 @@
+// Reading and writing workbooks: what the writer writes reads back, hand-made
+// packages with the format's less common forms, a committed .xls, and damaged input.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "data/base/zip_container.h"
+#include "shell/excel/workbook/workbook.h"
+#include "tests/support/temp_dir.h"
+
+using namespace tovk;
+using tovk::testing::ReadBytes;
+using tovk::testing::TempDir;
+using tovk::testing::WriteBytes;
+
+namespace {
+
+// The sheet as rows of texts, trailing empty cells dropped.
+std::vector<std::vector<std::string>> Rows(const SheetData& s) {
+    std::vector<std::vector<std::string>> out;
+    for (uint32_t r = 0; r < s.rows; ++r) {
+        std::vector<std::string> row;
+        for (uint32_t c = 0; c < s.columns; ++c) row.push_back(s.At(r, c));
+        while (!row.empty() && row.back().empty()) row.pop_back();
+        out.push_back(row);
+    }
+    return out;
+}
+
+SheetData ReadSheet(const std::filesystem::path& file, size_t index = 0, uint32_t maxColumns = 34) {
+    std::string error;
+    auto book = OpenWorkbook(file, &error);
+    EXPECT_TRUE(book) << error;
+    SheetData sheet;
+    if (book) {
+        EXPECT_TRUE(book->ReadSheet(index, maxColumns, sheet, &error)) << error;
+    }
+    return sheet;
+}
+
+void Put32(std::string& s, uint32_t v) {
+    for (int k = 0; k < 4; ++k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+void Put16(std::string& s, uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+
+struct ZipPart {
+    std::string name, data;
+    bool descriptor = false;       // sizes and CRC after the data, as streaming writers do
+    uint32_t declaredSize = 0;     // when set: the size the directory claims, deflated
+};
+
+// A zip of stored entries, written by hand so that the tests choose its forms.
+std::string MakeZip(const std::vector<ZipPart>& parts) {
+    std::string out, central;
+    for (const ZipPart& p : parts) {
+        const uint32_t crc = Crc32(0, p.data.data(), p.data.size());
+        const uint32_t size = static_cast<uint32_t>(p.data.size());
+        const uint32_t offset = static_cast<uint32_t>(out.size());
+        const uint32_t flags = p.descriptor ? 8 : 0;
+        const uint32_t method = p.declaredSize ? 8 : 0;
+        Put32(out, 0x04034B50);
+        Put16(out, 20), Put16(out, flags), Put16(out, method), Put16(out, 0), Put16(out, 0x21);
+        Put32(out, p.descriptor ? 0 : crc), Put32(out, p.descriptor ? 0 : size), Put32(out, p.descriptor ? 0 : size);
+        Put16(out, static_cast<uint32_t>(p.name.size())), Put16(out, 0);
+        out += p.name + p.data;
+        if (p.descriptor) Put32(out, 0x08074B50), Put32(out, crc), Put32(out, size), Put32(out, size);
+        Put32(central, 0x02014B50);
+        Put16(central, 20), Put16(central, 20), Put16(central, flags), Put16(central, method), Put16(central, 0),
+            Put16(central, 0x21);
+        Put32(central, crc), Put32(central, size), Put32(central, p.declaredSize ? p.declaredSize : size);
+        Put16(central, static_cast<uint32_t>(p.name.size())), Put16(central, 0), Put16(central, 0);
+        Put16(central, 0), Put16(central, 0), Put32(central, 0), Put32(central, offset);
+        central += p.name;
+    }
+    const uint32_t cdOffset = static_cast<uint32_t>(out.size());
+    out += central;
+    Put32(out, 0x06054B50);
+    Put16(out, 0), Put16(out, 0), Put16(out, static_cast<uint32_t>(parts.size())),
+        Put16(out, static_cast<uint32_t>(parts.size()));
+    Put32(out, static_cast<uint32_t>(central.size())), Put32(out, cdOffset), Put16(out, 0);
+    return out;
+}
+
+const char* const kRootRels =
+    R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/book/main.xml"/></Relationships>)";
+const char* const kWorkbook =
+    R"(<?xml version="1.0"?><x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><x:sheets>)"
+    R"(<x:sheet name="第二" sheetId="2" r:id="rB"/><x:sheet name="First" sheetId="1" r:id="rA"/></x:sheets></x:workbook>)";
+const char* const kWorkbookRels =
+    R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rA" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="sheets/a.xml"/>)"
+    R"(<Relationship Id="rB" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="/book/sheets/../sheets/b.xml"/>)"
+    R"(<Relationship Id="rS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="strings.xml"/>)"
+    R"(<Relationship Id="rX" Type="http://x/hyperlink" Target="http://example.invalid/" TargetMode="External"/></Relationships>)";
+const char* const kStrings =
+    R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<si><t>清单</t></si><si><r><t>富</t></r><r><rPr><b/></rPr><t xml:space="preserve"> 文本</t></r>)"
+    R"(<rPh sb="0" eb="1"><t>フ</t></rPh></si><si><t>a_x000D_b</t></si><si><t xml:space="preserve">  </t></si></sst>)";
+
+std::string Sheet(const std::string& rows) {
+    return R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
+           rows + "</sheetData></worksheet>";
+}
+
+std::vector<ZipPart> HandMadeParts(const std::string& sheetA) {
+    return {{"[Content_Types].xml", "<Types/>"},
+            {"_rels/.rels", kRootRels, true},
+            {"book/main.xml", kWorkbook},
+            {"book/_rels/main.xml.rels", kWorkbookRels, true},
+            {"book/strings.xml", kStrings},
+            {"book/sheets/a.xml", sheetA},
+            {"book/sheets/b.xml", Sheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>二</t></is></c></row>)")}};
+}
+
+}  // namespace
+
+TEST(Workbook, WrittenSheetReadsBackInBothModes) {
+    for (const bool constantMemory : {false, true}) {  // shared strings, inline strings
+        TempDir dir;
+        const auto file = dir / "out.xlsx";
+        XlsxWriter w(file, "清单", constantMemory);
+        // Rows 1 and 2 stay empty: the used range still starts at A1.
+        EXPECT_TRUE(w.Text(2, 0, "名称"));
+        EXPECT_TRUE(w.Number(2, 1, 123456789012.0));
+        EXPECT_TRUE(w.Number(2, 2, 0.1 + 0.2));
+        EXPECT_TRUE(w.Boolean(2, 3, true));
+        EXPECT_TRUE(w.Boolean(2, 4, false));
+        EXPECT_TRUE(w.Text(4, 1, "a\tb"));
+        EXPECT_TRUE(w.Number(4, 2, -2.5e-7));
+        EXPECT_TRUE(w.Number(4, 3, 8));
+        EXPECT_TRUE(w.Text(4, 40, "past the 34th column"));
+        EXPECT_FALSE(w.Text(kMaxXlsxRows, 0, "past the last row"));
+        std::string error;
+        ASSERT_TRUE(w.Finish(&error)) << error;
+
+        auto book = OpenWorkbook(file, &error);
+        ASSERT_TRUE(book) << error;
+        EXPECT_EQ(book->SheetNames(), std::vector<std::string>{"清单"});
+        SheetData s;
+        ASSERT_TRUE(book->ReadSheet(0, 34, s, &error)) << error;
+        EXPECT_EQ(s.rows, 5u);
+        EXPECT_EQ(s.columns, 5u);
+        EXPECT_EQ(Rows(s), (std::vector<std::vector<std::string>>{
+                               {},
+                               {},
+                               {"名称", "123456789012", "0.3", "True", "False"},
+                               {},
+                               {"", "a\tb", "-2.5E-7", "8"},
+                           }))
+            << "constant memory " << constantMemory;
+        ASSERT_TRUE(book->ReadSheet(0, 50, s, &error));
+        EXPECT_EQ(s.At(4, 40), "past the 34th column");
+        EXPECT_FALSE(book->ReadSheet(1, 34, s, &error));
+    }
+}
+
+TEST(Workbook, HandMadePackageForms) {
+    // Absolute and relative targets with "..", prefixed elements, data descriptors,
+    // rows and cells without "r", every cell type, phonetic runs, "_x000D_".
+    const std::string sheetA = Sheet(
+        R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c><c r="E1" t="s"><v>2</v></c><c t="s"><v>3</v></c></row>)"
+        R"(<row><c t="b"><v>1</v></c><c t="e"><v>#N/A</v></c><c t="str"><v>x_x000A_y</v></c><c t="d"><v>2024-01-02</v></c>)"
+        R"(<c><v>1.5E+3</v></c><c t="n"><v>08</v></c><c t="s"><v>99</v></c><c s="3"/></row>)"
+        R"(<row r="5"><c r="B5"><v>0.1</v></c></row><row><c r="C6" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c></row>)");
+    TempDir dir;
+    const auto file = dir / "hand.xlsx";
+    WriteBytes(file, MakeZip(HandMadeParts(sheetA)));
+    std::string error;
+    auto book = OpenWorkbook(file, &error);
+    ASSERT_TRUE(book) << error;
+    EXPECT_EQ(book->SheetNames(), (std::vector<std::string>{"第二", "First"}));
+    EXPECT_EQ(Rows(ReadSheet(file, 0)), (std::vector<std::vector<std::string>>{{"二"}}));
+    EXPECT_EQ(Rows(ReadSheet(file, 1)), (std::vector<std::vector<std::string>>{
+                                            {"清单", "富 文本", "", "", "a\rb", "  "},
+                                            {"True", "#N/A", "x\ny", "2024-01-02", "1500", "8"},
+                                            {},
+                                            {},
+                                            {"", "0.1"},
+                                            {"", "", "inline"},
+                                        }));
+}
+
+TEST(Workbook, DamagedInputIsRefused) {
+    TempDir dir;
+    const auto good = dir / "good.xlsx";
+    {
+        XlsxWriter w(good, "s", false);
+        for (uint32_t r = 0; r < 200; ++r) w.Text(r, 0, "row " + std::to_string(r));
+        ASSERT_TRUE(w.Finish());
+    }
+    const std::string bytes = ReadBytes(good);
+    std::vector<ZipPart> huge = HandMadeParts(Sheet(""));
+    huge[5].declaredSize = 300u << 20;  // claims to inflate past the limit
+    std::vector<ZipPart> noWorkbook = HandMadeParts(Sheet(""));
+    noWorkbook.erase(noWorkbook.begin() + 2);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool opens;  // the directory reads; the sheet does not
+    };
+    const std::vector<Case> cases = {
+        {"empty file", "", false},
+        {"plain text", "名称,数量\r\n", false},
+        {"truncated", bytes.substr(0, bytes.size() / 2), false},
+        {"zip header and garbage", std::string("PK\x03\x04", 4) + std::string(300, '\x7f'), false},
+        {"compound header and garbage", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0'), false},
+        {"no workbook part", MakeZip(noWorkbook), false},
+        {"part past the limit", MakeZip(huge), true},
+        {"column past the limit", MakeZip(HandMadeParts(Sheet(R"(<row><c r="XFE1"><v>1</v></c></row>)"))), true},
+        {"row past the limit", MakeZip(HandMadeParts(Sheet(R"(<row r="1048577"><c><v>1</v></c></row>)"))), true},
+        {"bad XML", MakeZip(HandMadeParts("<worksheet><sheetData><row>")), true},
+    };
+    for (const Case& c : cases) {
+        const auto file = dir / "bad.xlsx";
+        WriteBytes(file, c.bytes);
+        std::string error;
+        auto book = OpenWorkbook(file, &error);
+        if (!c.opens) {
+            EXPECT_FALSE(book) << c.what;
+            EXPECT_NE(error.find("bad.xlsx"), std::string::npos) << c.what << ": " << error;
+            continue;
+        }
+        ASSERT_TRUE(book) << c.what << ": " << error;
+        SheetData s;
+        EXPECT_FALSE(book->ReadSheet(1, 34, s, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    std::string error;
+    EXPECT_FALSE(OpenWorkbook(dir / "missing.xlsx", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+// sample.xls was made once from the workbook below with a spreadsheet converter;
+// the .xls reader must see what the .xlsx reader sees.
+TEST(Workbook, XlsMatchesTheWorkbookItWasMadeFrom) {
+    TempDir dir;
+    const auto xlsx = dir / "sample.xlsx";
+    {
+        XlsxWriter w(xlsx, "清单", false);
+        w.Text(0, 0, "编码");
+        w.Text(0, 1, "名称");
+        w.Text(0, 2, "数量");
+        w.Text(1, 0, "500101001001");
+        w.Text(1, 1, "土方开挖");
+        w.Number(1, 2, 1234.5);
+        w.Number(2, 0, 500101001002.0);
+        w.Text(2, 1, "石方");
+        w.Text(2, 2, "12,3");
+        w.Number(3, 2, 0.1 + 0.2);
+        w.Text(4, 5, "F5");
+        ASSERT_TRUE(w.Finish());
+    }
+    const auto xls = std::filesystem::path(TOVK_SOURCE_DIR) / "tests/shell/excel/workbook/fixtures/sample.xls";
+    std::string error;
+    auto book = OpenWorkbook(xls, &error);
+    ASSERT_TRUE(book) << error;
+    EXPECT_EQ(book->SheetNames(), std::vector<std::string>{"清单"});
+    EXPECT_EQ(Rows(ReadSheet(xls)), Rows(ReadSheet(xlsx)));
+    EXPECT_EQ(Rows(ReadSheet(xls, 0, 2)), Rows(ReadSheet(xlsx, 0, 2)));
+
+    const std::string bytes = ReadBytes(xls);
+    const auto cut = dir / "cut.xls";
+    WriteBytes(cut, bytes.substr(0, bytes.size() / 2));
+    book = OpenWorkbook(cut, &error);
+    SheetData s;
+    EXPECT_TRUE(!book || !book->ReadSheet(0, 34, s, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(Workbook, FailedWriteLeavesTheTarget) {
+    TempDir dir;
+    std::string error;
+    XlsxWriter missingFolder(dir / "no" / "such.xlsx", "s", false);
+    missingFolder.Text(0, 0, "x");
+    EXPECT_FALSE(missingFolder.Finish(&error));
+    EXPECT_FALSE(error.empty());
+
+    const auto target = dir / "kept.xlsx";
+    WriteBytes(target, "old bytes");
+    {
+        XlsxWriter abandoned(target, "s", false);
+        abandoned.Text(0, 0, "never finished");
+    }
+    EXPECT_EQ(ReadBytes(target), "old bytes");
+}
