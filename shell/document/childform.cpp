@@ -7,6 +7,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -22,6 +23,7 @@
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/gui/qtext.h"
+#include "data/gui/rtf.h"
 #include "data/routines.h"
 #include "data/user_interaction.h"
 #include "shell/document/child_layout.h"
@@ -547,8 +549,34 @@ std::string TfrmChild::ContentOfLastRowNamed(std::string_view part) const {
     return result;
 }
 
-std::string TfrmChild::GetBidderName() const { return ContentOfLastRowNamed("投标人名称"); }
-std::string TfrmChild::GetProjectName() const { return ContentOfLastRowNamed("工程名称"); }
+std::string TfrmChild::GetBidderName() { return ContentOfLastRowNamed("投标人名称"); }
+std::string TfrmChild::GetProjectName() { return ContentOfLastRowNamed("工程名称"); }
+
+int32_t TfrmChild::QueryInterface(const Guid& iid, void** out) {
+    return QueryOneInterface<IChildD>(this, IID_IChildD, iid, out);
+}
+
+TChildNotes TfrmChild::Notes(const char* editor, bool asText) const {
+    const QTextDocument& doc = *findChild<QTextEdit*>(editor)->document();
+    TChildNotes notes;
+    notes.asText = asText;
+    if (asText)
+        notes.text = NotesPlainText(doc);
+    else
+        notes.rtf = WriteRtf(doc);
+    return notes;
+}
+
+TChildNotes TfrmChild::GetFillingNotes(bool asText) { return Notes("redtTMain", asText); }
+TChildNotes TfrmChild::GetTenderNotes(bool asText) { return Notes("redtZMain", asText); }
+
+std::string TfrmChild::ChoiceText(const char* combo) const {
+    return ToUtf8(findChild<QComboBox*>(combo)->currentText());
+}
+
+std::string TfrmChild::GetTaxArea() { return ChoiceText("cbbgcdq"); }
+std::string TfrmChild::GetProjectCategory() { return ChoiceText("cbbgclb"); }
+std::string TfrmChild::GetProjectNature() { return ChoiceText("cbbgcxz"); }
 
 int32_t TfrmChild::Navigate(const std::string& tableCode, int32_t row) {
     if (tableCode.empty()) return 0;

@@ -1,10 +1,10 @@
 #pragma once
 // The project window's content: the navigation side panel, the main pages with
 // their sub-pages, panels and splitters, the 28 grids with their buttons, and what
-// shapes them (the layout files, the side, maintenance mode). It also carries the
-// grid operations of the window's interface: binding the grids to the project's
-// tables, loading and saving them, the name look-ups, navigation to a finding's row
-// and the evaluation marks.
+// shapes them (the layout files, the side, maintenance mode). It implements the
+// window's interface IChildD: binding the grids to the project's tables, loading and
+// saving them, the notes and fee choices, the name look-ups, navigation to a
+// finding's row and the evaluation marks.
 #include <QWidget>
 
 #include <map>
@@ -34,7 +34,9 @@ class IniFile;
 class TYQDataBase;
 class UidIndex;
 
-class TfrmChild : public QWidget {
+// The window is the one implementer of IChildD; reference counting does not govern
+// its life (it is freed when it closes).
+class TfrmChild : public QWidget, public IChildD {
     Q_OBJECT
 public:
     explicit TfrmChild(QWidget* parent = nullptr);
@@ -70,23 +72,33 @@ public:
     // The main page changes: no current grid.
     void CxPCMainPageChanging();
 
-    // ---- the grid operations of the window's interface ----
-    // Opens or creates the database (empty: g_TempPath + "ATemp.dat"), loads it,
-    // creates the 28 controls and binds them to their grids. Run once.
-    void InitData(const std::string& dataFile);
+    // ---- the window's interface ----
+    int32_t QueryInterface(const Guid& iid, void** out) override;
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
     // Every top-level grid into its table, then the database into its file; errors
     // pass out.
-    void SaveAll(const TProgressCallback& progress);
+    void SaveAll(const TProgressCallback& progress) override;
+    // Opens or creates the database (empty: g_TempPath + "ATemp.dat"), loads it,
+    // creates the 28 controls and binds them to their grids. Run once.
+    void InitData(const std::string& dataFile) override;
     // Every top-level grid refilled from its table.
-    void LoadAll();
-    std::string GetBidderName() const;
-    std::string GetProjectName() const;
-    int32_t Navigate(const std::string& tableCode, int32_t row);
-    void MarkMainItemJZGC(const std::string& uid, bool flag);
-    void MarkMainItemJDGC(const std::string& uid, bool flag);
-    void MarkMainItemJSGC(const std::string& uid, bool flag);
-    void MarkMainItemCSXM(const std::string& uid, bool flag);
-    void MarkEvaluatedMaterial(const std::string& uid, bool flag);
+    void LoadAll() override;
+    // The rich texts of "填表须知" and "招标说明": plain text or RTF.
+    TChildNotes GetFillingNotes(bool asText) override;
+    TChildNotes GetTenderNotes(bool asText) override;
+    // The current texts of the fee page's choices.
+    std::string GetTaxArea() override;
+    std::string GetProjectCategory() override;
+    std::string GetProjectNature() override;
+    std::string GetBidderName() override;
+    std::string GetProjectName() override;
+    int32_t Navigate(const std::string& tableCode, int32_t row) override;
+    void MarkMainItemJZGC(const std::string& uid, bool flag) override;
+    void MarkMainItemJDGC(const std::string& uid, bool flag) override;
+    void MarkMainItemJSGC(const std::string& uid, bool flag) override;
+    void MarkMainItemCSXM(const std::string& uid, bool flag) override;
+    void MarkEvaluatedMaterial(const std::string& uid, bool flag) override;
 
 signals:
     // The project name changed through the basic-information grid.
@@ -110,6 +122,8 @@ private:
     void RowCommand(const char* grid, GridCommand command);
     void ShowLowerPanel(const char* panel, bool show);
     std::string ContentOfLastRowNamed(std::string_view part) const;
+    TChildNotes Notes(const char* editor, bool asText) const;
+    std::string ChoiceText(const char* combo) const;
     void Mark(const char* grid, const std::string& uid, bool flag);
 
     std::map<std::string, GridParts, std::less<>> grids_;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTest>
 
 #include <filesystem>
@@ -347,6 +348,30 @@ TEST_F(ChildDataTest, SavesAndLoadsEveryGridAndPassesErrorsOut) {
     EXPECT_EQ(window->Store("DataViewJZGC")->RowCount(), 0);
     EXPECT_EQ(basic.CellText(basic.Child(nullptr, 1), content), "新内容");
     EXPECT_EQ(Saved()->JBXX().Rec(1)->UID, Uid(9));
+}
+
+TEST_F(ChildFormTest, AnswersAsItsInterfaceWithTheNotesAndTheFeeChoices) {
+    TfrmChild w;
+    IChildD* child = nullptr;
+    ASSERT_EQ(w.QueryInterface(IID_IChildD, reinterpret_cast<void**>(&child)), S_OK_);
+    EXPECT_EQ(child, static_cast<IChildD*>(&w));
+    EXPECT_EQ(child->GetTaxArea(), "");
+    auto* area = w.findChild<QComboBox*>("cbbgcdq");
+    area->addItem("城区");
+    area->setCurrentIndex(0);
+    EXPECT_EQ(child->GetTaxArea(), "城区");
+    EXPECT_EQ(child->GetProjectNature(), "");
+    w.findChild<QTextEdit*>("redtTMain")->setPlainText("第一行\n第二行");
+    const TChildNotes text = child->GetFillingNotes(true);
+    EXPECT_TRUE(text.asText);
+    EXPECT_EQ(text.text, "第一行\r\n第二行");
+    EXPECT_EQ(child->GetTenderNotes(true).text, "");
+    // Each call gives the caller its own RTF; the editor stays as it was.
+    const TChildNotes a = child->GetFillingNotes(false), b = child->GetFillingNotes(false);
+    EXPECT_FALSE(a.asText);
+    EXPECT_EQ(a.rtf.rfind("{\\rtf", 0), 0u);
+    EXPECT_EQ(a.rtf, b.rtf);
+    EXPECT_EQ(w.findChild<QTextEdit*>("redtTMain")->toPlainText(), "第一行\n第二行");
 }
 
 // Rows built in the stores directly: what the window's interface reads and marks.
