@@ -1,5 +1,7 @@
 #include "data/archive.h"
 
+#include <sys/statvfs.h>
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -51,6 +53,27 @@ bool EnsureFolder(const fs::path& p) {
 
 enum class Mode { Project, Startup };
 
+std::string UnsafeName(std::string_view archive, const ZipEntry& z) {
+    return "压缩文件 " + std::string(archive) + " 中的条目名不安全（指向目标文件夹之外）：" + EntryDisplayName(z);
+}
+
+// Checks what can be checked of the whole archive before anything is extracted:
+// entries that share data, and declared sizes that do not fit the target folder.
+bool CheckBeforeExtracting(ZipReader& reader, std::string_view archive, const fs::path& dest, std::string* error) {
+    if (!reader.CheckEntriesApart()) return SetError(error, reader.Error() + "，未解压");
+    uint64_t need = 0;
+    for (const ZipEntry& z : reader.Entries())
+        if (!z.IsDirectory()) need += z.size;
+    struct statvfs vfs {};
+    if (::statvfs(dest.c_str(), &vfs) == 0) {
+        const uint64_t free = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+        if (need > free)
+            return SetError(error, "解压 " + std::string(archive) + " 需要 " + std::to_string(need) + " 字节，目标文件夹 " +
+                                       dest.string() + " 只有 " + std::to_string(free) + " 字节可用空间，未解压");
+    }
+    return true;
+}
+
 StartupArchiveStatus Unpack(std::string_view archive, std::string_view destFolder, std::string_view password,
                             Mode mode, std::string* error) {
     ZipReader reader(kProjectZipSignatures);
@@ -67,19 +90,20 @@ StartupArchiveStatus Unpack(std::string_view archive, std::string_view destFolde
     std::error_code ec;
     fs::create_directories(dest, ec);
     if (!fs::is_directory(dest, ec)) {
-        SetError(error, "cannot create " + dest.string());
+        SetError(error, "无法创建文件夹 " + dest.string() + (ec ? "（系统信息：" + ec.message() + "）" : ""));
         return StartupArchiveStatus::Failed;
     }
+    if (!CheckBeforeExtracting(reader, archive, dest, error)) return StartupArchiveStatus::Failed;
     std::vector<std::string> parts;
     for (const ZipEntry& z : reader.Entries()) {
         if (!SafeParts(z, parts)) {
-            SetError(error, "unsafe entry name: " + z.name);
+            SetError(error, UnsafeName(archive, z));
             return StartupArchiveStatus::Failed;
         }
         if (mode == Mode::Startup) {
             if (z.IsDirectory()) continue;
             if (parts.empty()) {
-                SetError(error, "unsafe entry name: " + z.name);
+                SetError(error, UnsafeName(archive, z));
                 return StartupArchiveStatus::Failed;
             }
             parts.erase(parts.begin(), parts.end() - 1);
@@ -87,13 +111,13 @@ StartupArchiveStatus Unpack(std::string_view archive, std::string_view destFolde
         fs::path target = dest;
         size_t folders = z.IsDirectory() ? parts.size() : (parts.empty() ? 0 : parts.size() - 1);
         if (!z.IsDirectory() && parts.empty()) {
-            SetError(error, "unsafe entry name: " + z.name);
+            SetError(error, UnsafeName(archive, z));
             return StartupArchiveStatus::Failed;
         }
         for (size_t i = 0; i < folders; ++i) {
             target /= parts[i];
             if (!EnsureFolder(target)) {
-                SetError(error, "cannot create folder " + target.string());
+                SetError(error, "无法创建文件夹 " + target.string() + "（该处已有同名的文件或符号链接）");
                 return StartupArchiveStatus::Failed;
             }
         }

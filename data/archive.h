@@ -26,7 +26,11 @@ bool PackProject(std::string_view archive, std::string_view password, std::strin
 // path, a drive letter; '\' counts as a separator), a folder on the way that is a
 // symbolic link, a method other than stored or deflate, an encrypted entry when
 // password is empty or does not match, data larger than declared, a CRC mismatch.
-// Entries extracted before a failure stay. Each file is written under a
+// error receives a message for the user (what failed, on which archive and entry).
+// Entries extracted before a failure stay. Refused before anything is extracted: an
+// archive whose entries share local data (no writer makes one; a small file could
+// otherwise extract to any size), and one whose declared sizes together exceed the
+// free space of destFolder. Each file is written under a
 // temporary name and renamed, so a symbolic link planted at its place is replaced,
 // not followed. A stored read-only attribute makes the file read-only.
 bool UnpackProject(std::string_view archive, std::string_view destFolder, std::string_view password,

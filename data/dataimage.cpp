@@ -37,6 +37,10 @@ DataFileDamagedError::DataFileDamagedError(std::string table, int64_t entryIndex
 DataFileTooLargeError::DataFileTooLargeError(int64_t size)
     : DataFileError("数据文件将达到 " + FormatInt(size) + " 字节，超过 2 GB 的上限，未保存") {}
 
+DataFileTooLargeError::DataFileTooLargeError(const std::string& path, int64_t size)
+    : DataFileError("数据文件 " + path + " 有 " + FormatInt(size) +
+                    " 字节，达到 2 GB 的上限，不是本程序能写出的数据文件，未读取") {}
+
 // ---- image blocks ----
 
 namespace {

@@ -77,10 +77,12 @@ public:
     using DataFileError::DataFileError;
 };
 
-// The image would reach 2 GiB, which the file format cannot address.
+// The image would reach 2 GiB, which the file format cannot address: a save that would
+// write one (size), or a file of that size that is opened (path and size).
 class DataFileTooLargeError : public DataFileError {
 public:
     explicit DataFileTooLargeError(int64_t size);
+    DataFileTooLargeError(const std::string& path, int64_t size);
 };
 
 // One 64-byte directory entry or bill-item sub-entry. Raw keeps the stored bytes

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cassert>
+#include <span>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "data/base/number.h"
 #include "data/base/posix_file.h"
 
 namespace tovk {
@@ -39,22 +41,31 @@ int64_t FindEntry(const std::vector<TDirEntry>& entries, std::string_view name) 
 // bill-item blobs and the blobs it copies, and so needs no memory of the file's size).
 class FileBytes {
 public:
+    // Opens the file; nothing is read yet.
     FileBytes(const std::string& path, bool whole) : path_(path) {
         fd_ = OpenFile(path, O_RDONLY);
-        if (!fd_.Valid()) Fail(errno);
+        if (!fd_.Valid()) Fail("无法打开数据文件 ", errno);
         struct stat st;
-        if (::fstat(fd_.Get(), &st) != 0) Fail(errno);
-        if (!S_ISREG(st.st_mode)) Fail(EINVAL);
+        if (::fstat(fd_.Get(), &st) != 0) Fail("无法读取数据文件 ", errno);
+        if (!S_ISREG(st.st_mode)) throw DataFileIOError("数据文件 " + path_ + " 不是普通文件");
         length_ = static_cast<int64_t>(st.st_size);
-        if (whole) {
-            image_ = ByteImage(static_cast<size_t>(length_), kImageShift);
-            ReadAt(0, image_.data(), image_.size());
-        } else {
-            window_ = ByteImage(kStreamBuffer);
-        }
+        if (!whole) window_ = ByteImage(kStreamBuffer);
     }
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
+
+    // The first up to 28 bytes of the file, read on their own so that the header is
+    // checked before a large file is read.
+    std::span<const uint8_t> Header() {
+        const auto n = static_cast<size_t>(std::min(length_, kHeaderSize));
+        ReadAt(0, header_, n);
+        return {header_, n};
+    }
+    // Reads the whole file into the image; At then serves from it.
+    void ReadWhole() {
+        image_ = ByteImage(static_cast<size_t>(length_), kImageShift);
+        ReadAt(0, image_.data(), image_.size());
+    }
 
     int64_t Length() const { return length_; }
     // The whole file; empty when it is read through the window.
@@ -64,6 +75,7 @@ public:
         if (pos < 0 || n < 0 || n > length_ - pos || static_cast<uint64_t>(n) > kStreamBuffer)
             throw std::logic_error("data file: read outside the file");
         if (image_.Block()) return image_.data() + pos;
+        assert(window_.Block());  // a load reads the whole file before anything past the header
         if (pos < windowStart_ || pos + n > windowEnd_) {
             const int64_t size = std::min<int64_t>(static_cast<int64_t>(kStreamBuffer), length_ - pos);
             ReadAt(pos, window_.data(), static_cast<size_t>(size));
@@ -74,17 +86,19 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(int err) const {
-        throw DataFileIOError("无法读取数据文件 " + path_ + ": " + std::generic_category().message(err));
+    [[noreturn]] void Fail(const char* what, int err, const std::string& where = "") const {
+        throw DataFileIOError(what + path_ + where + "（系统信息：" + std::generic_category().message(err) + "）");
     }
     void ReadAt(int64_t pos, uint8_t* out, size_t size) {
         // EIO also when the file shrank while it was read.
-        if (int err = PreadAll(fd_.Get(), out, size, static_cast<uint64_t>(pos)); err != 0) Fail(err);
+        if (int err = PreadAll(fd_.Get(), out, size, static_cast<uint64_t>(pos)); err != 0)
+            Fail("读取数据文件 ", err, " 的第 " + FormatInt(pos) + " 字节起失败");
     }
 
     std::string path_;
     UniqueFd fd_;
     int64_t length_ = 0;
+    uint8_t header_[kHeaderSize] = {};
     ByteImage image_;
     ByteImage window_;
     int64_t windowStart_ = 0;
@@ -111,7 +125,7 @@ std::unique_ptr<TFileIO> TFileIO::CreateNewFile(const std::string& fileName) {
     if (!parent.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(parent, ec);
-        if (ec) throw DataFileIOError("无法创建文件夹 " + parent.string() + ": " + ec.message());
+        if (ec) throw DataFileIOError("无法创建文件夹 " + parent.string() + "（系统信息：" + ec.message() + "）");
     }
     uint8_t header[kHeaderSize] = {};
     ImageWriter w(header, sizeof header);
@@ -131,17 +145,21 @@ std::unique_ptr<TFileIO::Parsed> TFileIO::ReadChecked(bool whole) const {
     Parsed& f = *parsed;
     const int64_t length = f.bytes.Length();
 
-    // 1. Header.
-    if (length < kMagicField || std::memcmp(f.bytes.At(0, sizeof kMagic), kMagic, sizeof kMagic) != 0)
+    // 1. Header, read on its own before anything else.
+    const std::span<const uint8_t> head = f.bytes.Header();
+    if (length < kMagicField || std::memcmp(head.data(), kMagic, sizeof kMagic) != 0)
         throw DataFileFormatError("文件标示不对！");
-    const int64_t headerSize = std::min(length, kHeaderSize);
-    ImageReader header(f.bytes.At(0, headerSize), static_cast<size_t>(headerSize));
+    ImageReader header(head.data(), head.size());
     header.Seek(sizeof kMagic);
     std::memcpy(f.magicTail, header.Take(sizeof f.magicTail), sizeof f.magicTail);
     if (header.U16() != 1) throw DataFileFormatError("文件大版本号不对！");
     if (header.U16() != 0) throw DataFileFormatError("文件小版本号不对！");
     f.counter = header.I32();
     const int32_t n = header.I32();
+    // No save writes a file this large, and blobs are placed with 32-bit positions:
+    // refused before it is read.
+    if (length >= kImageLimit) throw DataFileTooLargeError(fileName_, length);
+    if (whole) f.bytes.ReadWhole();
 
     // 2. Directory.
     if (n < 0 || kHeaderSize + kEntrySize * n > length)
@@ -176,7 +194,7 @@ std::unique_ptr<TFileIO::Parsed> TFileIO::ReadChecked(bool whole) const {
 void TFileIO::WriteImage(const uint8_t* data, size_t size) const {
     AtomicFile file(fileName_, write_);
     if (!(OpenDataFileWrite(file, size) && file.Write(data, size) && file.Commit()))
-        throw DataFileIOError("无法保存数据文件: " + file.Error());
+        throw DataFileIOError("无法保存数据文件：" + file.Error());
 }
 
 void TFileIO::LoadTable(std::string_view name, TDataList& list) {
@@ -333,7 +351,7 @@ void CopyBlob(ImageWriter& w, FileBytes& bytes, const TDirEntry& stored) {
     }
 }
 
-DataFileIOError SaveError(const AtomicFile& file) { return DataFileIOError("无法保存数据文件: " + file.Error()); }
+DataFileIOError SaveError(const AtomicFile& file) { return DataFileIOError("无法保存数据文件：" + file.Error()); }
 
 // The sink of the streamed save: the buffered bytes go to the temporary file.
 struct WriteToFile {

@@ -34,7 +34,9 @@ bool AtomicFile::Fail(std::string_view before, std::string_view after, int err) 
 bool AtomicFile::Open() {
     if (fd_.Valid()) return true;
     std::filesystem::path dir = target_.parent_path();
-    std::string base = "." + target_.filename().string() + ".~" + std::to_string(::getpid());
+    // A short name of the program's own, not one derived from the target's: the
+    // target's name may already be near the file system's limit of 255 bytes.
+    std::string base = ".~tovk" + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path t = dir / (base + "-" + std::to_string(g_tempCounter.fetch_add(1)) + ".tmp");
         // Read and write: Map needs both for a shared mapping.

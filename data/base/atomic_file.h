@@ -2,6 +2,9 @@
 // Writing a file safely: the bytes go to a temporary file in the target's folder,
 // which is flushed to disk and renamed over the target only when complete. A
 // failure at any step leaves the target as it was and removes the temporary file.
+// The temporary file has a short name of its own (".~tovk<pid>-<n>.tmp"), so a target
+// whose name is near the file system's limit can still be written. Error() is a
+// message for the user: what failed and on which file, the system's text as a detail.
 //
 // Renaming replaces the target even when it is read-only or a symbolic link (the
 // link itself is replaced, its target is not touched).

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "data/base/atomic_file.h"
+#include "data/base/gbk.h"
 #include "data/base/posix_file.h"
 
 namespace tovk {
@@ -111,6 +112,9 @@ private:
     uint8_t* data_;
 };
 
+// The system's error text, as the detail of a message.
+std::string SystemText(int err) { return std::string("（系统信息：") + std::strerror(err) + "）"; }
+
 // The CRC-32 table of the ZipCrypto key update (the raw CRC step, without the
 // inversions before and after that the CRC of data has).
 constexpr std::array<uint32_t, 256> MakeCrcTable() {
@@ -127,6 +131,10 @@ constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 }  // namespace
 
 uint32_t Crc32(uint32_t crc, const void* data, size_t size) { return libdeflate_crc32(crc, data, size); }
+
+std::string EntryDisplayName(const ZipEntry& z) {
+    return (z.flags & 0x800) || IsAscii(z.name) ? z.name : GbkToUtf8(z.name);
+}
 
 // ---------------------------------------------------------------- ZipCrypto
 
@@ -166,6 +174,10 @@ void ZipReader::Close() {
     fileSize_ = 0;
 }
 
+std::string ZipReader::EntryWhere(const ZipEntry& z) const {
+    return "压缩文件 " + path_.string() + " 中的 " + EntryDisplayName(z) + " ";
+}
+
 bool ZipReader::Fail(std::string msg) {
     error_ = std::move(msg);
     return false;
@@ -175,25 +187,26 @@ ZipReader::OpenResult ZipReader::Open(const std::filesystem::path& archive) {
     Close();
     entries_.clear();
     error_.clear();
+    path_ = archive;
 
     UniqueFd fd = OpenFile(archive, O_RDONLY);
     if (!fd.Valid()) {
-        error_ = "cannot open " + archive.string() + ": " + std::strerror(errno);
+        error_ = "无法打开压缩文件 " + archive.string() + SystemText(errno);
         return OpenResult::IoError;
     }
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error_ = "not a file: " + archive.string();
+        error_ = "压缩文件 " + archive.string() + " 不是普通文件";
         return OpenResult::IoError;
     }
     MappedFile map;
     if (int err = map.Map(fd.Get(), static_cast<size_t>(st.st_size)); err != 0) {
-        error_ = "cannot read " + archive.string() + ": " + std::strerror(err);
+        error_ = "无法读取压缩文件 " + archive.string() + SystemText(err);
         return OpenResult::IoError;
     }
     fileSize_ = static_cast<uint64_t>(st.st_size);
     map_ = map.Release();
-    error_ = "not an archive of this kind: " + archive.string();
+    error_ = "文件 " + archive.string() + " 不是本程序的压缩文件，或已损坏";
     if (fileSize_ < kEndRecordSize) return OpenResult::NoEntries;
 
     // The end record, with a comment that reaches exactly to the end of the file.
@@ -245,64 +258,85 @@ ZipReader::OpenResult ZipReader::Open(const std::filesystem::path& archive) {
     return OpenResult::Ok;
 }
 
+bool ZipReader::CheckEntriesApart() {
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;  // [start, end) of header and data
+    ranges.reserve(entries_.size());
+    for (const ZipEntry& z : entries_) {
+        const uint64_t start = z.localHeaderOffset;
+        if (!map_ || start + kLocalHeaderSize > fileSize_) continue;
+        const uint8_t* lh = map_ + start;
+        ranges.emplace_back(start, start + kLocalHeaderSize + Get16(lh + 26) + Get16(lh + 28) + z.compressedSize);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    uint64_t reach = 0;  // the furthest end of the ranges so far
+    for (const auto& [start, end] : ranges) {
+        if (start < reach)
+            return Fail("压缩文件 " + path_.string() + " 的多个条目指向同一段数据（文件已损坏或被篡改）");
+        reach = std::max(reach, end);
+    }
+    return true;
+}
+
 // Finds an entry's compressed bytes after its local header, checks what can be
 // checked before inflating, and decrypts them when the entry is encrypted.
 bool ZipReader::Locate(const ZipEntry& z, std::string_view password, Stored& stored) {
-    const std::string& name = z.name;
-    if (!map_) return Fail("archive not open");
-    if (z.method != 0 && z.method != 8) return Fail(name + ": unsupported compression method");
-    if (z.flags & 0x40) return Fail(name + ": unsupported strong encryption");
+    const std::string where = EntryWhere(z);
+    if (!map_) return Fail("压缩文件未打开");
+    if (z.method != 0 && z.method != 8) return Fail(where + "使用了不支持的压缩方法 " + std::to_string(z.method));
+    if (z.flags & 0x40) return Fail(where + "使用了不支持的强加密");
     if (z.compressedSize == kMax32 || z.size == kMax32 || z.localHeaderOffset == kMax32)
-        return Fail(name + ": Zip64 entries are not supported");
-    if (z.IsEncrypted() && password.empty()) return Fail(name + ": entry is encrypted");
+        return Fail(where + "是不支持的 Zip64 格式");
+    if (z.IsEncrypted() && password.empty()) return Fail(where + "已加密，需要密码");
 
     if (uint64_t{z.localHeaderOffset} + kLocalHeaderSize > fileSize_ || Get32(map_ + z.localHeaderOffset) != sig_.local)
-        return Fail(name + ": damaged local header");
+        return Fail(where + "的文件头已损坏");
     const uint8_t* lh = map_ + z.localHeaderOffset;
     uint64_t pos = uint64_t{z.localHeaderOffset} + kLocalHeaderSize + Get16(lh + 26) + Get16(lh + 28);
     uint64_t size = z.compressedSize;
-    if (pos + size > fileSize_) return Fail(name + ": data beyond the end of the archive");
+    if (pos + size > fileSize_) return Fail(where + "的数据超出压缩文件末尾");
     stored.data = map_ + pos;
     stored.size = static_cast<size_t>(size);
 
     if (z.IsEncrypted()) {
-        if (stored.size < kCryptHeaderSize) return Fail(name + ": damaged encryption header");
+        if (stored.size < kCryptHeaderSize) return Fail(where + "的加密头已损坏");
         ZipCryptoKeys keys(password);
         uint8_t hdr[kCryptHeaderSize];
         std::memcpy(hdr, stored.data, sizeof hdr);
         keys.Decrypt(hdr, sizeof hdr);
         uint8_t check = (z.flags & 8) ? static_cast<uint8_t>(z.dosTime >> 8) : static_cast<uint8_t>(z.crc >> 24);
-        if (hdr[11] != check) return Fail(name + ": wrong password");
+        if (hdr[11] != check) return Fail(where + "的密码不正确");
         stored.decrypted.assign(stored.data + kCryptHeaderSize, stored.data + stored.size);
         keys.Decrypt(stored.decrypted.data(), stored.decrypted.size());
         stored.data = stored.decrypted.data();
         stored.size = stored.decrypted.size();
     }
-    if (z.method == 0 && stored.size != z.size) return Fail(name + ": stored size mismatch");
-    if (z.method == 8 && z.size > uint64_t{stored.size} * kMaxInflateRatio + 1024) return Fail(name + ": size mismatch");
+    if (z.method == 0 && stored.size != z.size) return Fail(where + "的存储大小与声明的大小不符");
+    if (z.method == 8 && z.size > uint64_t{stored.size} * kMaxInflateRatio + 1024)
+        return Fail(where + "声明的大小 " + std::to_string(z.size) + " 字节超出其压缩数据所能容纳");
     return true;
 }
 
 // Produces the entry's z.size bytes at out and checks them against the CRC.
 bool ZipReader::Unpack(const ZipEntry& z, const Stored& stored, uint8_t* out) {
-    const std::string& name = z.name;
+    const std::string where = EntryWhere(z);
+    const std::string declared = std::to_string(z.size) + " 字节";
     uint8_t none = 0;
     if (!out) out = &none;  // an empty entry: nothing is written
     if (z.method == 0) {
         if (z.size > 0) std::memcpy(out, stored.data, z.size);
     } else {
         if (!decompressor_) decompressor_ = std::make_unique<Decompressor>();
-        if (!decompressor_->d) return Fail(name + ": inflate failed");
+        if (!decompressor_->d) return Fail(where + "无法解压：内存不足");
         // Exactly the declared size: more or less output is refused.
         switch (libdeflate_deflate_decompress(decompressor_->d, stored.size ? stored.data : &none, stored.size, out,
                                               z.size, nullptr)) {
             case LIBDEFLATE_SUCCESS: break;
-            case LIBDEFLATE_INSUFFICIENT_SPACE: return Fail(name + ": data larger than its declared size");
-            case LIBDEFLATE_SHORT_OUTPUT: return Fail(name + ": size mismatch");
-            default: return Fail(name + ": damaged compressed data, or compressed data ends early");
+            case LIBDEFLATE_INSUFFICIENT_SPACE: return Fail(where + "解压后超过声明的 " + declared);
+            case LIBDEFLATE_SHORT_OUTPUT: return Fail(where + "解压后不足声明的 " + declared);
+            default: return Fail(where + "的压缩数据已损坏或不完整");
         }
     }
-    if (Crc32(0, out, z.size) != z.crc) return Fail(name + ": CRC mismatch");
+    if (Crc32(0, out, z.size) != z.crc) return Fail(where + "的 CRC 校验不符，数据已损坏");
     return true;
 }
 
@@ -388,19 +422,22 @@ bool ZipWriter::Impl::Start() {
 }
 
 bool ZipWriter::Impl::CheckRoomFor(std::string_view name) {
-    if (count >= 0xFFFF) return Fail("too many entries");
-    if (name.size() > 0xFFFF) return Fail("entry name longer than 65535 bytes: " + std::string(name.substr(0, 64)));
+    if (count >= 0xFFFF) return Fail("压缩文件的条目过多（最多 65535 个）");
+    if (name.size() > 0xFFFF)
+        return Fail("条目名长 " + std::to_string(name.size()) + " 字节，超过 65535 字节的上限：" +
+                    std::string(name.substr(0, 64)) + "…");
     return true;
 }
 
 bool ZipWriter::Impl::MapSource(const std::filesystem::path& source, Source& src) {
     UniqueFd fd = OpenFile(source, O_RDONLY);
-    if (!fd.Valid()) return Fail("cannot open " + source.string() + ": " + std::strerror(errno));
+    if (!fd.Valid()) return Fail("无法打开文件 " + source.string() + SystemText(errno));
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail("not a file: " + source.string());
-    if (static_cast<uint64_t>(st.st_size) >= kMax32) return Fail("file too large for the archive: " + source.string());
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail(source.string() + " 不是普通文件");
+    if (static_cast<uint64_t>(st.st_size) >= kMax32)
+        return Fail("文件 " + source.string() + " 达到 4 GB，无法放入压缩文件");
     if (int err = src.map.Map(fd.Get(), static_cast<size_t>(st.st_size)); err != 0)
-        return Fail("cannot read " + source.string() + ": " + std::strerror(err));
+        return Fail("无法读取文件 " + source.string() + SystemText(err));
     DosDateTime(st.st_mtime, src.dosTime, src.dosDate);
     // DOS attributes: archive, plus read-only when the owner cannot write.
     src.attributes = 0x20 | ((st.st_mode & S_IWUSR) ? 0 : 1);
@@ -412,20 +449,20 @@ bool ZipWriter::Impl::MapSource(const std::filesystem::path& source, Source& src
 // both are encrypted in place.
 bool ZipWriter::Impl::Compress(const std::filesystem::path& source, const Source& src, Packed& packed) {
     if (!compressor) compressor = libdeflate_alloc_compressor(kDeflateLevel);
-    if (!compressor) return Fail("deflate failed: out of memory");
+    if (!compressor) return Fail("内存不足，无法压缩 " + source.string());
     static const uint8_t kNothing = 0;
     const uint8_t* in = src.map.size() ? src.map.data() : &kNothing;
     const size_t inSize = src.map.size();
     const bool encrypt = !password.empty();
     const size_t head = encrypt ? kCryptHeaderSize : 0;
     packed.buffer = std::make_unique<CompressBuffer>(head + libdeflate_deflate_compress_bound(compressor, inSize));
-    if (!packed.buffer->data()) return Fail("deflate failed: out of memory for " + source.string());
+    if (!packed.buffer->data()) return Fail("内存不足，无法压缩 " + source.string());
     packed.crc = Crc32(0, in, inSize);
     packed.originalSize = static_cast<uint32_t>(inSize);
     uint8_t* out = packed.buffer->data();
     const size_t deflated =
         libdeflate_deflate_compress(compressor, in, inSize, out + head, packed.buffer->size() - head);
-    if (deflated == 0) return Fail("deflate failed: " + source.string());
+    if (deflated == 0) return Fail("压缩文件 " + source.string() + " 失败");
     packed.size = head + deflated;
     if (encrypt) {
         ZipCryptoKeys keys(password);
@@ -454,7 +491,7 @@ void ZipWriter::Impl::PutCommonFields(std::string& s, std::string_view name, con
 bool ZipWriter::Impl::WriteLocalEntry(std::string_view name, const Source& src, const Packed& packed,
                                       uint64_t& offset) {
     offset = file.Size();
-    if (offset + kLocalHeaderSize + name.size() + packed.size >= kMax32) return Fail("archive too large");
+    if (offset + kLocalHeaderSize + name.size() + packed.size >= kMax32) return Fail("压缩文件将超过 4 GB 的上限");
     std::string lh;
     Put32(lh, sig.local);
     PutCommonFields(lh, name, src, packed);
@@ -501,7 +538,7 @@ bool ZipWriter::Finish() {
     Impl& w = *impl_;
     if (w.failed || !w.Start()) return false;
     uint64_t cdOffset = w.file.Size();
-    if (cdOffset + w.central.size() >= kMax32) return w.Fail("archive too large");
+    if (cdOffset + w.central.size() >= kMax32) return w.Fail("压缩文件将超过 4 GB 的上限");
     std::string end;
     Put32(end, w.sig.end);
     Put16(end, 0);

@@ -16,7 +16,8 @@
 // directory and takes sizes and CRC from it; checks each local header's signature
 // and skips the local name and extra lengths. Methods 0 (stored) and 8 (deflate)
 // only; strong encryption is refused. Extraction never writes more than an entry's
-// declared size and checks every CRC.
+// declared size and checks every CRC. Error() is a message for the user: what failed
+// and on which archive and entry, the system's text only as a detail.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -59,6 +60,10 @@ struct ZipEntry {
     bool IsReadOnly() const { return externalAttributes & 1; }
 };
 
+// An entry's name as text (UTF-8): stored names are GBK unless flag bit 11 marks
+// UTF-8.
+std::string EntryDisplayName(const ZipEntry& z);
+
 class ZipReader {
 public:
     enum class OpenResult {
@@ -74,6 +79,11 @@ public:
 
     OpenResult Open(const std::filesystem::path& archive);
     const std::vector<ZipEntry>& Entries() const { return entries_; }
+    // False (with Error()) when the local headers and data of two entries overlap,
+    // which no writer makes: a small archive whose directory points many entries at
+    // the same data would otherwise extract to any size. Entries whose local header
+    // cannot be read are left to extraction, which refuses them.
+    bool CheckEntriesApart();
 
     // Extracts one entry into a file: written under a temporary name beside target
     // and renamed over it when complete and its CRC matched, so a file or symbolic
@@ -92,8 +102,11 @@ private:
     bool Unpack(const ZipEntry& entry, const Stored& stored, uint8_t* out);
     bool Fail(std::string msg);
     void Close();
+    // "压缩文件 <archive> 中的 <entry> ", the start of an entry's error messages.
+    std::string EntryWhere(const ZipEntry& z) const;
 
     ZipSignatures sig_;
+    std::filesystem::path path_;
     const uint8_t* map_ = nullptr;  // the whole archive, mapped read-only
     uint64_t fileSize_ = 0;
     std::vector<ZipEntry> entries_;

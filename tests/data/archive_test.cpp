@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -39,6 +40,26 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
     for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Whether a message is Chinese apart from the file and entry names in it and the
+// system's error text in its detail: no English word of four letters or more.
+bool IsChineseMessage(std::string message, const std::string& path) {
+    for (size_t at; (at = message.find(path)) != std::string::npos;) message.erase(at, path.size());
+    const std::string detail = "（系统信息：";
+    if (size_t at = message.find(detail); at != std::string::npos) message.erase(at);
+    size_t run = 0;
+    for (char c : message) {
+        run = std::isalpha(static_cast<unsigned char>(c)) ? run + 1 : 0;
+        if (run >= 4) return false;
+    }
+    return true;
+}
+
+uint32_t GetLE32(const std::string& s, size_t p) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[p + static_cast<size_t>(i)]);
+    return v;
 }
 
 int Shell(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
@@ -174,7 +195,7 @@ TEST_F(ArchiveTest, RefusesDamagedAndForeignArchives) {
     RawEntry truncatedStream = DeflatedEntry("t.txt", RandomBytes(5000, 4));
     truncatedStream.data.resize(truncatedStream.data.size() / 2);
 
-    const char* notArchive = "not an archive";
+    const char* notArchive = "不是本程序的压缩文件";
     struct Case {
         const char* name;
         std::string bytes;
@@ -185,16 +206,16 @@ TEST_F(ArchiveTest, RefusesDamagedAndForeignArchives) {
         {"wrong comment length", BuildZip({StoredEntry("a.txt", "hello")}, P, "note", 1), notArchive},
         {"zero entries", BuildZip({}, P), notArchive},
         {"empty file", "", notArchive},
-        {"flipped data byte", flipped, "CRC"},
-        {"dot-dot", BuildZip({StoredEntry("../x", "evil")}, P), "unsafe"},
-        {"absolute", BuildZip({StoredEntry("/etc/x", "evil")}, P), "unsafe"},
-        {"backslash dot-dot", BuildZip({StoredEntry("a\\..\\..\\x", "evil")}, P), "unsafe"},
-        {"drive letter", BuildZip({StoredEntry("C:x", "evil")}, P), "unsafe"},
-        {"inflates past declared size", BuildZip({oversize}, P), "declared size"},
-        {"compressed stream cut short", BuildZip({truncatedStream}, P), "ends early"},
-        {"method 12", BuildZip({method12}, P), "method"},
-        {"method 99", BuildZip({method99}, P), "method"},
-        {"strong encryption", BuildZip({strong}, P), "strong encryption"},
+        {"flipped data byte", flipped, "a.txt 的 CRC 校验不符"},
+        {"dot-dot", BuildZip({StoredEntry("../x", "evil")}, P), "条目名不安全"},
+        {"absolute", BuildZip({StoredEntry("/etc/x", "evil")}, P), "条目名不安全"},
+        {"backslash dot-dot", BuildZip({StoredEntry("a\\..\\..\\x", "evil")}, P), "条目名不安全"},
+        {"drive letter", BuildZip({StoredEntry("C:x", "evil")}, P), "条目名不安全"},
+        {"inflates past declared size", BuildZip({oversize}, P), "big.txt 解压后超过声明的 10 字节"},
+        {"compressed stream cut short", BuildZip({truncatedStream}, P), "t.txt 的压缩数据已损坏或不完整"},
+        {"method 12", BuildZip({method12}, P), "m12 使用了不支持的压缩方法 12"},
+        {"method 99", BuildZip({method99}, P), "m99 使用了不支持的压缩方法 99"},
+        {"strong encryption", BuildZip({strong}, P), "s 使用了不支持的强加密"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -205,11 +226,63 @@ TEST_F(ArchiveTest, RefusesDamagedAndForeignArchives) {
         std::string error;
         EXPECT_FALSE(UnpackProject(arc.string(), dest.string(), "", &error)) << c.name;
         EXPECT_NE(error.find(c.why), std::string::npos) << c.name << ": " << error;
+        // A message for the user: Chinese, naming the archive.
+        EXPECT_NE(error.find(arc.string()), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(IsChineseMessage(error, arc.string())) << c.name << ": " << error;
         // Nothing at all was written, inside the destination or beside it.
         EXPECT_TRUE(FilesIn(dest).empty()) << c.name;
         EXPECT_EQ(FilesIn(parent / "dest"), std::vector<std::string>{"deeper"}) << c.name;
         EXPECT_FALSE(fs::exists("/etc/x")) << c.name;
     }
+}
+
+// Entries that share local data, and declared sizes beyond the target's free space,
+// are refused before anything is extracted.
+TEST_F(ArchiveTest, RefusesSharedDataAndSizesBeyondTheFreeSpaceBeforeExtracting) {
+    // Eight central entries all pointing at the first local header: a small file that
+    // would extract eight times its declared size.
+    std::vector<RawEntry> same;
+    for (int i = 0; i < 8; ++i) same.push_back(DeflatedEntry("d" + std::to_string(i), std::string(1 << 20, '\0')));
+    std::string shared = BuildZip(same, kProjectZipSignatures);
+    const size_t end = shared.size() - 22;
+    for (size_t p = GetLE32(shared, end + 16); p < end; p += 46 + 2) shared.replace(p + 42, 4, std::string(4, '\0'));
+
+    // Many small entries, each declaring almost 4 GiB: far more than any disk holds.
+    std::vector<RawEntry> huge;
+    for (int i = 0; i < 4000; ++i) {
+        RawEntry e = StoredEntry("h" + std::to_string(i), "");
+        e.method = 8;
+        e.data = std::string("\x03\x00", 2);  // an empty deflate stream
+        e.size = 0xFFFFFFF0u;
+        huge.push_back(std::move(e));
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"shared data", shared, "多个条目指向同一段数据"},
+        {"beyond the free space", BuildZip(huge, kProjectZipSignatures), "字节可用空间，未解压"},
+    };
+    for (const auto& c : cases) {
+        fs::path arc = Fixture(std::string(c.name) + ".SL", c.bytes);
+        fs::path dest = tmp / c.name;
+        std::string error;
+        EXPECT_FALSE(UnpackProject(arc.string(), dest.string(), "", &error)) << c.name;
+        EXPECT_NE(error.find(c.why), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find(arc.string()), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(FilesIn(dest).empty()) << c.name;
+    }
+}
+
+TEST_F(ArchiveTest, ExtractsAnEntryNameOfTheFullLegalLength) {
+    const std::string name(250, 'n');
+    fs::path arc = Fixture("long.SL", BuildZip({DeflatedEntry(name, "long name")}, kProjectZipSignatures));
+    fs::path dest = tmp / "dest";
+    std::string error;
+    ASSERT_TRUE(UnpackProject(arc.string(), dest.string(), "", &error)) << error;
+    EXPECT_EQ(ReadBytes(dest / name), "long name");
+    EXPECT_EQ(FilesIn(dest), std::vector<std::string>{name});  // no temporary file left
 }
 
 TEST_F(ArchiveTest, ReplacesPlantedSymlinkAndRefusesLinkedFolders) {

@@ -195,10 +195,17 @@ TEST(FileIOLoad, MissingFileIsAnIOErrorAndCreatesNothing) {
         io.LoadTable("JBXX", jbxx);
         FAIL() << "no error";
     } catch (const DataFileIOError& e) {
-        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
+        // What failed and on which file, the system's text as a detail.
+        EXPECT_EQ(std::string(e.what()), "无法打开数据文件 " + io.FileName() + "（系统信息：" + std::strerror(ENOENT) + "）");
     }
     EXPECT_THROW(io.SaveTable("JBXX", jbxx), DataFileIOError);
     EXPECT_TRUE(dir.Listing().empty());
+    try {
+        TFileIO(dir.path().string()).LoadTable("JBXX", jbxx);
+        FAIL() << "a folder was read";
+    } catch (const DataFileIOError& e) {
+        EXPECT_EQ(std::string(e.what()), "数据文件 " + dir.path().string() + " 不是普通文件");
+    }
 }
 
 // ---- damaged and foreign files ----
@@ -257,6 +264,12 @@ TEST(FileIODamaged, EveryBadFileIsRefusedBeforeAnythingIsReadOrWritten) {
         {"N = -1", Expect::Damaged, [](Bytes& b) { PutI32(b, 24, -1); }},
         {"directory past the end", Expect::Damaged, [](Bytes& b) { b.resize(28 + 64 * 2 + 10); }},
         {"offset past the end", Expect::Damaged, [](Bytes& b) { PutI64(b, S::EntryAt(0) + 32, S::kEnd + 1); }},
+        // No writer makes an empty blob that lies past the end; refused like any other.
+        {"empty blob whose offset lies past the end", Expect::Damaged,
+         [](Bytes& b) {
+             PutI64(b, S::EntryAt(2) + 32, S::kEnd + 1);
+             PutI64(b, S::EntryAt(2) + 40, 0);
+         }},
         {"size -1", Expect::Damaged, [](Bytes& b) { PutI64(b, S::EntryAt(2) + 40, -1); }},
         {"offset -1", Expect::Damaged, [](Bytes& b) { PutI64(b, S::EntryAt(2) + 32, -1); }},
         {"offset + size overflowing", Expect::Damaged,
@@ -473,6 +486,37 @@ TEST(FileIOAtomic, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     io->SetWriteFn(nullptr);
     io->SaveTable("FLSZ", flsz);
     EXPECT_EQ(GetI64(ReadBytes(io->FileName()), 28 + 40), 39 * 664);
+}
+
+TEST(FileIOLoad, AFileOf2GiBIsRefusedAfterItsHeaderWithoutBeingRead) {
+    TempDir dir;
+    const std::string path = dir.File("ATemp.dat");
+    // Sparse files: a valid empty data file grown to the limit, and zeros beyond it.
+    WriteBytes(path, Header(1, 0));
+    ASSERT_EQ(::truncate(path.c_str(), TFileIO::kImageLimit), 0);
+    const std::string zeros = dir.File("zeros.dat");
+    WriteBytes(zeros, Bytes(28, 0));
+    ASSERT_EQ(::truncate(zeros.c_str(), TFileIO::kImageLimit + (TFileIO::kImageLimit >> 2)), 0);
+
+    TJBXXDataList jbxx;
+    try {
+        TFileIO(path).LoadTable("JBXX", jbxx);
+        FAIL() << "accepted";
+    } catch (const DataFileTooLargeError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find(path), std::string::npos) << what;
+        EXPECT_NE(what.find("2147483648 字节"), std::string::npos) << what;
+    }
+    jbxx.Add();
+    EXPECT_THROW(TFileIO(path).SaveTable("JBXX", jbxx), DataFileTooLargeError);
+    // The header is checked first: zeros are no data file, however large.
+    try {
+        TFileIO(zeros).LoadTable("JBXX", jbxx);
+        FAIL() << "accepted";
+    } catch (const DataFileFormatError& e) {
+        EXPECT_STREQ(e.what(), "文件标示不对！");
+    }
+    EXPECT_EQ(dir.Listing().size(), 2u);
 }
 
 TEST(FileIOAtomic, ImagesAtTheSizeLimitAreRefused) {
