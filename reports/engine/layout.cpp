@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "reports/data/report_base.h"
 
@@ -160,10 +161,41 @@ bool AsBool(const ExprValue& v) {
     return false;
 }
 
+// Text layouts of one report, by text, font, width, wrapping and alignment: a layout
+// never changes once made, so equal texts (the repeated units, kinds and names of a
+// long bill, and every text again in the second pass) are laid out once.
+class TextLayoutCache {
+public:
+    struct Entry {
+        std::shared_ptr<QTextLayout> layout;
+        std::shared_ptr<std::vector<TextLine>> lines;
+    };
+    const Entry& Get(const QString& text, const QFont& font, double widthMm, bool wrap, Qt::Alignment align) {
+        QString key = font.key();
+        key += QChar(0x1F);
+        key += QString::number(widthMm, 'g', 17);
+        key += QChar(wrap ? '1' : '0');
+        key += QString::number(static_cast<int>(align & Qt::AlignHorizontal_Mask));
+        key += QChar(0x1F);
+        key += text;
+        auto it = entries_.find(key);
+        if (it == entries_.end()) {
+            Entry e;
+            e.layout = LayText(text, font, widthMm, wrap, align);
+            e.lines = LinesOf(*e.layout);
+            it = entries_.emplace(std::move(key), std::move(e)).first;
+        }
+        return it->second;
+    }
+
+private:
+    std::unordered_map<QString, Entry> entries_;
+};
+
 class Builder {
 public:
-    Builder(const ReportTemplate& tpl, const TReportBase& report, int totalPages)
-        : tpl_(tpl), ctx_(report), report_(report) {
+    Builder(const ReportTemplate& tpl, const TReportBase& report, int totalPages, TextLayoutCache& texts)
+        : tpl_(tpl), ctx_(report), texts_(texts), report_(report) {
         ctx_.totalPages = totalPages;
         const QSizeF size = tpl.page.PageSizeMm();
         pageHeight_ = size.height();
@@ -245,8 +277,10 @@ private:
                 const std::string s = o.text.Evaluate(ctx_, o.hideNull, o.decimals);
                 const QFont font = ReportFont(o.font.isEmpty() ? tpl_.page.font : o.font,
                                               o.fontSize > 0 ? o.fontSize : tpl_.page.fontSize, o.bold);
-                item.text = LayText(QString::fromStdString(s), font, o.rect.width(), o.wrap, o.align);
-                item.lines = LinesOf(*item.text);
+                const TextLayoutCache::Entry& laid =
+                    texts_.Get(QString::fromStdString(s), font, o.rect.width(), o.wrap, o.align);
+                item.text = laid.layout;
+                item.lines = laid.lines;
             }
             if (item.lines) {
                 item.lineCount = static_cast<int>(item.lines->size());
@@ -382,6 +416,7 @@ private:
 
     const ReportTemplate& tpl_;
     DataContext ctx_;
+    TextLayoutCache& texts_;
     const TReportBase& report_;
     const ReportBand* footer_ = nullptr;
     PreparedReport out_;
@@ -420,9 +455,22 @@ QStringList PreparedPage::Texts() const {
 
 PreparedReport LayoutReport(const ReportTemplate& tpl, const TReportBase& report) {
     // First pass: the number of pages; second: the pages, with TotalPages known.
-    const int total = static_cast<int>(Builder(tpl, report, 0).Run().pages.size());
-    return Builder(tpl, report, total).Run();
+    TextLayoutCache texts;
+    const int total = static_cast<int>(Builder(tpl, report, 0, texts).Run().pages.size());
+    return Builder(tpl, report, total, texts).Run();
 }
+
+namespace {
+
+// Whether lines first .. first + count - 1 of a layout, drawn at origin, lie inside r.
+bool LinesInside(const QTextLayout& layout, int first, int count, QPointF origin, const QRectF& r) {
+    for (int i = first; i < first + count; ++i) {
+        if (!r.contains(layout.lineAt(i).naturalTextRect().translated(origin))) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 void DrawPage(QPainter& painter, const PreparedPage& page, double dotsPerMm) {
     painter.save();
@@ -444,13 +492,21 @@ void DrawPage(QPainter& painter, const PreparedPage& page, double dotsPerMm) {
             case ReportObject::Kind::Text:
             case ReportObject::Kind::Rich:
                 if (item.lines && item.lineCount > 0) {
-                    painter.save();
-                    painter.setClipRect(r);
-                    painter.setPen(Qt::black);
                     const TextLine& first = (*item.lines)[static_cast<size_t>(item.firstLine)];
                     const TextLine& last = (*item.lines)[static_cast<size_t>(item.firstLine + item.lineCount - 1)];
                     const double top = first.top * kDotsPerMm;
                     const QPointF origin(r.left() + kPadX * kDotsPerMm, r.top() + item.textOffset * kDotsPerMm - top);
+                    if (item.text && LinesInside(*item.text, item.firstLine, item.lineCount, origin, r)) {
+                        // Most cells: the text lies inside its rectangle and needs no
+                        // clipping, which would add a clip path per cell to the output.
+                        painter.setPen(Qt::black);
+                        for (int i = item.firstLine; i < item.firstLine + item.lineCount; ++i)
+                            item.text->lineAt(i).draw(&painter, origin);
+                        break;
+                    }
+                    painter.save();
+                    painter.setClipRect(r);
+                    painter.setPen(Qt::black);
                     if (item.text) {
                         for (int i = item.firstLine; i < item.firstLine + item.lineCount; ++i)
                             item.text->lineAt(i).draw(&painter, origin);
