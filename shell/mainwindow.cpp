@@ -1,27 +1,338 @@
 #include "shell/mainwindow.h"
 
 #include <QAction>
-#include <QMdiArea>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
 
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "data/base/ini_file.h"
 #include "data/globals.h"
 #include "data/gui/qtext.h"
+#include "data/user_interaction.h"
+#include "reports/data/report_base.h"
 #include "shell/aboutbox.h"
 #include "shell/startup.h"
+#include "shell/weblinks.h"
 
 namespace tovk {
+
+namespace {
+
+using K = MainItem::Kind;
+using P = MainItem::Place;
+
+constexpr MainItem kMainItems[] = {
+    {P::Menu, K::Submenu, "SpTFile", "", "文件", "", false, false},
+    {P::Menu, K::Action, "TbxNew", "SpTFile", "新建", "Ctrl+N", true, false},
+    {P::Menu, K::Action, "TbxOpen", "SpTFile", "打开", "Ctrl+O", true, false},
+    {P::Menu, K::Action, "TbxSave", "SpTFile", "保存", "Ctrl+S", true, false},
+    {P::Menu, K::Action, "TbxSaveF", "SpTFile", "保存标书", "", true, true},
+    {P::Menu, K::Action, "TbxClose", "SpTFile", "关闭", "", true, false},
+    {P::Menu, K::Separator, "", "SpTFile", "", "", false, false},
+    {P::Menu, K::Action, "TBXBS", "SpTFile", "生成标书", "", false, false},
+    {P::Menu, K::Action, "TbxExport", "SpTFile", "导出标书", "", false, false},
+    {P::Menu, K::Action, "TbxImport", "SpTFile", "导入标书", "", false, false},
+    {P::Menu, K::Separator, "", "SpTFile", "", "", false, false},
+    {P::Menu, K::Action, "TbxMeunSet", "SpTFile", "菜单设置", "", false, false},
+    {P::Menu, K::Action, "TbxFrmSet", "SpTFile", "插页设置", "", false, false},
+    {P::Menu, K::Action, "TbxRowSet", "SpTFile", "列设置", "", false, false},
+    {P::Menu, K::Action, "TbxStyle", "SpTFile", "风格设置", "", false, true},
+    {P::Menu, K::Action, "TbxLock", "SpTFile", "修改单元锁定内容", "", false, true},
+    {P::Menu, K::Separator, "", "SpTFile", "", "", false, false},
+    {P::Menu, K::Action, "TbxExit", "SpTFile", "退出", "Ctrl+Q", true, false},
+    {P::Menu, K::Submenu, "SpTBurn", "", "刻录", "", false, false},
+    {P::Menu, K::Action, "TbxWrite", "SpTBurn", "刻录", "", true, false},
+    {P::Menu, K::Submenu, "SpTReport", "", "报表", "", false, false},
+    {P::Menu, K::Submenu, "SpTBXSubmenuItem1", "SpTReport", "招标报表", "", false, false},
+    {P::Menu, K::Submenu, "SpTBXSubmenuItem2", "SpTReport", "投标报表", "", false, false},
+    {P::Menu, K::Submenu, "SpTWindow", "", "窗口", "", false, false},
+    {P::Menu, K::Action, "Tbxcascade", "SpTWindow", "层叠窗口", "", false, false},
+    {P::Menu, K::Action, "TbxHorizontal", "SpTWindow", "水平排列", "", false, false},
+    {P::Menu, K::Action, "TbxVertical", "SpTWindow", "垂直排列", "", false, false},
+    {P::Menu, K::Submenu, "SpTHelp", "", "帮助", "", false, false},
+    {P::Menu, K::Action, "TbxHelp", "SpTHelp", "帮助", "F1", false, false},
+    {P::Menu, K::Action, "TbxHomePage", "SpTHelp", "公司主页", "Ctrl+H", false, false},
+    {P::Menu, K::Action, "TbxUpdate", "SpTHelp", "检查更新", "", false, false},
+    {P::Menu, K::Separator, "", "SpTHelp", "", "", false, false},
+    {P::Menu, K::Action, "bx6", "SpTHelp", "关于", "Ctrl+A", false, false},
+    {P::Toolbar, K::Action, "TspNew", "", "新建", "", true, false},
+    {P::Toolbar, K::Action, "TspOpen", "", "打开", "", true, false},
+    {P::Toolbar, K::Action, "TspSave", "", "保存", "", true, false},
+    {P::Toolbar, K::Action, "TspColse", "", "关闭", "", true, false},
+    {P::Toolbar, K::Separator, "TBSeparatorItem1", "", "", "", false, false},
+    {P::Toolbar, K::Action, "TspImport", "", "导入组价文件", "", true, false},
+    {P::Toolbar, K::Action, "TspExport", "", "导出招标清单", "", true, false},
+    {P::Toolbar, K::Action, "TspSetPS", "", "设置评审", "", true, false},
+    {P::Toolbar, K::Separator, "TBSeparatorItem2", "", "", "", false, false},
+    {P::Toolbar, K::Action, "TspCalCheck", "", "计算性检查", "", true, false},
+    {P::Toolbar, K::Action, "TspCheck", "", "规范性检查", "", true, false},
+    {P::Toolbar, K::Action, "TspReport", "", "报表打印", "", true, false},
+    {P::Toolbar, K::Separator, "TBSeparatorItem3", "", "", "", false, false},
+    {P::Toolbar, K::Action, "TspKL", "", "刻录", "", true, false},
+    {P::Toolbar, K::Action, "TspDH", "", "项目导航栏", "", false, false},
+    {P::Toolbar, K::Separator, "TBSeparatorItem4", "", "", "", false, false},
+    {P::Toolbar, K::Action, "TspExit", "", "退出", "", true, false},
+};
+
+// The items the check's lock (mode 3) disables.
+constexpr const char* kLockedWhileChecking[] = {"TspSave", "TspImport", "TspCalCheck", "TspCheck", "TbxExport",
+                                                "TbxSave"};
+
+// Menu-state sections of MenuSet.ini.
+constexpr std::string_view kTenderInitial = "Zb_initialize";
+constexpr std::string_view kTenderOpen = "Zb_New";
+constexpr std::string_view kBidInitial = "Tb_initialize";
+constexpr std::string_view kBidOpen = "tb_new";
+
+void MakeAllVisibleAndEnabled(const QList<QAction*>& actions) {
+    for (QAction* a : actions) {
+        a->setVisible(true);
+        a->setEnabled(true);
+        if (QMenu* m = a->menu()) MakeAllVisibleAndEnabled(m->actions());
+    }
+}
+
+// Arranges the document windows side by side: as rows across the whole width
+// (horizontal) or as columns over the whole height (vertical).
+void TileSubWindows(QMdiArea* area, bool horizontal) {
+    const QList<QMdiSubWindow*> windows = area->subWindowList();
+    if (windows.isEmpty()) return;
+    const QRect r = area->viewport()->rect();
+    const int n = static_cast<int>(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows[i];
+        w->showNormal();
+        if (horizontal)
+            w->setGeometry(0, r.height() * i / n, r.width(), r.height() * (i + 1) / n - r.height() * i / n);
+        else
+            w->setGeometry(r.width() * i / n, 0, r.width() * (i + 1) / n - r.width() * i / n, r.height());
+    }
+}
+
+void ShowUnexpectedError() {
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    try {
+        ShowInfo(kUnexpectedErrorText, "提示");
+    } catch (...) {
+        // The message itself failed: nothing more can be said.
+    }
+}
+
+}  // namespace
+
+std::span<const MainItem> MainItems() { return kMainItems; }
+
+void TMdiArea::SetBackPicture(const QPixmap& picture) {
+    backPicture_ = picture;
+    viewport()->update();
+}
+
+void TMdiArea::paintEvent(QPaintEvent* event) {
+    QMdiArea::paintEvent(event);
+    if (backPicture_.isNull()) return;
+    QPainter painter(viewport());
+    const QSize area = viewport()->size();
+    painter.drawPixmap((area.width() - backPicture_.width()) / 2, (area.height() - backPicture_.height()) / 2,
+                       backPicture_);
+}
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     LoadSettings();
     setWindowTitle(ToQString(AppTitle()));
-    mdiArea = new QMdiArea(this);
+    mdiArea = new TMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(mdiArea);
-    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-    actAbout = help->addAction(QStringLiteral("关于"));
-    actAbout->setObjectName(QStringLiteral("actAbout"));
-    connect(actAbout, &QAction::triggered, this, [] { ShowAboutBox(); });
+    menuBar()->setObjectName(QStringLiteral("stbMenu"));
+    stbTopMenu = addToolBar(QStringLiteral("stbTopMenu"));
+    stbTopMenu->setObjectName(QStringLiteral("stbTopMenu"));
+    stbTopMenu->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    stbTopMenu->setMovable(false);
+    BuildItems();
+    actAbout = Item("bx6");
+
+    // Four panels; the program writes panel 2 (the project file) and panel 3 (the side).
+    statusBar()->setObjectName(QStringLiteral("SBState"));
+    const int widths[4] = {250, 150, 750, 150};
+    for (int i = 0; i < 4; ++i) {
+        SBState[i] = new QLabel(statusBar());
+        SBState[i]->setObjectName(QStringLiteral("SBStatePanel%1").arg(i));
+        SBState[i]->setMinimumWidth(widths[i]);
+        statusBar()->addWidget(SBState[i], i == 2 ? 1 : 0);
+    }
+    SBState[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    ApplyMenuState(0, g_SetInfo.TenderSide ? 0 : 1);
+    const std::filesystem::path back = std::filesystem::path(g_AppPath) / "工程资源" / "backpic.bmp";
+    if (std::filesystem::exists(back)) mdiArea->SetBackPicture(QPixmap(ToQString(back.string())));
+    if (QAction* import = Item("TspImport"))
+        import->setText(g_SetInfo.TenderSide ? QStringLiteral("导入招标清单") : QStringLiteral("导入组价文件"));
+    ConnectCommands();
     resize(1024, 700);
+}
+
+void TfrmMain::BuildItems() {
+    for (const MainItem& item : kMainItems) {
+        const QString name = QString::fromUtf8(item.name);
+        QAction* action = nullptr;
+        if (item.place == P::Toolbar) {
+            action = item.kind == K::Separator ? stbTopMenu->addSeparator() : stbTopMenu->addAction(QString());
+        } else {
+            QMenu* parentMenu = *item.parent ? Submenu(item.parent) : nullptr;
+            if (item.kind == K::Submenu) {
+                QMenu* menu = parentMenu ? parentMenu->addMenu(QString()) : menuBar()->addMenu(QString());
+                menu->setObjectName(name);
+                action = menu->menuAction();
+            } else if (item.kind == K::Separator) {
+                action = parentMenu->addSeparator();
+            } else {
+                action = parentMenu->addAction(QString());
+            }
+        }
+        action->setObjectName(name);
+        action->setText(QString::fromUtf8(item.caption));
+        if (*item.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+        if (item.hidden) action->setVisible(false);
+    }
+}
+
+QAction* TfrmMain::Item(std::string_view name) const {
+    const QString n = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    for (QAction* a : findChildren<QAction*>(n)) return a;
+    if (QMenu* m = Submenu(name)) return m->menuAction();
+    return nullptr;
+}
+
+QMenu* TfrmMain::Submenu(std::string_view name) const {
+    return findChild<QMenu*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+void TfrmMain::ApplyItemState(QAction* action, const IniFile& ini, std::string_view section) {
+    const std::string name = action->objectName().toStdString();
+    if (name.empty()) return;
+    if (auto caption = ini.Find("_Caption", name + "Caption")) action->setText(ToQString(*caption));
+    action->setVisible(ini.ReadBool(section, name + "Visible", false));
+    action->setEnabled(ini.ReadBool(section, name + "Enabled", false));
+}
+
+void TfrmMain::ApplyToMenu(QMenu* menu, const IniFile& ini, std::string_view section) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        ApplyItemState(a, ini, section);
+        if (QMenu* sub = a->menu()) ApplyToMenu(sub, ini, section);
+    }
+}
+
+void TfrmMain::ApplyMenuState(int wParam, int lParam) {
+    if (lParam == 3) {
+        for (const char* name : kLockedWhileChecking)
+            if (QAction* a = Item(name)) a->setEnabled(false);
+        return;
+    }
+    std::string_view section;
+    bool rebuild = false;
+    const bool initial = wParam == 0 || wParam == 2;
+    if (lParam == 0 && initial) {
+        section = kTenderInitial;
+    } else if (lParam == 0 && wParam == 1) {
+        section = kTenderOpen;
+        rebuild = true;
+    } else if (lParam == 1 && initial) {
+        section = kBidInitial;
+    } else if (lParam == 1 && wParam == 1) {
+        section = kBidOpen;
+        rebuild = true;
+    } else if (lParam == 2) {
+        rebuild = true;
+    }
+    RebuildReportMenus(rebuild);
+    if (section.empty()) {
+        MakeAllVisibleAndEnabled(menuBar()->actions());
+        MakeAllVisibleAndEnabled(stbTopMenu->actions());
+        return;
+    }
+    const IniFile ini(std::filesystem::path(g_AppPath) / "MenuSet.ini");
+    for (QAction* top : menuBar()->actions()) {
+        if (top->isSeparator()) continue;
+        ApplyItemState(top, ini, section);
+        if (QMenu* m = top->menu()) ApplyToMenu(m, ini, section);
+    }
+    for (QAction* a : stbTopMenu->actions()) ApplyItemState(a, ini, section);
+}
+
+void TfrmMain::RebuildReportMenus(bool projectOpen) {
+    if (!projectOpen || mdiArea->subWindowList().isEmpty()) return;
+    if (g_SetInfo.TenderSide) BuildReportMenu(Submenu("SpTBXSubmenuItem1"), true);
+    BuildReportMenu(Submenu("SpTBXSubmenuItem2"), false);
+}
+
+void TfrmMain::BuildReportMenu(QMenu* submenu, bool tenderReports) {
+    submenu->clear();
+    const std::string folder = g_AppPath + std::string(tenderReports ? kTenderReportFolder : kBidReportFolder);
+    for (const std::string& name : ListReportTemplates(folder)) {
+        QAction* a = submenu->addAction(ToQString(name));
+        connect(a, &QAction::triggered, this, [this, name, tenderReports] {
+            RunGuarded([&] {
+                if (onReport) onReport(name, tenderReports);
+            });
+        });
+    }
+}
+
+void TfrmMain::SetStatusFile(const QString& path) {
+    SBState[3]->setText(QStringLiteral("当前状态：") +
+                        (g_SetInfo.TenderSide ? QStringLiteral("【招标】") : QStringLiteral("【投标】")));
+    SBState[2]->setText(path);
+}
+
+void TfrmMain::RunGuarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (...) {
+        ShowUnexpectedError();
+    }
+}
+
+void TfrmMain::ConnectCommands() {
+    auto on = [this](const char* name, std::function<void()> command) {
+        QAction* a = Item(name);
+        bool blocked = false;
+        for (const MainItem& item : kMainItems)
+            if (std::string_view(item.name) == name) blocked = item.busyBlocked;
+        connect(a, &QAction::triggered, this, [command = std::move(command), blocked] {
+            if (blocked && g_Busy) return;
+            RunGuarded(command);
+        });
+    };
+    on("TbxExit", [this] { close(); });
+    on("TspExit", [this] { close(); });
+    on("Tbxcascade", [this] { mdiArea->cascadeSubWindows(); });
+    on("TbxHorizontal", [this] { TileSubWindows(mdiArea, true); });
+    on("TbxVertical", [this] { TileSubWindows(mdiArea, false); });
+    on("TbxHelp", [] {
+        // The help file opens with the system's handler for it; none ships today.
+        QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(g_AppPath + "help.chm")));
+    });
+    on("bx6", [] { ShowAboutBox(); });
+    on("TbxHomePage", [] {
+        const IniFile config(std::filesystem::path(g_AppPath) / "Config.ini");
+        OpenWebAddress(ToQString(config.ReadString("Web", "HomePage", "")));
+    });
+    on("TbxUpdate", [] {
+        const IniFile config(std::filesystem::path(g_AppPath) / "Config.ini");
+        OpenWebAddress(ToQString(config.ReadString("Web", "Download", "")));
+    });
 }
 
 }  // namespace tovk

@@ -1,20 +1,99 @@
 #pragma once
-// TfrmMain: the MDI main window. Its creation loads the switches of Config.ini and
-// Setting.ini; it carries the application title and the Help menu's "关于".
+// TfrmMain: the MDI main window. Its menu bar and toolbar are built from one table of
+// items (kMainItems); MenuSet.ini decides per side and project state which of them
+// are visible and enabled (ApplyMenuState). The report submenus list the templates of
+// the report folders; the status bar shows the side and the current project file.
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QPixmap>
 
-class QMdiArea;
+#include <functional>
+#include <span>
+#include <string_view>
+
 class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
 
 namespace tovk {
+
+// One item of the menu bar or the toolbar.
+struct MainItem {
+    enum class Kind { Submenu, Action, Separator };
+    enum class Place { Menu, Toolbar };
+    Place place;
+    Kind kind;
+    const char* name;     // component name, the item's objectName and its MenuSet.ini key
+    const char* parent;   // the submenu holding a menu item; "" for top-level menus and toolbar items
+    const char* caption;  // caption of the form (MenuSet.ini [_Caption] may replace it)
+    const char* shortcut; // portable key sequence text, "" for none
+    bool busyBlocked;     // the command does nothing while g_Busy is set
+    bool hidden;          // hidden in the form until a menu state shows it
+};
+
+// Every item of the main window, in menu and toolbar order.
+std::span<const MainItem> MainItems();
+
+// The MDI area, painting the program's background picture centred when it has one.
+class TMdiArea : public QMdiArea {
+    Q_OBJECT
+public:
+    using QMdiArea::QMdiArea;
+    void SetBackPicture(const QPixmap& picture);
+    const QPixmap& BackPicture() const { return backPicture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap backPicture_;
+};
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
 
-    QMdiArea* mdiArea;
-    QAction* actAbout;
+    // Applies a menu state: wParam the project state (0 none, 1 open, 2 closed in
+    // maintenance), lParam the mode (0 tendering side, 1 bidding side, 2 maintenance
+    // mode, 3 the check's lock of saving, importing and checking).
+    void ApplyMenuState(int wParam, int lParam);
+    // Fills the report submenus of the open project (nothing without a document
+    // window or with projectOpen false): the tender reports on the tendering side,
+    // the bid reports on both sides.
+    void RebuildReportMenus(bool projectOpen);
+    // Replaces the items of submenu by the templates of the tender or bid report folder.
+    void BuildReportMenu(QMenu* submenu, bool tenderReports);
+    // Panel 3: the side; panel 2: the project file.
+    void SetStatusFile(const QString& path);
+
+    // The menu bar or toolbar item of that component name, or null.
+    QAction* Item(std::string_view name) const;
+    QMenu* Submenu(std::string_view name) const;
+
+    // Runs a command of the window: an exception it raises ends the command with the
+    // program's error message and the normal cursor, and goes no further.
+    static void RunGuarded(const std::function<void()>& command);
+
+    TMdiArea* mdiArea;
+    QToolBar* stbTopMenu;
+    QLabel* SBState[4];
+    QAction* actAbout;  // the help menu's "关于" (bx6)
+
+    // Called when a report of a submenu is chosen (name, tender report); unset, the
+    // report items do nothing.
+    std::function<void(const std::string&, bool)> onReport;
+
+private:
+    void BuildItems();
+    void ApplyItemState(QAction* action, const class IniFile& ini, std::string_view section);
+    void ApplyToMenu(QMenu* menu, const class IniFile& ini, std::string_view section);
+    void ConnectCommands();
 };
+
+// The error message of a command that failed unexpectedly.
+inline constexpr std::string_view kUnexpectedErrorText =
+    "软件发生一个异常，请重新尝试。如果问题还存在，请与软件供应商联系！";
 
 }  // namespace tovk

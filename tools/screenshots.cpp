@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
@@ -21,6 +22,7 @@
 #include "data/gui/prjattrdialog.h"
 #include "data/gui/qtuserinteraction.h"
 #include "data/base/atomic_file.h"
+#include "data/base/gbk.h"
 #include "data/database.h"
 #include "data/globals.h"
 #include "reports/data/report_classes.h"
@@ -179,8 +181,16 @@ int main(int argc, char** argv) {
         ok &= Save(&splash, out, "splash.png");
     }
     SetAppTitle("水利工程量清单招标工具-通用版.1-1.0");
+    // The main window with the shipped menu states: no project, then a project open.
+    std::string menuSet;
+    if (ReadWholeFile(fs::path(TOVK_SOURCE_DIR) / "resources/MenuSet.ini", menuSet))
+        WriteFileAtomic(fs::path(g_AppPath) / "MenuSet.ini", Utf8ToGbk(menuSet));
     TfrmMain main;
     ok &= Save(&main, out, "main.png");
+    main.mdiArea->addSubWindow(new QWidget)->showMaximized();
+    main.ApplyMenuState(1, 0);
+    main.SetStatusFile(QString::fromStdString(g_AppPath + "招标文件/某水库除险加固工程.SL"));
+    ok &= Save(&main, out, "main_open.png");
 
     QtUserInteraction ui;
     SetUserInteraction(&ui);

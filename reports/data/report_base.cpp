@@ -1,7 +1,10 @@
 #include "reports/data/report_base.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <system_error>
 
+#include "data/base/gbk.h"
 #include "data/base/guid_util.h"
 #include "data/base/number.h"
 #include "data/database.h"
@@ -13,6 +16,24 @@ namespace tovk {
 namespace {
 
 IReportRunner* g_runner = nullptr;
+
+// The sort key of a report name: the decimal number of bytes 5 and 6 of its GBK
+// form (leading blanks and a sign allowed, nothing after the digits), else -1.
+int ReportOrderKey(std::string_view gbk) {
+    if (gbk.size() < 5) return -1;
+    std::string_view s = gbk.substr(4, 2);
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i == s.size()) return -1;
+    int v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return negative ? -v : v;
+}
 
 bool SameAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -140,6 +161,34 @@ const std::vector<ReportUserFunctionInfo>& ReportUserFunctions() {
         {"function RMB(Value:Double):string;", "人民币大写转换"},
     };
     return kFunctions;
+}
+
+std::vector<std::string> ListReportTemplates(std::string_view folder) {
+    namespace fs = std::filesystem;
+    struct Entry {
+        std::string gbk;
+        int key;
+    };
+    std::vector<Entry> found;
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(std::string(folder)), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        if (!it->is_regular_file(typeEc)) continue;
+        const std::string file = it->path().filename().string();
+        const std::string gbk = Utf8ToGbk(file);
+        if (gbk.size() < kReportTemplateExt.size()) continue;
+        const std::string_view ext = std::string_view(gbk).substr(gbk.size() - kReportTemplateExt.size());
+        if (!SameAscii(ext, kReportTemplateExt)) continue;
+        std::string name = gbk.substr(0, gbk.size() - kReportTemplateExt.size());
+        found.push_back({name, ReportOrderKey(name)});
+    }
+    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.gbk < b.gbk; });
+    std::stable_sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::vector<std::string> names;
+    names.reserve(found.size());
+    for (const Entry& e : found) names.push_back(GbkToUtf8(e.gbk));
+    return names;
 }
 
 }  // namespace tovk

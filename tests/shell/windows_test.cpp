@@ -78,7 +78,7 @@ TEST_F(Windows, MembersFoundByTheirNames) {
         {&box, box.lblLH, "lblLH"},           {&box, box.lblHZ, "lblHZ"},
         {&box, box.Label5, "Label5"},         {&box, box.lblHomePage, "lblHomePage"},
         {&box, box.lblNotice, "lblNotice"},   {&box, box.btnOk, "btnOk"},
-        {&main, main.mdiArea, "mdiArea"},     {&main, main.actAbout, "actAbout"},
+        {&main, main.mdiArea, "mdiArea"},     {&main, main.actAbout, "bx6"},
         {&splash, splash.Image1, "Image1"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.window->findChild<QObject*>(c.name), c.member) << c.name;
@@ -139,6 +139,7 @@ TEST_F(Windows, MainWindowAndSplash) {
         seen = true;
         box->accept();
     });
+    main.ApplyMenuState(0, 2);  // no MenuSet.ini here: every item shown and enabled
     main.actAbout->trigger();
     EXPECT_TRUE(seen);
 }

@@ -371,3 +371,19 @@ TEST(ReportUserFunctions, RoundToAndRMB) {
 }
 
 }  // namespace
+
+// Report names in menu order: the number of bytes 5 and 6 first, equal numbers by
+// their bytes; foreign extensions, folders and a missing folder give nothing.
+TEST(ReportTemplateList, OrderAndFilter) {
+    TempDir tmp;
+    for (const char* f : {"投标10汇总.xrp", "投标01封面.XRP", "a.xrp", "b.xrp", "表12 x.xrp", "投标01封面.rrx",
+                          "notes.txt", "投标2 .xrp", "投标-3.xrp"})
+        tovk::testing::WriteBytes(tmp / f, "");
+    std::filesystem::create_directory(tmp / "dir.xrp");
+    // "表12 x": bytes 5 and 6 are " x", not a number; "投标2 ": "2 " is not one either;
+    // between them GBK order (表 B1ED before 投 CDB6).
+    const std::vector<std::string> expected = {"投标-3", "a", "b", "表12 x", "投标2 ", "投标01封面", "投标10汇总"};
+    EXPECT_EQ(ListReportTemplates(tmp.path().string()), expected);
+    EXPECT_EQ(ListReportTemplates(tmp.path().string() + "/"), expected);
+    EXPECT_TRUE(ListReportTemplates((tmp / "missing").string()).empty());
+}

@@ -1,0 +1,220 @@
+// The main window's menu states, report menus, status bar and command guard
+// (offscreen).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/base/gbk.h"
+#include "data/base/number.h"
+#include "data/base/ini_file.h"
+#include "data/globals.h"
+#include "shell/mainwindow.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
+#include "tests/support/qt/qt_app.h"
+#include "tests/support/temp_dir.h"
+
+using namespace tovk;
+using tovk::testing::FakeInteraction;
+using tovk::testing::TempDir;
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tovk::testing::TestApp();
+        ASSERT_TRUE(InitApplicationPaths(tmp_.path().string()));
+    }
+    void WriteMenuSet(const std::string& utf8) { tovk::testing::WriteBytes(tmp_ / "MenuSet.ini", Utf8ToGbk(utf8)); }
+
+    tovk::testing::GlobalsGuard globals_;
+    TempDir tmp_;
+};
+
+// Every named item of the table, menu bar and toolbar.
+std::vector<std::string> ItemNames() {
+    std::vector<std::string> names;
+    for (const MainItem& item : MainItems())
+        if (*item.name) names.push_back(item.name);
+    return names;
+}
+
+}  // namespace
+
+// Each state applies its section (matched without regard to case), or none; an item
+// without keys in the section is hidden and disabled, a Boolean "True" reads as
+// false, [_Caption] renames in every state; menu separators keep their state.
+TEST_F(MainWindow, MenuStatesByTable) {
+    WriteMenuSet(
+        "[Zb_initialize]\r\nTbxNewVisible=1\r\nTbxNewEnabled=1\r\n"
+        "[ZB_NEW]\r\nTbxOpenVisible=1\r\nTbxOpenEnabled=1\r\nTBXBSVisible=True\r\nTBXBSEnabled=True\r\n"
+        "[Tb_initialize]\r\nTbxCloseVisible=1\r\nTbxCloseEnabled=1\r\n"
+        "[TB_NEW]\r\nTbxSaveVisible=1\r\nTbxSaveEnabled=1\r\nTBSeparatorItem2Visible=1\r\n"
+        "[_Caption]\r\nTbxNewCaption=新建工程\r\n");
+    TfrmMain main;
+    const struct {
+        int wParam, lParam;
+        const char* shown;  // the one item of the section, or "" for every item
+    } cases[] = {
+        {0, 0, "TbxNew"},   {2, 0, "TbxNew"},   {1, 0, "TbxOpen"}, {0, 1, "TbxClose"}, {2, 1, "TbxClose"},
+        {1, 1, "TbxSave"},  {0, 2, ""},         {1, 2, ""},        {7, 2, ""},         {3, 0, ""},
+        {3, 1, ""},         {1, 4, ""},         {0, -1, ""},
+    };
+    for (const auto& c : cases) {
+        main.ApplyMenuState(0, 0);  // a section state before each case, so that "all" shows
+        main.ApplyMenuState(c.wParam, c.lParam);
+        for (const std::string& name : ItemNames()) {
+            QAction* a = main.Item(name);
+            ASSERT_NE(a, nullptr) << name;
+            const bool expected = !*c.shown || name == c.shown ||
+                                  (std::string(c.shown) == "TbxSave" && name == "TBSeparatorItem2");
+            EXPECT_EQ(a->isVisible(), expected) << c.wParam << "," << c.lParam << " " << name;
+            const bool enabled = expected && name != "TBSeparatorItem2";
+            if (*c.shown) {
+                EXPECT_EQ(a->isEnabled(), enabled) << c.wParam << "," << c.lParam << " " << name;
+            }
+        }
+        for (QAction* sep : main.Submenu("SpTFile")->actions())
+            if (sep->isSeparator()) {
+                EXPECT_TRUE(sep->isVisible());
+            }
+        EXPECT_EQ(main.Item("TbxNew")->text(), QStringLiteral("新建工程"));
+    }
+}
+
+// The check's lock disables the six items and changes nothing else.
+TEST_F(MainWindow, CheckLockDisablesSixItems) {
+    TfrmMain main;
+    main.ApplyMenuState(0, 2);
+    main.ApplyMenuState(0, 3);
+    const std::set<std::string> locked = {"TspSave", "TspImport", "TspCalCheck", "TspCheck", "TbxExport", "TbxSave"};
+    for (const std::string& name : ItemNames()) {
+        EXPECT_TRUE(main.Item(name)->isVisible()) << name;
+        EXPECT_EQ(main.Item(name)->isEnabled(), !locked.count(name)) << name;
+    }
+}
+
+// Without MenuSet.ini every item is hidden in the side's first state.
+TEST_F(MainWindow, MissingMenuSetHidesEverything) {
+    g_SetInfo.TenderSide = true;
+    TfrmMain main;
+    for (const std::string& name : ItemNames()) EXPECT_FALSE(main.Item(name)->isVisible()) << name;
+    EXPECT_EQ(main.Item("TspImport")->text(), QStringLiteral("导入招标清单"));
+}
+
+// The report submenus list the templates of their folders once a project is open,
+// in menu order; a chosen report goes to the report hook with its side.
+TEST_F(MainWindow, ReportMenus) {
+    for (const char* f : {"招标报表/投标10汇总.xrp", "招标报表/投标01封面.xrp", "招标报表/a.xrp", "招标报表/b.txt",
+                          "投标报表/表1 封面.xrp"}) {
+        std::filesystem::create_directories((tmp_ / f).parent_path());
+        tovk::testing::WriteBytes(tmp_ / f, "");
+    }
+    g_SetInfo.TenderSide = true;
+    TfrmMain main;
+    QMenu* tender = main.Submenu("SpTBXSubmenuItem1");
+    QMenu* bid = main.Submenu("SpTBXSubmenuItem2");
+    main.ApplyMenuState(1, 0);
+    EXPECT_TRUE(tender->actions().isEmpty()) << "no document window, no reports";
+
+    main.mdiArea->addSubWindow(new QWidget)->show();
+    main.ApplyMenuState(1, 0);
+    QStringList names;
+    for (QAction* a : tender->actions()) names << a->text();
+    EXPECT_EQ(names, (QStringList{"a", "投标01封面", "投标10汇总"}));
+    ASSERT_EQ(bid->actions().size(), 1);
+    EXPECT_EQ(bid->actions()[0]->text(), QStringLiteral("表1 封面"));
+
+    std::vector<std::pair<std::string, bool>> runs;
+    main.onReport = [&](const std::string& name, bool tenderReport) { runs.emplace_back(name, tenderReport); };
+    tender->actions()[1]->trigger();
+    bid->actions()[0]->trigger();
+    EXPECT_EQ(runs, (std::vector<std::pair<std::string, bool>>{{"投标01封面", true}, {"表1 封面", false}}));
+
+    // The bidding side rebuilds only the bid reports; a rebuild replaces the items.
+    g_SetInfo.TenderSide = false;
+    std::filesystem::remove(tmp_ / "投标报表/表1 封面.xrp");
+    main.ApplyMenuState(1, 1);
+    EXPECT_EQ(tender->actions().size(), 3);
+    EXPECT_TRUE(bid->actions().isEmpty());
+}
+
+TEST_F(MainWindow, StatusBarAndBackground) {
+    g_SetInfo.TenderSide = false;
+    TfrmMain main;
+    main.SetStatusFile(QStringLiteral("/p/投标文件/x.SL"));
+    EXPECT_EQ(main.SBState[3]->text(), QStringLiteral("当前状态：【投标】"));
+    EXPECT_EQ(main.SBState[2]->text(), QStringLiteral("/p/投标文件/x.SL"));
+    EXPECT_TRUE(main.mdiArea->BackPicture().isNull());
+
+    g_SetInfo.TenderSide = true;
+    std::filesystem::create_directory(tmp_ / "工程资源");
+    QImage img(8, 6, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(QString::fromStdString((tmp_ / "工程资源/backpic.bmp").string()), "BMP"));
+    TfrmMain tender;
+    tender.SetStatusFile(QString());
+    EXPECT_EQ(tender.SBState[3]->text(), QStringLiteral("当前状态：【招标】"));
+    EXPECT_EQ(tender.mdiArea->BackPicture().size(), QSize(8, 6));
+}
+
+// A command that throws ends with the program's message and the normal cursor; a
+// blocked command does nothing while a check runs.
+TEST_F(MainWindow, GuardAndBusy) {
+    FakeInteraction ui;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TfrmMain::RunGuarded([] { throw std::runtime_error("x"); });
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, std::string(kUnexpectedErrorText));
+    EXPECT_EQ(ui.Messages()[0].caption, "提示");
+
+    TfrmMain main;
+    main.show();
+    main.ApplyMenuState(0, 2);
+    g_Busy = true;
+    main.Item("TspExit")->trigger();
+    EXPECT_TRUE(main.isVisible());
+    g_Busy = false;
+    main.Item("TspExit")->trigger();
+    EXPECT_FALSE(main.isVisible());
+}
+
+// The shipped MenuSet.ini names every item of the window, toolbar separators too,
+// with both keys (integers) in each state; New shows only on the tendering side.
+TEST_F(MainWindow, ShippedMenuSet) {
+    const std::filesystem::path dist(TOVK_DIST_DIR);
+    const IniFile ini(dist / "MenuSet.ini");
+    ASSERT_TRUE(ini.Loaded());
+    for (const char* section : {"Zb_initialize", "Zb_New", "Tb_initialize", "tb_new"})
+        for (const std::string& name : ItemNames())
+            for (const char* key : {"Visible", "Enabled"})
+                EXPECT_TRUE(ParseInt32(ini.Find(section, name + key).value_or("x")))
+                    << section << " " << name << key;
+    g_AppPath = dist.string() + "/";
+    for (bool tenderSide : {true, false}) {
+        g_SetInfo.TenderSide = tenderSide;
+        TfrmMain main;
+        EXPECT_EQ(main.Item("TbxNew")->isVisible(), tenderSide);
+        EXPECT_TRUE(main.Item("TbxOpen")->isEnabled());
+        EXPECT_FALSE(main.Item("TbxSave")->isVisible());
+        main.ApplyMenuState(1, tenderSide ? 0 : 1);
+        EXPECT_TRUE(main.Item("TbxSave")->isEnabled());
+        EXPECT_FALSE(main.Item("TbxStyle")->isVisible());
+        EXPECT_EQ(main.Item("TspSetPS")->isVisible(), !tenderSide);
+    }
+}
