@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "data/base/guid_util.h"
-#include "data/base/textfield.h"
 #include "data/memdata/memdataset.h"
 #include "reports/data/report_base.h"
 
@@ -23,23 +22,22 @@ inline constexpr DataFieldType kInt = DataFieldType::Integer;
 inline constexpr DataFieldType kNumber = DataFieldType::Float;
 inline constexpr DataFieldType kBool = DataFieldType::Boolean;
 
-// Defines the fields in order ("UID" holds 38 characters, other texts whole texts).
-// With open set, the set is opened.
-inline MemDataSet& Define(MemDataSet& set, std::initializer_list<FieldDef> fields, bool open = true) {
+// Defines the fields in order ("UID" holds 38 characters, other texts whole texts)
+// and opens the set.
+inline MemDataSet& Define(MemDataSet& set, std::initializer_list<FieldDef> fields) {
     for (const FieldDef& f : fields) {
         int32_t size = 0;
         if (f.type == kText) size = std::string_view(f.name) == "UID" ? 38 : kReportTextSize;
         set.AddField(f.name, f.type, size);
     }
-    if (open) set.Open();
+    set.Open();
     return set;
 }
 
-// Sets the fields of one record, appended (or edited) on construction, by name.
+// Sets the fields of one record, appended on construction, by name.
 class Row {
 public:
     explicit Row(MemDataSet& set) : set_(set) { set_.Append(); }
-    Row(MemDataSet& set, int32_t editRecord) : set_(set) { set_.Edit(editRecord); }
     Row& Text(std::string_view field, std::string_view value) {
         set_.SetText(Index(field), value.data(), static_cast<int32_t>(value.size()));
         return *this;
