@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
+#include <QComboBox>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <cstdio>
@@ -25,11 +27,14 @@
 #include "data/base/gbk.h"
 #include "data/database.h"
 #include "data/globals.h"
+#include "data/grid_template.h"
+#include "data/gui/rtf.h"
 #include "reports/data/report_classes.h"
 #include "reports/engine/report_dialogs.h"
 #include "reports/engine/report_template.h"
 #include "reports/engine/watermark.h"
 #include "shell/aboutbox.h"
+#include "shell/document/child_pages.h"
 #include "shell/document/childform.h"
 #include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
@@ -125,6 +130,7 @@ bool SaveProjectWindow(const fs::path& out) {
         db.SaveAll();
     }
     bool ok = true;
+    g_PrjAttri.ProjectName = "示例引水工程";
     for (bool tender : {true, false}) {
         g_SetInfo.TenderSide = tender;
         TfrmChild child;
@@ -142,6 +148,32 @@ bool SaveProjectWindow(const fs::path& out) {
             QScrollBar* bar = child.Grid("DataViewRcjzycl")->horizontalScrollBar();
             bar->setValue(bar->maximum());
             ok &= Save(&child, out, "child_materials.png");
+            // The fee page with the shipped catalogue and fee template, and the tender
+            // notes with the shipped initial text.
+            std::string catalogue, notes;
+            if (ReadWholeFile(fs::path(TOVK_DIST_DIR) / "费率设置.ini", catalogue) &&
+                WriteFileAtomic(g_AppPath + "费率设置.ini", catalogue) &&
+                ReadGridTemplateFile(fs::path(TOVK_DIST_DIR) / "模板数据" / "费率设置.FL", *child.Store("DataViewflsz"))) {
+                LoadFeeCatalogue(child, g_AppPath + "费率设置.ini", false);
+                child.findChild<QComboBox*>("cbbgcxz")->setCurrentIndex(0);
+                child.findChild<QComboBox*>("cbbgcdq")->setCurrentIndex(0);
+                child.Navigate("FLSZ", 1);
+                ok &= Save(&child, out, "child_fees.png");
+            } else {
+                ok = false;
+            }
+            if (ReadWholeFile(fs::path(TOVK_DIST_DIR) / "模板数据" / "招标说明.rtf", notes)) {
+                auto* editor = child.findChild<QTextEdit*>("redtZMain");
+                ReadRtf(notes, *editor->document());
+                child.CxPCMain()->setCurrentWidget(child.findChild<QWidget*>("CxTSzbsm"));
+                SelectNavigationNode(child);
+                QTextCursor c = editor->textCursor();
+                c.setPosition(1);
+                editor->setTextCursor(c);
+                ok &= Save(&child, out, "child_notes.png");
+            } else {
+                ok = false;
+            }
         } else {
             child.Navigate("JZBF", 3);
             ok &= Save(&child, out, "child_bills.png");

@@ -27,6 +27,7 @@
 #include "data/routines.h"
 #include "data/user_interaction.h"
 #include "shell/document/child_layout.h"
+#include "shell/document/child_pages.h"
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
 #include "shell/document/uid_index.h"
@@ -86,6 +87,7 @@ TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent) {
     setObjectName("frmChild");
     BuildGrids();
     BuildPages();
+    ConnectFeeChoices(*this);
     main_->setCurrentWidget(findChild<QWidget*>("CxTSjbxx"));
     connect(main_, &QTabWidget::currentChanged, this, [this] { CxPCMainPageChanging(); });
 }
@@ -213,8 +215,11 @@ void TfrmChild::BuildPages() {
     auto richPage = [&](const char* page, const char* toolbar, const char* editor) {
         auto* w = Named(new QWidget, page);
         auto* l = Column(w);
-        l->addWidget(Named(new QToolBar, toolbar));
-        l->addWidget(Named(new QTextEdit, editor), 1);
+        auto* bar = Named(new QToolBar, toolbar);
+        auto* edit = Named(new QTextEdit, editor);
+        l->addWidget(bar);
+        l->addWidget(edit, 1);
+        BuildRichTextTools(*bar, *edit, std::string_view(page) == "CxTSzbsm");
         return w;
     };
     main_->addTab(richPage("CxTSzbsm", "sptbxtlbrWordTools", "redtZMain"), ToQString("招标说明"));
@@ -346,6 +351,8 @@ void TfrmChild::ApplyLayout() {
         else if (!tender)
             panel->hide();
     }
+    // The navigation tree is built once, after the first layout.
+    BuildNavigationTree(*this);
 }
 
 void TfrmChild::ShowLowerPanel(const char* name, bool show) {
@@ -595,6 +602,7 @@ int32_t TfrmChild::Navigate(const std::string& tableCode, int32_t row) {
             s.FocusAndSelect(node);
             grid.scrollTo(grid.Model().IndexOf(node, grid.Model().ViewColumn(0)));
         }
+        SelectNavigationNode(*this);
         break;
     }
     return 0;

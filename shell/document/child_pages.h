@@ -1,0 +1,46 @@
+#pragma once
+// The parts of the project window that are not grids bound to tables: the fee page's
+// three choices with the fee catalogue "费率设置.ini", the navigation tree, and the
+// toolbars of the two rich-text pages.
+#include <string>
+
+class QTextEdit;
+class QToolBar;
+
+namespace tovk {
+
+class TfrmChild;
+
+// ---- fee page ----
+// Fills the three choice lists from [FlszItems] of the catalogue (each item ends
+// with ","; text after the last comma is ignored) and the overhead, fee and profit
+// columns of every fee row from [管理费], [规费], [利润] by the row's fee id (a
+// missing key empties the cell). With restore, sets the three choices from
+// g_TempPath + "FLSZ.ini" [费率设置] without counting that as a change (the rows'
+// stored rates stay); a restored text the list lacks is added to it first. No
+// catalogue: the lists stay empty and the rows are not touched.
+void LoadFeeCatalogue(TfrmChild& window, const std::string& catalogue, bool restore);
+// Connects the choices 工程性质 and 计税施工地区 to the rows: a new non-empty nature N
+// fills the measure-fee limits from [N + "(上)"] / [N + "(下)"], a new area A the
+// tax from [A], of g_AppPath + "费率设置.ini"; missing keys empty the cells.
+void ConnectFeeChoices(TfrmChild& window);
+
+// ---- navigation tree ----
+// Builds the tree once: the project name (g_PrjAttri.ProjectName, bold) as root and
+// one child per main page whose tab is visible, in page order, with the page's
+// caption. Focusing a node shows the first main page with that caption; the focused
+// node is drawn bold, 13 points, blue, the others 11 points, black. The root follows
+// the project's renaming. Does nothing when the tree already has nodes.
+void BuildNavigationTree(TfrmChild& window);
+// Focuses the node of the active main page (none when it has no node).
+void SelectNavigationNode(TfrmChild& window);
+
+// ---- rich-text pages ----
+// Fills a rich-text page's toolbar: open, save, (hidden) preview and print, undo,
+// redo, cut, copy, paste, bold, italic, underline, font name, font size, colour and
+// the three alignments, acting on editor; the toolbar shows the state of the text
+// at the cursor. tender selects the item names of the page 招标说明, else those of
+// 填表须知.
+void BuildRichTextTools(QToolBar& toolbar, QTextEdit& editor, bool tender);
+
+}  // namespace tovk

@@ -1,0 +1,251 @@
+// The fee page with its catalogue, the navigation tree and the rich-text toolbars,
+// driven as a user drives them.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <array>
+#include <filesystem>
+
+#include "data/base/ini_file.h"
+#include "data/globals.h"
+#include "data/gui/rtf.h"
+#include "shell/document/child_pages.h"
+#include "shell/document/childform.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
+#include "tests/support/qt/qt_app.h"
+#include "tests/support/temp_dir.h"
+
+using namespace tovk;
+using tovk::testing::FakeInteraction;
+using tovk::testing::TempDir;
+
+namespace {
+
+class ChildPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tovk::testing::TestApp();
+        g_AppPath = dir.path().string() + "/";
+        g_TempPath = g_AppPath;
+        g_SetInfo.TenderSide = true;
+        g_MaintenanceMode = false;
+        std::filesystem::copy_file(std::filesystem::path(TOVK_DIST_DIR) / "GridColumns.ini", dir / "GridColumns.ini");
+    }
+    void Ini(const char* file, std::initializer_list<std::array<const char*, 3>> entries) {
+        IniFile ini(dir / file);
+        for (const auto& [section, key, value] : entries) ini.WriteString(section, key, value);
+        ASSERT_TRUE(ini.Save());
+    }
+    // Fee rows with the ids given, depth-first.
+    static std::vector<TreeNode> FeeRows(TfrmChild& w, std::initializer_list<const char*> ids) {
+        GridStore& s = *w.Store("DataViewflsz");
+        std::vector<TreeNode> rows;
+        for (const char* id : ids) {
+            rows.push_back(s.AppendRow());
+            s.SetCellText(rows.back(), s.FindColumnByName("CxTLCFLSZ_FLID"), id);
+        }
+        return rows;
+    }
+    static std::string Cell(TfrmChild& w, TreeNode row, const char* column) {
+        GridStore& s = *w.Store("DataViewflsz");
+        return s.CellText(row, s.FindColumnByName(column));
+    }
+    static QStringList ItemsOf(TfrmChild& w, const char* box) {
+        QStringList out;
+        auto* b = w.findChild<QComboBox*>(box);
+        for (int i = 0; i < b->count(); ++i) out << b->itemText(i);
+        return out;
+    }
+    void WriteCatalogue() {
+        Ini("费率设置.ini", {{"FlszItems", "工程性质", "枢纽,河道,引水"},  // "引水" has no comma: no item
+                             {"FlszItems", "工程类别", "一类,二类,"},
+                             {"FlszItems", "计税施工地区", "市区,"},
+                             {"管理费", "K1", "9.5"},
+                             {"规费", "K1", "3.8"},
+                             {"规费", "K2", "3.6"},
+                             {"枢纽(上)", "K1", "7"},
+                             {"枢纽(下)", "K1", "5"},
+                             {"河道(下)", "K1", "2"},  // no "河道(上)"
+                             {"市区", "K1", "3.48"}});
+    }
+
+    tovk::testing::GlobalsGuard globals;
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(ChildPagesTest, FeeCatalogueFillsChoicesAndRates) {
+    WriteCatalogue();
+    TfrmChild w;
+    const auto rows = FeeRows(w, {"K1", "K2"});
+    w.Store("DataViewflsz")->SetCellText(rows[0], w.Store("DataViewflsz")->FindColumnByName("CxTLCFLSZ_LR"), "old");
+    LoadFeeCatalogue(w, g_AppPath + "费率设置.ini", false);
+    EXPECT_EQ(ItemsOf(w, "cbbgcxz"), (QStringList{"枢纽", "河道"}));
+    EXPECT_EQ(ItemsOf(w, "cbbgclb"), (QStringList{"一类", "二类"}));
+    EXPECT_EQ(ItemsOf(w, "cbbgcdq"), QStringList{"市区"});
+    EXPECT_EQ(w.GetProjectNature(), "");
+    EXPECT_EQ(Cell(w, rows[0], "CxTLCFLSZ_GLF"), "9.5");
+    EXPECT_EQ(Cell(w, rows[1], "CxTLCFLSZ_GLF"), "");
+    EXPECT_EQ(Cell(w, rows[1], "CxTLCFLSZ_GF"), "3.6");
+    EXPECT_EQ(Cell(w, rows[0], "CxTLCFLSZ_LR"), "");  // a missing key empties the cell
+
+    auto* nature = w.findChild<QComboBox*>("cbbgcxz");
+    nature->setCurrentText("枢纽");
+    EXPECT_EQ(Cell(w, rows[0], "CxTLCFLSZ_CSFS"), "7");
+    EXPECT_EQ(Cell(w, rows[0], "CxTLCFLSZ_CSFX"), "5");
+    nature->setCurrentText("河道");
+    EXPECT_EQ(Cell(w, rows[0], "CxTLCFLSZ_CSFS"), "");
+    EXPECT_EQ(Cell(w, rows[0], "CxTLCFLSZ_CSFX"), "2");
+    w.findChild<QComboBox*>("cbbgcdq")->setCurrentText("市区");
+    EXPECT_EQ(Cell(w, rows[0], "CxTLCFLSZ_SJ"), "3.48");
+    EXPECT_EQ(Cell(w, rows[1], "CxTLCFLSZ_SJ"), "");
+    w.findChild<QComboBox*>("cbbgclb")->setCurrentText("二类");  // changes no row
+    EXPECT_EQ(w.GetProjectNature(), "河道");
+    EXPECT_EQ(w.GetProjectCategory(), "二类");
+    EXPECT_EQ(w.GetTaxArea(), "市区");
+}
+
+TEST_F(ChildPagesTest, RestoredChoicesKeepTheStoredRates) {
+    WriteCatalogue();
+    Ini("FLSZ.ini", {{"费率设置", "工程性质", "枢纽"}, {"费率设置", "工程类别", "三类"}, {"费率设置", "施工地区", "市区"}});
+    TfrmChild w;
+    const auto rows = FeeRows(w, {"K1"});
+    GridStore& s = *w.Store("DataViewflsz");
+    s.SetCellText(rows[0], s.FindColumnByName("CxTLCFLSZ_CSFS"), "6.5");
+    s.SetCellText(rows[0], s.FindColumnByName("CxTLCFLSZ_SJ"), "3.1");
+    LoadFeeCatalogue(w, g_AppPath + "费率设置.ini", true);
+    EXPECT_EQ(w.GetProjectNature(), "枢纽");
+    EXPECT_EQ(w.GetProjectCategory(), "三类");  // not in the list: added
+    EXPECT_EQ(ItemsOf(w, "cbbgclb"), (QStringList{"一类", "二类", "三类"}));
+    EXPECT_EQ(w.GetTaxArea(), "市区");
+    EXPECT_EQ(Cell(w, rows[0], "CxTLCFLSZ_CSFS"), "6.5");
+    EXPECT_EQ(Cell(w, rows[0], "CxTLCFLSZ_SJ"), "3.1");
+
+    // Without a catalogue nothing changes.
+    TfrmChild bare;
+    const auto kept = FeeRows(bare, {"K1"});
+    LoadFeeCatalogue(bare, g_AppPath + "missing.ini", true);
+    EXPECT_EQ(ItemsOf(bare, "cbbgcxz"), QStringList{});
+    EXPECT_EQ(Cell(bare, kept[0], "CxTLCFLSZ_GLF"), "");
+}
+
+TEST_F(ChildPagesTest, NavigationTree) {
+    Ini("Config.ini", {{"ZbVisibel", "CxTSlxxm", "0"}});
+    g_PrjAttri.ProjectName = "引水工程";
+    TfrmChild w;
+    w.ApplyLayout();
+    w.ApplyLayout();  // built once
+    QTreeWidget& tree = *w.VirTree();
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    EXPECT_EQ(root->text(0), "引水工程");
+    EXPECT_TRUE(root->font(0).bold());
+    QStringList nodes;
+    for (int i = 0; i < root->childCount(); ++i) nodes << root->child(i)->text(0);
+    EXPECT_EQ(nodes, (QStringList{"招标说明", "填表须知", "基本信息", "费率设置", "分类分项", "措施项目", "其他项目",
+                                  "工程汇总", "工料分析", "风水电"}));
+    EXPECT_EQ(root->child(0)->sizeHint(0).height(), 26);
+
+    // Focusing a node shows its page and draws it bold, 13 points, blue.
+    tree.setCurrentItem(root->child(3));
+    EXPECT_EQ(w.CxPCMain()->currentWidget()->objectName(), "CxTSflsz");
+    EXPECT_TRUE(root->child(3)->font(0).bold());
+    EXPECT_EQ(root->child(3)->font(0).pointSize(), 13);
+    EXPECT_EQ(root->child(3)->foreground(0).color(), QColor(Qt::blue));
+    tree.setCurrentItem(root->child(7));
+    EXPECT_EQ(w.CxPCMain()->currentWidget()->objectName(), "CxTSgchz");
+    EXPECT_FALSE(root->child(3)->font(0).bold());
+    EXPECT_EQ(root->child(3)->font(0).pointSize(), 11);
+    EXPECT_EQ(root->child(3)->foreground(0).color(), QColor(Qt::black));
+
+    // Navigate selects the node of the page it shows.
+    w.Navigate("FLSZ", 0);
+    EXPECT_EQ(tree.currentItem(), root->child(3));
+
+    // Editing the project name in the basic information renames the root.
+    GridStore& jbxx = *w.Store("DataViewjbxx");
+    const TreeNode row = jbxx.AppendRow();
+    jbxx.SetCellText(row, jbxx.FindColumnByName("CxTLCYyh"), "JBXX_GCSX_GCMC");
+    jbxx.SetCellText(row, jbxx.FindColumnByName("CxTLCContent"), "河道整治");
+    w.DataViewjbxxEdited(row, jbxx.FindColumnByName("CxTLCContent"));
+    EXPECT_EQ(root->text(0), "河道整治");
+}
+
+TEST_F(ChildPagesTest, RichTextToolbarActsOnTheEditorAndFollowsIt) {
+    FakeInteraction ui;
+    TfrmChild w;
+    auto* editor = w.findChild<QTextEdit*>("redtZMain");
+    auto* bar = w.findChild<QToolBar*>("sptbxtlbrWordTools");
+    auto item = [&](const char* name) {
+        QAction* a = bar->findChild<QAction*>(name);
+        EXPECT_TRUE(a) << name;
+        return a;
+    };
+    EXPECT_FALSE(item("sptbxtm3")->isVisible());
+    EXPECT_FALSE(item("sptbxtm4")->isVisible());
+
+    editor->setPlainText("plain bold");
+    QTextCursor c = editor->textCursor();
+    c.setPosition(6);
+    c.setPosition(10, QTextCursor::KeepAnchor);
+    editor->setTextCursor(c);
+    item("SpTBold")->trigger();
+    item("SpTCenter")->trigger();
+    c.setPosition(8);
+    editor->setTextCursor(c);
+    EXPECT_TRUE(item("SpTBold")->isChecked());
+    EXPECT_TRUE(item("SpTCenter")->isChecked());
+    EXPECT_FALSE(item("SpTLeft")->isChecked());
+    c.setPosition(2);
+    editor->setTextCursor(c);
+    EXPECT_FALSE(item("SpTBold")->isChecked());
+
+    // What the reports get carries the formats.
+    QTextDocument back;
+    ASSERT_TRUE(ReadRtf(w.GetTenderNotes(false).rtf, back));
+    EXPECT_EQ(back.toPlainText(), "plain bold");
+    EXPECT_EQ(back.begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QTextCursor at(&back);
+    at.setPosition(8);
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(w.GetTenderNotes(true).text, "plain bold");
+
+    // 撤消 undoes, 恢复 redoes.
+    item("SpTUndo")->trigger();
+    EXPECT_EQ(editor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    item("SpTdo")->trigger();
+    EXPECT_EQ(editor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+
+    // The size box: a number sets the size, other text is refused with a message.
+    c.setPosition(0);
+    c.setPosition(5, QTextCursor::KeepAnchor);
+    editor->setTextCursor(c);
+    auto* size = bar->findChild<QComboBox*>("FontSize");
+    ASSERT_TRUE(size);
+    size->setEditText("abc");
+    QTest::keyClick(size, Qt::Key_Return);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_NE(ui.Messages()[0].text.find("abc"), std::string::npos);
+    size->setEditText("20");
+    QTest::keyClick(size, Qt::Key_Return);
+    c.setPosition(3);
+    editor->setTextCursor(c);
+    EXPECT_EQ(editor->currentCharFormat().fontPointSize(), 20);
+    EXPECT_EQ(size->currentText(), "20");
+
+    // The other page's toolbar has its own names.
+    auto* other = w.findChild<QToolBar*>("sptbxtlbr1");
+    for (int k = 1; k <= 16; ++k) EXPECT_TRUE(other->findChild<QAction*>(QString("SpTBXItem%1").arg(k))) << k;
+    EXPECT_TRUE(other->findChild<QComboBox*>("ComBFontStyle"));
+    EXPECT_TRUE(other->findChild<QComboBox*>("SpEdFontSize"));
+}
