@@ -2,27 +2,48 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <fstream>
 
 #include "shell/excel/workbook/workbook_readers.h"
 
 namespace tovk {
 
-const std::string& SheetData::At(uint32_t row, uint32_t column) const {
-    static const std::string kEmpty;
-    if (row >= data.size()) return kEmpty;
-    const std::vector<std::string>& r = data[row];
-    return column < r.size() ? r[column] : kEmpty;
+std::string_view SheetData::At(uint32_t row, uint32_t column) const {
+    if (row >= data.size()) return {};
+    const std::vector<Span>& r = data[row];
+    if (column >= r.size()) return {};
+    return std::string_view(pool).substr(r[column].offset, r[column].length);
 }
 
-void SheetData::Put(uint32_t row, uint32_t column, std::string text) {
-    if (text.empty()) return;
+bool SheetData::AddText(std::string_view text, Span& span) {
+    if (text.size() > UINT32_MAX - pool.size()) return false;
+    span.offset = static_cast<uint32_t>(pool.size());
+    span.length = static_cast<uint32_t>(text.size());
+    pool.append(text);
+    return true;
+}
+
+void SheetData::Put(uint32_t row, uint32_t column, Span span) {
+    if (span.length == 0) return;
     if (row >= data.size()) data.resize(size_t{row} + 1);
-    std::vector<std::string>& r = data[row];
-    if (column >= r.size()) r.resize(size_t{column} + 1);
-    r[column] = std::move(text);
+    std::vector<Span>& r = data[row];
+    if (column >= r.size()) {
+        if (r.capacity() == 0) r.reserve(std::max<size_t>(size_t{column} + 1, 16));
+        r.resize(size_t{column} + 1);
+    }
+    r[column] = span;
     rows = std::max(rows, row + 1);
     columns = std::max(columns, column + 1);
+}
+
+bool SheetData::Put(uint32_t row, uint32_t column, std::string_view text) {
+    if (text.empty()) return true;
+    Span span;
+    if (!AddText(text, span)) return false;
+    Put(row, column, span);
+    return true;
 }
 
 std::unique_ptr<WorkbookReader> OpenWorkbook(const std::filesystem::path& file, std::string* error) {

@@ -28,15 +28,26 @@ inline constexpr uint32_t kMaxXlsxColumns = 16384;
 
 // The used range of one sheet as cell texts: A1 to the last row and column that hold
 // a non-empty text (empty top rows and left columns are kept, so sheet row r is
-// row r - 1 here). Rows are stored only up to their last non-empty cell.
+// row r - 1 here). The texts lie in one pool; a cell is a span of it, so a text that
+// many cells share (an .xlsx shared string) is stored once. Rows are stored only up
+// to their last non-empty cell.
 struct SheetData {
+    struct Span {
+        uint32_t offset = 0;
+        uint32_t length = 0;
+    };
     uint32_t rows = 0;
     uint32_t columns = 0;
-    std::vector<std::vector<std::string>> data;
+    std::string pool;
+    std::vector<std::vector<Span>> data;
 
-    const std::string& At(uint32_t row, uint32_t column) const;
-    // Stores a text at (row, column), from 0; an empty text stores nothing.
-    void Put(uint32_t row, uint32_t column, std::string text);
+    std::string_view At(uint32_t row, uint32_t column) const;
+    // Adds a text to the pool; false when the pool would pass 4 GiB.
+    bool AddText(std::string_view text, Span& span);
+    // Stores a span of the pool at (row, column), from 0; an empty span stores nothing.
+    void Put(uint32_t row, uint32_t column, Span span);
+    // Both at once.
+    bool Put(uint32_t row, uint32_t column, std::string_view text);
 };
 
 class WorkbookReader {

@@ -58,20 +58,22 @@ public:
         for (unsigned r = 0; r < rows; ++r)
             for (unsigned c = 0; c < cols; ++c) {
                 FreeXL_CellValue v;
+                bool ok = true;
                 if (freexl_get_cell_value(handle_, r, static_cast<unsigned short>(c), &v) != FREEXL_OK)
                     return Fail("工作簿已损坏", error);
                 switch (v.type) {
-                case FREEXL_CELL_INT: out.Put(r, c, FormatNumber(v.value.int_value)); break;
-                case FREEXL_CELL_DOUBLE: out.Put(r, c, FormatNumber(v.value.double_value)); break;
+                case FREEXL_CELL_INT: ok = out.Put(r, c, FormatNumber(v.value.int_value)); break;
+                case FREEXL_CELL_DOUBLE: ok = out.Put(r, c, FormatNumber(v.value.double_value)); break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
                 case FREEXL_CELL_DATE:
                 case FREEXL_CELL_DATETIME:
                 case FREEXL_CELL_TIME:
-                    if (v.value.text_value) out.Put(r, c, v.value.text_value);
+                    if (v.value.text_value) ok = out.Put(r, c, std::string_view(v.value.text_value));
                     break;
                 default: break;
                 }
+                if (!ok) return Fail("工作表过大", error);
             }
         return true;
     }

@@ -20,7 +20,11 @@ const char* Local(const char* name) {
     const char* colon = std::strrchr(name, ':');
     return colon ? colon + 1 : name;
 }
-bool Is(const pugi::xml_node& n, const char* local) { return std::strcmp(Local(n.name()), local) == 0; }
+bool Is(const pugi::xml_node& n, const char* local) {
+    const char* name = n.name();
+    if (std::strcmp(name, local) == 0) return true;  // the usual, unprefixed name
+    return std::strchr(name, ':') && std::strcmp(Local(name), local) == 0;
+}
 
 pugi::xml_node Child(const pugi::xml_node& parent, const char* local) {
     for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
@@ -143,15 +147,37 @@ bool ParseIndex(const char* s, uint64_t limit, uint64_t& out) {
     return true;
 }
 
-// A number as the program shows it. Plain integers of up to 15 digits already are in
-// that form; everything else goes through the parser.
-std::string NumberText(const char* v) {
+// A number as the program shows it. A plain decimal that already is in that form
+// (no exponent, at most 15 significant digits, no leading or trailing zeros, not
+// small enough for the exponent form) is taken as it is; the rest goes through the
+// parser and the formatter.
+bool InGeneralForm(const char* v) {
     const char* p = v;
     if (*p == '-') ++p;
-    const size_t n = std::strlen(p);
-    bool plain = n > 0 && n <= 15 && (p[0] != '0' || n == 1) && !(p != v && n == 1 && p[0] == '0');
-    for (size_t k = 0; plain && k < n; ++k) plain = p[k] >= '0' && p[k] <= '9';
-    if (plain) return std::string(v);
+    const char* intStart = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    const size_t intDigits = static_cast<size_t>(p - intStart);
+    if (intDigits == 0 || (intDigits > 1 && *intStart == '0')) return false;
+    const bool zeroInt = intDigits == 1 && *intStart == '0';
+    size_t significant = zeroInt ? 0 : intDigits;
+    if (*p == '.') {
+        const char* frac = ++p;
+        while (*p >= '0' && *p <= '9') ++p;
+        const size_t fracDigits = static_cast<size_t>(p - frac);
+        if (fracDigits == 0 || p[-1] == '0') return false;
+        size_t lead = 0;
+        if (zeroInt)
+            while (lead < fracDigits && frac[lead] == '0') ++lead;
+        if (zeroInt && lead >= 4) return false;  // near the exponent form: let the formatter decide
+        significant += fracDigits - lead;
+    } else if (zeroInt && v[0] == '-') {
+        return false;  // "-0"
+    }
+    return *p == '\0' && significant <= 15;
+}
+
+std::string NumberText(const char* v) {
+    if (InGeneralForm(v)) return std::string(v);
     if (const std::optional<double> d = ParseNumber(v)) return FormatNumber(*d);
     return std::string(v);
 }
@@ -203,6 +229,10 @@ public:
         out = SheetData{};
         if (index >= sheetParts_.size()) return Fail("没有这个工作表", error);
         if (!LoadSharedStrings(error)) return false;
+        // The shared strings go into the sheet's pool once; their cells refer to them.
+        std::vector<SheetData::Span> sharedSpans(shared_.size());
+        for (size_t k = 0; k < shared_.size(); ++k)
+            if (!out.AddText(shared_[k], sharedSpans[k])) return Fail("工作表过大", error);
         std::string xml;
         pugi::xml_document doc;
         if (!ReadPart(sheetParts_[index], xml, error) || !Parse(doc, xml, error)) return false;
@@ -227,15 +257,36 @@ public:
             for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
                 if (c.type() != pugi::node_element || !Is(c, "c")) continue;
                 // A cell without "r" follows the previous one in its row.
-                if (const pugi::xml_attribute ref = c.attribute("r")) {
-                    if (!ParseRef(ref.value(), row, column)) return Fail("工作簿已损坏", error);
+                const char* ref = nullptr;
+                const char* type = "";
+                for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+                    const char* name = a.name();
+                    if (name[0] == 'r' && name[1] == '\0') ref = a.value();
+                    else if (name[0] == 't' && name[1] == '\0') type = a.value();
+                }
+                if (ref) {
+                    if (!ParseRef(ref, row, column)) return Fail("工作簿已损坏", error);
                 } else if (!firstCell) {
                     if (++column >= kMaxXlsxColumns) return Fail("工作簿已损坏", error);
                 }
                 firstCell = false;
                 if (column >= maxColumns) continue;
-                std::string text = CellText(c);
-                out.Put(row, column, std::move(text));
+                const bool number = type[0] == '\0' || std::strcmp(type, "n") == 0;
+                if (number || std::strcmp(type, "s") == 0) {
+                    const pugi::xml_node v = Child(c, "v");
+                    if (!v) continue;
+                    const char* value = v.child_value();
+                    uint64_t k = 0;
+                    if (!number) {
+                        if (ParseIndex(value, UINT32_MAX, k) && k < sharedSpans.size()) out.Put(row, column, sharedSpans[k]);
+                        continue;
+                    }
+                    if (InGeneralForm(value)) {
+                        if (!out.Put(row, column, std::string_view(value))) return Fail("工作表过大", error);
+                        continue;
+                    }
+                }
+                if (!out.Put(row, column, CellText(c, type))) return Fail("工作表过大", error);
             }
         }
         return true;
@@ -303,19 +354,16 @@ private:
         return true;
     }
 
-    std::string CellText(const pugi::xml_node& c) const {
-        const char* type = c.attribute("t").value();
+    // The text of a cell that is not a shared string.
+    static std::string CellText(const pugi::xml_node& c, const char* type) {
         if (std::strcmp(type, "inlineStr") == 0) return ItemText(Child(c, "is"));
         const pugi::xml_node v = Child(c, "v");
         if (!v) return {};
         const char* value = v.child_value();
         if (type[0] == '\0' || std::strcmp(type, "n") == 0) return NumberText(value);
-        if (std::strcmp(type, "s") == 0) {
-            uint64_t k = 0;
-            return ParseIndex(value, UINT32_MAX, k) && k < shared_.size() ? shared_[k] : std::string();
-        }
         if (std::strcmp(type, "b") == 0) return std::strcmp(value, "0") == 0 ? "False" : "True";
         if (std::strcmp(type, "str") == 0) return Unescape(value);
+        if (std::strcmp(type, "s") == 0) return {};  // an index outside the shared strings
         return value;  // "e" (the error's text), "d" (the date as written)
     }
 

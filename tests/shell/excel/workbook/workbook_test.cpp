@@ -20,7 +20,7 @@ std::vector<std::vector<std::string>> Rows(const SheetData& s) {
     std::vector<std::vector<std::string>> out;
     for (uint32_t r = 0; r < s.rows; ++r) {
         std::vector<std::string> row;
-        for (uint32_t c = 0; c < s.columns; ++c) row.push_back(s.At(r, c));
+        for (uint32_t c = 0; c < s.columns; ++c) row.emplace_back(s.At(r, c));
         while (!row.empty() && row.back().empty()) row.pop_back();
         out.push_back(row);
     }
