@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "checking/check_intf.h"
 #include "data/cgs.h"
 #include "data/globals.h"
 #include "data/gui/fonts.h"
@@ -29,10 +30,36 @@ namespace {
 void ReportStartup() {
     if (qEnvironmentVariableIsEmpty("TOVK_REPORT_STARTUP")) return;
     std::string line = std::string("started side=") + (g_SetInfo.TenderSide ? "tendering" : "bidding") +
+                       " checks=" + (g_CheckManager && g_CalculatorManager ? "ready" : "none") +
                        " title=" + AppTitle() + "\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }
+
+// The application with the last-resort error handler: an exception that a command's
+// own guard did not catch ends that event's handling with the program's error
+// message instead of crossing the event loop.
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            TfrmMain::RunGuarded([] { throw; });
+            return false;
+        }
+    }
+};
+
+// The check and calculator managers with their rules and calculators exist from
+// before the main window to after the last window.
+struct CheckManagersScope {
+    CheckManagersScope() { InitCheckManagers(); }
+    ~CheckManagersScope() { FreeCheckManagers(); }
+    CheckManagersScope(const CheckManagersScope&) = delete;
+    CheckManagersScope& operator=(const CheckManagersScope&) = delete;
+};
 
 }  // namespace
 
@@ -44,7 +71,7 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
     const SingleInstanceLock::Result locked = lock.Acquire(&lockError);
     if (locked == SingleInstanceLock::Result::HeldElsewhere) return 0;
 
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     InstallFontSubstitutions();
     QtUserInteraction ui;
     SetUserInteraction(&ui);
@@ -65,6 +92,7 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
     QCoreApplication::processEvents();
     std::this_thread::sleep_for(options.splashWait);
 
+    CheckManagersScope checks;
     TfrmMain main;
     main.show();
     splash.reset();

@@ -94,7 +94,7 @@ protected:
 TEST_F(Program, SecondStartEndsAtOnceAndLeavesTheFirst) {
     QProcess* first = Start();
     std::string line = WaitStarted(first);
-    ASSERT_EQ(line, "started side=tendering title=水利工程量清单招标工具-通用版.1-1.0")
+    ASSERT_EQ(line, "started side=tendering checks=ready title=水利工程量清单招标工具-通用版.1-1.0")
         << first->readAllStandardError().toStdString();
 
     // The start-up files are gone; the work folders exist.
@@ -127,21 +127,21 @@ TEST_F(Program, SideFromTheStartupArchive) {
         std::string line;
     } cases[] = {
         {"makside 2", [&] { WriteSetinfo(kProjectZipSignatures, kStartupArchivePassword, "[setting]\nmakside=2\nOther_1=投标\n"); },
-         "started side=bidding title=水利工程量清单投标工具-通用版.1-1.0"},
+         "started side=bidding checks=ready title=水利工程量清单投标工具-通用版.1-1.0"},
         {"no setinfo", [&] { fs::remove(app_ / "setinfo"); },
-         "started side=bidding title=水利工程量清单投标工具-通用版.1-1.0"},
+         "started side=bidding checks=ready title=水利工程量清单投标工具-通用版.1-1.0"},
         {"standard zip", [&] { WriteSetinfo(kStandardZipSignatures, kStartupArchivePassword, "[setting]\nmakside=1\n"); },
-         "started side=bidding title=水利工程量清单投标工具-通用版.1-1.0"},
+         "started side=bidding checks=ready title=水利工程量清单投标工具-通用版.1-1.0"},
         {"truncated", [&] {
              fs::copy_file(fs::path(TOVK_DIST_DIR) / "setinfo", app_ / "setinfo", fs::copy_options::overwrite_existing);
              fs::resize_file(app_ / "setinfo", fs::file_size(app_ / "setinfo") - 10);
          },
-         "started side=bidding title=水利工程量清单投标工具-通用版.1-1.0"},
+         "started side=bidding checks=ready title=水利工程量清单投标工具-通用版.1-1.0"},
         {"no Version.ini", [&] {
              fs::remove(app_ / "Version.ini");
              WriteSetinfo(kProjectZipSignatures, kStartupArchivePassword, "[setting]\nmakside=1\nOther_1=招标工具\n");
          },
-         "started side=tendering title=招标工具"},
+         "started side=tendering checks=ready title=招标工具"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
