@@ -11,6 +11,8 @@
 #include <span>
 #include <string_view>
 
+#include "shell/document/maintenance.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -50,7 +52,7 @@ private:
     QPixmap backPicture_;
 };
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public IMainWindow {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
@@ -58,7 +60,7 @@ public:
     // Applies a menu state: wParam the project state (0 none, 1 open, 2 closed in
     // maintenance), lParam the mode (0 tendering side, 1 bidding side, 2 maintenance
     // mode, 3 the check's lock of saving, importing and checking).
-    void ApplyMenuState(int wParam, int lParam);
+    void ApplyMenuState(int wParam, int lParam) override;
     // Fills the report submenus of the open project (nothing without a document
     // window or with projectOpen false): the tender reports on the tendering side,
     // the bid reports on both sides.

@@ -90,6 +90,17 @@ TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent) {
     ConnectFeeChoices(*this);
     main_->setCurrentWidget(findChild<QWidget*>("CxTSjbxx"));
     connect(main_, &QTabWidget::currentChanged, this, [this] { CxPCMainPageChanging(); });
+    hotKey_ = new TMaintenanceHotKey(this, [this] { MaintenanceSwitched(); });
+}
+
+void TfrmChild::MaintenanceSwitched() {
+    if (MainWindow) {
+        if (g_MaintenanceMode)
+            MainWindow->ApplyMenuState(0, 2);
+        else
+            MainWindow->ApplyMenuState(1, g_SetInfo.TenderSide ? 0 : 1);
+    }
+    ApplyLayout();
 }
 
 TfrmChild::~TfrmChild() {

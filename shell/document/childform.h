@@ -18,6 +18,7 @@
 #include "data/ichild.h"
 #include "shell/document/child_layout.h"
 #include "shell/document/grid_defs.h"
+#include "shell/document/maintenance.h"
 
 class QComboBox;
 class QPushButton;
@@ -66,6 +67,15 @@ public:
     // directly on its pages.
     void ApplyTabSettings(QTabWidget& pages, const IniFile& config, bool tenderSide);
     void ApplyButtonSettings(const IniFile& config, bool tenderSide, bool maintenanceMode);
+
+    // ---- maintenance mode ----
+    // The main window whose menu states follow the mode; may stay null.
+    IMainWindow* MainWindow = nullptr;
+    // The Alt+Up shortcut, made with the window.
+    TMaintenanceHotKey* HotKey() const { return hotKey_; }
+    // After the mode was switched: the main window's menus (every item while on, the
+    // side's project state when off), then the layout of the mode.
+    void MaintenanceSwitched();
 
     // After a cell of the basic-information grid was edited.
     void DataViewjbxxEdited(TreeNode row, int column);
@@ -132,6 +142,7 @@ private:
     QTreeWidget* tree_ = nullptr;
     QTabWidget* main_ = nullptr;
     GridView* currentGrid_ = nullptr;
+    TMaintenanceHotKey* hotKey_ = nullptr;
 };
 
 }  // namespace tovk
