@@ -63,7 +63,8 @@ public:
     //    of the active page. An empty code does nothing. Always returns 0.
     virtual int32_t Navigate(const std::string& tableCode, int32_t row) = 0;
     // 12-15. Sets the "主要清单" mark of the first bill row, depth-first, whose "UID"
-    //    equals uid and whose "类别" is "8" or "9"; grids only.
+    //    equals uid and whose "类别" can be a main item (an integer 8 or 9, "08"
+    //    included, or the texts "清", "费", "清费"); grids only.
     virtual void MarkMainItemJZGC(const std::string& uid, bool flag) = 0;
     virtual void MarkMainItemJDGC(const std::string& uid, bool flag) = 0;
     virtual void MarkMainItemJSGC(const std::string& uid, bool flag) = 0;

@@ -18,8 +18,10 @@
 #include <exception>
 #include <stdexcept>
 
+#include "checking/ui/evaluation_kind.h"
 #include "data/base/ini_file.h"
 #include "data/base/number.h"
+#include "data/child_closing.h"
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/gui/qtext.h"
@@ -104,6 +106,8 @@ void TfrmChild::MaintenanceSwitched() {
 }
 
 TfrmChild::~TfrmChild() {
+    // Whoever still holds the interface or the database lets go before either goes.
+    AnnounceChildClosing(this);
     // The controls go first, in the reverse order of their making (a bill control
     // empties its grid, frees the row holders and detaches its sub-grid controls),
     // then the views and models, which observe the stores.
@@ -626,9 +630,7 @@ void TfrmChild::Mark(const char* grid, const std::string& uid, bool flag) {
     if (column < 0) return;
     if (!g.marks) {
         if (bill)
-            g.marks = std::make_unique<UidIndex>(*g.store, "类别", [](std::string_view kind) {
-                return kind == "8" || kind == "9";
-            });
+            g.marks = std::make_unique<UidIndex>(*g.store, "类别", IsMainItemKind);
         else
             g.marks = std::make_unique<UidIndex>(*g.store);
     }

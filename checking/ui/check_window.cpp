@@ -1,0 +1,652 @@
+#include "checking/ui/check_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "checking/rule_folder.h"
+#include "checking/ui/check_tree_model.h"
+#include "data/base/number.h"
+#include "data/child_closing.h"
+#include "data/globals.h"
+#include "data/gui/qtext.h"
+#include "data/user_interaction.h"
+
+namespace tovk {
+
+QPointer<TfrmCheckResult> g_CheckWindow;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TCheckReportRunner& ReportRunner() {
+    static TCheckReportRunner runner;
+    return runner;
+}
+
+const QString kPending = QStringLiteral("待检");
+const QString kNoFault = QStringLiteral("未发现错误(异常)");
+const QString kFaults = QStringLiteral("点击查看错误(异常)");
+const QString kProject = QStringLiteral("工程项目");
+const char kReportFile[] = "符合性检查报表.dat";
+const char kErrorText[] = "软件发生一个异常，请重新尝试。如果问题还存在，请与软件供应商联系！";
+constexpr qint64 kRefreshMs = 30;
+
+const QColor kGrey(0x80, 0x80, 0x80);
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kRed(0xFF, 0x00, 0x00);
+const QColor kLight(0xE8, 0xFF, 0xFF);  // the light background 0xFFFFE8 (BGR)
+
+struct GradeLook {
+    const char* word;
+    QColor colour;
+    const char* left;
+    const char* right;
+};
+const GradeLook kGrades[4] = {
+    {"优", Qt::black, "chk_11.png", "chk_32.png"},
+    {"优", Qt::green, "chk_22.png", "chk_32.png"},
+    {"良", Qt::blue, "chk_21.png", "chk_31.png"},
+    {"差", Qt::red, "chk_23.png", "chk_33.png"},
+};
+
+// The finding tree's table nodes: (caption, module code), a group when the code is
+// empty; depth 1 under the root, 2 under a group.
+struct ModuleNode {
+    const char* caption;
+    const char* code;
+    int depth;
+};
+const ModuleNode kModules[] = {
+    {"基本信息", "JBXX", 1},        {"费率设置", "FLSZ", 1},
+    {"工程汇总", "GCHZ", 1},        {"其他项目", "QTXM", 1},
+    {"零星工作项目", "LXGZ", 1},    {"分部分项", "", 1},
+    {"建筑工程", "JZBF", 2},        {"机电设备及安装工程", "JDBF", 2},
+    {"金属结构及安装工程", "JSBF", 2}, {"措施项目", "LSBF", 2},
+    {"人材机", "", 1},              {"主要材料", "ZYCL", 2},
+    {"人材机汇总", "RCJHZ", 2},     {"甲供材料", "JGCL", 2},
+    {"甲供机械", "JGJX", 2},        {"混凝土砂浆配合比", "HNTSJPHB", 2},
+    {"施工机械台班", "SGJXTB", 2},
+};
+
+std::vector<QString> Texts(int columns) { return std::vector<QString>(static_cast<size_t>(columns)); }
+
+// Removes, children first, every grouping row ("0") left without children.
+void PruneEmptyGroups(CheckTreeRow& row) {
+    auto& kids = row.children;
+    for (auto& k : kids) PruneEmptyGroups(*k);
+    std::erase_if(kids, [](const std::unique_ptr<CheckTreeRow>& k) {
+        return k->children.empty() && k->texts[TfrmCheckResult::shuju] == QLatin1String("0");
+    });
+    for (size_t i = 0; i < kids.size(); ++i) kids[i]->index = static_cast<int>(i);
+}
+
+// The window's image list: 0 no findings, 1 findings, 2 pending, 3 a group.
+std::vector<QIcon> MakeIcons() {
+    std::vector<QIcon> icons;
+    const QColor fills[4] = {QColor(0, 160, 70), QColor(220, 40, 40), QColor(150, 150, 150), QColor(230, 180, 60)};
+    for (int i = 0; i < 4; ++i) {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(fills[i].darker(140));
+        p.setBrush(fills[i]);
+        if (i == 3)
+            p.drawRoundedRect(QRectF(1.5, 3.5, 13, 10), 2, 2);
+        else
+            p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+        p.end();
+        icons.emplace_back(pm);
+    }
+    return icons;
+}
+
+}  // namespace
+
+void SetCheckReportRunner(TCheckReportRunner runner) { ReportRunner() = std::move(runner); }
+
+// ---------------------------------------------------------------- construction
+
+TfrmCheckResult::TfrmCheckResult(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), icons_(MakeIcons()) {
+    setObjectName("frmCheckResult");
+    setWindowTitle(QStringLiteral("检查"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(943, 616);
+
+    auto* top = new QWidget(this);
+    top->setObjectName("pnlTop");
+    top->setAutoFillBackground(true);
+    QPalette pal = top->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    top->setPalette(pal);
+    imgBanner = new QLabel(QStringLiteral("工程检查"), top);
+    QFont banner = imgBanner->font();
+    banner.setPointSize(16);
+    banner.setBold(true);
+    imgBanner->setFont(banner);
+    imgLeft = new QLabel(top);
+    imgLeft->setObjectName("imgLeft");
+    imgLeft->setFixedSize(64, 64);
+    imgRight = new QLabel(top);
+    imgRight->setObjectName("imgRight");
+    imgRight->setFixedSize(128, 64);
+    lblResult = new QLabel(top);
+    lblResult->setObjectName("lblResult");
+    lblCheckTips = new QLabel(top);
+    lblCheckTips->setObjectName("lblCheckTips");
+    btn = new QPushButton(QStringLiteral("检查"), top);
+    btn->setObjectName("btn");
+    Pgsbar = new QProgressBar(top);
+    Pgsbar->setObjectName("Pgsbar");
+    Pgsbar->setTextVisible(false);
+    Pgsbar->setStyleSheet("QProgressBar::chunk { background: #2e9b3c; }");
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(imgBanner);
+    texts->addWidget(lblResult);
+    texts->addWidget(lblCheckTips);
+    texts->addWidget(Pgsbar);
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->addWidget(imgLeft);
+    topLayout->addLayout(texts, 1);
+    topLayout->addWidget(btn);
+    topLayout->addWidget(imgRight);
+
+    Pages = new QTabWidget(this);
+    Pages->setObjectName("Pages");
+    tsItems = new QWidget;
+    tsDetail = new QWidget;
+    Pages->addTab(tsItems, QStringLiteral("检查类目"));
+    Pages->addTab(tsDetail, QStringLiteral("详细"));
+
+    items_ = new CheckTreeModel({QStringLiteral("类型"), QString(), QStringLiteral("表达式"), QStringLiteral("名称"),
+                                 QStringLiteral("描述"), QStringLiteral("修正"), QStringLiteral("结果")},
+                                this);
+    items_->SetStyle([this](const CheckTreeRow& r, int c, int role) { return ItemStyle(r, c, role); });
+    IndexCheckList = new QTreeView(tsItems);
+    IndexCheckList->setObjectName("IndexCheckList");
+    IndexCheckList->setModel(items_);
+    IndexCheckList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    IndexCheckList->setColumnHidden(TL_CheckType, true);
+    IndexCheckList->setColumnHidden(TL_Expression, true);
+    IndexCheckList->setColumnWidth(TL_index, 110);
+    IndexCheckList->setColumnWidth(TL_Name, 200);
+    IndexCheckList->setColumnWidth(TL_Description, 380);
+    IndexCheckList->setColumnWidth(TL_MustRepear, 60);
+    (new QVBoxLayout(tsItems))->addWidget(IndexCheckList);
+
+    cbb = new QComboBox(tsDetail);
+    cbb->setObjectName("cbb");
+    cbb->setEditable(false);
+    cbb->setMinimumWidth(260);
+    lblHint = new QLabel(QStringLiteral("双击能自动定位到错误(异常)位置"), tsDetail);
+    lblHint->setStyleSheet("color: purple;");
+    btnExport = new QPushButton(QStringLiteral("导出到Excel"), tsDetail);
+    btnExport->setVisible(false);
+    findings_ = new CheckTreeModel({QString(), QStringLiteral("项目名称"), QStringLiteral("类型"), QStringLiteral("行号"),
+                                    QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("填报值"),
+                                    QStringLiteral("计算值"), QStringLiteral("是否修正"), QStringLiteral("检查项"),
+                                    QStringLiteral("模块")},
+                                   this);
+    findings_->SetStyle([this](const CheckTreeRow& r, int c, int role) { return FindingStyle(r, c, role); });
+    CheckList = new QTreeView(tsDetail);
+    CheckList->setObjectName("CheckList");
+    CheckList->setModel(findings_);
+    CheckList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CheckList->setUniformRowHeights(true);
+    for (int c : {TableId, CheckName, MustRepear, shuju, module}) CheckList->setColumnHidden(c, true);
+    CheckList->setColumnWidth(XMMC, 220);
+    CheckList->setColumnWidth(Name, 220);
+    btn1 = new QPushButton(QStringLiteral("预览"), tsDetail);
+    btn1->setObjectName("btn1");
+    BtnUpDate = new QPushButton(QStringLiteral("修正"), tsDetail);
+    BtnUpDate->setObjectName("BtnUpDate");
+    BtnCancel = new QPushButton(QStringLiteral("关闭"), tsDetail);
+    BtnCancel->setObjectName("BtnCancel");
+    auto* filter = new QHBoxLayout;
+    filter->addWidget(cbb);
+    filter->addWidget(lblHint);
+    filter->addStretch(1);
+    filter->addWidget(btnExport);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btn1);
+    buttons->addWidget(BtnUpDate);
+    buttons->addWidget(BtnCancel);
+    auto* detail = new QVBoxLayout(tsDetail);
+    detail->addLayout(filter);
+    detail->addWidget(CheckList, 1);
+    detail->addLayout(buttons);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(top);
+    layout->addWidget(Pages, 1);
+
+    Action1 = new QAction(QStringLiteral("修正"), this);
+    Action1->setObjectName("Action1");
+    Action1->setEnabled(false);
+    BtnUpDate->setEnabled(false);
+    connect(BtnUpDate, &QPushButton::clicked, Action1, &QAction::trigger);
+    connect(Action1, &QAction::triggered, this, &TfrmCheckResult::Action1Execute);
+    connect(Action1, &QAction::enabledChanged, this, [this](bool enabled) {
+        BtnUpDate->setEnabled(enabled);
+        BtnUpDate->setVisible(true);
+    });
+    connect(btn, &QPushButton::clicked, this, &TfrmCheckResult::btnClick);
+    connect(btn1, &QPushButton::clicked, this, &TfrmCheckResult::btn1Click);
+    connect(BtnCancel, &QPushButton::clicked, this, &TfrmCheckResult::BtnCancelClick);
+    connect(cbb, &QComboBox::currentIndexChanged, this, &TfrmCheckResult::cbbPropertiesEditValueChanged);
+    connect(IndexCheckList, &QTreeView::doubleClicked, this, &TfrmCheckResult::IndexCheckListDblClick);
+    connect(CheckList, &QTreeView::doubleClicked, this, &TfrmCheckResult::CheckListDblClick);
+    btn1->setEnabled(static_cast<bool>(ReportRunner()));
+
+    closingHandler_ = AddChildClosingHandler([this](IChildD* closing) {
+        // The document window goes: so does this window, before its database does.
+        if (closing && closing == Child) delete this;
+    });
+}
+
+TfrmCheckResult::~TfrmCheckResult() { RemoveChildClosingHandler(closingHandler_); }
+
+void TfrmCheckResult::SetDocument(IChildD* child, TYQDataBase* data) {
+    Child = child;
+    if (data) Data = data;
+}
+
+// ---------------------------------------------------------------- trees
+
+void TfrmCheckResult::BuildItemList() {
+    FaultCount = 0;
+    grade_ = 0;
+    itemOfRow_.clear();
+    findings_->Reset(nullptr);
+    {
+        const QSignalBlocker block(cbb);
+        cbb->setEnabled(false);
+        cbb->clear();
+        cbb->addItem(QString(), QVariant());
+    }
+    auto root = std::make_unique<CheckTreeRow>();
+    auto texts = Texts(kItemColumns);
+    texts[TL_index] = kProject;
+    CheckTreeRow* project = root->Add(std::move(texts));
+    if (CheckRW) {
+        for (int i = 0; i < CheckRW->Count(); ++i) {
+            const TCheckConfigItem* item = CheckRW->Items(i);
+            if (!item) continue;
+            auto t = Texts(kItemColumns);
+            t[TL_CheckType] = ToQString(item->CheckType);
+            t[TL_Description] = ToQString(item->Description);
+            t[TL_Expression] = ToQString(item->Expression);
+            t[TL_Name] = ToQString(item->Name);
+            t[TL_MustRepear] = item->MustRepear ? QStringLiteral("修正") : QStringLiteral("不修正");
+            t[TL_JG] = kPending;
+            project->Add(std::move(t));
+            itemOfRow_.push_back(item);
+            const QSignalBlocker block(cbb);
+            cbb->addItem(ToQString(item->Name), QVariant::fromValue(static_cast<int>(itemOfRow_.size() - 1)));
+        }
+    }
+    items_->Reset(std::move(root));
+    IndexCheckList->expandAll();
+    BuildFindingTree();
+}
+
+void TfrmCheckResult::BuildFindingTree() {
+    // With an item chosen in the filter, only the findings of its check type.
+    const std::string* only = nullptr;
+    const QVariant chosen = cbb->currentData();
+    if (chosen.isValid()) {
+        const int i = chosen.toInt();
+        if (i >= 0 && i < static_cast<int>(itemOfRow_.size())) only = &itemOfRow_[static_cast<size_t>(i)]->CheckType;
+    }
+
+    auto top = std::make_unique<CheckTreeRow>();
+    auto t = Texts(kFindingColumns);
+    t[XMMC] = kProject;
+    t[shuju] = QStringLiteral("0");
+    CheckTreeRow* root = top->Add(std::move(t));
+    std::unordered_map<std::string, CheckTreeRow*> byCode;
+    CheckTreeRow* group = root;
+    for (const ModuleNode& m : kModules) {
+        auto texts = Texts(kFindingColumns);
+        texts[XMMC] = QString::fromUtf8(m.caption);
+        texts[shuju] = QStringLiteral("0");
+        texts[module] = QString::fromUtf8(m.code);
+        if (!*m.code) {
+            group = root->Add(std::move(texts));
+            continue;
+        }
+        CheckTreeRow* node = (m.depth == 1 ? root : group)->Add(std::move(texts));
+        byCode.emplace(m.code, node);
+    }
+
+    if (g_CheckManager) {
+        for (const TResultLine& line : g_CheckManager->GetResults()) {
+            const TCheckResult* r = line.Result.get();
+            if (!r) continue;
+            if (only && r->CheckType != *only) continue;
+            const auto node = byCode.find(line.Module);
+            if (node == byCode.end()) continue;
+            auto f = Texts(kFindingColumns);
+            f[shuju] = QStringLiteral("1");
+            f[CheckName] = ToQString(r->CheckType);
+            f[TableId] = ToQString(r->UID);
+            f[RowId] = QString::number(r->RowNo);
+            f[Code] = ToQString(r->Code);
+            f[Name] = ToQString(r->Name);
+            f[Value] = ToQString(r->ReportedValue);
+            f[CalValue] = ToQString(r->ComputedValue);
+            f[MustRepear] = r->MustRepear ? QStringLiteral("True") : QStringLiteral("False");
+            f[module] = node->second->texts[module];
+            node->second->Add(std::move(f));
+        }
+    }
+    PruneEmptyGroups(*top);
+    findings_->Reset(std::move(top));
+    CheckList->expandAll();
+}
+
+void TfrmCheckResult::GradeProject() {
+    std::unordered_set<std::string> faulty;
+    if (g_CheckManager)
+        for (const TResultLine& line : g_CheckManager->GetResults())
+            if (line.Result) faulty.insert(line.Result->CheckType);
+
+    const int n = static_cast<int>(itemOfRow_.size());
+    FaultCount = 0;
+    for (int i = 0; i < cbb->count(); ++i) {
+        const QVariant ref = cbb->itemData(i);
+        if (cbb->itemText(i).isEmpty() || !ref.isValid()) continue;
+        const int item = ref.toInt();
+        if (item >= 0 && item < n && faulty.contains(itemOfRow_[static_cast<size_t>(item)]->CheckType)) ++FaultCount;
+    }
+    int grade = 0;
+    if (FaultCount > 0) {
+        const double x = static_cast<double>(n - FaultCount) * 100.0 / static_cast<double>(n);
+        grade = x > 80 ? 1 : x > 60 ? 2 : 3;
+    }
+    grade_ = grade;
+    const GradeLook& look = kGrades[grade];
+    lblResult->setText(QStringLiteral("你的工程检查状况为:") + QString::fromUtf8(look.word));
+    QPalette p = lblResult->palette();
+    p.setColor(QPalette::WindowText, look.colour);
+    lblResult->setPalette(p);
+    Pgsbar->setValue(Pgsbar->maximum());
+    lblCheckTips->setText(QStringLiteral("检查完毕。总检查 %1 项，其中 %2 项有问题。").arg(n).arg(FaultCount));
+    p = lblCheckTips->palette();
+    p.setColor(QPalette::WindowText, kGreen);
+    lblCheckTips->setPalette(p);
+    LoadGradePictures(grade);
+
+    if (items_->Root().children.empty()) return;
+    CheckTreeRow* project = items_->Root().children.front().get();
+    for (size_t i = 0; i < project->children.size() && i < itemOfRow_.size(); ++i)
+        items_->SetText(project->children[i].get(), TL_JG,
+                        faulty.contains(itemOfRow_[i]->CheckType) ? kFaults : kNoFault);
+}
+
+void TfrmCheckResult::LoadGradePictures(int grade) {
+    const GradeLook& look = kGrades[std::clamp(grade, 0, 3)];
+    const fs::path folder = fs::path(g_AppPath) / "工程资源";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return;
+    const auto load = [&](QLabel* label, const char* file) {
+        label->clear();
+        const fs::path path = folder / file;
+        if (fs::is_regular_file(path, ec)) label->setPixmap(QPixmap(QString::fromStdString(path.string())));
+    };
+    load(imgLeft, look.left);
+    load(imgRight, look.right);
+}
+
+// ---------------------------------------------------------------- drawing
+
+QVariant TfrmCheckResult::ItemStyle(const CheckTreeRow& row, int column, int role) const {
+    if (!row.parent || !row.parent->parent) {
+        // The project row.
+        if (role == Qt::DecorationRole && column == TL_index) return icons_[3];
+        return {};
+    }
+    const QString& result = row.texts[TL_JG];
+    const bool pending = result == kPending;
+    switch (role) {
+    case Qt::ForegroundRole:
+        if (pending) return kGrey;
+        if (column == TL_JG) return result == kNoFault ? kGreen : result == kFaults ? kRed : QVariant();
+        return {};
+    case Qt::FontRole:
+        if (column == TL_JG && result == kFaults) {
+            QFont f = IndexCheckList->font();
+            f.setUnderline(true);
+            return f;
+        }
+        return {};
+    case Qt::DecorationRole:
+        if (column != TL_index) return {};
+        if (pending) return icons_[2];
+        if (result == kNoFault) return icons_[0];
+        if (result == kFaults) return icons_[1];
+        return icons_[3];
+    default:
+        return {};
+    }
+}
+
+QVariant TfrmCheckResult::FindingStyle(const CheckTreeRow& row, int column, int role) const {
+    const bool finding = row.texts[shuju] == QLatin1String("1");
+    switch (role) {
+    case Qt::ForegroundRole:
+        return finding ? QVariant(kRed) : QVariant();
+    case Qt::BackgroundRole:
+        return finding ? QVariant() : QVariant(kLight);
+    case Qt::DecorationRole:
+        return column == XMMC && !row.children.empty() ? QVariant(icons_[3]) : QVariant();
+    default:
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------- progress
+
+TCheckProgressEvent TfrmCheckResult::ProgressHandler() {
+    return [this](int pos, int max, const std::string& text) { OnProgress(pos, max, text); };
+}
+
+void TfrmCheckResult::StartProgress(const char* title) {
+    ShowProgress(title, 100);
+    progress_ = Progress{};
+    progress_.shared.SetMaximum(100);
+    progress_.sinceRefresh.start();
+    progress_.started = true;
+}
+
+void TfrmCheckResult::OnProgress(int pos, int max, const std::string& text) {
+    ++progress_.steps;
+    progress_.pos = pos;
+    progress_.max = max;
+    if (progress_.text != text) progress_.text = text;
+    if (progress_.sinceRefresh.elapsed() >= kRefreshMs) RefreshProgress();
+}
+
+void TfrmCheckResult::RefreshProgress() {
+    progress_.sinceRefresh.restart();
+    if (progress_.steps == 0) return;
+    SetProgressText(progress_.text);
+    // k single steps, each wrapping to 0 at the maximum: step up to the maximum
+    // first, then by whole rounds, so that no step is clamped short.
+    int k = progress_.steps;
+    progress_.steps = 0;
+    ProgressState& bar = progress_.shared;
+    while (k > 0) {
+        const int room = bar.Maximum() - bar.Position();
+        const int n = bar.Maximum() > 0 ? std::min(k, room) : k;
+        StepProgress(n);
+        bar.Step(n);
+        k -= n;
+    }
+    Pgsbar->setMaximum(progress_.max);
+    Pgsbar->setValue(progress_.pos);
+    lblResult->setText(ToQString(progress_.text));
+}
+
+void TfrmCheckResult::FlushProgress() { RefreshProgress(); }
+
+// ---------------------------------------------------------------- handlers
+
+void TfrmCheckResult::ReportError() {
+    ShowInfo(kErrorText, "提示");
+}
+
+void TfrmCheckResult::btnClick() {
+    g_Busy = true;
+    btn->setEnabled(false);
+    Pages->setCurrentWidget(tsItems);
+    Pages->setEnabled(false);
+    StartProgress("检查开始...");
+    bool failed = false;
+    try {
+        if (g_CheckManager) g_CheckManager->Check(Kind, Data, Child, ProgressHandler());
+    } catch (...) {
+        failed = true;
+    }
+    FlushProgress();
+    CloseProgress();
+    Pages->setEnabled(true);
+    btn->setEnabled(true);
+    btn->setText(QStringLiteral("重新检查"));
+    BuildFindingTree();
+    GradeProject();
+    cbb->setEnabled(true);
+    g_Busy = false;
+    Action1Update();
+    if (failed) ReportError();
+}
+
+void TfrmCheckResult::cbbPropertiesEditValueChanged() { BuildFindingTree(); }
+
+void TfrmCheckResult::IndexCheckListDblClick(const QModelIndex& index) {
+    const CheckTreeRow* row = items_->RowOf(index);
+    if (!row || index.column() != TL_JG || row->texts[TL_JG] != kFaults) return;
+    Pages->setCurrentWidget(tsDetail);
+    const int entry = cbb->findText(row->texts[TL_Name], Qt::MatchExactly);
+    if (entry >= 0) cbb->setCurrentIndex(entry);
+}
+
+void TfrmCheckResult::CheckListDblClick(const QModelIndex& index) {
+    const CheckTreeRow* row = findings_->RowOf(index);
+    if (!row || row->texts[shuju] != QLatin1String("1") || !Child) return;
+    const int32_t rowNo = ParseInt32(ToUtf8(row->texts[RowId])).value_or(0);
+    Child->Navigate(ToUtf8(row->texts[module]), rowNo);
+}
+
+void TfrmCheckResult::btn1Click() {
+    // The report reads the result list itself; only a stale copy of the tree's file
+    // from an earlier version is removed.
+    std::error_code ec;
+    const fs::path stale = fs::path(g_WorkPath) / kReportFile;
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() {
+            std::error_code e;
+            if (fs::exists(path, e)) fs::remove(path, e);
+        }
+    } cleanup{stale};
+    if (ReportRunner() && Child) ReportRunner()(Child, Data);
+}
+
+void TfrmCheckResult::Action1Update() {
+    Action1->setEnabled(Kind == 0 && g_CheckManager && !g_CheckManager->GetResults().empty());
+}
+
+void TfrmCheckResult::Action1Execute() {
+    if (!Action1->isEnabled()) return;
+    StartProgress("修正开始...");
+    bool ok = false;
+    bool failed = false;
+    try {
+        ok = g_CheckManager->Revise(Data, Child, ProgressHandler());
+    } catch (...) {
+        failed = true;
+    }
+    FlushProgress();
+    CloseProgress();
+    if (failed)
+        ReportError();
+    else
+        ShowInfo(ok ? "修正完成，请重新检查!" : "修正出错!", "提示");
+    Action1Update();
+}
+
+void TfrmCheckResult::BtnCancelClick() { close(); }
+
+void TfrmCheckResult::closeEvent(QCloseEvent* event) {
+    if (g_Busy) {
+        event->ignore();
+        return;
+    }
+    event->accept();  // freed on close; g_CheckWindow lets go by itself
+}
+
+// ---------------------------------------------------------------- opening
+
+void ShowCheckWindow(IChildD* child, TYQDataBase* data, int32_t kind) {
+    struct ProgressGuard {
+        ~ProgressGuard() { CloseProgress(); }
+    } guard;
+    ShowProgress("初始化相应配置...", 100);
+    StepProgress(1);
+    ProcessPendingEvents();
+
+    if (g_CheckManager) g_CheckManager->GetResults().clear();
+    if (g_CalculatorManager) g_CalculatorManager->GetVariables().clear();
+
+    SelectRuleFolder(kind);
+    if (!FindCheckConfig()) return;
+
+    if (!g_CheckWindow || g_CheckWindow->Kind != kind) {
+        delete g_CheckWindow.data();
+        auto* w = new TfrmCheckResult(FindMainWindow());
+        g_CheckWindow = w;
+        w->btn->setText(QStringLiteral("检查"));
+        w->lblCheckTips->setText(QStringLiteral("还未做工程检查，请点击“检查”按钮"));
+        w->lblResult->clear();
+        w->CheckRW = TCheckRW::LoadCheckConfig(g_CheckConfigFile);
+        w->BuildItemList();
+        w->LoadGradePictures(0);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            w->move(screen->availableGeometry().center() - w->rect().center());
+    }
+    TfrmCheckResult* w = g_CheckWindow;
+    if (child) w->SetDocument(child, data);
+    w->Kind = kind;
+    w->setWindowTitle(kind == 1 ? QStringLiteral("规范性检查") : QStringLiteral("计算性检查"));
+    w->IndexCheckList->setColumnHidden(TfrmCheckResult::TL_MustRepear, kind == 1);
+    w->Action1Update();
+    w->BtnUpDate->setVisible(false);
+    w->btnExport->setVisible(false);
+    w->show();
+    w->raise();
+}
+
+}  // namespace tovk

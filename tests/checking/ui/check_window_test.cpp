@@ -1,0 +1,430 @@
+// The check window driven as a user drives it: opening for a kind, running a check
+// against a scripted manager, the grade, the finding tree and its filter, jumping to
+// a finding, revising, previewing and closing.
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "checking/ui/check_tree_model.h"
+#include "checking/ui/check_window.h"
+#include "data/base/gbk.h"
+#include "data/child_closing.h"
+#include "data/globals.h"
+#include "tests/checking/ui/check_support.h"
+#include "tests/support/fake_child.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
+#include "tests/support/qt/qt_app.h"
+#include "tests/support/temp_dir.h"
+
+using namespace tovk;
+using tovk::testing::FakeChild;
+using tovk::testing::FakeInteraction;
+using tovk::testing::SpyCheckManager;
+using tovk::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+using W = TfrmCheckResult;
+
+class CheckWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tovk::testing::TestApp();
+        g_AppPath = dir.path().string() + "/";
+        g_WorkPath = g_AppPath;
+        g_SetInfo.TenderSide = true;
+        g_Busy = false;
+    }
+    void TearDown() override { delete g_CheckWindow.data(); }
+
+    // Writes the rule file of kind with items named N0.. of check types T0.. (names
+    // given replace the defaults).
+    void WriteItems(int kind, int n, std::vector<std::string> names = {}) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Config>";
+        for (int i = 0; i < n; ++i) {
+            const std::string name = i < static_cast<int>(names.size()) ? names[i] : "N" + std::to_string(i);
+            xml += "<Item CheckType=\"T" + std::to_string(i) + "\" Name=\"" + name + "\" Description=\"描述" +
+                   std::to_string(i) + "\" Expression=\"\" MustRepear=\"1\"/>";
+        }
+        xml += "</Config>";
+        const fs::path folder = dir / (kind == 0 ? "Rule/招标" : "RuleSpecial/招标");
+        fs::create_directories(folder);
+        tovk::testing::WriteBytes(folder / "CheckConfig.XML", Utf8ToGbk(xml));
+    }
+
+    W& Open(int kind) {
+        ShowCheckWindow(&child, nullptr, kind);
+        EXPECT_TRUE(g_CheckWindow);
+        return *g_CheckWindow;
+    }
+
+    static const CheckTreeRow& Project(const CheckTreeModel& m) { return *m.Root().children.at(0); }
+    // The captions of a row's children.
+    static std::vector<std::string> Captions(const CheckTreeRow& row, int column) {
+        std::vector<std::string> out;
+        for (const auto& c : row.children) out.push_back(c->texts[static_cast<size_t>(column)].toStdString());
+        return out;
+    }
+    static int Findings(const CheckTreeRow& row) {
+        int n = row.texts.size() > W::shuju && row.texts[W::shuju] == "1" ? 1 : 0;
+        for (const auto& c : row.children) n += Findings(*c);
+        return n;
+    }
+
+    tovk::testing::GlobalsGuard globals;
+    TempDir dir;
+    FakeInteraction ui;
+    SpyCheckManager manager;
+    FakeChild child;
+};
+
+TEST_F(CheckWindowTest, GradesByTheShareOfItemsWithFindings) {
+    struct Case {
+        int items, faulty;
+        int grade;
+        const char* word;
+        QColor colour;
+    } cases[] = {
+        {10, 0, 0, "优", Qt::black}, {10, 1, 1, "优", Qt::green}, {10, 3, 2, "良", Qt::blue},
+        {10, 4, 3, "差", Qt::red},   {0, 0, 0, "优", Qt::black},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faulty);
+        WriteItems(0, c.items);
+        delete g_CheckWindow.data();
+        W& w = Open(0);
+        manager.onCheck = [&](int32_t, const TCheckProgressEvent&) {
+            manager.GetResults().clear();
+            for (int i = 0; i < c.faulty; ++i) {
+                manager.Add("JZBF", "T" + std::to_string(i));
+                manager.Add("JDBF", "T" + std::to_string(i));  // a second finding counts the item once
+            }
+            return true;
+        };
+        QTest::mouseClick(w.btn, Qt::LeftButton);
+        EXPECT_EQ(w.Grade(), c.grade);
+        EXPECT_EQ(w.FaultCount, c.faulty);
+        EXPECT_EQ(w.lblResult->text(), QStringLiteral("你的工程检查状况为:") + QString::fromUtf8(c.word));
+        EXPECT_EQ(w.lblResult->palette().color(QPalette::WindowText), c.colour);
+        EXPECT_EQ(w.lblCheckTips->text(),
+                  QStringLiteral("检查完毕。总检查 %1 项，其中 %2 项有问题。").arg(c.items).arg(c.faulty));
+        EXPECT_EQ(w.Pgsbar->value(), w.Pgsbar->maximum());
+        EXPECT_EQ(w.btn->text(), QStringLiteral("重新检查"));
+        const CheckTreeRow& project = Project(w.Items());
+        ASSERT_EQ(static_cast<int>(project.children.size()), c.items);
+        for (int i = 0; i < c.items; ++i)
+            EXPECT_EQ(project.children[static_cast<size_t>(i)]->texts[W::TL_JG],
+                      i < c.faulty ? QStringLiteral("点击查看错误(异常)") : QStringLiteral("未发现错误(异常)"));
+    }
+}
+
+TEST_F(CheckWindowTest, AnItemWithoutANameIsNeverCountedFaulty) {
+    WriteItems(0, 10, {""});
+    W& w = Open(0);
+    manager.onCheck = [&](int32_t, const TCheckProgressEvent&) {
+        manager.Add("JZBF", "T0");
+        return true;
+    };
+    w.btnClick();
+    EXPECT_EQ(w.FaultCount, 0);
+    EXPECT_EQ(w.Grade(), 0);
+    // Its result still shows the findings.
+    EXPECT_EQ(Project(w.Items()).children[0]->texts[W::TL_JG], QStringLiteral("点击查看错误(异常)"));
+}
+
+TEST_F(CheckWindowTest, OpensWithPendingItemsAndTheKindsCaption) {
+    WriteItems(0, 3);
+    WriteItems(1, 2);
+    W& w = Open(0);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("计算性检查"));
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(w.size(), QSize(943, 616));
+    EXPECT_EQ(w.btn->text(), QStringLiteral("检查"));
+    EXPECT_EQ(w.lblCheckTips->text(), QStringLiteral("还未做工程检查，请点击“检查”按钮"));
+    EXPECT_TRUE(w.lblResult->text().isEmpty());
+    EXPECT_FALSE(w.IndexCheckList->isColumnHidden(W::TL_MustRepear));
+    EXPECT_TRUE(w.IndexCheckList->isColumnHidden(W::TL_CheckType));
+    EXPECT_TRUE(w.BtnUpDate->isHidden());
+    EXPECT_TRUE(w.btnExport->isHidden());
+    EXPECT_FALSE(w.cbb->isEnabled());
+    EXPECT_EQ(w.cbb->count(), 4);  // the empty entry and the three items
+    EXPECT_EQ(w.cbb->itemText(0), QString());
+    const CheckTreeRow& project = Project(w.Items());
+    EXPECT_EQ(project.texts[W::TL_index], QStringLiteral("工程项目"));
+    EXPECT_EQ(Captions(project, W::TL_JG), std::vector<std::string>(3, "待检"));
+    EXPECT_EQ(Captions(project, W::TL_MustRepear), std::vector<std::string>(3, "修正"));
+    EXPECT_EQ(w.Items().data(w.Items().IndexOf(project.children[0].get(), W::TL_Name), Qt::ForegroundRole),
+              QVariant(QColor(0x80, 0x80, 0x80)));
+    // The progress window of the opening is closed again.
+    EXPECT_EQ(ui.Log().front(), "ShowProgress 初始化相应配置... 100");
+    EXPECT_FALSE(ui.ProgressShown());
+
+    const QPointer<W> first = &w;
+    W& conformity = Open(1);
+    EXPECT_FALSE(first);  // the other kind: the old window is freed, a new one made
+    EXPECT_EQ(conformity.windowTitle(), QStringLiteral("规范性检查"));
+    EXPECT_TRUE(conformity.IndexCheckList->isColumnHidden(W::TL_MustRepear));
+    EXPECT_EQ(Project(conformity.Items()).children.size(), 2u);
+}
+
+TEST_F(CheckWindowTest, TheSameKindReusesTheWindowAndClearsTheResults) {
+    WriteItems(0, 2);
+    W& w = Open(0);
+    manager.onCheck = [&](int32_t, const TCheckProgressEvent&) {
+        manager.Add("JZBF", "T1");
+        return true;
+    };
+    w.btnClick();
+    ASSERT_EQ(Findings(w.Findings().Root()), 1);
+    W& again = Open(0);
+    EXPECT_EQ(&again, &w);
+    EXPECT_TRUE(manager.GetResults().empty());
+    // Trees and grade stay as they were.
+    EXPECT_EQ(Findings(w.Findings().Root()), 1);
+    EXPECT_EQ(w.Grade(), 3);
+    EXPECT_EQ(w.btn->text(), QStringLiteral("重新检查"));
+}
+
+TEST_F(CheckWindowTest, MissingRuleFolderOrFileIsReportedAndNothingOpens) {
+    ShowCheckWindow(&child, nullptr, 0);
+    EXPECT_FALSE(g_CheckWindow);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "缺失[" + g_AppPath + "Rule/招标/]文件夹");
+    fs::create_directories(dir / "RuleSpecial/招标");
+    ShowCheckWindow(&child, nullptr, 1);
+    EXPECT_FALSE(g_CheckWindow);
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[1].text, "缺失[" + g_AppPath + "RuleSpecial/招标/CheckConfig.XML]文件");
+    EXPECT_FALSE(ui.ProgressShown());
+}
+
+TEST_F(CheckWindowTest, FindingTreeKeepsTheModulesWithFindingsAndFollowsTheFilter) {
+    WriteItems(0, 3);
+    W& w = Open(0);
+    manager.onCheck = [&](int32_t kind, const TCheckProgressEvent&) {
+        EXPECT_EQ(kind, 0);
+        manager.Add("SGJXTB", "T2", 4, "{A}");
+        manager.Add("JBXX", "T0", 2);
+        manager.Add("JZBF", "T1", 7);
+        manager.Add("JZBF", "T0", 9);
+        manager.Add("NOPE", "T0", 1);  // an unknown module is listed nowhere
+        manager.GetResults().push_back({"JZBF", nullptr});
+        return true;
+    };
+    w.btnClick();
+    EXPECT_EQ(manager.lastChild, &child);
+    const CheckTreeModel& m = w.Findings();
+    ASSERT_EQ(m.Root().children.size(), 1u);
+    const CheckTreeRow& project = Project(m);
+    EXPECT_EQ(project.texts[W::XMMC], QStringLiteral("工程项目"));
+    EXPECT_EQ(Captions(project, W::XMMC), (std::vector<std::string>{"基本信息", "分部分项", "人材机"}));
+    const CheckTreeRow& bills = *project.children[1]->children.at(0);
+    EXPECT_EQ(Captions(*project.children[1], W::XMMC), std::vector<std::string>{"建筑工程"});
+    EXPECT_EQ(Captions(bills, W::RowId), (std::vector<std::string>{"7", "9"}));  // result order
+    const CheckTreeRow& machine = *project.children[2]->children.at(0);
+    EXPECT_EQ(machine.texts[W::XMMC], QStringLiteral("施工机械台班"));
+    const CheckTreeRow& f = *machine.children.at(0);
+    EXPECT_EQ(f.texts[W::shuju], "1");
+    EXPECT_EQ(f.texts[W::CheckName], "T2");
+    EXPECT_EQ(f.texts[W::TableId], "{A}");
+    EXPECT_EQ(f.texts[W::Code], "C4");
+    EXPECT_EQ(f.texts[W::Name], QStringLiteral("名T2"));
+    EXPECT_EQ(f.texts[W::Value], "1");
+    EXPECT_EQ(f.texts[W::CalValue], "2");
+    EXPECT_EQ(f.texts[W::module], "SGJXTB");
+    EXPECT_EQ(m.data(m.IndexOf(&f, W::Code), Qt::ForegroundRole), QVariant(QColor(Qt::red)));
+    EXPECT_FALSE(m.data(m.IndexOf(&machine, W::XMMC), Qt::DecorationRole).isNull());
+    EXPECT_TRUE(m.data(m.IndexOf(&f, W::XMMC), Qt::DecorationRole).isNull());
+    EXPECT_TRUE(w.cbb->isEnabled());
+
+    w.cbb->setCurrentIndex(1);  // T0
+    EXPECT_EQ(Findings(m.Root()), 2);
+    EXPECT_EQ(Captions(Project(m), W::XMMC), (std::vector<std::string>{"基本信息", "分部分项"}));
+    w.cbb->setCurrentIndex(3);  // T2
+    EXPECT_EQ(Captions(Project(m), W::XMMC), std::vector<std::string>{"人材机"});
+    w.cbb->setCurrentIndex(0);  // the empty entry: everything again
+    EXPECT_EQ(Findings(m.Root()), 4);
+
+    manager.onCheck = [&](int32_t, const TCheckProgressEvent&) {
+        manager.GetResults().clear();
+        return true;
+    };
+    w.btnClick();
+    EXPECT_TRUE(m.Root().children.empty());  // nothing found: not even the root
+}
+
+TEST_F(CheckWindowTest, DoubleClicksOpenAnItemsFindingsAndNavigateToAFinding) {
+    WriteItems(0, 2);
+    W& w = Open(0);
+    manager.onCheck = [&](int32_t, const TCheckProgressEvent&) {
+        manager.Add("LSBF", "T1", 5);
+        manager.Add("JZBF", "T1", 3);
+        return true;
+    };
+    w.btnClick();
+    const CheckTreeRow& project = Project(w.Items());
+    // The 结果 cell of an item without findings, and another cell, do nothing.
+    w.IndexCheckListDblClick(w.Items().IndexOf(project.children[0].get(), W::TL_JG));
+    w.IndexCheckListDblClick(w.Items().IndexOf(project.children[1].get(), W::TL_Name));
+    EXPECT_EQ(w.Pages->currentWidget(), w.tsItems);
+    w.IndexCheckListDblClick(w.Items().IndexOf(project.children[1].get(), W::TL_JG));
+    EXPECT_EQ(w.Pages->currentWidget(), w.tsDetail);
+    EXPECT_EQ(w.cbb->currentText(), "N1");
+
+    CheckTreeModel& m = w.Findings();
+    const CheckTreeRow& bills = *Project(m).children.at(0);  // 分部分项
+    CheckTreeRow* measures = bills.children.at(1)->children.at(0).get();
+    ASSERT_EQ(measures->texts[W::module], "LSBF");
+    w.CheckListDblClick(m.IndexOf(measures, W::Name));
+    w.CheckListDblClick(m.IndexOf(&bills, W::XMMC));  // a grouping row
+    m.SetText(measures, W::RowId, "x");
+    w.CheckListDblClick(m.IndexOf(measures, W::Code));
+    EXPECT_EQ(child.calls, (std::vector<std::string>{"Navigate LSBF 5", "Navigate LSBF 0"}));
+}
+
+TEST_F(CheckWindowTest, AFailingRunStillGradesRebuildsAndClearsBusy) {
+    WriteItems(0, 10);
+    W& w = Open(0);
+    manager.onCheck = [&](int32_t, const TCheckProgressEvent& p) -> bool {
+        EXPECT_TRUE(g_Busy);
+        EXPECT_FALSE(w.btn->isEnabled());
+        EXPECT_FALSE(w.Pages->isEnabled());
+        EXPECT_EQ(ui.ProgressTitle(), "检查开始...");
+        p(1, 10, "第一项");
+        manager.Add("JZBF", "T0");
+        throw std::runtime_error("未知的检查类型");
+    };
+    w.btnClick();
+    EXPECT_FALSE(g_Busy);
+    EXPECT_TRUE(w.btn->isEnabled());
+    EXPECT_TRUE(w.Pages->isEnabled());
+    EXPECT_TRUE(w.cbb->isEnabled());
+    EXPECT_EQ(w.Grade(), 1);
+    EXPECT_EQ(Findings(w.Findings().Root()), 1);
+    EXPECT_FALSE(ui.ProgressShown());
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "软件发生一个异常，请重新尝试。如果问题还存在，请与软件供应商联系！");
+}
+
+TEST_F(CheckWindowTest, ReviseOnlyAfterACalculationCheckWithFindings) {
+    WriteItems(0, 2);
+    WriteItems(1, 2);
+    manager.onCheck = [&](int32_t, const TCheckProgressEvent&) {
+        manager.Add("JZBF", "T0");
+        return true;
+    };
+    W& conformity = Open(1);
+    conformity.btnClick();
+    EXPECT_FALSE(conformity.Action1->isEnabled());
+    EXPECT_FALSE(conformity.BtnUpDate->isEnabled());
+
+    W& w = Open(0);
+    EXPECT_FALSE(w.Action1->isEnabled());  // the opening cleared the results
+    w.btnClick();
+    EXPECT_TRUE(w.Action1->isEnabled());
+    EXPECT_FALSE(w.BtnUpDate->isHidden());  // shown again by the change
+    EXPECT_TRUE(w.BtnUpDate->isEnabled());
+
+    for (bool ok : {true, false}) {
+        ui.Clear();
+        manager.onRevise = [&](const TCheckProgressEvent&) {
+            EXPECT_EQ(ui.ProgressTitle(), "修正开始...");
+            return ok;
+        };
+        QTest::mouseClick(w.BtnUpDate, Qt::LeftButton);
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_EQ(ui.Messages()[0].text, ok ? "修正完成，请重新检查!" : "修正出错!");
+        EXPECT_FALSE(ui.ProgressShown());
+    }
+    EXPECT_EQ(manager.revisions, 2);
+}
+
+TEST_F(CheckWindowTest, ProgressIsRefreshedThrottledYetShowsEveryStep) {
+    WriteItems(0, 1);
+    W& w = Open(0);
+    int refreshes = 0;
+    manager.onCheck = [&](int32_t, const TCheckProgressEvent& p) {
+        for (int i = 1; i <= 1037; ++i) p(i, 1037, "行 " + std::to_string(i));
+        refreshes = static_cast<int>(std::count_if(ui.Log().begin(), ui.Log().end(), [](const std::string& l) {
+            return l.rfind("StepProgress", 0) == 0;
+        }));
+        return true;
+    };
+    ui.Clear();
+    w.btnClick();
+    // 1037 single steps on a bar of 100 end at 37; far fewer refreshes did it.
+    EXPECT_LT(refreshes, 100);
+    EXPECT_EQ(ui.ProgressPosition(), 37);
+    const auto text = std::find(ui.Log().rbegin(), ui.Log().rend(), "SetProgressText 行 1037");
+    EXPECT_NE(text, ui.Log().rend());
+}
+
+TEST_F(CheckWindowTest, ClosingIsRefusedWhileBusyAndFreesTheWindow) {
+    WriteItems(0, 1);
+    W& w = Open(0);
+    g_Busy = true;
+    QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(g_CheckWindow);
+    EXPECT_TRUE(w.isVisible());
+    g_Busy = false;
+    QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(g_CheckWindow);
+}
+
+TEST_F(CheckWindowTest, TheDocumentWindowsClosingClosesTheWindow) {
+    WriteItems(0, 1);
+    Open(0);
+    FakeChild other;
+    AnnounceChildClosing(&other);  // another window: nothing happens
+    ASSERT_TRUE(g_CheckWindow);
+    AnnounceChildClosing(&child);
+    EXPECT_FALSE(g_CheckWindow);
+    // A later opening makes a new window.
+    Open(0);
+    EXPECT_EQ(g_CheckWindow->Child, &child);
+}
+
+TEST_F(CheckWindowTest, PreviewRunsTheInstalledReportAndRemovesAStaleFile) {
+    WriteItems(0, 1);
+    std::vector<IChildD*> runs;
+    SetCheckReportRunner([&](IChildD* c, TYQDataBase*) { runs.push_back(c); });
+    W& w = Open(0);
+    ASSERT_TRUE(w.btn1->isEnabled());
+    tovk::testing::WriteBytes(dir / "符合性检查报表.dat", "old");
+    w.btn1Click();
+    SetCheckReportRunner({});
+    EXPECT_EQ(runs, std::vector<IChildD*>{&child});
+    EXPECT_FALSE(fs::exists(dir / "符合性检查报表.dat"));
+}
+
+TEST_F(CheckWindowTest, GradePicturesAreLoadedWhenTheirFilesExist) {
+    WriteItems(0, 1);
+    fs::create_directories(dir / "工程资源");
+    fs::copy_file(fs::path(TOVK_SOURCE_DIR) / "resources/工程资源/chk_11.png", dir / "工程资源/chk_11.png");
+    W& w = Open(0);
+    EXPECT_FALSE(w.imgLeft->pixmap().isNull());
+    EXPECT_TRUE(w.imgRight->pixmap().isNull());  // chk_32.png is missing
+    manager.onCheck = [&](int32_t, const TCheckProgressEvent&) {
+        manager.Add("JZBF", "T0");
+        return true;
+    };
+    w.btnClick();  // grade 3: chk_23.png is missing, the old picture is cleared
+    EXPECT_TRUE(w.imgLeft->pixmap().isNull());
+}
+
+}  // namespace
