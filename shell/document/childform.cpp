@@ -391,17 +391,17 @@ void TfrmChild::ApplyGridColumns(GridView& grid, bool all, bool tenderSide, cons
     // The new order: by _Order, the current position breaking ties and standing in
     // for a missing value, so duplicates and gaps still give every column a place.
     const int n = store.ColumnCount();
-    std::vector<std::pair<int32_t, int>> order;  // (_Order, current position)
+    std::vector<int32_t> orders(static_cast<size_t>(n));
     std::vector<int> ids(static_cast<size_t>(n));
     for (int p = 0; p < n; ++p) {
         ids[static_cast<size_t>(p)] = store.Column(p).id;
-        order.emplace_back(ini.ReadInteger(section, store.Column(p).name + "_Order", p), p);
+        orders[static_cast<size_t>(p)] = ini.ReadInteger(section, store.Column(p).name + "_Order", p);
     }
-    std::stable_sort(order.begin(), order.end());
+    const std::vector<int> order = StableColumnOrder(orders);
     const char* visibleKey = tenderSide ? "_ZBVisibled" : "_TBVisibled";
     const char* lockKey = tenderSide ? "_ZBLock" : "_TBLock";
     for (int i = 0; i < n; ++i) {
-        const int id = ids[static_cast<size_t>(order[static_cast<size_t>(i)].second)];
+        const int id = ids[static_cast<size_t>(order[static_cast<size_t>(i)])];
         store.MoveColumn(store.ColumnPosition(id), i);
         GridColumn c = store.Column(i);
         const std::string& k = c.name;
