@@ -220,7 +220,11 @@ bool IsValidUtf8(std::string_view s, size_t* badOffset) {
     return true;
 }
 
-std::string Utf8ToGbk(std::string_view utf8, bool* lossy) {
+namespace {
+
+// The one encoder behind both modes: keepRawBytes turns the stand-ins for stored
+// bytes back into those bytes instead of encoding them as characters.
+std::string EncodeGbk(std::string_view utf8, bool keepRawBytes, bool* lossy) {
     if (lossy) *lossy = false;
     if (IsAscii(utf8)) return std::string(utf8);
     EnsureTables();
@@ -228,6 +232,11 @@ std::string Utf8ToGbk(std::string_view utf8, bool* lossy) {
     out.reserve(utf8.size());
     bool lost = false;
     for (size_t i = 0; i < utf8.size();) {
+        if (keepRawBytes && IsRawByteForm(utf8, i)) {
+            out.push_back(static_cast<char>(RawByteOf(utf8, i)));
+            i += 3;
+            continue;
+        }
         uint32_t cp = NextUtf8(utf8, i);
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
@@ -247,6 +256,10 @@ std::string Utf8ToGbk(std::string_view utf8, bool* lossy) {
     if (lossy) *lossy = lost;
     return out;
 }
+
+}  // namespace
+
+std::string Utf8ToGbk(std::string_view utf8, bool* lossy) { return EncodeGbk(utf8, false, lossy); }
 
 std::string GbkToUtf8Lossless(std::string_view gbk) {
     if (IsAscii(gbk)) return std::string(gbk);
@@ -285,38 +298,7 @@ std::string GbkToUtf8Lossless(std::string_view gbk) {
     return out;
 }
 
-std::string Utf8ToGbkLossless(std::string_view utf8, bool* lossy) {
-    if (lossy) *lossy = false;
-    if (IsAscii(utf8)) return std::string(utf8);
-    EnsureTables();
-    std::string out;
-    out.reserve(utf8.size());
-    bool lost = false;
-    for (size_t i = 0; i < utf8.size();) {
-        if (IsRawByteForm(utf8, i)) {
-            out.push_back(static_cast<char>(RawByteOf(utf8, i)));
-            i += 3;
-            continue;
-        }
-        uint32_t cp = NextUtf8(utf8, i);
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-            continue;
-        }
-        uint16_t g = cp < 0x10000 ? g_encode[cp] : 0;
-        if (g == 0) {
-            out.push_back('?');
-            lost = true;
-        } else if (g < 0x100) {
-            out.push_back(static_cast<char>(g));
-        } else {
-            out.push_back(static_cast<char>(g >> 8));
-            out.push_back(static_cast<char>(g & 0xFF));
-        }
-    }
-    if (lossy) *lossy = lost;
-    return out;
-}
+std::string Utf8ToGbkLossless(std::string_view utf8, bool* lossy) { return EncodeGbk(utf8, true, lossy); }
 
 std::string ForDisplay(std::string_view utf8) {
     if (!HasRawBytes(utf8)) return std::string(utf8);
