@@ -22,17 +22,6 @@ std::string_view TrimRight(std::string_view s) {
     return s.substr(0, e);
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Equal without regard to the case of ASCII letters. Both sides are UTF-8, whose
-// multi-byte sequences hold only bytes >= 0x80, so only real letters are folded.
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
-
 // The line a new line goes after ends with CR LF, whatever it ended with: the last
 // line of a file may end with LF, a lone CR or nothing, and text appended after a
 // lone CR or after nothing would join that line on the next reading, where only LF
@@ -113,7 +102,7 @@ void IniFile::Parse(std::string_view gbk) {
 size_t IniFile::FindSection(std::string_view section) const {
     std::string_view want = TrimBlanks(section);
     for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].isSection && SameName(lines_[i].name, want)) return i;
+        if (lines_[i].isSection && SameAsciiNoCase(lines_[i].name, want)) return i;
     return npos;
 }
 
@@ -124,7 +113,7 @@ size_t IniFile::FindKey(size_t s, std::string_view key) const {
         if (!lines_[i].isKey) continue;
         std::string_view name = lines_[i].name;
         if (!exact) name = TrimLeft(name);
-        if (SameName(name, want)) return i;
+        if (SameAsciiNoCase(name, want)) return i;
     }
     return npos;
 }

@@ -35,15 +35,6 @@ int ReportOrderKey(std::string_view gbk) {
     return negative ? -v : v;
 }
 
-bool SameAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 double ArgNumber(const std::string& text) {
     if (auto v = ParseNumber(text)) return *v;
     throw ConvertError("报表函数的参数[" + text + "]不是有效的数值");
@@ -112,14 +103,14 @@ void TReportBase::FillData() {
 
 MemDataSet& TReportBase::DataSet(std::string_view name) {
     for (auto& [n, set] : dataSets_)
-        if (SameAscii(n, name)) return *set;
+        if (SameAsciiNoCase(n, name)) return *set;
     dataSets_.emplace_back(std::string(name), std::make_unique<MemDataSet>());
     return *dataSets_.back().second;
 }
 
 const MemDataSet* TReportBase::FindDataSet(std::string_view name) const {
     for (const auto& [n, set] : dataSets_)
-        if (SameAscii(n, name)) return set.get();
+        if (SameAsciiNoCase(n, name)) return set.get();
     return nullptr;
 }
 
@@ -142,13 +133,13 @@ const std::string* TReportBase::Variable(std::string_view name) const {
 bool ReportUserFunction(std::string_view name, const std::vector<std::string>& args, std::string& result) {
     static const std::string kEmpty;
     auto arg = [&](size_t i) -> const std::string& { return i < args.size() ? args[i] : kEmpty; };
-    if (SameAscii(name, "RoundTo")) {
+    if (SameAsciiNoCase(name, "RoundTo")) {
         const double value = ArgNumber(arg(0));
         const int digits = ArgInt(arg(1));
         result = FormatRound2(digits, value);
         return true;
     }
-    if (SameAscii(name, "RMB")) {
+    if (SameAsciiNoCase(name, "RMB")) {
         result = MoneyToChineseUpper(ArgNumber(arg(0)));
         return true;
     }
@@ -179,7 +170,7 @@ std::vector<std::string> ListReportTemplates(std::string_view folder) {
         const std::string gbk = Utf8ToGbk(file);
         if (gbk.size() < kReportTemplateExt.size()) continue;
         const std::string_view ext = std::string_view(gbk).substr(gbk.size() - kReportTemplateExt.size());
-        if (!SameAscii(ext, kReportTemplateExt)) continue;
+        if (!SameAsciiNoCase(ext, kReportTemplateExt)) continue;
         std::string name = gbk.substr(0, gbk.size() - kReportTemplateExt.size());
         found.push_back({name, ReportOrderKey(name)});
     }

@@ -4,21 +4,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "data/base/gbk.h"
 #include "data/base/guid_util.h"
 #include "data/base/number.h"
 
 namespace tovk {
 
 namespace {
-
-bool SameAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 bool IdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
 bool IdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
@@ -101,7 +93,7 @@ private:
     // A keyword: the word, not followed by an identifier character.
     bool EatWord(std::string_view word) {
         Skip();
-        if (p_ + word.size() > s_.size() || !SameAscii(s_.substr(p_, word.size()), word)) return false;
+        if (p_ + word.size() > s_.size() || !SameAsciiNoCase(s_.substr(p_, word.size()), word)) return false;
         if (p_ + word.size() < s_.size() && IdentChar(static_cast<unsigned char>(s_[p_ + word.size()]))) return false;
         p_ += word.size();
         return true;
@@ -209,11 +201,11 @@ private:
             return n;
         }
         if (Peek("(")) return Call(name);
-        if (SameAscii(name, "Page")) return MakeNode(ExprNode::Op::Page);
-        if (SameAscii(name, "TotalPages")) return MakeNode(ExprNode::Op::TotalPages);
-        if (SameAscii(name, "True") || SameAscii(name, "False")) {
+        if (SameAsciiNoCase(name, "Page")) return MakeNode(ExprNode::Op::Page);
+        if (SameAsciiNoCase(name, "TotalPages")) return MakeNode(ExprNode::Op::TotalPages);
+        if (SameAsciiNoCase(name, "True") || SameAsciiNoCase(name, "False")) {
             Node n = MakeNode(ExprNode::Op::Literal);
-            n->value = ExprValue::Bool(SameAscii(name, "True"));
+            n->value = ExprValue::Bool(SameAsciiNoCase(name, "True"));
             return n;
         }
         Fail("未知的名称“" + name + "”");
@@ -226,7 +218,7 @@ private:
         static const Fn kFunctions[] = {{"IIF", 3}, {"IsNull", 1}, {"RoundTo", 2}, {"RMB", 1}};
         const Fn* fn = nullptr;
         for (const Fn& f : kFunctions)
-            if (SameAscii(f.name, name)) fn = &f;
+            if (SameAsciiNoCase(f.name, name)) fn = &f;
         if (fn == nullptr) Fail("未知的函数“" + name + "”");
         Eat("(");
         Node n = MakeNode(ExprNode::Op::Call);
@@ -290,7 +282,7 @@ bool AsBool(const ExprValue& v) {
         case ExprValue::Kind::Number: return v.number != 0;
         case ExprValue::Kind::Text: break;
     }
-    return SameAscii(v.text, "True");
+    return SameAsciiNoCase(v.text, "True");
 }
 
 int CompareValues(const ExprValue& l, const ExprValue& r) {
