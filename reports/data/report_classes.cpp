@@ -6,74 +6,15 @@
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/records.h"
+#include "reports/data/report_rows.h"
 
 namespace tovk {
+
+using namespace report_rows;
 
 namespace {
 
 constexpr int kBlankRows = 21;
-
-struct FieldDef {
-    const char* name;
-    DataFieldType type;
-};
-
-constexpr DataFieldType kText = DataFieldType::String;
-constexpr DataFieldType kMemo = DataFieldType::Memo;
-constexpr DataFieldType kInt = DataFieldType::Integer;
-constexpr DataFieldType kNumber = DataFieldType::Float;
-constexpr DataFieldType kBool = DataFieldType::Boolean;
-
-// Defines the fields in order ("UID" holds 38 characters, other texts whole texts)
-// and opens the set.
-MemDataSet& Define(MemDataSet& set, std::initializer_list<FieldDef> fields) {
-    for (const FieldDef& f : fields) {
-        int32_t size = 0;
-        if (f.type == kText) size = std::string_view(f.name) == "UID" ? 38 : kReportTextSize;
-        set.AddField(f.name, f.type, size);
-    }
-    set.Open();
-    return set;
-}
-
-// Sets the fields of the record being appended, by name.
-class Row {
-public:
-    explicit Row(MemDataSet& set) : set_(set) { set_.Append(); }
-    Row& Text(std::string_view field, const std::string& value) {
-        set_.SetText(Index(field), value.data(), static_cast<int32_t>(value.size()));
-        return *this;
-    }
-    Row& Int(std::string_view field, int32_t value) {
-        set_.SetInt(Index(field), value);
-        return *this;
-    }
-    Row& Number(std::string_view field, double value) {
-        set_.SetFloat(Index(field), value);
-        return *this;
-    }
-    Row& Bool(std::string_view field, Bool8 value) {
-        set_.SetBool(Index(field), GetBool(value));
-        return *this;
-    }
-    template <class R>
-    Row& Key(const R& rec) {
-        Text("UID", GuidToString(rec.UID));
-        return Int("FlagLock", rec.FlagLock);
-    }
-    void Post() { set_.Post(); }
-
-private:
-    int32_t Index(std::string_view field) const { return set_.FieldIndex(field); }
-    MemDataSet& set_;
-};
-
-void AppendBlanks(MemDataSet& set, int count) {
-    for (int i = 0; i < count; ++i) {
-        set.Append();
-        set.Post();
-    }
-}
 
 }  // namespace
 
