@@ -93,7 +93,7 @@ const std::vector<Case>& Cases() {
          {}},
         {"GCHZ one record: empty", Make<TGCHZReport>(), [](TYQDataBase& db) { AddSummary(db.GCHZ(), "总计"); }, 0, {}, {}},
         {"GCHZ empty: 21 blanks", Make<TGCHZReport>(), [](TYQDataBase&) {}, 21, {}, Range(0, 21)},
-        {"QTXM: quantity as text, no spec",
+        {"QTXM: quantity as text, no model or size",
          Make<TQTXMReport>(),
          [](TYQDataBase& db) { AddSummary(db.QTXM(), "暂列金额"); },
          1,
