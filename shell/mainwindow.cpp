@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QDesktopServices>
 #include <QKeySequence>
 #include <QLabel>
@@ -18,11 +20,16 @@
 #include <string>
 
 #include "data/base/ini_file.h"
+#include "data/base/number.h"
+#include "data/gui/prjattrdialog.h"
+#include "data/routines.h"
 #include "data/globals.h"
 #include "data/gui/qtext.h"
 #include "data/user_interaction.h"
 #include "reports/data/report_base.h"
 #include "shell/aboutbox.h"
+#include "shell/document/childform.h"
+#include "shell/document/project_life.h"
 #include "shell/startup.h"
 #include "shell/weblinks.h"
 
@@ -129,6 +136,31 @@ void ShowUnexpectedError() {
         // The message itself failed: nothing more can be said.
     }
 }
+
+// The MDI frame of the project window: its close runs the window's close query and,
+// when that agrees, the end of the project.
+class TChildSubWindow : public QMdiSubWindow {
+public:
+    explicit TChildSubWindow(TfrmChild* child) : child_(child) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWidget(child);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        bool agreed = false;
+        TfrmMain::RunGuarded([&] { agreed = ProjectCloseQuery(*child_); });
+        if (!agreed) {
+            event->ignore();
+            return;
+        }
+        TfrmMain::RunGuarded([&] { ProjectClosed(*child_); });
+        QMdiSubWindow::closeEvent(event);
+    }
+
+private:
+    TfrmChild* child_;
+};
 
 }  // namespace
 
@@ -315,6 +347,13 @@ void TfrmMain::ConnectCommands() {
             RunGuarded(command);
         });
     };
+    on("TbxNew", [this] { TbxNewClick(); });
+    on("TspNew", [this] { TbxNewClick(); });
+    on("TbxSave", [this] { TbxSaveClick(); });
+    on("TbxSaveF", [this] { TbxSaveClick(); });
+    on("TspSave", [this] { TbxSaveClick(); });
+    on("TbxClose", [this] { TbxCloseClick(); });
+    on("TspColse", [this] { TbxCloseClick(); });
     on("TbxExit", [this] { close(); });
     on("TspExit", [this] { close(); });
     on("Tbxcascade", [this] { mdiArea->cascadeSubWindows(); });
@@ -333,6 +372,80 @@ void TfrmMain::ConnectCommands() {
         const IniFile config(std::filesystem::path(g_AppPath) / "Config.ini");
         OpenWebAddress(ToQString(config.ReadString("Web", "Download", "")));
     });
+}
+
+TfrmChild* TfrmMain::ActiveChild() const {
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (auto* child = qobject_cast<TfrmChild*>(sub->widget())) return child;
+    return nullptr;
+}
+
+void TfrmMain::AddChild(std::unique_ptr<TfrmChild> child) {
+    auto* sub = new TChildSubWindow(child.release());
+    mdiArea->addSubWindow(sub);
+    sub->showMaximized();
+}
+
+void TfrmMain::TbxNewClick() {
+    if (!g_SetInfo.TenderSide) return;
+    if (ActiveChild()) {
+        ShowInfo("只能对一个工程进行操作！", "提示");
+        return;
+    }
+    ProcessPendingEvents();
+    g_PrjAttri = TPrjAttri{};
+    if (!ShowPrjAttrDialog(g_PrjAttri)) return;
+    auto child = NewOrOpenProject(this, "");
+    if (!child) return;
+    AddChild(std::move(child));
+    ApplyMenuState(1, 0);
+    SetStatusFile(ToQString(SideFolder() + g_PrjAttri.ProjectName + ".SL"));
+}
+
+void TfrmMain::TbxSaveClick() {
+    struct WaitCursor {
+        WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    } wait;
+    QElapsedTimer timer;
+    timer.start();
+    TfrmChild* child = ActiveChild();
+    if (!child) return;
+    const std::string name = CleanFileName(g_PrjAttri.ProjectName);
+    if (name.empty()) {
+        ShowInfo(kBadProjectNameText, "提示");
+        return;
+    }
+    const std::string archive = g_WorkPath + "ATemp.vip";
+    if (!SaveProject(*child) || !std::filesystem::exists(archive)) return;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(SideFolder()), ec);
+    if (!CopyFileOver(archive, SideFolder() + name + ".SL")) {
+        ShowInfo("工程保存失败！", "提示");
+        return;
+    }
+    std::filesystem::remove(std::filesystem::path(archive), ec);
+    ShowInfo("工程保存成功！耗时:" + FormatNumber(static_cast<double>(timer.elapsed()) / 1000.0), "提示");
+}
+
+void TfrmMain::TbxCloseClick() {
+    for (QMdiSubWindow* sub : mdiArea->subWindowList()) sub->close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (g_Busy) {
+        event->ignore();
+        return;
+    }
+    const QList<QMdiSubWindow*> subs = mdiArea->subWindowList();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        if (!(*it)->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    DeleteFolderTree(g_WorkPath);
+    QMainWindow::closeEvent(event);
 }
 
 }  // namespace tovk

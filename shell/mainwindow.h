@@ -8,17 +8,21 @@
 #include <QPixmap>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 
 #include "shell/document/maintenance.h"
 
 class QAction;
+class QCloseEvent;
 class QLabel;
 class QMenu;
 class QToolBar;
 
 namespace tovk {
+
+class TfrmChild;
 
 // One item of the menu bar or the toolbar.
 struct MainItem {
@@ -70,6 +74,17 @@ public:
     // Panel 3: the side; panel 2: the project file.
     void SetStatusFile(const QString& path);
 
+    // ---- the project window ----
+    // The open project window, or null (there is at most one).
+    TfrmChild* ActiveChild() const;
+    // Shows the window maximised in the MDI area; its close asks about saving.
+    void AddChild(std::unique_ptr<TfrmChild> child);
+
+    // ---- commands ----
+    void TbxNewClick();
+    void TbxSaveClick();
+    void TbxCloseClick();
+
     // The menu bar or toolbar item of that component name, or null.
     QAction* Item(std::string_view name) const;
     QMenu* Submenu(std::string_view name) const;
@@ -86,6 +101,11 @@ public:
     // Called when a report of a submenu is chosen (name, tender report); unset, the
     // report items do nothing.
     std::function<void(const std::string&, bool)> onReport;
+
+protected:
+    // Closing asks the project window first; refused while a check runs. Once closed,
+    // the work folder is emptied.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildItems();

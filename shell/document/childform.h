@@ -73,6 +73,11 @@ public:
     IMainWindow* MainWindow = nullptr;
     // The Alt+Up shortcut, made with the window.
     TMaintenanceHotKey* HotKey() const { return hotKey_; }
+    // The window is closing: Alt+Up no longer reaches it.
+    void RemoveHotKey() {
+        delete hotKey_;
+        hotKey_ = nullptr;
+    }
     // After the mode was switched: the main window's menus (every item while on, the
     // side's project state when off), then the layout of the mode.
     void MaintenanceSwitched();

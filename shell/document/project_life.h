@@ -1,0 +1,66 @@
+#pragma once
+// The life of a project in its window: creating the window for a new or an opened
+// project, the required rows, saving into the work files of g_TempPath and packing
+// them into g_WorkPath + "ATemp.vip", saving under the project file name, and the
+// close sequence. The project's attributes are g_PrjAttri.
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tovk {
+
+class IMachineProbe;
+class IMainWindow;
+class TfrmChild;
+
+// The message when a project name cannot name a file.
+inline constexpr std::string_view kBadProjectNameText = "工程名称无效，无法生成文件！";
+
+// The window of a new project (dataFile empty: g_TempPath is emptied first, then
+// the templates of g_AppPath + "模板数据/" fill it) or of the project whose work files
+// are in g_TempPath (dataFile its "ATemp.dat"). Null, after "列配置文件不存在,无法打开....",
+// when g_AppPath holds no "GridColumns.ini". The caller shows the window and sets the
+// menu state.
+std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::string& dataFile);
+
+// False, after "必须填写[name]！", at the first basic-information row (depth-first)
+// whose 必填项 is the side's word ("招标" or "投标") and whose content is blank.
+bool CheckRequiredRows(TfrmChild& window);
+
+// Writes g_TempPath + "ATemp.arr" from g_PrjAttri; on the bidding side the machine
+// identity is made first (probe: the machine; null for this one) and stored in
+// g_PrjAttri.MachineIdentity. Throws AttrFileError when the file cannot be written.
+void WriteProjectAttrFile(TfrmChild& window, IMachineProbe* probe = nullptr);
+
+// Saves the project into its work files and packs them into g_WorkPath + "ATemp.vip".
+// False when a required row is empty or a work file cannot be written (the message
+// says which); a failed packing says "压缩文件失败" and leaves no archive.
+bool SaveProject(TfrmChild& window, IMachineProbe* probe = nullptr);
+
+// The project name made fit to name a file: / \ : * ? " < > | and control
+// characters removed, blanks at both ends trimmed; empty when nothing usable ("",
+// "." or "..") is left.
+std::string CleanFileName(std::string_view name);
+
+// Copies source over target through a temporary file in the target's folder, which
+// is made writable and renamed over the target; the target stays as it was on
+// failure. error receives the reason.
+bool CopyFileOver(const std::string& source, const std::string& target, std::string* error = nullptr);
+
+// The side's project folder: g_AppPath + "招标文件/" or "投标文件/".
+std::string SideFolder();
+
+// SaveProject, then the archive copied over the side's folder + project name + ".SL"
+// (the folder made when missing) and "工程保存成功！". A bad name, a failed save or a
+// failed copy return false ("工程保存失败！" for the copy).
+bool SaveProjectAs(TfrmChild& window);
+
+// The close query: refused at once while a check runs; otherwise asks whether to
+// save; Yes saves (a failed save keeps the window); when the window may close the
+// main window gets the side's initial menu state.
+bool ProjectCloseQuery(TfrmChild& window);
+// After the window agreed to close: the hotkey goes, the work folder Temp is emptied
+// and removed.
+void ProjectClosed(TfrmChild& window);
+
+}  // namespace tovk

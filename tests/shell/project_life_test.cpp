@@ -1,0 +1,195 @@
+// A project's life through the main window (offscreen, a staged program folder of the
+// tendering side): New, the required rows, Save into the side's folder, the close
+// question, and the faults a save must not hide.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+
+#include "data/archive.h"
+#include "data/attrfile.h"
+#include "data/base/posix_file.h"
+#include "data/globals.h"
+#include "data/grid_store.h"
+#include "data/gui/prjattrdialog.h"
+#include "shell/document/childform.h"
+#include "shell/document/project_life.h"
+#include "shell/mainwindow.h"
+#include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
+#include "tests/support/qt/qt_app.h"
+#include "tests/support/temp_dir.h"
+
+using namespace tovk;
+using tovk::testing::FakeInteraction;
+using tovk::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProjectLife : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tovk::testing::TestApp();
+        const fs::path dist(TOVK_DIST_DIR);
+        for (const char* f : {"GridColumns.ini", "MenuSet.ini", "Config.ini", "费率设置.ini"})
+            fs::copy_file(dist / f, tmp_ / f);
+        fs::copy(dist / "模板数据", tmp_ / "模板数据", fs::copy_options::recursive);
+        ASSERT_TRUE(InitApplicationPaths(tmp_.path().string()));
+        g_SetInfo.TenderSide = true;
+    }
+    // New with the dialog filled with name (and every other field).
+    static void NewProject(TfrmMain& main, const char* name) {
+        QTimer::singleShot(0, [name] {
+            auto* dlg = qobject_cast<TfrmPrjAttr*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            dlg->edtName->setText(QString::fromUtf8(name));
+            dlg->edtUnit->setText(QStringLiteral("某水利局"));
+            for (QLineEdit* e : {dlg->edtPassword, dlg->edtRePass, dlg->edtLockPass, dlg->edtRepLockPass})
+                e->setText(QStringLiteral("pw1"));
+            dlg->btnOk->click();
+        });
+        main.TbxNewClick();
+    }
+    static TreeNode Row(GridStore& jbxx, const char* name) {
+        const int c = jbxx.FindColumnByName("CxTLCName");
+        for (TreeNode r = jbxx.FirstRow(); r; r = jbxx.NextRow(r))
+            if (jbxx.CellText(r, c) == name) return r;
+        return nullptr;
+    }
+    static std::string Content(GridStore& jbxx, const char* name) {
+        return jbxx.CellText(Row(jbxx, name), jbxx.FindColumnByName("CxTLCContent"));
+    }
+    static void SetContent(GridStore& jbxx, const char* name, const char* text) {
+        jbxx.SetCellText(Row(jbxx, name), jbxx.FindColumnByName("CxTLCContent"), text);
+    }
+
+    tovk::testing::GlobalsGuard globals_;
+    TempDir tmp_;
+};
+
+}  // namespace
+
+TEST_F(ProjectLife, NewSaveCloseOnTheTenderingSide) {
+    FakeInteraction ui;
+    TfrmMain main;
+    // A stale data file of an earlier session must not become the new project.
+    tovk::testing::WriteBytes(fs::path(g_TempPath) / "ATemp.dat", "stale");
+    NewProject(main, "测试工程");
+    TfrmChild* child = main.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(main.Item("TbxSave")->isVisible());
+    EXPECT_EQ(main.SBState[2]->text(), QString::fromStdString(g_AppPath + "招标文件/测试工程.SL"));
+    GridStore& jbxx = *child->Store("DataViewjbxx");
+    EXPECT_EQ(Content(jbxx, "工程名称"), "测试工程");
+
+    // A second project is refused.
+    main.TbxNewClick();
+    EXPECT_EQ(ui.Messages().back().text, "只能对一个工程进行操作！");
+
+    // A required row of the side left blank stops the save; the other side's does not.
+    SetContent(jbxx, "建设单位", "  ");
+    main.TbxSaveClick();
+    EXPECT_EQ(ui.Messages().back().text, "必须填写[建设单位]！");
+    const fs::path target = fs::path(g_AppPath) / "招标文件/测试工程.SL";
+    EXPECT_FALSE(fs::exists(target));
+
+    SetContent(jbxx, "建设单位", "某水利局");
+    main.TbxSaveClick();
+    EXPECT_EQ(ui.Messages().back().text.rfind("工程保存成功！耗时:", 0), 0u) << ui.Messages().back().text;
+    std::string sl;
+    ASSERT_TRUE(ReadWholeFile(target, sl));
+    EXPECT_EQ(sl.substr(0, 4), std::string("\xAF\x88\x25\x1B", 4));
+    EXPECT_FALSE(fs::exists(fs::path(g_WorkPath) / "ATemp.vip"));
+    TempDir unpacked;
+    ASSERT_TRUE(UnpackProject(target.string(), unpacked.path().string() + "/", ""));
+    for (std::string_view f : kProjectFiles) EXPECT_TRUE(fs::exists(unpacked / f)) << f;
+    const ProjectAttrTexts attr = ReadProjectAttrFile((unpacked / "ATemp.arr").string());
+    EXPECT_EQ(attr.Password, "pw1");
+    EXPECT_EQ(attr.ProjectName, "测试工程");
+    EXPECT_TRUE(attr.MachineIdentity.empty());
+    std::string zb;
+    ASSERT_TRUE(ReadWholeFile(unpacked / "ATemp.zb", zb));
+    EXPECT_EQ(zb.rfind("{\\rtf", 0), 0u);
+
+    // Close while a check runs: refused without a question.
+    const size_t before = ui.Messages().size();
+    g_Busy = true;
+    main.TbxCloseClick();
+    EXPECT_EQ(main.ActiveChild(), child);
+    EXPECT_EQ(ui.Messages().size(), before);
+    g_Busy = false;
+
+    // Cancel keeps the window; No closes it without saving and removes Temp.
+    ui.Answer(MessageResult::Cancel);
+    main.TbxCloseClick();
+    EXPECT_EQ(main.ActiveChild(), child);
+    EXPECT_EQ(ui.Messages().back().text, "是否保存 [测试工程] 工程？");
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
+    QApplication::processEvents();
+    EXPECT_EQ(main.ActiveChild(), nullptr);
+    EXPECT_FALSE(fs::exists(g_TempPath));
+    EXPECT_FALSE(main.Item("TbxSave")->isVisible());
+    EXPECT_TRUE(main.Item("TbxNew")->isVisible());
+    EXPECT_EQ(sl.size(), fs::file_size(target)) << "No leaves the project file as it was";
+}
+
+// A target that cannot be written (a folder in its place: permissions do not stop
+// root) is a failed save: its message, no success, the window open, the place as it
+// was; Yes on closing then keeps the window too.
+TEST_F(ProjectLife, FailedCopyIsReportedAndKeepsTheWindow) {
+    FakeInteraction ui;
+    TfrmMain main;
+    NewProject(main, "测试工程");
+    TfrmChild* child = main.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    SetContent(*child->Store("DataViewjbxx"), "建设单位", "某水利局");
+    fs::create_directories(fs::path(g_AppPath) / "招标文件/测试工程.SL/inner");
+
+    main.TbxSaveClick();
+    EXPECT_EQ(ui.Messages().back().text, "工程保存失败！");
+    ui.Answer(MessageResult::Yes);
+    main.TbxCloseClick();
+    QApplication::processEvents();
+    EXPECT_EQ(ui.Messages().back().text, "工程保存失败！");
+    EXPECT_EQ(main.ActiveChild(), child);
+    EXPECT_TRUE(fs::is_directory(fs::path(g_AppPath) / "招标文件/测试工程.SL/inner"));
+    for (const auto& m : ui.Messages()) EXPECT_EQ(m.text.find("成功"), std::string::npos) << m.text;
+
+    // The failed copy left the archive in the work folder. A name that cannot name a
+    // file refuses the save before anything is written.
+    EXPECT_TRUE(fs::exists(fs::path(g_WorkPath) / "ATemp.vip"));
+    fs::remove(fs::path(g_WorkPath) / "ATemp.vip");
+    g_PrjAttri.ProjectName = "..";
+    main.TbxSaveClick();
+    EXPECT_EQ(ui.Messages().back().text, std::string(kBadProjectNameText));
+    EXPECT_FALSE(fs::exists(fs::path(g_WorkPath) / "ATemp.vip"));
+}
+
+TEST(ProjectFileNames, Cleaned) {
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {{"测试工程", "测试工程"}, {"../x", "..x"},  {"a/b", "ab"},      {" a\\b:c*d?e\"f<g>h|i ", "abcdefghi"},
+                 {"a\tb\x01", "ab"},       {"..", ""},      {".", ""},         {"  ", ""},
+                 {"/", ""},                {"x.", "x."}};
+    for (const auto& c : cases) EXPECT_EQ(CleanFileName(c.name), c.file) << c.name;
+}
+
+// New does nothing on the bidding side.
+TEST_F(ProjectLife, NewOnlyOnTheTenderingSide) {
+    FakeInteraction ui;
+    g_SetInfo.TenderSide = false;
+    TfrmMain main;
+    main.TbxNewClick();
+    EXPECT_EQ(main.ActiveChild(), nullptr);
+    EXPECT_TRUE(ui.Messages().empty());
+}
