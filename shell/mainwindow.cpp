@@ -21,6 +21,8 @@
 
 #include "data/base/ini_file.h"
 #include "data/base/number.h"
+#include "data/archive.h"
+#include "data/gui/filedialogs.h"
 #include "data/gui/prjattrdialog.h"
 #include "data/routines.h"
 #include "data/globals.h"
@@ -352,6 +354,8 @@ void TfrmMain::ConnectCommands() {
     on("TbxSave", [this] { TbxSaveClick(); });
     on("TbxSaveF", [this] { TbxSaveClick(); });
     on("TspSave", [this] { TbxSaveClick(); });
+    on("TbxOpen", [this] { TbxOpenClick(); });
+    on("TspOpen", [this] { TbxOpenClick(); });
     on("TbxClose", [this] { TbxCloseClick(); });
     on("TspColse", [this] { TbxCloseClick(); });
     on("TbxExit", [this] { close(); });
@@ -426,6 +430,54 @@ void TfrmMain::TbxSaveClick() {
     }
     std::filesystem::remove(std::filesystem::path(archive), ec);
     ShowInfo("工程保存成功！耗时:" + FormatNumber(static_cast<double>(timer.elapsed()) / 1000.0), "提示");
+}
+
+bool TfrmMain::OpenUnpacked(const std::string& archive, int lParam, bool* windowMade) {
+    if (windowMade) *windowMade = false;
+    g_PrjAttri = TPrjAttri{};
+    DeleteFolderTree(g_TempPath);
+    if (!UnpackProject(archive, g_TempPath, "")) {
+        ShowInfo("打开工程失败！", "提示");
+        return false;
+    }
+    const std::string attr = g_TempPath + "ATemp.arr";
+    if (!std::filesystem::exists(attr) || !ReadProjectAttributes(attr)) return false;
+    auto child = NewOrOpenProject(this, g_TempPath + "ATemp.dat");
+    if (child) {
+        AddChild(std::move(child));
+        ApplyMenuState(1, lParam);
+        if (windowMade) *windowMade = true;
+    }
+    return true;
+}
+
+void TfrmMain::TbxOpenClick() {
+    if (ActiveChild()) {
+        ShowInfo("只能对一个工程进行操作！", "提示");
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(SideFolder()), ec);
+    const QString chosen = GetOpenFileName(this, QStringLiteral("打开"), ToQString(SideFolder()),
+                                           QStringLiteral("*.SL (*.SL)"));
+    if (!chosen.isEmpty()) {
+        // The work folder gets a copy of the file, which is opened from there.
+        DeleteFolderTree(g_WorkPath);
+        std::filesystem::create_directories(std::filesystem::path(g_WorkPath), ec);
+        const std::string copy = g_WorkPath + std::filesystem::path(ToUtf8(chosen)).filename().string();
+        if (!CopyFileOver(ToUtf8(chosen), copy))
+            ShowInfo("打开工程失败！", "提示");
+        else
+            OpenUnpacked(copy, g_SetInfo.TenderSide ? 0 : 1);
+    }
+    SetStatusFile(chosen);
+}
+
+bool TfrmMain::OpenProjectFile(const std::string& path) {
+    if (path.empty()) return false;
+    if (!OpenUnpacked(path, 1)) return false;
+    SetStatusFile(ToQString(path));
+    return true;
 }
 
 void TfrmMain::TbxCloseClick() {

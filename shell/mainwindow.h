@@ -84,6 +84,10 @@ public:
     void TbxNewClick();
     void TbxSaveClick();
     void TbxCloseClick();
+    void TbxOpenClick();
+    // Opens a project file where it is (no copy into the work folder): unpacked into
+    // Temp, the password asked. False when nothing was opened.
+    bool OpenProjectFile(const std::string& path);
 
     // The menu bar or toolbar item of that component name, or null.
     QAction* Item(std::string_view name) const;
@@ -112,6 +116,10 @@ private:
     void ApplyItemState(QAction* action, const class IniFile& ini, std::string_view section);
     void ApplyToMenu(QMenu* menu, const class IniFile& ini, std::string_view section);
     void ConnectCommands();
+    // Unpacks archive into an emptied Temp, reads its attributes and opens its window
+    // with the menu state (1, lParam). False when the password was not given or the
+    // file is damaged ("打开工程失败！"); windowMade tells whether a window came.
+    bool OpenUnpacked(const std::string& archive, int lParam, bool* windowMade = nullptr);
 };
 
 // The error message of a command that failed unexpectedly.

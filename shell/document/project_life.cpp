@@ -14,6 +14,7 @@
 #include "data/globals.h"
 #include "data/grid_store.h"
 #include "data/grid_template.h"
+#include "data/gui/inputdialog.h"
 #include "data/gui/qtext.h"
 #include "data/gui/rtf.h"
 #include "data/machineid.h"
@@ -62,6 +63,9 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
     window->InitData(dataFile);
     window->setWindowTitle(ToQString(g_PrjAttri.ProjectName));
     window->MainWindow = mainWindow;
+    // The layout binds the grids' columns to their fields, so it precedes any loading.
+    window->ApplyLayout();
+    BuildNavigationTree(*window);
     const fs::path templates = fs::path(g_AppPath) / "模板数据";
     const fs::path catalogue = fs::path(g_AppPath) / "费率设置.ini";
     if (newProject) {
@@ -89,8 +93,6 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
         window->LoadAll();
         if (fs::exists(catalogue)) LoadFeeCatalogue(*window, catalogue.string(), true);
     }
-    window->ApplyLayout();
-    BuildNavigationTree(*window);
     return window;
 }
 
@@ -200,6 +202,41 @@ bool SaveProjectAs(TfrmChild& window) {
     fs::remove(fs::path(archive), ec);
     ShowInfo("工程保存成功！", "提示");
     return true;
+}
+
+bool ReadProjectAttributes(const std::string& attrFile) {
+    ProjectAttrTexts texts;
+    try {
+        texts = ReadProjectAttrFile(attrFile);
+    } catch (const AttrFileError&) {
+        ShowInfo("打开工程失败！", "提示");
+        return false;
+    }
+    std::string typed;
+    if (!ReadPassword(typed)) return false;
+    if (typed != texts.Password) {
+        ShowInfo("请输入正确的密码！", "提示");
+        return false;
+    }
+    g_PrjAttri.Password = texts.Password;
+    g_PrjAttri.LockPassword = texts.LockPassword;
+    g_PrjAttri.ProjectName = texts.ProjectName;
+    g_PrjAttri.FileLabel = texts.FileLabel;
+    g_PrjAttri.MachineIdentity = texts.MachineIdentity;
+    g_PrjAttri.ProjectGuid = texts.ProjectGuid;
+    g_PrjAttri.SoftCode = g_SetInfo.TenderSide ? std::string() : SoftCodeFromIdentity(texts.MachineIdentity);
+    g_PrjAttri.FormalFlag = texts.FormalFlag;
+    g_PrjAttri.OwnerUnit.clear();
+    return true;
+}
+
+std::string ReadFormalFileLabel(const std::string& attrFile) {
+    try {
+        const ProjectAttrTexts texts = ReadProjectAttrFile(attrFile);
+        return texts.FormalFlag == "True" ? texts.FileLabel : std::string();
+    } catch (const AttrFileError&) {
+        return {};
+    }
 }
 
 bool ProjectCloseQuery(TfrmChild& window) {

@@ -55,6 +55,14 @@ std::string SideFolder();
 // failed copy return false ("工程保存失败！" for the copy).
 bool SaveProjectAs(TfrmChild& window);
 
+// Reads the attribute file, asks for the project password and fills g_PrjAttri.
+// False without a message when the prompt is cancelled; "请输入正确的密码！" for
+// another password (compared exactly); "打开工程失败！" for a damaged file.
+bool ReadProjectAttributes(const std::string& attrFile);
+// The file label of an attribute file whose formal flag is "True", else empty (also
+// for a missing or damaged file).
+std::string ReadFormalFileLabel(const std::string& attrFile);
+
 // The close query: refused at once while a check runs; otherwise asks whether to
 // save; Yes saves (a failed save keeps the window); when the window may close the
 // main window gets the side's initial menu state.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -18,6 +19,7 @@
 #include "data/base/posix_file.h"
 #include "data/globals.h"
 #include "data/grid_store.h"
+#include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
 #include "shell/document/childform.h"
 #include "shell/document/project_life.h"
@@ -57,6 +59,25 @@ protected:
             dlg->btnOk->click();
         });
         main.TbxNewClick();
+    }
+    // Open with the file dialog answered by file and the password prompt by password
+    // (null: no prompt expected).
+    static void OpenProject(TfrmMain& main, const fs::path& file, const char* password) {
+        QTimer::singleShot(0, [file, password] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            if (password) {
+                QTimer::singleShot(0, [password] {
+                    auto* prompt = qobject_cast<TfrmInput*>(QApplication::activeModalWidget());
+                    ASSERT_NE(prompt, nullptr);
+                    prompt->edtPsw->setText(QString::fromUtf8(password));
+                    prompt->accept();
+                });
+            }
+            dlg->selectFile(QString::fromStdString(file.string()));
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        main.TbxOpenClick();
     }
     static TreeNode Row(GridStore& jbxx, const char* name) {
         const int c = jbxx.FindColumnByName("CxTLCName");
@@ -140,6 +161,31 @@ TEST_F(ProjectLife, NewSaveCloseOnTheTenderingSide) {
     EXPECT_FALSE(main.Item("TbxSave")->isVisible());
     EXPECT_TRUE(main.Item("TbxNew")->isVisible());
     EXPECT_EQ(sl.size(), fs::file_size(target)) << "No leaves the project file as it was";
+
+    // Open: a wrong password opens nothing; the right one the saved project.
+    OpenProject(main, target, "pw2");
+    EXPECT_EQ(ui.Messages().back().text, "请输入正确的密码！");
+    EXPECT_EQ(main.ActiveChild(), nullptr);
+    OpenProject(main, target, "pw1");
+    child = main.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(Content(*child->Store("DataViewjbxx"), "建设单位"), "某水利局");
+    EXPECT_EQ(g_PrjAttri.ProjectName, "测试工程");
+    EXPECT_EQ(child->windowTitle(), QStringLiteral("测试工程"));
+    EXPECT_TRUE(main.Item("TbxSave")->isVisible());
+    EXPECT_EQ(main.SBState[2]->text(), QString::fromStdString(target.string()));
+}
+
+// A file that is no project archive (a plain zip) opens nothing and says so.
+TEST_F(ProjectLife, DamagedProjectFileOpensNothing) {
+    FakeInteraction ui;
+    TfrmMain main;
+    const fs::path bad = fs::path(g_AppPath) / "招标文件/坏.SL";
+    fs::create_directories(bad.parent_path());
+    tovk::testing::WriteBytes(bad, std::string("PK\x03\x04", 4) + std::string(60, '\0'));
+    OpenProject(main, bad, nullptr);
+    EXPECT_EQ(ui.Messages().back().text, "打开工程失败！");
+    EXPECT_EQ(main.ActiveChild(), nullptr);
 }
 
 // A target that cannot be written (a folder in its place: permissions do not stop
