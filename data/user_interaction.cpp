@@ -35,6 +35,10 @@ MessageResult AskYesNoCancel(std::string_view text, std::string_view caption) {
     return Ask(MessageKind::YesNoCancel, text, caption, MessageResult::Yes);
 }
 
+MessageResult AskYesNoDefaultNo(std::string_view text, std::string_view caption) {
+    return Ask(MessageKind::YesNoDefaultNo, text, caption, MessageResult::No);
+}
+
 void ShowProgress(std::string_view title, int maximum) {
     if (g_ui) g_ui->ShowProgress(title, maximum);
 }

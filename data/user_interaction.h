@@ -5,13 +5,14 @@
 // (tests/support/fake_interaction.h) that records the calls and answers questions.
 //
 // Message boxes are application-modal and on top of every window; the first button
-// is the default one. The caption is "提示" unless the caller gives another.
+// is the default one (No for AskYesNoDefaultNo). The caption is "提示" unless the caller gives another.
 //
 //   routine          buttons              icon          result
 //   ShowInfo         OK                   information   none
 //   AskOkCancel      OK, Cancel           question      Ok or Cancel
 //   AskYesNo         Yes, No              question      Yes or No
 //   AskYesNoCancel   Yes, No, Cancel      question      Yes, No or Cancel
+//   AskYesNoDefaultNo Yes, No            information   Yes or No (No is the default button)
 //
 // Progress: one shared window (title, bar), application-modal: input to the other
 // windows is refused while the operation runs on.
@@ -27,13 +28,13 @@
 //                             operations call it to stay responsive.
 //
 // With no implementation installed, message boxes show nothing and questions
-// return their default (first) button; the progress routines do nothing.
+// return their default button; the progress routines do nothing.
 // All of this runs on the main thread only.
 #include <string_view>
 
 namespace tovk {
 
-enum class MessageKind { Info, OkCancel, YesNo, YesNoCancel };
+enum class MessageKind { Info, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class MessageResult { Ok, Cancel, Yes, No };
 
 inline constexpr std::string_view kDefaultCaption = "提示";
@@ -61,6 +62,9 @@ void ShowInfo(std::string_view text, std::string_view caption = kDefaultCaption)
 MessageResult AskOkCancel(std::string_view text, std::string_view caption = kDefaultCaption);
 MessageResult AskYesNo(std::string_view text, std::string_view caption = kDefaultCaption);
 MessageResult AskYesNoCancel(std::string_view text, std::string_view caption = kDefaultCaption);
+// A question whose safe answer is No (overwriting a file): without an implementation
+// installed it answers No.
+MessageResult AskYesNoDefaultNo(std::string_view text, std::string_view caption = kDefaultCaption);
 
 void ShowProgress(std::string_view title, int maximum);
 void SetProgressText(std::string_view text);

@@ -32,9 +32,10 @@ QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& 
 }
 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                        QString* selectedFilter) {
+                        QString* selectedFilter, bool confirmOverwrite) {
+    const QFileDialog::Options options = confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
     return CheckChosenPath(FileDialogKind::Save,
-                           QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter));
+                           QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, options));
 }
 
 }  // namespace tovk

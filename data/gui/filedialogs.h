@@ -23,7 +23,9 @@ QString CheckChosenPath(FileDialogKind kind, const QString& chosen);
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                         QString* selectedFilter = nullptr);
+// confirmOverwrite false: the dialog does not ask about an existing file (the caller
+// asks its own question).
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                        QString* selectedFilter = nullptr);
+                        QString* selectedFilter = nullptr, bool confirmOverwrite = true);
 
 }  // namespace tovk

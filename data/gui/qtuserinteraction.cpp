@@ -35,7 +35,8 @@ MessageResult QtUserInteraction::ShowMessage(MessageKind kind, std::string_view 
     box.setText(ToQString(text));
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.setIcon(kind == MessageKind::Info ? QMessageBox::Information : QMessageBox::Question);
+    const bool information = kind == MessageKind::Info || kind == MessageKind::YesNoDefaultNo;
+    box.setIcon(information ? QMessageBox::Information : QMessageBox::Question);
 
     struct Button {
         QMessageBox::StandardButton button;
@@ -51,6 +52,7 @@ MessageResult QtUserInteraction::ShowMessage(MessageKind kind, std::string_view 
             buttons = {{QMessageBox::Ok, "确定", MessageResult::Ok}, {QMessageBox::Cancel, "取消", MessageResult::Cancel}};
             break;
         case MessageKind::YesNo:
+        case MessageKind::YesNoDefaultNo:
             buttons = {{QMessageBox::Yes, "是(&Y)", MessageResult::Yes}, {QMessageBox::No, "否(&N)", MessageResult::No}};
             break;
         case MessageKind::YesNoCancel:
@@ -63,7 +65,7 @@ MessageResult QtUserInteraction::ShowMessage(MessageKind kind, std::string_view 
     for (const Button& b : buttons) set |= b.button;
     box.setStandardButtons(set);
     for (const Button& b : buttons) box.button(b.button)->setText(QString::fromUtf8(b.text));
-    box.setDefaultButton(buttons.front().button);
+    box.setDefaultButton(kind == MessageKind::YesNoDefaultNo ? QMessageBox::No : buttons.front().button);
     // Closing the box (Esc, the window's close button) answers with the last button.
     box.setEscapeButton(buttons.back().button);
 

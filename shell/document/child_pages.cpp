@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QPushButton>
 #include <QFontDatabase>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -21,6 +22,7 @@
 #include "data/gui/rtf.h"
 #include "data/user_interaction.h"
 #include "shell/document/childform.h"
+#include "shell/excel/grid_templates.h"
 
 namespace tovk {
 
@@ -216,6 +218,33 @@ void SelectNavigationNode(TfrmChild& w) {
             tree->setCurrentItem(root->child(i));
             return;
         }
+}
+
+void ConnectTemplateButtons(TfrmChild& w) {
+    struct Buttons {
+        const char* grid;
+        const char* extension;
+        const char* exportButton;
+        const char* importButton;
+    };
+    static constexpr Buttons kButtons[] = {
+        {"DataViewjbxx", "JBXX", "btn1", "btn2"},          {"DataViewflsz", "FL", "btnFLExport", "btnFLImport"},
+        {"DataViewgchz", "GCHZ", "btnHZExport", "btnHZImport"}, {"DataViewqtxm", "QTXM", "btnQTExport", "btnQTImport"},
+        {"DataViewlxxm", "LXXM", "btnLXExport", "btnLXImport"}, {"DataViewFDJ", "FDJ", "btnFDJExport", "btnFDJImport"},
+    };
+    for (const Buttons& b : kButtons) {
+        GridStore* store = w.Store(b.grid);
+        auto* exportButton = w.findChild<QPushButton*>(b.exportButton);
+        auto* importButton = w.findChild<QPushButton*>(b.importButton);
+        if (!store || !exportButton || !importButton) continue;
+        const std::string extension = b.extension;
+        QObject::connect(exportButton, &QPushButton::clicked, &w, [&w, store, extension] {
+            ExportGridTemplate(*store, &w, g_AppPath + "模板数据", extension);
+        });
+        QObject::connect(importButton, &QPushButton::clicked, &w, [&w, store, extension] {
+            ImportGridTemplate(*store, &w, g_AppPath + "模板数据", extension);
+        });
+    }
 }
 
 void BuildRichTextTools(QToolBar& bar, QTextEdit& editor, bool tender) {

@@ -35,6 +35,12 @@ void BuildNavigationTree(TfrmChild& window);
 // Focuses the node of the active main page (none when it has no node).
 void SelectNavigationNode(TfrmChild& window);
 
+// ---- grid templates ----
+// Connects the template buttons of the basic-information, fee, summary, other-items,
+// sporadic-work and wind-price grids to ExportGridTemplate / ImportGridTemplate with
+// g_AppPath + "模板数据" and each grid's extension.
+void ConnectTemplateButtons(TfrmChild& window);
+
 // ---- rich-text pages ----
 // Fills a rich-text page's toolbar: open, save, (hidden) preview and print, undo,
 // redo, cut, copy, paste, bold, italic, underline, font name, font size, colour and

@@ -90,6 +90,7 @@ TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent) {
     BuildGrids();
     BuildPages();
     ConnectFeeChoices(*this);
+    ConnectTemplateButtons(*this);
     main_->setCurrentWidget(findChild<QWidget*>("CxTSjbxx"));
     connect(main_, &QTabWidget::currentChanged, this, [this] { CxPCMainPageChanging(); });
     hotKey_ = new TMaintenanceHotKey(this, [this] { MaintenanceSwitched(); });

@@ -11,11 +11,13 @@ const char* KindName(MessageKind k) {
         case MessageKind::OkCancel: return "OkCancel";
         case MessageKind::YesNo: return "YesNo";
         case MessageKind::YesNoCancel: return "YesNoCancel";
+        case MessageKind::YesNoDefaultNo: return "YesNoDefaultNo";
     }
     return "?";
 }
 
 MessageResult DefaultAnswer(MessageKind k) {
+    if (k == MessageKind::YesNoDefaultNo) return MessageResult::No;
     return (k == MessageKind::Info || k == MessageKind::OkCancel) ? MessageResult::Ok : MessageResult::Yes;
 }
 

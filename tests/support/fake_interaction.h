@@ -3,7 +3,7 @@
 // Constructing one installs it (SetUserInteraction); destroying it puts back the
 // implementation installed before. It records every call in order and answers
 // questions from a queue of scripted answers; with the queue empty a question gets
-// its default (first) button.
+// its default button (the first, No for AskYesNoDefaultNo).
 //
 //   FakeInteraction ui;
 //   ui.Answer(MessageResult::No);

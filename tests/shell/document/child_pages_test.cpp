@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QComboBox>
 #include <QTabWidget>
 #include <QTest>
@@ -16,6 +20,7 @@
 
 #include "data/base/ini_file.h"
 #include "data/globals.h"
+#include "data/grid_template.h"
 #include "data/gui/rtf.h"
 #include "shell/document/child_pages.h"
 #include "shell/document/childform.h"
@@ -248,4 +253,32 @@ TEST_F(ChildPagesTest, RichTextToolbarActsOnTheEditorAndFollowsIt) {
     for (int k = 1; k <= 16; ++k) EXPECT_TRUE(other->findChild<QAction*>(QString("SpTBXItem%1").arg(k))) << k;
     EXPECT_TRUE(other->findChild<QComboBox*>("ComBFontStyle"));
     EXPECT_TRUE(other->findChild<QComboBox*>("SpEdFontSize"));
+}
+
+TEST_F(ChildPagesTest, TemplateButtonsExportAndImportTheirGrid) {
+    FakeInteraction ui;
+    TfrmChild w;
+    GridStore& summary = *w.Store("DataViewgchz");
+    const TreeNode row = summary.AppendRow();
+    summary.SetCellText(row, summary.FindColumnByName("CxTLCGchz_yyh"), "YSST_GCHZ_HJ");
+    const auto file = dir / "模板数据" / "汇总.GCHZ";
+    auto answer = [&] {
+        QTimer::singleShot(0, [file] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            dialog->selectFile(QString::fromStdString(file.string()));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    };
+    answer();
+    w.findChild<QPushButton*>("btnHZExport")->click();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(ui.Messages().back().text, "导出模板成功！");
+
+    summary.Clear();
+    answer();
+    w.findChild<QPushButton*>("btnHZImport")->click();
+    EXPECT_EQ(ui.Messages().back().text, "模板导入成功");
+    ASSERT_EQ(summary.RowCount(), 1);
+    EXPECT_EQ(summary.CellText(summary.FirstRow(), summary.FindColumnByName("CxTLCGchz_yyh")), "YSST_GCHZ_HJ");
 }
