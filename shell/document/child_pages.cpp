@@ -22,6 +22,7 @@
 #include "data/gui/rtf.h"
 #include "data/user_interaction.h"
 #include "shell/document/childform.h"
+#include "shell/excel/excel_export.h"
 #include "shell/excel/grid_templates.h"
 
 namespace tovk {
@@ -244,6 +245,16 @@ void ConnectTemplateButtons(TfrmChild& w) {
         QObject::connect(importButton, &QPushButton::clicked, &w, [&w, store, extension] {
             ImportGridTemplate(*store, &w, g_AppPath + "模板数据", extension);
         });
+    }
+}
+
+void ConnectExcelExportButtons(TfrmChild& w) {
+    for (auto [grid, button] : {std::pair{"DataViewJZGC", "btnJZeXPORT"}, std::pair{"DataViewJDGC", "btnJDExport"},
+                                std::pair{"DataViewJSGC", "btnJSExport"}, std::pair{"DataViewCSXM", "btnFDJCSExport"}}) {
+        GridStore* store = w.Store(grid);
+        auto* b = w.findChild<QPushButton*>(button);
+        if (!store || !b) continue;
+        QObject::connect(b, &QPushButton::clicked, &w, [&w, store] { ExportGridToExcel(*store, &w); });
     }
 }
 

@@ -40,6 +40,8 @@ void SelectNavigationNode(TfrmChild& window);
 // sporadic-work and wind-price grids to ExportGridTemplate / ImportGridTemplate with
 // g_AppPath + "模板数据" and each grid's extension.
 void ConnectTemplateButtons(TfrmChild& window);
+// Connects the "导出EXCEL" buttons of the four bill grids to ExportGridToExcel.
+void ConnectExcelExportButtons(TfrmChild& window);
 
 // ---- rich-text pages ----
 // Fills a rich-text page's toolbar: open, save, (hidden) preview and print, undo,

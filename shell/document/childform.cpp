@@ -91,6 +91,7 @@ TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent) {
     BuildPages();
     ConnectFeeChoices(*this);
     ConnectTemplateButtons(*this);
+    ConnectExcelExportButtons(*this);
     main_->setCurrentWidget(findChild<QWidget*>("CxTSjbxx"));
     connect(main_, &QTabWidget::currentChanged, this, [this] { CxPCMainPageChanging(); });
     hotKey_ = new TMaintenanceHotKey(this, [this] { MaintenanceSwitched(); });
