@@ -28,7 +28,10 @@
 #include "data/globals.h"
 #include "data/gui/qtext.h"
 #include "data/user_interaction.h"
+#include "checking/ui/check_window.h"
+#include "checking/ui/set_evaluate.h"
 #include "reports/data/report_base.h"
+#include "reports/data/run_report.h"
 #include "shell/aboutbox.h"
 #include "shell/document/childform.h"
 #include "shell/document/project_life.h"
@@ -213,6 +216,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     if (QAction* import = Item("TspImport"))
         import->setText(g_SetInfo.TenderSide ? QStringLiteral("导入招标清单") : QStringLiteral("导入组价文件"));
     ConnectCommands();
+    onReport = [this](const std::string& name, bool tenderReport) {
+        TfrmChild* child = ActiveChild();
+        if (!child) return;
+        child->SaveAll(nullptr);
+        TPrintReport report = TPrintReport::Create(child, child->Data());
+        if (tenderReport)
+            report.RunTenderReport(name, 0, -1);
+        else
+            report.RunBidReport(name, 0, -1);
+    };
     resize(1024, 700);
 }
 
@@ -357,6 +370,10 @@ void TfrmMain::ConnectCommands() {
     on("TbxOpen", [this] { TbxOpenClick(); });
     on("TspOpen", [this] { TbxOpenClick(); });
     on("TbxClose", [this] { TbxCloseClick(); });
+    on("TspCalCheck", [this] { RunCheckCommand(0); });
+    on("TspCheck", [this] { RunCheckCommand(1); });
+    on("TspSetPS", [this] { TspSetPSClick(); });
+    on("TspDH", [this] { TspDHClick(); });
     on("TspColse", [this] { TbxCloseClick(); });
     on("TbxExit", [this] { close(); });
     on("TspExit", [this] { close(); });
@@ -478,6 +495,37 @@ bool TfrmMain::OpenProjectFile(const std::string& path) {
     if (!OpenUnpacked(path, 1)) return false;
     SetStatusFile(ToQString(path));
     return true;
+}
+
+void TfrmMain::RunCheckCommand(int kind) {
+    TfrmChild* child = ActiveChild();
+    if (!child) {
+        ShowInfo("请首先打开工程项目，才能进行检查!", "提示");
+        return;
+    }
+    struct ProgressScope {
+        ProgressScope() { ShowProgress("初始化相应配置...", 100); }
+        ~ProgressScope() { CloseProgress(); }
+    } progress;
+    StepProgress(1);
+    StepProgress(1);
+    ShowCheckWindow(child, child->Data(), kind);
+}
+
+void TfrmMain::TspSetPSClick() {
+    TfrmChild* child = ActiveChild();
+    if (!child) {
+        ShowInfo("请首先打开工程项目，才能进行详细评审设置", "提示");
+        return;
+    }
+    child->SaveAll(nullptr);
+    ShowSetEvaluate(child->Data(), child);
+}
+
+void TfrmMain::TspDHClick() {
+    TfrmChild* child = ActiveChild();
+    if (!child) return;
+    if (auto* dock = child->findChild<QWidget*>(QStringLiteral("SpDock"))) dock->setVisible(dock->isHidden());
 }
 
 void TfrmMain::TbxCloseClick() {

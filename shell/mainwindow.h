@@ -85,6 +85,10 @@ public:
     void TbxSaveClick();
     void TbxCloseClick();
     void TbxOpenClick();
+    // The calculation check (kind 0) or the conformity check (kind 1) of the project.
+    void RunCheckCommand(int kind);
+    void TspSetPSClick();
+    void TspDHClick();
     // Opens a project file where it is (no copy into the work folder): unpacked into
     // Temp, the password asked. False when nothing was opened.
     bool OpenProjectFile(const std::string& path);
@@ -102,8 +106,8 @@ public:
     QLabel* SBState[4];
     QAction* actAbout;  // the help menu's "关于" (bx6)
 
-    // Called when a report of a submenu is chosen (name, tender report); unset, the
-    // report items do nothing.
+    // Called when a report of a submenu is chosen (name, tender report): saves the
+    // grids and previews the report of the open project.
     std::function<void(const std::string&, bool)> onReport;
 
 protected:

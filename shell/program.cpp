@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <QApplication>
+#include <QPrinter>
 #include <QTimer>
 
 #include <cstdio>
@@ -10,6 +11,10 @@
 #include <thread>
 
 #include "checking/check_intf.h"
+#include "checking/ui/check_window.h"
+#include "reports/data/run_report.h"
+#include "reports/engine/report_dialogs.h"
+#include "reports/engine/report_engine.h"
 #include "data/cgs.h"
 #include "data/globals.h"
 #include "data/gui/fonts.h"
@@ -93,6 +98,18 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
     std::this_thread::sleep_for(options.splashWait);
 
     CheckManagersScope checks;
+    // Reports preview in the report engine's windows; the check window's 预览 runs
+    // the check report of its project.
+    QtReportUi reportUi;
+    ReportEngine reportEngine(reportUi);
+    SetReportRunner(&reportEngine);
+    struct RunnerScope {
+        ~RunnerScope() {
+            SetReportRunner(nullptr);
+            SetCheckReportRunner(nullptr);
+        }
+    } runnerScope;
+    SetCheckReportRunner([](IChildD* child, TYQDataBase* data) { TPrintReport::Create(child, data).RunCheckReport(); });
     TfrmMain main;
     main.show();
     splash.reset();

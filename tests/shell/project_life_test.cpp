@@ -239,3 +239,39 @@ TEST_F(ProjectLife, NewOnlyOnTheTenderingSide) {
     EXPECT_EQ(main.ActiveChild(), nullptr);
     EXPECT_TRUE(ui.Messages().empty());
 }
+
+// The check commands need a project; with one, the progress window opens, steps
+// twice and closes again whatever the check window does (here: no rule folder).
+// While a check runs they do nothing.
+TEST_F(ProjectLife, CheckCommands) {
+    FakeInteraction ui;
+    TfrmMain main;
+    main.ApplyMenuState(0, 2);
+    main.Item("TspCheck")->trigger();
+    EXPECT_EQ(ui.Messages().back().text, "请首先打开工程项目，才能进行检查!");
+    main.Item("TspSetPS")->trigger();
+    EXPECT_EQ(ui.Messages().back().text, "请首先打开工程项目，才能进行详细评审设置");
+
+    NewProject(main, "测试工程");
+    ASSERT_NE(main.ActiveChild(), nullptr);
+    main.ApplyMenuState(0, 2);
+    ui.Clear();
+    g_Busy = true;
+    main.Item("TspCalCheck")->trigger();
+    EXPECT_TRUE(ui.Log().empty());
+    g_Busy = false;
+    main.Item("TspCalCheck")->trigger();
+    ASSERT_GE(ui.Log().size(), 4u);
+    EXPECT_EQ(ui.Log()[0], "ShowProgress 初始化相应配置... 100");
+    EXPECT_EQ(ui.Log()[1], "StepProgress 1");
+    EXPECT_EQ(ui.Log()[2], "StepProgress 1");
+    EXPECT_EQ(ui.Log().back(), "CloseProgress");
+    EXPECT_FALSE(ui.ProgressShown());
+
+    // The navigation panel toggles.
+    QWidget* dock = main.ActiveChild()->findChild<QWidget*>("SpDock");
+    ASSERT_NE(dock, nullptr);
+    const bool hidden = dock->isHidden();
+    main.Item("TspDH")->trigger();
+    EXPECT_EQ(dock->isHidden(), !hidden);
+}
