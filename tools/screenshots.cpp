@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -19,6 +21,9 @@
 #include <filesystem>
 #include <string>
 
+#include "checking/check_intf.h"
+#include "checking/ui/check_window.h"
+#include "checking/ui/set_evaluate.h"
 #include "data/gui/fonts.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
@@ -182,6 +187,68 @@ bool SaveProjectWindow(const fs::path& out) {
     return ok;
 }
 
+// The check window after a calculation check with findings in three tables, both
+// pages; and the evaluation-items dialog over a small project.
+bool SaveCheckWindows(const fs::path& out) {
+    std::error_code ec;
+    fs::copy(fs::path(TOVK_DIST_DIR) / "Rule", fs::path(g_AppPath) / "Rule",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    fs::copy(fs::path(TOVK_DIST_DIR) / "工程资源", fs::path(g_AppPath) / "工程资源",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    g_SetInfo.TenderSide = true;
+    InitCheckManagers();
+    bool ok = true;
+    {
+        TfrmChild child;
+        child.InitData((fs::path(g_AppPath) / "check" / "ATemp.dat").string());
+        TYQDataBase& db = *child.Data();
+        const char* kinds[] = {"部", "清", "08", "定", "9"};
+        for (int i = 0; i < 5; ++i) {
+            TFBFXRecord& r = *db.JZGC().Rec(db.JZGC().Add());
+            r.Type.set(kinds[i]);
+            r.Code.set("50010100" + std::to_string(i + 1));
+            r.Name.set(i % 2 ? "土方开挖" : "混凝土浇筑");
+            r.Attr.set("C25，二级配");
+            r.Quantity = 120.5 * (i + 1);
+            r.Mainflag = i == 1;
+        }
+        for (const char* name : {"钢筋", "水泥", "柴油"}) {
+            TRCJUnitRecord& r = *db.ZYCL().Rec(db.ZYCL().Add());
+            r.Code.set("M" + std::string(name == std::string("钢筋") ? "1" : "2"));
+            r.Name.set(name);
+            r.Spe.set("Φ12");
+            r.Quantity = 35;
+            r.Price = 4200;
+        }
+        ShowCheckWindow(&child, &db, 0);
+        if (TfrmCheckResult* w = g_CheckWindow) {
+            g_CheckManager->AddResult("JZBF", new TCheckResult("{00000000-0000-0000-0000-000000000001}", "QDJAFHJ", 2,
+                                                               "500101002", "土方开挖", "1200", "1250.5", true));
+            g_CheckManager->AddResult("LSBF", new TCheckResult("{00000000-0000-0000-0000-000000000002}", "QDJAFHJ", 5,
+                                                               "500201001", "施工导流", "30", "32", true));
+            g_CheckManager->AddResult("ZYCL", new TCheckResult("{00000000-0000-0000-0000-000000000003}", "QDSBFHJ", 1,
+                                                               "M1", "钢筋", "4200", "4150", false));
+            w->BuildFindingTree();
+            w->GradeProject();
+            w->cbb->setEnabled(true);
+            w->btn->setText(QStringLiteral("重新检查"));
+            w->Action1Update();
+            ok &= Save(w, out, "check_items.png");
+            w->Pages->setCurrentWidget(w->tsDetail);
+            ok &= Save(w, out, "check_findings.png");
+            delete w;
+        } else {
+            ok = false;
+        }
+        TfrmSetEvaluate evaluate(&db, &child);
+        ok &= Save(&evaluate, out, "set_evaluate.png");
+        evaluate.Pages->setCurrentIndex(TfrmSetEvaluate::Cxzycl);
+        ok &= Save(&evaluate, out, "set_evaluate_materials.png");
+    }
+    FreeCheckManagers();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +310,7 @@ int main(int argc, char** argv) {
     input.edtPsw->setText(QStringLiteral("abc"));
     ok &= Save(&input, out, "input.png");
     ok &= SaveProjectWindow(out);
+    ok &= SaveCheckWindows(out);
 
     // The report preview and the template editor on a shipped template over a small
     // project.

@@ -2,10 +2,34 @@
 
 namespace tovk {
 
-CheckTreeRow* CheckTreeRow::Add(std::vector<QString> t) {
+QStringView CheckTreeRow::View(int column) const {
+    if (column < 0 || column >= ends_.size()) return {};
+    const int start = column == 0 ? 0 : ends_[column - 1];
+    return QStringView(packed_).mid(start, ends_[column] - start);
+}
+
+std::vector<QString> CheckTreeRow::Texts() const {
+    std::vector<QString> out;
+    for (int c = 0; c < ends_.size(); ++c) out.push_back(Text(c));
+    return out;
+}
+
+void CheckTreeRow::SetTexts(const std::vector<QString>& texts) {
+    qsizetype size = 0;
+    for (const QString& t : texts) size += t.size();
+    packed_.clear();
+    packed_.reserve(size);
+    ends_.clear();
+    for (const QString& t : texts) {
+        packed_ += t;
+        ends_.append(static_cast<int>(packed_.size()));
+    }
+}
+
+CheckTreeRow* CheckTreeRow::Add(const std::vector<QString>& t) {
     auto row = std::make_unique<CheckTreeRow>();
     row->parent = this;
-    row->texts = std::move(t);
+    row->SetTexts(t);
     row->index = static_cast<int>(children.size());
     children.push_back(std::move(row));
     return children.back().get();
@@ -23,8 +47,10 @@ void CheckTreeModel::Reset(std::unique_ptr<CheckTreeRow> root) {
 
 void CheckTreeModel::SetText(CheckTreeRow* row, int column, const QString& text) {
     if (!row || column < 0) return;
-    if (static_cast<int>(row->texts.size()) <= column) row->texts.resize(static_cast<size_t>(column) + 1);
-    row->texts[static_cast<size_t>(column)] = text;
+    std::vector<QString> texts = row->Texts();
+    if (static_cast<int>(texts.size()) <= column) texts.resize(static_cast<size_t>(column) + 1);
+    texts[static_cast<size_t>(column)] = text;
+    row->SetTexts(texts);
     const QModelIndex first = IndexOf(row, 0);
     emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
 }
@@ -74,10 +100,7 @@ int CheckTreeModel::columnCount(const QModelIndex&) const { return static_cast<i
 QVariant CheckTreeModel::data(const QModelIndex& index, int role) const {
     const CheckTreeRow* r = RowOf(index);
     if (!r) return {};
-    if (role == Qt::DisplayRole) {
-        const auto c = static_cast<size_t>(index.column());
-        return c < r->texts.size() ? r->texts[c] : QString();
-    }
+    if (role == Qt::DisplayRole) return r->Text(index.column());
     return style_ ? style_(*r, index.column(), role) : QVariant();
 }
 

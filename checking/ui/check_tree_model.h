@@ -5,19 +5,31 @@
 // (colours, fonts, pictures) comes from the style function the window sets.
 #include <QAbstractItemModel>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace tovk {
 
+// One row. Its texts are kept in one string: a tree of many thousand rows then costs
+// two allocations a row, not one per cell.
 struct CheckTreeRow {
     CheckTreeRow* parent = nullptr;
-    std::vector<QString> texts;
     std::vector<std::unique_ptr<CheckTreeRow>> children;
     int index = 0;  // position among the parent's children
 
-    CheckTreeRow* Add(std::vector<QString> t);
+    // Appends a child with these texts.
+    CheckTreeRow* Add(const std::vector<QString>& texts);
+    QStringView View(int column) const;
+    QString Text(int column) const { return View(column).toString(); }
+    std::vector<QString> Texts() const;
+    void SetTexts(const std::vector<QString>& texts);
+
+private:
+    QString packed_;
+    QVarLengthArray<int, 12> ends_;  // end of each column's text in packed_
 };
 
 class CheckTreeModel : public QAbstractItemModel {

@@ -63,7 +63,7 @@ struct GradeLook {
 };
 const GradeLook kGrades[4] = {
     {"优", Qt::black, "chk_11.png", "chk_32.png"},
-    {"优", Qt::green, "chk_22.png", "chk_32.png"},
+    {"优", kGreen, "chk_22.png", "chk_32.png"},
     {"良", Qt::blue, "chk_21.png", "chk_31.png"},
     {"差", Qt::red, "chk_23.png", "chk_33.png"},
 };
@@ -94,7 +94,7 @@ void PruneEmptyGroups(CheckTreeRow& row) {
     auto& kids = row.children;
     for (auto& k : kids) PruneEmptyGroups(*k);
     std::erase_if(kids, [](const std::unique_ptr<CheckTreeRow>& k) {
-        return k->children.empty() && k->texts[TfrmCheckResult::shuju] == QLatin1String("0");
+        return k->children.empty() && k->View(TfrmCheckResult::shuju) == QLatin1String("0");
     });
     for (size_t i = 0; i < kids.size(); ++i) kids[i]->index = static_cast<int>(i);
 }
@@ -358,7 +358,7 @@ void TfrmCheckResult::BuildFindingTree() {
             f[Value] = ToQString(r->ReportedValue);
             f[CalValue] = ToQString(r->ComputedValue);
             f[MustRepear] = r->MustRepear ? QStringLiteral("True") : QStringLiteral("False");
-            f[module] = node->second->texts[module];
+            f[module] = QString::fromUtf8(line.Module);
             node->second->Add(std::move(f));
         }
     }
@@ -428,7 +428,7 @@ QVariant TfrmCheckResult::ItemStyle(const CheckTreeRow& row, int column, int rol
         if (role == Qt::DecorationRole && column == TL_index) return icons_[3];
         return {};
     }
-    const QString& result = row.texts[TL_JG];
+    const QStringView result = row.View(TL_JG);
     const bool pending = result == kPending;
     switch (role) {
     case Qt::ForegroundRole:
@@ -454,7 +454,7 @@ QVariant TfrmCheckResult::ItemStyle(const CheckTreeRow& row, int column, int rol
 }
 
 QVariant TfrmCheckResult::FindingStyle(const CheckTreeRow& row, int column, int role) const {
-    const bool finding = row.texts[shuju] == QLatin1String("1");
+    const bool finding = row.View(shuju) == QLatin1String("1");
     switch (role) {
     case Qt::ForegroundRole:
         return finding ? QVariant(kRed) : QVariant();
@@ -492,22 +492,31 @@ void TfrmCheckResult::OnProgress(int pos, int max, const std::string& text) {
 void TfrmCheckResult::RefreshProgress() {
     progress_.sinceRefresh.restart();
     if (progress_.steps == 0) return;
-    SetProgressText(progress_.text);
-    // k single steps, each wrapping to 0 at the maximum: step up to the maximum
-    // first, then by whole rounds, so that no step is clamped short.
+    if (progress_.text != progress_.shown) {  // each new title repaints the window
+        SetProgressText(progress_.text);
+        progress_.shown = progress_.text;
+    }
+    // k single steps, each wrapping to 0 at the maximum, end where one step up to
+    // the maximum (which wraps) and then the remainder of the whole rounds end; one
+    // step of k would stop at the maximum instead.
     int k = progress_.steps;
     progress_.steps = 0;
     ProgressState& bar = progress_.shared;
-    while (k > 0) {
-        const int room = bar.Maximum() - bar.Position();
-        const int n = bar.Maximum() > 0 ? std::min(k, room) : k;
-        StepProgress(n);
-        bar.Step(n);
-        k -= n;
+    const int max = bar.Maximum();
+    if (max > 0 && k >= max - bar.Position()) {
+        const int room = max - bar.Position();
+        StepProgress(room);
+        bar.Step(room);
+        k = (k - room) % max;
+    }
+    if (k > 0 || max <= 0) {
+        StepProgress(k);
+        bar.Step(k);
     }
     Pgsbar->setMaximum(progress_.max);
     Pgsbar->setValue(progress_.pos);
-    lblResult->setText(ToQString(progress_.text));
+    const QString text = ToQString(progress_.text);
+    if (lblResult->text() != text) lblResult->setText(text);
 }
 
 void TfrmCheckResult::FlushProgress() { RefreshProgress(); }
@@ -547,17 +556,17 @@ void TfrmCheckResult::cbbPropertiesEditValueChanged() { BuildFindingTree(); }
 
 void TfrmCheckResult::IndexCheckListDblClick(const QModelIndex& index) {
     const CheckTreeRow* row = items_->RowOf(index);
-    if (!row || index.column() != TL_JG || row->texts[TL_JG] != kFaults) return;
+    if (!row || index.column() != TL_JG || row->View(TL_JG) != kFaults) return;
     Pages->setCurrentWidget(tsDetail);
-    const int entry = cbb->findText(row->texts[TL_Name], Qt::MatchExactly);
+    const int entry = cbb->findText(row->Text(TL_Name), Qt::MatchExactly);
     if (entry >= 0) cbb->setCurrentIndex(entry);
 }
 
 void TfrmCheckResult::CheckListDblClick(const QModelIndex& index) {
     const CheckTreeRow* row = findings_->RowOf(index);
-    if (!row || row->texts[shuju] != QLatin1String("1") || !Child) return;
-    const int32_t rowNo = ParseInt32(ToUtf8(row->texts[RowId])).value_or(0);
-    Child->Navigate(ToUtf8(row->texts[module]), rowNo);
+    if (!row || row->View(shuju) != QLatin1String("1") || !Child) return;
+    const int32_t rowNo = ParseInt32(ToUtf8(row->Text(RowId))).value_or(0);
+    Child->Navigate(ToUtf8(row->Text(module)), rowNo);
 }
 
 void TfrmCheckResult::btn1Click() {

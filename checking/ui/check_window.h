@@ -106,7 +106,9 @@ public:
 
     // The run's progress handler: counts every call, refreshes the shared progress
     // window, Pgsbar and lblResult at most every 30 ms and once more by Flush.
+    // StartProgress shows the shared progress window with title and starts counting.
     TCheckProgressEvent ProgressHandler();
+    void StartProgress(const char* title);
     void FlushProgress();
 
 public slots:
@@ -129,11 +131,11 @@ private:
         int steps = 0;  // calls since the last refresh
         int pos = 0, max = 0;
         std::string text;
+        std::string shown;  // the shared window's title as last set
         ProgressState shared;  // the shared window's bar as the steps leave it
     };
     void OnProgress(int pos, int max, const std::string& text);
     void RefreshProgress();
-    void StartProgress(const char* title);
     void ReportError();
     QVariant ItemStyle(const CheckTreeRow& row, int column, int role) const;
     QVariant FindingStyle(const CheckTreeRow& row, int column, int role) const;

@@ -79,6 +79,7 @@ TfrmSetEvaluate::TfrmSetEvaluate(TYQDataBase* data, IChildD* child, QWidget* par
     }
     for (int g = 0; g < kGridCount; ++g) {
         Grids[g]->setModel(Models[g]);
+        Grids[g]->header()->setDefaultSectionSize(90);
         Grids[g]->setColumnHidden(UidColumn(g), true);
         Grids[g]->setColumnWidth(0, 50);
         Grids[g]->setColumnWidth(2, 220);

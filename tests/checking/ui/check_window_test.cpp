@@ -75,11 +75,11 @@ protected:
     // The captions of a row's children.
     static std::vector<std::string> Captions(const CheckTreeRow& row, int column) {
         std::vector<std::string> out;
-        for (const auto& c : row.children) out.push_back(c->texts[static_cast<size_t>(column)].toStdString());
+        for (const auto& c : row.children) out.push_back(c->Text(column).toStdString());
         return out;
     }
     static int Findings(const CheckTreeRow& row) {
-        int n = row.texts.size() > W::shuju && row.texts[W::shuju] == "1" ? 1 : 0;
+        int n = row.View(W::shuju) == QLatin1String("1") ? 1 : 0;
         for (const auto& c : row.children) n += Findings(*c);
         return n;
     }
@@ -98,7 +98,7 @@ TEST_F(CheckWindowTest, GradesByTheShareOfItemsWithFindings) {
         const char* word;
         QColor colour;
     } cases[] = {
-        {10, 0, 0, "优", Qt::black}, {10, 1, 1, "优", Qt::green}, {10, 3, 2, "良", Qt::blue},
+        {10, 0, 0, "优", Qt::black}, {10, 1, 1, "优", QColor(0, 0x80, 0)}, {10, 3, 2, "良", Qt::blue},
         {10, 4, 3, "差", Qt::red},   {0, 0, 0, "优", Qt::black},
     };
     for (const Case& c : cases) {
@@ -126,7 +126,7 @@ TEST_F(CheckWindowTest, GradesByTheShareOfItemsWithFindings) {
         const CheckTreeRow& project = Project(w.Items());
         ASSERT_EQ(static_cast<int>(project.children.size()), c.items);
         for (int i = 0; i < c.items; ++i)
-            EXPECT_EQ(project.children[static_cast<size_t>(i)]->texts[W::TL_JG],
+            EXPECT_EQ(project.children[static_cast<size_t>(i)]->Text(W::TL_JG),
                       i < c.faulty ? QStringLiteral("点击查看错误(异常)") : QStringLiteral("未发现错误(异常)"));
     }
 }
@@ -142,7 +142,7 @@ TEST_F(CheckWindowTest, AnItemWithoutANameIsNeverCountedFaulty) {
     EXPECT_EQ(w.FaultCount, 0);
     EXPECT_EQ(w.Grade(), 0);
     // Its result still shows the findings.
-    EXPECT_EQ(Project(w.Items()).children[0]->texts[W::TL_JG], QStringLiteral("点击查看错误(异常)"));
+    EXPECT_EQ(Project(w.Items()).children[0]->Text(W::TL_JG), QStringLiteral("点击查看错误(异常)"));
 }
 
 TEST_F(CheckWindowTest, OpensWithPendingItemsAndTheKindsCaption) {
@@ -163,7 +163,7 @@ TEST_F(CheckWindowTest, OpensWithPendingItemsAndTheKindsCaption) {
     EXPECT_EQ(w.cbb->count(), 4);  // the empty entry and the three items
     EXPECT_EQ(w.cbb->itemText(0), QString());
     const CheckTreeRow& project = Project(w.Items());
-    EXPECT_EQ(project.texts[W::TL_index], QStringLiteral("工程项目"));
+    EXPECT_EQ(project.Text(W::TL_index), QStringLiteral("工程项目"));
     EXPECT_EQ(Captions(project, W::TL_JG), std::vector<std::string>(3, "待检"));
     EXPECT_EQ(Captions(project, W::TL_MustRepear), std::vector<std::string>(3, "修正"));
     EXPECT_EQ(w.Items().data(w.Items().IndexOf(project.children[0].get(), W::TL_Name), Qt::ForegroundRole),
@@ -229,22 +229,22 @@ TEST_F(CheckWindowTest, FindingTreeKeepsTheModulesWithFindingsAndFollowsTheFilte
     const CheckTreeModel& m = w.Findings();
     ASSERT_EQ(m.Root().children.size(), 1u);
     const CheckTreeRow& project = Project(m);
-    EXPECT_EQ(project.texts[W::XMMC], QStringLiteral("工程项目"));
+    EXPECT_EQ(project.Text(W::XMMC), QStringLiteral("工程项目"));
     EXPECT_EQ(Captions(project, W::XMMC), (std::vector<std::string>{"基本信息", "分部分项", "人材机"}));
     const CheckTreeRow& bills = *project.children[1]->children.at(0);
     EXPECT_EQ(Captions(*project.children[1], W::XMMC), std::vector<std::string>{"建筑工程"});
     EXPECT_EQ(Captions(bills, W::RowId), (std::vector<std::string>{"7", "9"}));  // result order
     const CheckTreeRow& machine = *project.children[2]->children.at(0);
-    EXPECT_EQ(machine.texts[W::XMMC], QStringLiteral("施工机械台班"));
+    EXPECT_EQ(machine.Text(W::XMMC), QStringLiteral("施工机械台班"));
     const CheckTreeRow& f = *machine.children.at(0);
-    EXPECT_EQ(f.texts[W::shuju], "1");
-    EXPECT_EQ(f.texts[W::CheckName], "T2");
-    EXPECT_EQ(f.texts[W::TableId], "{A}");
-    EXPECT_EQ(f.texts[W::Code], "C4");
-    EXPECT_EQ(f.texts[W::Name], QStringLiteral("名T2"));
-    EXPECT_EQ(f.texts[W::Value], "1");
-    EXPECT_EQ(f.texts[W::CalValue], "2");
-    EXPECT_EQ(f.texts[W::module], "SGJXTB");
+    EXPECT_EQ(f.Text(W::shuju), "1");
+    EXPECT_EQ(f.Text(W::CheckName), "T2");
+    EXPECT_EQ(f.Text(W::TableId), "{A}");
+    EXPECT_EQ(f.Text(W::Code), "C4");
+    EXPECT_EQ(f.Text(W::Name), QStringLiteral("名T2"));
+    EXPECT_EQ(f.Text(W::Value), "1");
+    EXPECT_EQ(f.Text(W::CalValue), "2");
+    EXPECT_EQ(f.Text(W::module), "SGJXTB");
     EXPECT_EQ(m.data(m.IndexOf(&f, W::Code), Qt::ForegroundRole), QVariant(QColor(Qt::red)));
     EXPECT_FALSE(m.data(m.IndexOf(&machine, W::XMMC), Qt::DecorationRole).isNull());
     EXPECT_TRUE(m.data(m.IndexOf(&f, W::XMMC), Qt::DecorationRole).isNull());
@@ -287,7 +287,7 @@ TEST_F(CheckWindowTest, DoubleClicksOpenAnItemsFindingsAndNavigateToAFinding) {
     CheckTreeModel& m = w.Findings();
     const CheckTreeRow& bills = *Project(m).children.at(0);  // 分部分项
     CheckTreeRow* measures = bills.children.at(1)->children.at(0).get();
-    ASSERT_EQ(measures->texts[W::module], "LSBF");
+    ASSERT_EQ(measures->Text(W::module), "LSBF");
     w.CheckListDblClick(m.IndexOf(measures, W::Name));
     w.CheckListDblClick(m.IndexOf(&bills, W::XMMC));  // a grouping row
     m.SetText(measures, W::RowId, "x");

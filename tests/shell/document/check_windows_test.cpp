@@ -112,7 +112,7 @@ TEST_F(CheckWindowsOnChildTest, AFindingOpensItsRowAndTheWindowGoesWithTheProjec
     w.BuildFindingTree();
     const CheckTreeRow* f = &w.Findings().Root();
     while (!f->children.empty()) f = f->children.front().get();
-    ASSERT_EQ(f->texts[TfrmCheckResult::module], "LSBF");
+    ASSERT_EQ(f->Text(TfrmCheckResult::module), "LSBF");
     w.CheckListDblClick(w.Findings().IndexOf(f, TfrmCheckResult::Name));
     GridStore& measures = *window->Store("DataViewCSXM");
     EXPECT_EQ(measures.FocusedRow(), TreeListNodeByIndex(measures, 5));
