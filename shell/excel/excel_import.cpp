@@ -1,0 +1,89 @@
+#include "shell/excel/excel_import.h"
+
+#include "data/base/number.h"
+#include "data/datalist.h"
+#include "data/records.h"
+#include "data/user_interaction.h"
+#include "shell/excel/workbook/workbook.h"
+
+namespace tovk {
+
+namespace {
+
+size_t Characters(std::string_view utf8) {
+    size_t n = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Whether a row with this code and kind is taken under the ticked boxes.
+bool Taken(const ImportSettings& s, std::string_view code, std::string_view kind) {
+    const std::optional<int32_t> k = ParseInt32(kind);
+    const bool section = k ? (*k >= 1 && *k <= 6) : kind == "部";
+    if (s.sections && s.items) {
+        const size_t n = Characters(code);
+        if (n == 9 || n == 12) return k ? *k == 8 : kind == "清";
+        return section;
+    }
+    if (s.items) return kind == "8" || kind == "清";
+    return section;
+}
+
+}  // namespace
+
+const std::array<std::string, 34>& SampleColumnCaptions() {
+    static const std::array<std::string, 34> captions = [] {
+        std::array<std::string, 34> c;
+        for (int k = 0; k < 26; ++k) c[static_cast<size_t>(k)] = std::string(1, static_cast<char>('A' + k));
+        for (int k = 0; k < 8; ++k) c[static_cast<size_t>(26 + k)] = "A" + std::to_string(k + 1);
+        return c;
+    }();
+    return captions;
+}
+
+bool ImportRows(const ImportSettings& s, const SheetData& sample, TFBFXDataList& table, bool tenderSide) {
+    if (s.sheet.empty()) return ShowInfo("请指定工作表!"), false;
+    if (s.startRow.empty()) return ShowInfo("请指定起始行"), false;
+    if (s.endRow.empty()) return ShowInfo("请指定末尾行"), false;
+    std::array<int, 7> source{};
+    const auto& captions = SampleColumnCaptions();
+    for (size_t f = 0; f < kImportFields.size(); ++f) {
+        int found = -1;
+        for (size_t c = 0; c < captions.size() && found < 0; ++c)
+            if (!s.columns[f].empty() && captions[c] == s.columns[f]) found = static_cast<int>(c);
+        if (found < 0) return ShowInfo(std::string("请指定【") + kImportFields[f] + "】对应的列！"), false;
+        source[f] = found;
+    }
+    const std::optional<int32_t> start = ParseInt32(s.startRow), end = ParseInt32(s.endRow);
+    if (!start) return ShowInfo("“" + s.startRow + "”不是有效的整数"), false;
+    if (!end) return ShowInfo("“" + s.endRow + "”不是有效的整数"), false;
+    if (!s.sections && !s.items) return ShowInfo("当前参数设置为空,请选择！"), false;
+
+    table.Clear();
+    const int64_t rows = sample.rows;
+    for (int64_t k = 0; k < rows; ++k) {
+        if (k < int64_t{*start} - 1 || k > rows - *end + 1) continue;
+        const auto row = static_cast<uint32_t>(k);
+        auto cell = [&](size_t field) { return sample.At(row, static_cast<uint32_t>(source[field])); };
+        if (!Taken(s, cell(0), cell(1))) continue;
+        TFBFXRecord* r = table.Rec(table.Add());
+        r->Code.set(cell(0));
+        r->Type.set(cell(1));
+        r->Name.set(cell(2));
+        r->Attr.set(cell(3));
+        r->Unit.set(cell(4));
+        r->Quantity = ParseNumber(cell(5)).value_or(0);
+        r->Remark.set(cell(6));
+        for (double* d : {&r->Ratio, &r->Rate, &r->Total, &r->EquipmentRate, &r->EquipmentTotal, &r->Labor,
+                          &r->Machine, &r->Material, &r->Other, &r->Measures, &r->Overhead, &r->Fees, &r->Profit,
+                          &r->Materialreserve, &r->Taxes, &r->RatePrivilege, &r->LaborReserve})
+            *d = 0;
+        r->DEID = 0;
+        r->RateClass = 0;
+        r->FlagLock = tenderSide ? 8 : 11;
+    }
+    return true;
+}
+
+}  // namespace tovk
