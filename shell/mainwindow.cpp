@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -215,6 +216,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     if (std::filesystem::exists(back)) mdiArea->SetBackPicture(QPixmap(ToQString(back.string())));
     if (QAction* import = Item("TspImport"))
         import->setText(g_SetInfo.TenderSide ? QStringLiteral("导入招标清单") : QStringLiteral("导入组价文件"));
+    if (!g_SetInfo.TenderSide) NewestTenderFile = FindNewestTenderFile();
     ConnectCommands();
     onReport = [this](const std::string& name, bool tenderReport) {
         TfrmChild* child = ActiveChild();
@@ -370,6 +372,8 @@ void TfrmMain::ConnectCommands() {
     on("TbxOpen", [this] { TbxOpenClick(); });
     on("TspOpen", [this] { TbxOpenClick(); });
     on("TbxClose", [this] { TbxCloseClick(); });
+    on("TbxImport", [this] { TbxImportClick(); });
+    on("TbxExport", [this] { TbxExportClick(); });
     on("TspCalCheck", [this] { RunCheckCommand(0); });
     on("TspCheck", [this] { RunCheckCommand(1); });
     on("TspSetPS", [this] { TspSetPSClick(); });
@@ -526,6 +530,57 @@ void TfrmMain::TspDHClick() {
     TfrmChild* child = ActiveChild();
     if (!child) return;
     if (auto* dock = child->findChild<QWidget*>(QStringLiteral("SpDock"))) dock->setVisible(dock->isHidden());
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    QTimer::singleShot(0, this, [this] { RunGuarded([this] { FormShow(); }); });
+}
+
+void TfrmMain::FormShow() {
+    if (!NewestTenderFile.empty() && std::filesystem::exists(NewestTenderFile) && !OpenProjectFile(NewestTenderFile)) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    g_Busy = false;
+    setWindowTitle(ToQString(AppTitle()));
+}
+
+void TfrmMain::TbxImportClick() {
+    if (ActiveChild()) {
+        ShowInfo("请关闭当前工程后，再导入标书", "提示");
+        return;
+    }
+    const QString chosen = GetOpenFileName(this, QStringLiteral("导入标书"), ToQString(g_AppPath + "投标文件/"),
+                                           QStringLiteral("(*.SL) (*.SL)"));
+    if (!chosen.isEmpty()) OpenProjectFile(ToUtf8(chosen));
+    SetStatusFile(chosen);
+}
+
+void TfrmMain::TbxExportClick() {
+    TfrmChild* child = ActiveChild();
+    if (!child) return;
+    g_PrjAttri.FormalFlag.clear();
+    if (!SaveProject(*child)) return;
+    const std::string archive = g_WorkPath + "ATemp.vip";
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(g_AppPath + "投标文件/"), ec);
+    const QString chosen = GetSaveFileName(this, QStringLiteral("导出标书"), ToQString(g_AppPath + "投标文件/"),
+                                           QStringLiteral("*.SL (*.SL)"));
+    if (chosen.isEmpty()) return;
+    std::string target = ToUtf8(chosen);
+    if (std::filesystem::path(target).extension().empty()) target += ".SL";
+    if (std::filesystem::exists(target) &&
+        AskYesNoDefaultNo("文件已存在，要覆盖吗？", "提示") != MessageResult::Yes)
+        return;
+    if (!std::filesystem::exists(archive) || !CopyFileOver(archive, target)) {
+        ShowInfo("导出标书失败！", "提示");
+        return;
+    }
+    std::filesystem::remove(std::filesystem::path(archive), ec);
+    ShowInfo("导出标书成功！", "提示");
 }
 
 void TfrmMain::TbxCloseClick() {

@@ -16,6 +16,7 @@
 
 class QAction;
 class QCloseEvent;
+class QShowEvent;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -85,6 +86,8 @@ public:
     void TbxSaveClick();
     void TbxCloseClick();
     void TbxOpenClick();
+    void TbxImportClick();
+    void TbxExportClick();
     // The calculation check (kind 0) or the conformity check (kind 1) of the project.
     void RunCheckCommand(int kind);
     void TspSetPSClick();
@@ -106,6 +109,12 @@ public:
     QLabel* SBState[4];
     QAction* actAbout;  // the help menu's "关于" (bx6)
 
+    // On the bidding side, the newest tender file found at creation; opened at the
+    // first show, and the program ends when that fails.
+    std::string NewestTenderFile;
+    // The first show's work, run once from a zero-delay timer.
+    void FormShow();
+
     // Called when a report of a submenu is chosen (name, tender report): saves the
     // grids and previews the report of the open project.
     std::function<void(const std::string&, bool)> onReport;
@@ -114,12 +123,14 @@ protected:
     // Closing asks the project window first; refused while a check runs. Once closed,
     // the work folder is emptied.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildItems();
     void ApplyItemState(QAction* action, const class IniFile& ini, std::string_view section);
     void ApplyToMenu(QMenu* menu, const class IniFile& ini, std::string_view section);
     void ConnectCommands();
+    bool shown_ = false;
     // Unpacks archive into an emptied Temp, reads its attributes and opens its window
     // with the menu state (1, lParam). False when the password was not given or the
     // file is damaged ("打开工程失败！"); windowMade tells whether a window came.

@@ -239,6 +239,30 @@ std::string ReadFormalFileLabel(const std::string& attrFile) {
     }
 }
 
+std::string FindNewestTenderFile() {
+    const fs::path tenderFolder = fs::path(g_AppPath) / "招标文件";
+    std::error_code ec;
+    fs::path newest;
+    fs::file_time_type newestTime{};
+    for (fs::directory_iterator it(tenderFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fileEc;
+        if (!it->is_regular_file(fileEc) || it->path().extension().string() != ".SL") continue;
+        const fs::file_time_type t = it->last_write_time(fileEc);
+        if (fileEc) continue;
+        if (newest.empty() || t > newestTime || (t == newestTime && it->path().filename() > newest.filename())) {
+            newest = it->path();
+            newestTime = t;
+        }
+    }
+    if (newest.empty()) return {};
+    const fs::path bidFolder = fs::path(g_AppPath) / "投标文件";
+    const fs::path target = bidFolder / newest.filename();
+    if (fs::exists(target, ec)) return target.string();
+    fs::create_directories(bidFolder, ec);
+    if (!CopyFileOver(newest.string(), target.string())) return {};
+    return target.string();
+}
+
 bool ProjectCloseQuery(TfrmChild& window) {
     if (g_Busy) return false;
     const MessageResult answer =

@@ -63,6 +63,13 @@ bool ReadProjectAttributes(const std::string& attrFile);
 // for a missing or damaged file).
 std::string ReadFormalFileLabel(const std::string& attrFile);
 
+// The bidding side's copy of the newest tender file: the files of g_AppPath +
+// "招标文件/" whose extension is exactly ".SL", the newest by modification time (equal
+// times: the greatest name); copied into g_AppPath + "投标文件/" (made when missing)
+// unless a file of that name is there already. Empty when there is none or the copy
+// fails.
+std::string FindNewestTenderFile();
+
 // The close query: refused at once while a check runs; otherwise asks whether to
 // save; Yes saves (a failed save keeps the window); when the window may close the
 // main window gets the side's initial menu state.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -274,4 +275,81 @@ TEST_F(ProjectLife, CheckCommands) {
     const bool hidden = dock->isHidden();
     main.Item("TspDH")->trigger();
     EXPECT_EQ(dock->isHidden(), !hidden);
+}
+
+// The newest ".SL" of the tender folder (exact extension) is copied into a created
+// bid folder; a copy already there is used as it is.
+TEST_F(ProjectLife, NewestTenderFile) {
+    EXPECT_EQ(FindNewestTenderFile(), "");
+    const fs::path tender = fs::path(g_AppPath) / "招标文件";
+    fs::create_directories(tender);
+    const auto now = fs::file_time_type::clock::now();
+    const struct {
+        const char* name;
+        int age;  // seconds
+    } files[] = {{"旧.SL", 100}, {"新.SL", 10}, {"更新.sl", 1}, {"b.SL", 50}, {"a.SL", 50}};
+    for (const auto& f : files) {
+        tovk::testing::WriteBytes(tender / f.name, f.name);
+        fs::last_write_time(tender / f.name, now - std::chrono::seconds(f.age));
+    }
+    const fs::path bid = fs::path(g_AppPath) / "投标文件";
+    EXPECT_EQ(FindNewestTenderFile(), (bid / "新.SL").string());
+    std::string copied;
+    ASSERT_TRUE(ReadWholeFile(bid / "新.SL", copied));
+    EXPECT_EQ(copied, "新.SL");
+
+    tovk::testing::WriteBytes(bid / "新.SL", "priced");
+    EXPECT_EQ(FindNewestTenderFile(), (bid / "新.SL").string());
+    ASSERT_TRUE(ReadWholeFile(bid / "新.SL", copied));
+    EXPECT_EQ(copied, "priced");
+
+    fs::remove(tender / "新.SL");
+    EXPECT_EQ(FindNewestTenderFile(), (bid / "b.SL").string()) << "equal times: the greater name";
+}
+
+// The bidding side opens the newest tender file at its first show, asks for its
+// password and shows the project in the bidding state.
+TEST_F(ProjectLife, BiddingSideOpensTheTenderFileAtStart) {
+    FakeInteraction ui;
+    fs::path sl;
+    {
+        TfrmMain main;
+        NewProject(main, "测试工程");
+        ASSERT_NE(main.ActiveChild(), nullptr);
+        SetContent(*main.ActiveChild()->Store("DataViewjbxx"), "建设单位", "某水利局");
+        main.TbxSaveClick();
+        sl = fs::path(g_AppPath) / "招标文件/测试工程.SL";
+        ASSERT_TRUE(fs::exists(sl));
+        ui.Answer(MessageResult::No);
+        main.TbxCloseClick();
+    }
+    g_SetInfo.TenderSide = false;
+    TfrmMain bid;
+    const fs::path copy = fs::path(g_AppPath) / "投标文件/测试工程.SL";
+    EXPECT_EQ(bid.NewestTenderFile, copy.string());
+    bool prompted = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            auto* prompt = qobject_cast<TfrmInput*>(QApplication::activeModalWidget());
+            ASSERT_NE(prompt, nullptr);
+            prompted = true;
+            prompt->edtPsw->setText(QStringLiteral("pw1"));
+            prompt->accept();
+        });
+    });
+    bid.show();
+    for (int i = 0; i < 20 && !bid.ActiveChild(); ++i) QApplication::processEvents();
+    EXPECT_TRUE(prompted);
+    ASSERT_NE(bid.ActiveChild(), nullptr);
+    EXPECT_EQ(bid.SBState[2]->text(), QString::fromStdString(copy.string()));
+    EXPECT_EQ(bid.SBState[3]->text(), QStringLiteral("当前状态：【投标】"));
+    EXPECT_TRUE(bid.Item("TbxSave")->isVisible());
+    EXPECT_FALSE(bid.Item("TbxNew")->isVisible());
+    EXPECT_TRUE(bid.Item("TspSetPS")->isVisible());
+
+    // Import of a document is refused while a project is open.
+    bid.TbxImportClick();
+    EXPECT_EQ(ui.Messages().back().text, "请关闭当前工程后，再导入标书");
+    ui.Answer(MessageResult::No);
+    bid.TbxCloseClick();
 }
