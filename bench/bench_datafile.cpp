@@ -39,6 +39,7 @@
 #include "data/base/atomic_file.h"
 #include "data/base/gbk.h"
 #include "bench/bench_data.h"
+#include "bench/samples.h"
 
 // ---- counting allocator: every operator new of the process is counted ----
 
@@ -89,24 +90,8 @@ void Setup() {
 double g_readSeconds = 0;
 double g_writeSeconds = 0;
 
-// Median of the per-iteration times of the measured runs of a baseline so far. The
-// library also calls a benchmark with fewer iterations while it picks the iteration
-// count; those first, colder runs are left out: only the runs with the largest
-// iteration count (every repetition has it) count.
-struct Sample {
-    benchmark::IterationCount iterations;
-    double seconds;
-};
-double Record(std::vector<Sample>& samples, const benchmark::State& state, double seconds) {
-    samples.push_back({state.iterations(), seconds});
-    benchmark::IterationCount most = 0;
-    for (const Sample& x : samples) most = std::max(most, x.iterations);
-    std::vector<double> s;
-    for (const Sample& x : samples)
-        if (x.iterations == most) s.push_back(x.seconds);
-    std::sort(s.begin(), s.end());
-    return s[s.size() / 2];
-}
+using tovk::bench::Record;
+using tovk::bench::Sample;
 
 class Stopwatch {
 public:

@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "bench/samples.h"
 #include "data/base/atomic_file.h"
 #include "data/base/number.h"
 #include "data/database.h"
@@ -77,35 +78,15 @@ const std::string& ProjectFile(long bills) {
     return files.emplace(bills, file).first->second;
 }
 
-// Per-iteration seconds of the measured runs (the library's shorter runs that pick
-// the iteration count are left out: only the runs with the most iterations count).
-struct Sample {
-    benchmark::IterationCount iterations;
-    double seconds;
-};
-std::map<std::string, std::vector<Sample>> g_samples;
+// Per-iteration seconds of the measured runs, by name/bills.
+std::map<std::string, std::vector<tovk::bench::Sample>> g_samples;
 
 double Record(const std::string& name, const benchmark::State& state, double seconds) {
-    auto& samples = g_samples[name];
-    samples.push_back({state.iterations(), seconds});
-    benchmark::IterationCount most = 0;
-    for (const Sample& x : samples) most = std::max(most, x.iterations);
-    std::vector<double> s;
-    for (const Sample& x : samples)
-        if (x.iterations == most) s.push_back(x.seconds);
-    std::sort(s.begin(), s.end());
-    return s[s.size() / 2];
+    return tovk::bench::Record(g_samples[name], state, seconds);
 }
 double Seconds(const std::string& name) {
     auto it = g_samples.find(name);
-    if (it == g_samples.end() || it->second.empty()) return 0;
-    benchmark::IterationCount most = 0;
-    for (const Sample& x : it->second) most = std::max(most, x.iterations);
-    std::vector<double> s;
-    for (const Sample& x : it->second)
-        if (x.iterations == most) s.push_back(x.seconds);
-    std::sort(s.begin(), s.end());
-    return s[s.size() / 2];
+    return it == g_samples.end() ? 0 : tovk::bench::MedianSeconds(it->second);
 }
 std::string Key(const char* name, long bills) { return std::string(name) + "/" + std::to_string(bills); }
 
