@@ -16,6 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The four shipped rule files: check kind, side, folder.
+const struct {
+    int kind;
+    bool tender;
+    const char* folder;
+} kRuleFiles[] = {{0, true, "Rule/招标"}, {0, false, "Rule/投标"}, {1, true, "RuleSpecial/招标"},
+                  {1, false, "RuleSpecial/投标"}};
+
 // A program folder with the staged rule folders and an open clean project whose
 // fee page has its texts chosen.
 class ShippedRules : public OpenProjectTest {
@@ -43,13 +51,7 @@ protected:
 };
 
 TEST_F(ShippedRules, CleanProjectPassesEveryFile) {
-    const struct {
-        int kind;
-        bool tender;
-        const char* folder;
-    } files[] = {{0, true, "Rule/招标"}, {0, false, "Rule/投标"}, {1, true, "RuleSpecial/招标"},
-                 {1, false, "RuleSpecial/投标"}};
-    for (const auto& f : files) {
+    for (const auto& f : kRuleFiles) {
         SCOPED_TRACE(f.folder);
         EXPECT_THAT(Check(f.kind, f.tender), ElementsAreArray(std::vector<std::string>{}));
         std::string where;
@@ -132,13 +134,7 @@ TEST_F(ShippedRules, ReviseNeverSpoilsACorrectRow) {
         {"bill item total", [](TYQDataBase& db) { db.JSGC().Rec(3)->Total = 1049; }, false},
         {"norm price", [](TYQDataBase& db) { db.CSXM().Rec(4)->Rate = 1000; }, true},
     };
-    const struct {
-        int kind;
-        bool tender;
-        const char* folder;
-    } files[] = {{0, true, "Rule/招标"}, {0, false, "Rule/投标"}, {1, true, "RuleSpecial/招标"},
-                 {1, false, "RuleSpecial/投标"}};
-    for (const auto& f : files) {
+    for (const auto& f : kRuleFiles) {
         for (const auto& b : breakages) {
             SCOPED_TRACE(std::string(f.folder) + ": " + b.title);
             OpenClean();
