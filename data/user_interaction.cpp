@@ -23,6 +23,10 @@ void ShowInfo(std::string_view text, std::string_view caption) {
     Ask(MessageKind::Info, text, caption, MessageResult::Ok);
 }
 
+void ShowWarning(std::string_view text, std::string_view caption) {
+    Ask(MessageKind::Warning, text, caption, MessageResult::Ok);
+}
+
 MessageResult AskOkCancel(std::string_view text, std::string_view caption) {
     return Ask(MessageKind::OkCancel, text, caption, MessageResult::Ok);
 }

@@ -9,6 +9,7 @@
 //
 //   routine          buttons              icon          result
 //   ShowInfo         OK                   information   none
+//   ShowWarning      OK                   warning       none
 //   AskOkCancel      OK, Cancel           question      Ok or Cancel
 //   AskYesNo         Yes, No              question      Yes or No
 //   AskYesNoCancel   Yes, No, Cancel      question      Yes, No or Cancel
@@ -34,7 +35,7 @@
 
 namespace tovk {
 
-enum class MessageKind { Info, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
+enum class MessageKind { Info, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo, Warning };
 enum class MessageResult { Ok, Cancel, Yes, No };
 
 inline constexpr std::string_view kDefaultCaption = "提示";
@@ -43,7 +44,7 @@ class IUserInteraction {
 public:
     virtual ~IUserInteraction() = default;
     // Shows a message box of the given kind and returns the button pressed (Ok for
-    // MessageKind::Info).
+    // MessageKind::Info and MessageKind::Warning).
     virtual MessageResult ShowMessage(MessageKind kind, std::string_view text, std::string_view caption) = 0;
 
     virtual void ShowProgress(std::string_view title, int maximum) = 0;
@@ -59,6 +60,7 @@ IUserInteraction* SetUserInteraction(IUserInteraction* ui);
 IUserInteraction* CurrentUserInteraction();
 
 void ShowInfo(std::string_view text, std::string_view caption = kDefaultCaption);
+void ShowWarning(std::string_view text, std::string_view caption = kDefaultCaption);
 MessageResult AskOkCancel(std::string_view text, std::string_view caption = kDefaultCaption);
 MessageResult AskYesNo(std::string_view text, std::string_view caption = kDefaultCaption);
 MessageResult AskYesNoCancel(std::string_view text, std::string_view caption = kDefaultCaption);

@@ -35,6 +35,8 @@
 #include "data/grid_template.h"
 #include "data/gui/rtf.h"
 #include "reports/data/report_classes.h"
+#include "reports/disc/burn_dialog.h"
+#include "reports/disc/burner/fake_disc_burner.h"
 #include "reports/engine/report_dialogs.h"
 #include "reports/engine/report_template.h"
 #include "reports/engine/watermark.h"
@@ -346,6 +348,18 @@ int main(int argc, char** argv) {
         TemplateEditorDialog editor(request);
         editor.RefreshPreview();
         ok &= Save(&editor, out, "report_editor.png");
+    }
+    // The burn dialog after its checks and a burn refused for want of a document, on
+    // the scripted burner with two drives.
+    {
+        FakeDiscBurner burner;
+        burner.drives = {FakeDrive{"HL-DT-ST DVDRAM GH24NSD1 /dev/sr0"}, FakeDrive{"ASUS DRW-24D5MT /dev/sr1"}};
+        burner.Initialize();
+        TfrmCD burn(nullptr, nullptr, burner);
+        burn.show();
+        QCoreApplication::processEvents();
+        burn.btnKLClick();
+        ok &= Save(&burn, out, "burn_dialog.png");
     }
     SetUserInteraction(nullptr);
     fs::remove_all(scratch);

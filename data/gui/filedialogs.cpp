@@ -25,8 +25,23 @@ QString CheckChosenPath(FileDialogKind kind, const QString& chosen) {
     return chosen;
 }
 
+namespace {
+OpenFileAnswer& InstalledOpenFileAnswer() {
+    static OpenFileAnswer answer;
+    return answer;
+}
+}  // namespace
+
+OpenFileAnswer SetOpenFileAnswer(OpenFileAnswer answer) {
+    OpenFileAnswer old = std::move(InstalledOpenFileAnswer());
+    InstalledOpenFileAnswer() = std::move(answer);
+    return old;
+}
+
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                         QString* selectedFilter) {
+    if (const OpenFileAnswer& answer = InstalledOpenFileAnswer())
+        return CheckChosenPath(FileDialogKind::Open, answer(caption, dir, filter));
     return CheckChosenPath(FileDialogKind::Open,
                            QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter));
 }

@@ -36,7 +36,9 @@ MessageResult QtUserInteraction::ShowMessage(MessageKind kind, std::string_view 
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const bool information = kind == MessageKind::Info || kind == MessageKind::YesNoDefaultNo;
-    box.setIcon(information ? QMessageBox::Information : QMessageBox::Question);
+    box.setIcon(kind == MessageKind::Warning ? QMessageBox::Warning
+                : information                ? QMessageBox::Information
+                                             : QMessageBox::Question);
 
     struct Button {
         QMessageBox::StandardButton button;
@@ -46,6 +48,7 @@ MessageResult QtUserInteraction::ShowMessage(MessageKind kind, std::string_view 
     std::vector<Button> buttons;
     switch (kind) {
         case MessageKind::Info:
+        case MessageKind::Warning:
             buttons = {{QMessageBox::Ok, "确定", MessageResult::Ok}};
             break;
         case MessageKind::OkCancel:

@@ -12,13 +12,15 @@ const char* KindName(MessageKind k) {
         case MessageKind::YesNo: return "YesNo";
         case MessageKind::YesNoCancel: return "YesNoCancel";
         case MessageKind::YesNoDefaultNo: return "YesNoDefaultNo";
+        case MessageKind::Warning: return "Warning";
     }
     return "?";
 }
 
 MessageResult DefaultAnswer(MessageKind k) {
     if (k == MessageKind::YesNoDefaultNo) return MessageResult::No;
-    return (k == MessageKind::Info || k == MessageKind::OkCancel) ? MessageResult::Ok : MessageResult::Yes;
+    return (k == MessageKind::Info || k == MessageKind::Warning || k == MessageKind::OkCancel) ? MessageResult::Ok
+                                                                                               : MessageResult::Yes;
 }
 
 }  // namespace
@@ -35,7 +37,7 @@ void FakeInteraction::Clear() {
 
 MessageResult FakeInteraction::ShowMessage(MessageKind kind, std::string_view text, std::string_view caption) {
     MessageResult r = DefaultAnswer(kind);
-    if (kind != MessageKind::Info && !answers_.empty()) {
+    if (kind != MessageKind::Info && kind != MessageKind::Warning && !answers_.empty()) {
         r = answers_.front();
         answers_.pop_front();
     }
