@@ -129,15 +129,18 @@ void TfrmSetEvaluate::FillMaterials() {
 
 void TfrmSetEvaluate::btnOkClick() {
     if (child_) {
-        using Mark = void (IChildD::*)(const std::string&, bool);
-        const Mark marks[kGridCount] = {&IChildD::MarkMainItemJZGC, &IChildD::MarkMainItemJDGC,
-                                        &IChildD::MarkMainItemJSGC, &IChildD::MarkMainItemCSXM,
-                                        &IChildD::MarkEvaluatedMaterial};
         for (int g = 0; g < kGridCount; ++g) {
             const QStandardItemModel& m = *Models[g];
             for (int r = 0; r < m.rowCount(); ++r) {
                 const bool flag = m.item(r, FlagColumn(g))->checkState() == Qt::Checked;
-                (child_->*marks[g])(ToUtf8(m.item(r, UidColumn(g))->text()), flag);
+                const std::string uid = ToUtf8(m.item(r, UidColumn(g))->text());
+                switch (g) {
+                case Cxjzgc: child_->MarkMainItemJZGC(uid, flag); break;
+                case Cxjdgc: child_->MarkMainItemJDGC(uid, flag); break;
+                case Cxjsgc: child_->MarkMainItemJSGC(uid, flag); break;
+                case Cxcsxm: child_->MarkMainItemCSXM(uid, flag); break;
+                default: child_->MarkEvaluatedMaterial(uid, flag); break;
+                }
             }
         }
     }
