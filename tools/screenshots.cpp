@@ -42,6 +42,11 @@
 #include "reports/engine/watermark.h"
 #include "shell/aboutbox.h"
 #include "shell/document/child_pages.h"
+#include "shell/excel/import_dialog.h"
+#include "shell/excel/workbook/workbook.h"
+#include "data/datalist.h"
+#include <QTreeWidget>
+#include <QCheckBox>
 #include "shell/document/childform.h"
 #include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
@@ -191,6 +196,31 @@ bool SaveProjectWindow(const fs::path& out) {
 
 // The check window after a calculation check with findings in three tables, both
 // pages; and the evaluation-items dialog over a small project.
+// The Excel import dialog with a small bill workbook opened and three fields mapped.
+bool SaveImportDialog(const fs::path& out) {
+    const fs::path book = out / "import_sample.xlsx";
+    {
+        XlsxWriter w(book, "清单", false);
+        const char* rows[][5] = {{"项目编码", "类别", "项目名称", "单位", "数量"},
+                                 {"500101", "2", "土方开挖工程", "", ""},
+                                 {"500101001001", "8", "一般土方开挖", "m3", "12500"},
+                                 {"500101002001", "8", "坑槽土方开挖", "m3", "860.5"}};
+        for (uint32_t r = 0; r < 4; ++r)
+            for (uint32_t c = 0; c < 5; ++c) w.Text(r, c, rows[r][c]);
+        if (!w.Finish()) return false;
+    }
+    TFBFXDataList table;
+    TImportData d(table, true, {});
+    d.OpenWorkbookFile(QString::fromStdString(book.string()));
+    const char* mapped[] = {"A", "B", "C"};
+    for (int f = 0; f < 3; ++f) d.CxColumn->topLevelItem(f)->setText(1, mapped[f]);
+    d.chkfb->setChecked(true);
+    d.chkqd->setChecked(true);
+    const bool ok = Save(&d, out, "import_excel.png");
+    fs::remove(book);
+    return ok;
+}
+
 bool SaveCheckWindows(const fs::path& out) {
     std::error_code ec;
     fs::copy(fs::path(TOVK_DIST_DIR) / "Rule", fs::path(g_AppPath) / "Rule",
@@ -313,6 +343,7 @@ int main(int argc, char** argv) {
     ok &= Save(&input, out, "input.png");
     ok &= SaveProjectWindow(out);
     ok &= SaveCheckWindows(out);
+    ok &= SaveImportDialog(out);
 
     // The report preview and the template editor on a shipped template over a small
     // project.

@@ -24,6 +24,8 @@
 #include "shell/document/childform.h"
 #include "shell/excel/excel_export.h"
 #include "shell/excel/grid_templates.h"
+#include "shell/excel/import_dialog.h"
+#include "data/database.h"
 
 namespace tovk {
 
@@ -255,6 +257,33 @@ void ConnectExcelExportButtons(TfrmChild& w) {
         auto* b = w.findChild<QPushButton*>(button);
         if (!store || !b) continue;
         QObject::connect(b, &QPushButton::clicked, &w, [&w, store] { ExportGridToExcel(*store, &w); });
+    }
+}
+
+void ConnectExcelImportButtons(TfrmChild& w) {
+    struct Part {
+        const char* grid;
+        const char* button;
+        TFBFXDataList& (TYQDataBase::*table)();
+    };
+    static const Part kParts[] = {{"DataViewJZGC", "btnJZImport", &TYQDataBase::JZGC},
+                                  {"DataViewJDGC", "btnJDImport", &TYQDataBase::JDGC},
+                                  {"DataViewJSGC", "btnJSImport", &TYQDataBase::JSGC},
+                                  {"DataViewCSXM", "btnFDJCSImport", &TYQDataBase::CSXM}};
+    for (const Part& p : kParts) {
+        auto* b = w.findChild<QPushButton*>(p.button);
+        if (!b) continue;
+        QObject::connect(b, &QPushButton::clicked, &w, [&w, p] {
+            TDataControl* control = w.Control(p.grid);
+            if (!w.Data() || !control) return;
+            try {
+                w.SaveAll({});
+            } catch (const std::exception& e) {
+                ShowInfo(e.what());
+                return;
+            }
+            ImportGridFromExcel((w.Data()->*p.table)(), g_SetInfo.TenderSide, [control] { control->LoadToGrid(); }, &w);
+        });
     }
 }
 

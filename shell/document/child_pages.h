@@ -42,6 +42,10 @@ void SelectNavigationNode(TfrmChild& window);
 void ConnectTemplateButtons(TfrmChild& window);
 // Connects the "导出EXCEL" buttons of the four bill grids to ExportGridToExcel.
 void ConnectExcelExportButtons(TfrmChild& window);
+// Connects the "导入EXCEL" buttons of the four bill grids: every grid is saved into
+// its table first, then the import dialog replaces the bill part's table and the
+// grid is refilled from it.
+void ConnectExcelImportButtons(TfrmChild& window);
 
 // ---- rich-text pages ----
 // Fills a rich-text page's toolbar: open, save, (hidden) preview and print, undo,

@@ -92,6 +92,7 @@ TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent) {
     ConnectFeeChoices(*this);
     ConnectTemplateButtons(*this);
     ConnectExcelExportButtons(*this);
+    ConnectExcelImportButtons(*this);
     main_->setCurrentWidget(findChild<QWidget*>("CxTSjbxx"));
     connect(main_, &QTabWidget::currentChanged, this, [this] { CxPCMainPageChanging(); });
     hotKey_ = new TMaintenanceHotKey(this, [this] { MaintenanceSwitched(); });

@@ -14,16 +14,21 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QCheckBox>
+#include <QLineEdit>
 
 #include <array>
 #include <filesystem>
 
 #include "data/base/ini_file.h"
+#include "data/database.h"
 #include "data/globals.h"
 #include "data/grid_template.h"
 #include "data/gui/rtf.h"
 #include "shell/document/child_pages.h"
 #include "shell/document/childform.h"
+#include "shell/excel/import_dialog.h"
+#include "shell/excel/workbook/workbook.h"
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
@@ -281,4 +286,39 @@ TEST_F(ChildPagesTest, TemplateButtonsExportAndImportTheirGrid) {
     EXPECT_EQ(ui.Messages().back().text, "模板导入成功");
     ASSERT_EQ(summary.RowCount(), 1);
     EXPECT_EQ(summary.CellText(summary.FirstRow(), summary.FindColumnByName("CxTLCGchz_yyh")), "YSST_GCHZ_HJ");
+}
+
+TEST_F(ChildPagesTest, ExcelImportButtonReplacesTheBillPart) {
+    FakeInteraction ui;
+    const auto book = dir / "bill.xlsx";
+    {
+        XlsxWriter x(book, "清单", false);
+        x.Text(0, 0, "500101001001");
+        x.Text(0, 1, "8");
+        x.Text(0, 2, "土方开挖");
+        x.Text(1, 0, "500101001002");
+        x.Text(1, 1, "8");
+        x.Text(1, 2, "石方开挖");
+        ASSERT_TRUE(x.Finish());
+    }
+    TfrmChild w;
+    w.InitData("");
+    w.ApplyLayout();
+    w.LoadAll();
+    QTimer::singleShot(0, [&] {
+        auto* d = dynamic_cast<TImportData*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        d->OpenWorkbookFile(QString::fromStdString(book.string()));
+        d->edtStart->setText("1");
+        const char* columns[] = {"A", "B", "C", "D", "E", "F", "G"};
+        for (int f = 0; f < 7; ++f) d->CxColumn->topLevelItem(f)->setText(1, columns[f]);
+        d->chkqd->setChecked(true);
+        d->btnOk->click();
+    });
+    w.findChild<QPushButton*>("btnJZImport")->click();
+    GridStore& bills = *w.Store("DataViewJZGC");
+    ASSERT_EQ(bills.RowCount(), 2);
+    EXPECT_EQ(w.Data()->JZGC().Count(), 2);
+    int name = bills.FindColumnByName("CxTLCJzgc_Name");
+    EXPECT_EQ(bills.CellText(bills.FirstRow(), name), "土方开挖");
 }
