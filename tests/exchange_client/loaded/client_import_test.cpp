@@ -23,6 +23,7 @@
 #include "exchange_client/import_run.h"
 #include "exchange_client/library_binding.h"
 #include "data/memdata/memdataset.h"
+#include "tests/exchange_client/loaded/client_host.h"
 #include "tests/exchange_client/loaded/priced_bill.h"
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
@@ -35,23 +36,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A project of one side in a temporary folder, with the program folder set to this
-// executable's folder (where the library is staged). The program globals the import
-// reads are put back afterwards.
-struct Host {
-    TempDir dir;
-    GlobalsGuard globals;
-    std::unique_ptr<TYQDataBase> db;
-
-    explicit Host(bool tenderSide) {
-        g_AppPath = HostDir().string() + "/";
-        g_SetInfo.TenderSide = tenderSide;
-        g_PrjAttri.SoftCode = "old";
-        g_HasBRate = false;
-        g_IsImportQDUnitPrice = false;
-        g_IsImportQTXMQuantities = false;
-        db = TYQDataBase::Create((dir / "ATemp.dat").string());
-    }
+// The project's producing software is "old" before each import.
+struct Host : ClientHost {
+    explicit Host(bool tenderSide) : ClientHost(tenderSide, "old") {}
     std::string File(const std::string& name, std::string_view gbk) const {
         WriteBytes(dir / name, gbk);
         return (dir / name).string();

@@ -13,6 +13,7 @@
 #include "data/database.h"
 #include "data/globals.h"
 #include "exchange_client/library_binding.h"
+#include "tests/exchange_client/loaded/client_host.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/loaded_library.h"
 #include "tests/support/project_builder.h"
@@ -46,19 +47,8 @@ const std::vector<RawCase>& RawCases() {
     return cases;
 }
 
-struct Host {
-    TempDir dir;
-    GlobalsGuard globals;
-    std::unique_ptr<TYQDataBase> db;
-
-    explicit Host(bool tenderSide) {
-        g_AppPath = HostDir().string() + "/";
-        g_SetInfo.TenderSide = tenderSide;
-        g_HasBRate = false;
-        g_IsImportQDUnitPrice = false;
-        g_IsImportQTXMQuantities = false;
-        db = TYQDataBase::Create((dir / "ATemp.dat").string());
-    }
+struct Host : ClientHost {
+    using ClientHost::ClientHost;
     // Imports the file, saves the project and loads it again from its data file.
     void ImportSaveAndReload(const std::string& gbk) {
         WriteBytes(dir / "in.xml", gbk);
