@@ -30,7 +30,7 @@ void SheetData::Put(uint32_t row, uint32_t column, Span span) {
     if (row >= data.size()) data.resize(size_t{row} + 1);
     std::vector<Span>& r = data[row];
     if (column >= r.size()) {
-        if (r.capacity() == 0) r.reserve(std::max<size_t>(size_t{column} + 1, 16));
+        if (r.capacity() == 0) r.reserve(std::max<size_t>(size_t{column} + 1, rowReserve));
         r.resize(size_t{column} + 1);
     }
     r[column] = span;

@@ -46,6 +46,8 @@ struct SheetData {
     bool AddText(std::string_view text, Span& span);
     // Stores a span of the pool at (row, column), from 0; an empty span stores nothing.
     void Put(uint32_t row, uint32_t column, Span span);
+    // Room for this many cells in each row that gets a cell (the reader's column limit).
+    uint32_t rowReserve = 16;
     // Both at once.
     bool Put(uint32_t row, uint32_t column, std::string_view text);
 };

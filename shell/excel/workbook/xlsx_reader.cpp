@@ -1,6 +1,7 @@
 // .xlsx (Office Open XML in a zip) through the zip layer and pugixml.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -227,6 +228,7 @@ public:
 
     bool ReadSheet(size_t index, uint32_t maxColumns, SheetData& out, std::string* error) override {
         out = SheetData{};
+        out.rowReserve = std::min<uint32_t>(maxColumns, 64);
         if (index >= sheetParts_.size()) return Fail("没有这个工作表", error);
         if (!LoadSharedStrings(error)) return false;
         // The shared strings go into the sheet's pool once; their cells refer to them.
@@ -238,6 +240,8 @@ public:
         if (!ReadPart(sheetParts_[index], xml, error) || !Parse(doc, xml, error)) return false;
 
         const pugi::xml_node data = Child(Child(doc, "worksheet"), "sheetData");
+        // A cell's text is never longer than its XML; reserving spares the regrowth.
+        out.pool.reserve(out.pool.size() + xml.size() / 8);
         uint32_t row = 0;
         bool firstRow = true;
         for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
