@@ -23,6 +23,8 @@
 #include "data/base/ini_file.h"
 #include "data/base/number.h"
 #include "data/archive.h"
+#include "data/base/guid_util.h"
+#include "data/database.h"
 #include "data/gui/filedialogs.h"
 #include "data/gui/prjattrdialog.h"
 #include "data/routines.h"
@@ -374,6 +376,7 @@ void TfrmMain::ConnectCommands() {
     on("TbxClose", [this] { TbxCloseClick(); });
     on("TbxImport", [this] { TbxImportClick(); });
     on("TbxExport", [this] { TbxExportClick(); });
+    on("TBXBS", [this] { TBXBSClick(); });
     on("TspCalCheck", [this] { RunCheckCommand(0); });
     on("TspCheck", [this] { RunCheckCommand(1); });
     on("TspSetPS", [this] { TspSetPSClick(); });
@@ -581,6 +584,65 @@ void TfrmMain::TbxExportClick() {
     }
     std::filesystem::remove(std::filesystem::path(archive), ec);
     ShowInfo("导出标书成功！", "提示");
+}
+
+void TfrmMain::TBXBSClick() {
+    TfrmChild* child = ActiveChild();
+    if (!child) return;
+    const std::string folder = SideFolder();
+    std::string name = child->GetProjectName();
+    if (g_MustFix && !RunPreChecks(*child)) return;
+    if (name.empty()) name = g_PrjAttri.ProjectName;
+    const std::string fileName = CleanFileName(name);
+    if (fileName.empty()) {
+        ShowInfo(kBadProjectNameText, "提示");
+        return;
+    }
+    std::string label;
+    std::string proposed;
+    if (g_SetInfo.TenderSide) {
+        label = "[招标文件]" + name;
+        proposed = "[招标文件]" + fileName;
+    } else {
+        label = GuidToString(NewGuid());
+        child->SaveAll(nullptr);
+        std::string bidder;
+        TJBXXDataList& jbxx = child->Data()->JBXX();
+        for (int32_t i = 0; i < jbxx.Count(); ++i) {
+            if (jbxx.Rec(i)->Variable.get() == "JBXX_TB_TBR") {
+                bidder = jbxx.Rec(i)->Content.get();
+                break;
+            }
+        }
+        proposed = label + CleanFileName(bidder);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(folder), ec);
+    const QString chosen = GetSaveFileName(this, QStringLiteral("生成标书"), ToQString(folder + proposed + ".SL"),
+                                           QStringLiteral("水利文件（*.SL） (*.SL)"));
+    if (chosen.isEmpty()) return;
+    std::string target = ToUtf8(chosen);
+    if (std::filesystem::path(target).extension().empty()) target += ".SL";
+    if (std::filesystem::exists(target) && AskYesNoDefaultNo("文件已存在，要覆盖吗？", "提示") != MessageResult::Yes)
+        return;
+
+    g_PrjAttri.FileLabel = label;
+    if (g_SetInfo.TenderSide) g_PrjAttri.ProjectGuid = GuidToString(NewGuid());
+    g_PrjAttri.FormalFlag = "True";
+    const std::string archive = g_WorkPath + "ATemp.vip";
+    bool done = false;
+    if (SaveProject(*child) && std::filesystem::exists(archive)) {
+        done = CopyFileOver(archive, target);
+        if (done) {
+            std::filesystem::remove(std::filesystem::path(archive), ec);
+            ShowInfo("生成标书成功！", "提示");
+        } else {
+            ShowInfo("生成标书失败！", "提示");
+        }
+    }
+    if (!done) g_PrjAttri.FileLabel = g_SetInfo.TenderSide ? name + "[临时文件]" : "[非正式投标文件]" + name;
+    SetStatusFile(ToQString(target));
+    g_PrjAttri.FormalFlag.clear();
 }
 
 void TfrmMain::TbxCloseClick() {

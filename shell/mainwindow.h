@@ -88,6 +88,9 @@ public:
     void TbxOpenClick();
     void TbxImportClick();
     void TbxExportClick();
+    // Generates the tender or bid document: the project saved with its formal flag
+    // and copied to the chosen file.
+    void TBXBSClick();
     // The calculation check (kind 0) or the conformity check (kind 1) of the project.
     void RunCheckCommand(int kind);
     void TspSetPSClick();

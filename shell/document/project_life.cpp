@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "checking/check_intf.h"
 #include "data/archive.h"
 #include "data/attrfile.h"
 #include "data/base/atomic_file.h"
@@ -237,6 +238,36 @@ std::string ReadFormalFileLabel(const std::string& attrFile) {
     } catch (const AttrFileError&) {
         return {};
     }
+}
+
+bool RunPreChecks(TfrmChild& window) {
+    if (!g_CheckManager) return false;
+    const TCheckProgressEvent progress = [](int /*position*/, int maximum, const std::string& text) {
+        ShowProgress(text, maximum);
+        StepProgress(1);
+    };
+    auto run = [&](int32_t kind, std::string_view what) {
+        bool ran = false;
+        {
+            struct ProgressScope {
+                ~ProgressScope() { CloseProgress(); }
+            } closeProgress;
+            ran = g_CheckManager->Check(kind, window.Data(), &window, progress);
+        }
+        if (!ran) {
+            ShowInfo("检查异常，停止生成标书.....", "提示");
+            return false;
+        }
+        const size_t n = g_CheckManager->GetResults().size();
+        if (n == 0) return true;
+        ShowInfo(std::string(what) + std::to_string(n) + "个错误，请修正后再生成标书", "提示");
+        return false;
+    };
+    const bool conformity = run(1, "规范性检查发现");
+    if (g_SetInfo.TenderSide) return conformity;
+    g_CheckManager->GetResults().clear();
+    const bool calculation = run(0, "计算性检查发现");
+    return conformity && calculation;
 }
 
 std::string FindNewestTenderFile() {

@@ -70,6 +70,12 @@ std::string ReadFormalFileLabel(const std::string& attrFile);
 // fails.
 std::string FindNewestTenderFile();
 
+// The checks that must pass before a document is generated: the conformity check,
+// then on the bidding side the calculation check, each behind the progress window.
+// False (with the message of each check that failed or found errors) unless every
+// check passed without findings.
+bool RunPreChecks(TfrmChild& window);
+
 // The close query: refused at once while a check runs; otherwise asks whether to
 // save; Yes saves (a failed save keeps the window); when the window may close the
 // main window gets the side's initial menu state.

@@ -11,10 +11,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "checking/check_intf.h"
 #include "data/archive.h"
 #include "data/attrfile.h"
 #include "data/base/posix_file.h"
@@ -352,4 +354,123 @@ TEST_F(ProjectLife, BiddingSideOpensTheTenderFileAtStart) {
     EXPECT_EQ(ui.Messages().back().text, "请关闭当前工程后，再导入标书");
     ui.Answer(MessageResult::No);
     bid.TbxCloseClick();
+}
+
+namespace {
+
+// Answers the save dialog with the file it proposes, which it records.
+void AcceptProposedFile(std::string* proposed) {
+    QTimer::singleShot(0, [proposed] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        *proposed = dlg->selectedFiles().value(0).toStdString();
+        static_cast<QDialog*>(dlg)->accept();
+    });
+}
+
+// A check manager whose runs succeed or fail as scripted, with n findings each.
+class ScriptedChecks : public ICheckManager {
+public:
+    std::vector<std::pair<bool, int>> runs;  // per kind 1, then kind 0
+    std::vector<int> kinds;
+    int32_t QueryInterface(const Guid&, void**) override { return -1; }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    TResultList& GetResults() override { return results_; }
+    TYQDataBase* GetCheckedData() override { return nullptr; }
+    bool Check(int32_t kind, TYQDataBase*, IChildD*, const TCheckProgressEvent& onProgress) override {
+        kinds.push_back(kind);
+        onProgress(1, 10, "检查中");
+        const auto [ok, n] = runs.at(kinds.size() - 1);
+        for (int i = 0; i < n; ++i) results_.push_back(TResultLine{"M", nullptr});
+        return ok;
+    }
+    bool Revise(TYQDataBase*, IChildD*, const TCheckProgressEvent&) override { return false; }
+    void AddResult(const std::string&, TCheckResult*) override {}
+    void RemoveResult(const std::string&, TCheckResult*) override {}
+    void Reserved() override {}
+
+private:
+    TResultList results_;
+};
+
+}  // namespace
+
+// Generating on the tendering side: the label and a new GUID go into the attribute
+// file with the formal flag, which is cleared again afterwards.
+TEST_F(ProjectLife, GenerateTenderDocument) {
+    FakeInteraction ui;
+    TfrmMain main;
+    NewProject(main, "测试工程");
+    ASSERT_NE(main.ActiveChild(), nullptr);
+    SetContent(*main.ActiveChild()->Store("DataViewjbxx"), "建设单位", "某水利局");
+    std::string proposed;
+    AcceptProposedFile(&proposed);
+    main.TBXBSClick();
+    const fs::path expected = fs::path(g_AppPath) / "招标文件/[招标文件]测试工程.SL";
+    EXPECT_EQ(proposed, expected.string());
+    EXPECT_EQ(ui.Messages().back().text, "生成标书成功！");
+    TempDir unpacked;
+    ASSERT_TRUE(UnpackProject(expected.string(), unpacked.path().string() + "/", ""));
+    const ProjectAttrTexts attr = ReadProjectAttrFile((unpacked / "ATemp.arr").string());
+    EXPECT_EQ(attr.FormalFlag, "True");
+    EXPECT_EQ(attr.FileLabel, "[招标文件]测试工程");
+    EXPECT_EQ(attr.ProjectGuid.size(), 38u);
+    EXPECT_TRUE(g_PrjAttri.FormalFlag.empty());
+    EXPECT_EQ(ReadFormalFileLabel((unpacked / "ATemp.arr").string()), "[招标文件]测试工程");
+
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
+}
+
+// The bidding side proposes a new GUID and the bidder's name, and writes the
+// machine identity; with MustFix, findings of either check stop the generation.
+TEST_F(ProjectLife, GenerateBidDocumentAndPreChecks) {
+    FakeInteraction ui;
+    TfrmMain main;
+    NewProject(main, "测试工程");
+    ASSERT_NE(main.ActiveChild(), nullptr);
+    SetContent(*main.ActiveChild()->Store("DataViewjbxx"), "建设单位", "某水利局");
+    g_SetInfo.TenderSide = false;
+    SetContent(*main.ActiveChild()->Store("DataViewjbxx"), "投标人名称", "某建设公司");
+
+    ScriptedChecks checks;
+    ICheckManager* saved = g_CheckManager;
+    g_CheckManager = &checks;
+    g_MustFix = true;
+    checks.runs = {{true, 2}, {true, 0}};
+    main.TBXBSClick();
+    EXPECT_EQ(checks.kinds, (std::vector<int>{1, 0}));
+    EXPECT_EQ(ui.Messages().back().text, "规范性检查发现2个错误，请修正后再生成标书");
+    EXPECT_FALSE(ui.ProgressShown());
+
+    checks.kinds.clear();
+    checks.GetResults().clear();
+    checks.runs = {{true, 1}, {false, 0}};
+    ui.Clear();
+    main.TBXBSClick();
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[0].text, "规范性检查发现1个错误，请修正后再生成标书");
+    EXPECT_EQ(ui.Messages()[1].text, "检查异常，停止生成标书.....");
+    EXPECT_FALSE(fs::exists(fs::path(g_AppPath) / "投标文件"));
+
+    checks.kinds.clear();
+    checks.GetResults().clear();
+    checks.runs = {{true, 0}, {true, 0}};
+    std::string proposed;
+    AcceptProposedFile(&proposed);
+    main.TBXBSClick();
+    g_CheckManager = saved;
+    const std::string name = fs::path(proposed).filename().string();
+    ASSERT_EQ(name.size(), 38u + std::string("某建设公司.SL").size()) << name;
+    EXPECT_EQ(name.front(), '{');
+    EXPECT_EQ(name.substr(38), "某建设公司.SL");
+    EXPECT_EQ(ui.Messages().back().text, "生成标书成功！");
+    TempDir unpacked;
+    ASSERT_TRUE(UnpackProject(proposed, unpacked.path().string() + "/", ""));
+    const ProjectAttrTexts attr = ReadProjectAttrFile((unpacked / "ATemp.arr").string());
+    EXPECT_EQ(attr.FileLabel, name.substr(0, 38));
+    EXPECT_EQ(std::count(attr.MachineIdentity.begin(), attr.MachineIdentity.end(), ';'), 4);
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
 }
