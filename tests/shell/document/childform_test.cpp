@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "data/base/ini_file.h"
 #include "data/database.h"
 #include "data/globals.h"
+#include "shell/document/child_layout.h"
 #include "shell/document/childform.h"
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
@@ -130,6 +132,54 @@ TEST_F(ChildFormTest, TabsFollowConfigPerSideAndTheWindowOpensOnBasicInformation
         w.ApplyLayout();
         EXPECT_EQ(main.isTabVisible(tab(main, "CxTSlxxm")), !tender);
         g_MaintenanceMode = false;
+    }
+}
+
+// The shipped Config.ini of both program folders: every section the layout reads is
+// there; every tab shows; the tendering side gets every tagged grid button, the
+// bidding side only the resource pages' row buttons and the bill pages' Excel export.
+TEST_F(ChildFormTest, ShippedConfigShowsEveryTabAndEachSidesButtons) {
+    const char* kinds[] = {"Add", "Insert", "Del", "DelAll", "Export", "Import"};
+    const std::vector<std::string> biddingShown = {
+        "btnZYCLADD", "btnZYCLInsert", "btnZYCLDel",  "btnZYCLDelALL", "btnCJHZAdd",     "btnCJHZInsert",
+        "btnCJHZDel", "btnCJHZDelAll", "btnJGCLAdd",  "btnJGCLInsert", "btnJGCLDel",     "btnJGCLDelAll",
+        "btnJGJXAdd", "btnJGJXInsert", "btnJGJXDel",  "btnJGJXDelAll", "btnPHBAdd",      "btnPHBInsert",
+        "btnPHBDel",  "btnPHBDelALL",  "btnjxtbAdd",  "btnJXTBInsert", "btnJXTBDel",     "btnJXTBDelALL",
+        "btnJZeXPORT", "btnJDExport",  "btnJSExport", "btnFDJCSExport"};
+    for (const char* dist : {TOVK_DIST_DIR, TOVK_DIST_BIDDING_DIR}) {
+        SCOPED_TRACE(dist);
+        const IniFile shipped(std::filesystem::path(dist) / "Config.ini");
+        ASSERT_TRUE(shipped.Loaded());
+        for (const char* section : {"TabCaption", "ZbVisibel", "TbVisibel"})
+            EXPECT_TRUE(shipped.SectionExists(section)) << section;
+        for (const char* side : {"Zb", "Tb"})
+            for (const char* kind : kinds) EXPECT_TRUE(shipped.SectionExists(std::string(side) + kind)) << side << kind;
+        std::filesystem::copy_file(std::filesystem::path(dist) / "Config.ini", dir / "Config.ini",
+                                   std::filesystem::copy_options::overwrite_existing);
+        for (bool tender : {true, false}) {
+            SCOPED_TRACE(tender ? "tendering" : "bidding");
+            g_SetInfo.TenderSide = tender;
+            TfrmChild w;
+            w.ApplyLayout();
+            for (QTabWidget* pages : w.findChildren<QTabWidget*>())
+                for (int i = 0; i < pages->count(); ++i)
+                    EXPECT_TRUE(pages->isTabVisible(i)) << pages->widget(i)->objectName().toStdString();
+            EXPECT_EQ(w.CxPCMain()->tabText(w.CxPCMain()->indexOf(w.findChild<QWidget*>("CxTSrcj"))), "工料分析");
+            int shown = 0;
+            for (const ButtonPanelDef& p : GridButtonPanels())
+                for (const GridButtonDef& b : p.buttons) {
+                    const bool expected = tender ? b.tag != 0
+                                                 : std::find(biddingShown.begin(), biddingShown.end(), b.name) !=
+                                                       biddingShown.end();
+                    EXPECT_EQ(!Hidden(w, b.name), expected) << b.name;
+                    shown += !Hidden(w, b.name);
+                }
+            EXPECT_EQ(shown, tender ? 9 * 6 + 6 * 4 : 6 * 4 + 4);
+            // Panels with no button left are hidden on the bidding side.
+            EXPECT_EQ(Hidden(w, "pnlbot"), !tender);
+            EXPECT_FALSE(Hidden(w, "pnljzbb"));
+            EXPECT_FALSE(Hidden(w, "pnlRcjzyclb"));
+        }
     }
 }
 
