@@ -99,6 +99,7 @@ TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent) {
 }
 
 void TfrmChild::MaintenanceSwitched() {
+    ApplyEditingState();
     if (MainWindow) {
         if (g_MaintenanceMode)
             MainWindow->ApplyMenuState(0, 2);
@@ -462,6 +463,18 @@ void TfrmChild::ApplyButtonSettings(const IniFile& config, bool tenderSide, bool
             panel->show();
         else if (hidden == p.hideAt)
             panel->hide();
+    }
+}
+
+void TfrmChild::ApplyEditingState() {
+    const bool editable = g_MaintenanceMode;
+    if (!TrimBlanks(g_PrjAttri.FormalFlag).empty()) {
+        for (const GridDef& def : kGridDefs)
+            if (std::string_view(def.name) != "DataViewjbxx") Store(def.name)->SetReadOnly(!editable);
+        for (const char* editor : {"redtZMain", "redtTMain"})
+            findChild<QTextEdit*>(editor)->setReadOnly(!editable);
+    } else {
+        for (const char* grid : {"DataViewqtxm", "DataViewlxxm", "DataViewgchz"}) Store(grid)->SetReadOnly(!editable);
     }
 }
 

@@ -67,6 +67,12 @@ public:
     // directly on its pages.
     void ApplyTabSettings(QTabWidget& pages, const IniFile& config, bool tenderSide);
     void ApplyButtonSettings(const IniFile& config, bool tenderSide, bool maintenanceMode);
+    // Which grids and editors take edits, from the generated-document flag and the
+    // mode: a generated document (FormalFlag set) is editable only in maintenance
+    // mode, except its basic information; otherwise the other-items, sporadic-work
+    // and cost-summary grids are editable only in maintenance mode and the rest keep
+    // their state. The row-lock rule still decides cell by cell in an editable grid.
+    void ApplyEditingState();
 
     // ---- maintenance mode ----
     // The main window whose menu states follow the mode; may stay null.
@@ -78,8 +84,8 @@ public:
         delete hotKey_;
         hotKey_ = nullptr;
     }
-    // After the mode was switched: the main window's menus (every item while on, the
-    // side's project state when off), then the layout of the mode.
+    // After the mode was switched: the editing state, the main window's menus (every
+    // item while on, the side's project state when off), then the layout of the mode.
     void MaintenanceSwitched();
 
     // After a cell of the basic-information grid was edited.

@@ -67,6 +67,7 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
     // The layout binds the grids' columns to their fields, so it precedes any loading.
     window->ApplyLayout();
     BuildNavigationTree(*window);
+    window->ApplyEditingState();
     const fs::path templates = fs::path(g_AppPath) / "模板数据";
     const fs::path catalogue = fs::path(g_AppPath) / "费率设置.ini";
     if (newProject) {

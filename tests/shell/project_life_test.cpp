@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -418,7 +419,17 @@ TEST_F(ProjectLife, GenerateTenderDocument) {
     EXPECT_EQ(attr.ProjectGuid.size(), 38u);
     EXPECT_TRUE(g_PrjAttri.FormalFlag.empty());
     EXPECT_EQ(ReadFormalFileLabel((unpacked / "ATemp.arr").string()), "[招标文件]测试工程");
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
 
+    // The generated document opens read-only but for its basic information.
+    OpenProject(main, expected, "pw1");
+    TfrmChild* opened = main.ActiveChild();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_FALSE(opened->Store("DataViewjbxx")->ReadOnly());
+    for (const char* grid : {"DataViewJZGC", "DataViewqtxm", "DataViewRcjzycl", "DataViewJZ_DEHL"})
+        EXPECT_TRUE(opened->Store(grid)->ReadOnly()) << grid;
+    EXPECT_TRUE(opened->findChild<QTextEdit*>("redtZMain")->isReadOnly());
     ui.Answer(MessageResult::No);
     main.TbxCloseClick();
 }

@@ -367,6 +367,49 @@ TEST_F(ChildDataTest, EditingFollowsTheLockTheSideAndMaintenanceMode) {
     EXPECT_FALSE(v.Model().IndexOf(row, v.Model().ViewColumn(moved)).flags() & Qt::ItemIsEditable);
 }
 
+// A generated document (FormalFlag set, blanks aside) takes edits only in maintenance
+// mode, except its basic information; otherwise only the other-items, sporadic-work
+// and cost-summary grids follow the mode and the rest keep their state. Each case
+// switches the mode as the hotkey does, on one window, so the states carry over.
+TEST_F(ChildDataTest, EditingStateFollowsTheGeneratedFlagAndMaintenanceMode) {
+    const char* grids[] = {"DataViewjbxx", "DataViewqtxm", "DataViewlxxm", "DataViewgchz", "DataViewJZGC",
+                           "DataViewRcjzycl"};
+    for (const char* grid : grids) window->ApplyGridColumns(*window->Grid(grid), true, true);
+    auto editable = [&](const char* grid) {
+        GridView& v = *window->Grid(grid);
+        GridStore& s = v.Store();
+        const int lock = window->Control(grid)->LockColumn;
+        EXPECT_GE(lock, 0) << grid;
+        TreeNode row = s.AppendRow();
+        s.SetCellText(row, lock, "-1");  // a lock every side may edit
+        return bool(v.Model().IndexOf(row, v.Model().ViewColumn(lock)).flags() & Qt::ItemIsEditable);
+    };
+    struct Case {
+        const char* flag;
+        bool maintenance;
+        bool jbxx, qtxm, lxxm, gchz, bills, resources, editors;
+    } cases[] = {
+        {"", false, true, false, false, false, true, true, true},
+        {"", true, true, true, true, true, true, true, true},
+        {" True ", false, true, false, false, false, false, false, false},
+        {"True", true, true, true, true, true, true, true, true},
+        {"True", false, true, false, false, false, false, false, false},
+        {" ", true, true, true, true, true, false, false, false},  // the rest keep their state
+    };
+    g_SetInfo.TenderSide = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.flag + "]" + (c.maintenance ? " maintenance" : ""));
+        g_PrjAttri.FormalFlag = c.flag;
+        g_MaintenanceMode = c.maintenance;
+        window->MaintenanceSwitched();
+        for (const char* grid : grids) window->ApplyGridColumns(*window->Grid(grid), true, true);
+        const bool expected[] = {c.jbxx, c.qtxm, c.lxxm, c.gchz, c.bills, c.resources};
+        for (size_t i = 0; i < std::size(grids); ++i) EXPECT_EQ(editable(grids[i]), expected[i]) << grids[i];
+        for (const char* editor : {"redtZMain", "redtTMain"})
+            EXPECT_EQ(window->findChild<QTextEdit*>(editor)->isReadOnly(), !c.editors) << editor;
+    }
+}
+
 TEST_F(ChildDataTest, SavesAndLoadsEveryGridAndPassesErrorsOut) {
     tovk::testing::FakeInteraction ui;
     GridStore& basic = *window->Store("DataViewjbxx");
