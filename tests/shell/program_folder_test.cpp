@@ -2,6 +2,7 @@
 // way from start to a saved, checked and printed project, and each of them parses:
 // the settings, the new-project templates, the check rules, the report folders and
 // the start-up archive, which gives the folder's side.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QTextDocument>
@@ -15,6 +16,7 @@
 #include "data/globals.h"
 #include "data/grid_store.h"
 #include "data/grid_template.h"
+#include "exchange_interfaces/library_exports.h"
 #include "data/gui/rtf.h"
 #include "reports/data/report_base.h"
 #include "shell/document/grid_defs.h"
@@ -46,6 +48,14 @@ TEST(ProgramFolder, EachSideHoldsEveryFileItReadsAndEachParses) {
     for (const Side& side : sides) {
         SCOPED_TRACE(side.dist);
         const fs::path dist(side.dist);
+        // The exchange library that each side loads from its own folder for every
+        // import and export.
+        const fs::path library = dist / std::string(kLibraryFileName);
+        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        const auto abi = reinterpret_cast<AbiVersionProc>(dlsym(handle, kAbiVersionExport));
+        EXPECT_TRUE(abi != nullptr && abi() == kTovkAbiVersion);
+        dlclose(handle);
         for (const auto& [file, section] : settings) {
             const IniFile ini(dist / file);
             EXPECT_TRUE(ini.Loaded()) << file;
