@@ -31,6 +31,8 @@
 #include "data/globals.h"
 #include "data/gui/qtext.h"
 #include "data/user_interaction.h"
+#include "exchange_client/library_binding.h"
+#include "exchange_interfaces/library_exports.h"
 #include "checking/ui/check_window.h"
 #include "checking/ui/set_evaluate.h"
 #include "reports/data/report_base.h"
@@ -380,6 +382,8 @@ void TfrmMain::ConnectCommands() {
     on("TspCalCheck", [this] { RunCheckCommand(0); });
     on("TspCheck", [this] { RunCheckCommand(1); });
     on("TspSetPS", [this] { TspSetPSClick(); });
+    on("TspImport", [this] { TspImportClick(); });
+    on("TspExport", [this] { TspExportClick(); });
     on("TspDH", [this] { TspDHClick(); });
     on("TspColse", [this] { TbxCloseClick(); });
     on("TbxExit", [this] { close(); });
@@ -527,6 +531,68 @@ void TfrmMain::TspSetPSClick() {
     }
     child->SaveAll(nullptr);
     ShowSetEvaluate(child->Data(), child);
+}
+
+void TfrmMain::TspImportClick() {
+    TfrmChild* child = ActiveChild();
+    if (!child) return;
+    const bool tender = g_SetInfo.TenderSide;
+    QString chosen = GetOpenFileName(this, QStringLiteral("打开"), QString(),
+                                     tender ? QStringLiteral("招标文件 (*.招标清单)")
+                                            : QStringLiteral("投标文件 (*.组价文件)"));
+    if (chosen.isEmpty()) return;
+    std::string file = ToUtf8(chosen);
+    // A name typed without an extension takes the side's default one.
+    if (std::filesystem::path(file).extension().empty()) file += tender ? ".招标文件" : ".投标文件";
+    if (!std::filesystem::exists(std::filesystem::path(file))) {
+        ShowInfo("文件不存在,不能导入!", "提示");
+        return;
+    }
+    if (!std::filesystem::exists(std::filesystem::path(g_AppPath + std::string(kLibraryFileName)))) return;
+    ProcessPendingEvents();
+    child->SaveAll(nullptr);
+    if (TImportXML::Import(*child->Data(), file)) {
+        child->LoadAll();
+        ShowInfo("导入成功!", "提示");
+    } else {
+        ShowInfo("导入失败!", "提示");
+    }
+}
+
+void TfrmMain::TspExportClick() {
+    TfrmChild* child = ActiveChild();
+    if (!child) return;
+    const bool tender = g_SetInfo.TenderSide;
+    const char* extension = tender ? ".投标文件" : ".招标文件";
+    QString proposed;
+    if (!tender) {
+        // The bidding side proposes the project name as the file name.
+        const std::string name = CleanFileName(g_PrjAttri.ProjectName);
+        if (name.empty()) {
+            ShowInfo(kBadProjectNameText, "提示");
+            return;
+        }
+        proposed = ToQString(name + extension);
+    }
+    const QString chosen = GetSaveFileName(this, QStringLiteral("保存"), proposed,
+                                           tender ? QStringLiteral("投标文件 (*.投标文件)")
+                                                  : QStringLiteral("招标文件 (*.招标文件)"),
+                                           nullptr, false);
+    if (chosen.isEmpty()) return;
+    std::string file = ToUtf8(chosen);
+    if (std::filesystem::path(file).extension().empty()) file += extension;
+    if (std::filesystem::exists(std::filesystem::path(file))) {
+        if (AskOkCancel("文件已存在，是否覆盖 [" + file + "] 文件？", "提示") != MessageResult::Ok) return;
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(file), ec);
+    }
+    ProcessPendingEvents();
+    child->SaveAll(nullptr);
+    // Success is reported only once the library has written the file.
+    if (TExportXML::Export(*child->Data(), file))
+        ShowInfo("导出成功！", "提示");
+    else
+        ShowInfo("导出失败!", "提示");
 }
 
 void TfrmMain::TspDHClick() {

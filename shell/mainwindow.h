@@ -94,6 +94,8 @@ public:
     // The calculation check (kind 0) or the conformity check (kind 1) of the project.
     void RunCheckCommand(int kind);
     void TspSetPSClick();
+    void TspImportClick();
+    void TspExportClick();
     void TspDHClick();
     // Opens a project file where it is (no copy into the work folder): unpacked into
     // Temp, the password asked. False when nothing was opened.

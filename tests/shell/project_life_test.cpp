@@ -23,6 +23,8 @@
 #include "data/base/posix_file.h"
 #include "data/globals.h"
 #include "data/grid_store.h"
+#include "exchange_interfaces/library_exports.h"
+#include "data/gui/filedialogs.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
 #include "shell/document/childform.h"
@@ -482,6 +484,102 @@ TEST_F(ProjectLife, GenerateBidDocumentAndPreChecks) {
     const ProjectAttrTexts attr = ReadProjectAttrFile((unpacked / "ATemp.arr").string());
     EXPECT_EQ(attr.FileLabel, name.substr(0, 38));
     EXPECT_EQ(std::count(attr.MachineIdentity.begin(), attr.MachineIdentity.end(), ';'), 4);
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
+}
+
+namespace {
+
+// Answers the save dialog with file.
+void AnswerSaveDialog(const fs::path& file) {
+    QTimer::singleShot(0, [file] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->selectFile(QString::fromStdString(file.string()));
+        static_cast<QDialog*>(dlg)->accept();
+    });
+}
+
+}  // namespace
+
+// Exchange files on the tendering side with the real library: an export over an old
+// file (after OK) that imports back; a missing file; a file the library refuses,
+// which leaves the grids as they were; and, without the library, nothing at all.
+TEST_F(ProjectLife, ExchangeExportAndImportOnTheTenderingSide) {
+    const fs::path library = fs::path(g_AppPath) / std::string(kLibraryFileName);
+    fs::copy_file(fs::path(TOVK_DIST_DIR) / std::string(kLibraryFileName), library);
+    FakeInteraction ui;
+    TfrmMain main;
+    NewProject(main, "测试工程");
+    TfrmChild* child = main.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    GridStore& jbxx = *child->Store("DataViewjbxx");
+    SetContent(jbxx, "建设单位", "某水利局");
+    GridStore& summary = *child->Store("DataViewgchz");
+    const int summaryRows = summary.RowCount();
+    ASSERT_GT(summaryRows, 0);
+
+    const fs::path file = tmp_ / "清单.投标文件";
+    tovk::testing::WriteBytes(file, "old");
+    ui.Answer(MessageResult::Ok);
+    AnswerSaveDialog(file);
+    main.Item("TspExport")->trigger();
+    ASSERT_GE(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[ui.Messages().size() - 2].text, "文件已存在，是否覆盖 [" + file.string() + "] 文件？");
+    EXPECT_EQ(ui.Messages().back().text, "导出成功！");
+    EXPECT_GT(fs::file_size(file), 3u);
+
+    // Cancel keeps the existing file and exports nothing.
+    const auto written = fs::last_write_time(file);
+    const size_t before = ui.Messages().size();
+    ui.Answer(MessageResult::Cancel);
+    AnswerSaveDialog(file);
+    main.Item("TspExport")->trigger();
+    EXPECT_EQ(ui.Messages().size(), before + 1);
+    EXPECT_EQ(fs::last_write_time(file), written);
+
+    const auto importFile = [&](const fs::path& chosen) {
+        SetOpenFileAnswer([chosen](const QString&, const QString&, const QString& filter) {
+            EXPECT_EQ(filter, QStringLiteral("招标文件 (*.招标清单)"));
+            return QString::fromStdString(chosen.string());
+        });
+        main.Item("TspImport")->trigger();
+        SetOpenFileAnswer({});
+    };
+    // The import rebuilds the summary from the file and the grid shows it again.
+    summary.DeleteRow(summary.FirstRow());
+    importFile(file);
+    EXPECT_EQ(ui.Messages().back().text, "导入成功!");
+    EXPECT_EQ(summary.RowCount(), summaryRows);
+    EXPECT_EQ(Content(jbxx, "工程名称"), "测试工程");
+
+    importFile(tmp_ / "无此文件.招标清单");
+    EXPECT_EQ(ui.Messages().back().text, "文件不存在,不能导入!");
+
+    // An edit made before a failed import is still in the grid afterwards.
+    SetContent(jbxx, "建设单位", "改后单位");
+    const fs::path bad = tmp_ / "坏.招标清单";
+    tovk::testing::WriteBytes(bad, "not an exchange file");
+    summary.DeleteRow(summary.FirstRow());
+    importFile(bad);
+    EXPECT_EQ(ui.Messages().back().text, "导入失败!");
+    EXPECT_EQ(summary.RowCount(), summaryRows - 1);
+    EXPECT_EQ(Content(jbxx, "建设单位"), "改后单位");
+    EXPECT_EQ(Content(jbxx, "工程名称"), "测试工程");
+
+    fs::remove(library);
+    const size_t count = ui.Messages().size();
+    importFile(file);
+    EXPECT_EQ(ui.Messages().size(), count);
+
+    // While a check runs the commands do nothing.
+    fs::copy_file(fs::path(TOVK_DIST_DIR) / std::string(kLibraryFileName), library);
+    g_Busy = true;
+    importFile(file);
+    main.Item("TspExport")->trigger();
+    g_Busy = false;
+    EXPECT_EQ(ui.Messages().size(), count);
+
     ui.Answer(MessageResult::No);
     main.TbxCloseClick();
 }
