@@ -9,10 +9,12 @@
 #include <libburn/libburn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "data/base/atomic_file.h"
 
@@ -238,11 +240,13 @@ std::vector<std::string> LibburnDiscBurner::Devices() {
         d_->Release(0);
         burn::burn_drive_info* infos = nullptr;
         unsigned int count = 0;
+        // The scan runs on a thread of the library that writes its result into infos
+        // and count when it ends: it must be asked again until it says it has ended,
+        // never left while it runs (it would write into this frame later). It waits in
+        // real time, not on the burner's clock, which tests make instant.
         int r = 0;
-        for (int attempt = 0; attempt < 50 && (r = burn::burn_drive_scan(&infos, &count)) == 0;
-             ++attempt) {
-            d_->clock->SleepMs(kPollStepMs);
-        }
+        while ((r = burn::burn_drive_scan(&infos, &count)) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (r > 0 && infos) {
             for (unsigned int i = 0; i < count; ++i) {
                 char adr[BURN_DRIVE_ADR_LEN] = {};
