@@ -29,6 +29,7 @@
 #include "shell/document/childform.h"
 #include "shell/excel/import_dialog.h"
 #include "shell/excel/workbook/workbook.h"
+#include "tests/shell/document/program_folder_test_base.h"
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
@@ -40,21 +41,8 @@ using tovk::testing::TempDir;
 
 namespace {
 
-class ChildPagesTest : public ::testing::Test {
+class ChildPagesTest : public tovk::testing::ProgramFolderTest {
 protected:
-    void SetUp() override {
-        tovk::testing::TestApp();
-        g_AppPath = dir.path().string() + "/";
-        g_TempPath = g_AppPath;
-        g_SetInfo.TenderSide = true;
-        g_MaintenanceMode = false;
-        std::filesystem::copy_file(std::filesystem::path(TOVK_DIST_DIR) / "GridColumns.ini", dir / "GridColumns.ini");
-    }
-    void Ini(const char* file, std::initializer_list<std::array<const char*, 3>> entries) {
-        IniFile ini(dir / file);
-        for (const auto& [section, key, value] : entries) ini.WriteString(section, key, value);
-        ASSERT_TRUE(ini.Save());
-    }
     // Fee rows with the ids given, depth-first.
     static std::vector<TreeNode> FeeRows(TfrmChild& w, std::initializer_list<const char*> ids) {
         GridStore& s = *w.Store("DataViewflsz");
@@ -76,7 +64,7 @@ protected:
         return out;
     }
     void WriteCatalogue() {
-        Ini("费率设置.ini", {{"FlszItems", "工程性质", "枢纽,河道,引水"},  // "引水" has no comma: no item
+        WriteIni("费率设置.ini", {{"FlszItems", "工程性质", "枢纽,河道,引水"},  // "引水" has no comma: no item
                              {"FlszItems", "工程类别", "一类,二类,"},
                              {"FlszItems", "计税施工地区", "市区,"},
                              {"管理费", "K1", "9.5"},
@@ -88,8 +76,6 @@ protected:
                              {"市区", "K1", "3.48"}});
     }
 
-    tovk::testing::GlobalsGuard globals;
-    TempDir dir;
 };
 
 }  // namespace
@@ -127,7 +113,7 @@ TEST_F(ChildPagesTest, FeeCatalogueFillsChoicesAndRates) {
 
 TEST_F(ChildPagesTest, RestoredChoicesKeepTheStoredRates) {
     WriteCatalogue();
-    Ini("FLSZ.ini", {{"费率设置", "工程性质", "枢纽"}, {"费率设置", "工程类别", "三类"}, {"费率设置", "施工地区", "市区"}});
+    WriteIni("FLSZ.ini", {{"费率设置", "工程性质", "枢纽"}, {"费率设置", "工程类别", "三类"}, {"费率设置", "施工地区", "市区"}});
     TfrmChild w;
     const auto rows = FeeRows(w, {"K1"});
     GridStore& s = *w.Store("DataViewflsz");
@@ -150,7 +136,7 @@ TEST_F(ChildPagesTest, RestoredChoicesKeepTheStoredRates) {
 }
 
 TEST_F(ChildPagesTest, NavigationTree) {
-    Ini("Config.ini", {{"ZbVisibel", "CxTSlxxm", "0"}});
+    WriteIni("Config.ini", {{"ZbVisibel", "CxTSlxxm", "0"}});
     g_PrjAttri.ProjectName = "引水工程";
     TfrmChild w;
     w.ApplyLayout();

@@ -27,6 +27,7 @@
 #include "shell/document/childform.h"
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
+#include "tests/shell/document/program_folder_test_base.h"
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/project_builder.h"
@@ -42,36 +43,17 @@ using tovk::testing::UidText;
 
 namespace {
 
-using Entries = std::vector<std::tuple<std::string, std::string, std::string>>;
-
-class ChildFormTest : public ::testing::Test {
+class ChildFormTest : public tovk::testing::ProgramFolderTest {
 protected:
-    void SetUp() override {
-        tovk::testing::TestApp();
-        g_AppPath = dir.path().string() + "/";
-        g_TempPath = g_AppPath;
-        g_SetInfo.TenderSide = true;
-        g_MaintenanceMode = false;
-        std::filesystem::copy_file(std::filesystem::path(TOVK_DIST_DIR) / "GridColumns.ini", dir / "GridColumns.ini");
-    }
-    // Writes section/key/value entries into one of the program folder's ini files.
-    void Write(const char* file, const Entries& entries) {
-        IniFile ini(dir / file);
-        for (const auto& [section, key, value] : entries) ini.WriteString(section, key, value);
-        ASSERT_TRUE(ini.Save());
-    }
     static bool ColumnHidden(TfrmChild& w, const char* grid, const char* column) {
         GridView& v = *w.Grid(grid);
         return v.isColumnHidden(v.Model().ViewColumn(v.Store().FindColumnByName(column)));
     }
     static bool Hidden(TfrmChild& w, const char* name) { return w.findChild<QWidget*>(name)->isHidden(); }
-
-    tovk::testing::GlobalsGuard globals;
-    TempDir dir;
 };
 
 TEST_F(ChildFormTest, ShowsColumnsButtonsAndPanelsBySideAndMode) {
-    Write("Config.ini", {{"ZbAdd", "CxTSjbxx", "1"}});
+    WriteIni("Config.ini", {{"ZbAdd", "CxTSjbxx", "1"}});
     struct Case {
         bool tender, maintenance;
         bool identityShown, addShown, insertShown, basicPanelShown, otherPanelsShown, lowerShown, subButtonsShown,
@@ -107,7 +89,7 @@ TEST_F(ChildFormTest, ShowsColumnsButtonsAndPanelsBySideAndMode) {
 }
 
 TEST_F(ChildFormTest, TabsFollowConfigPerSideAndTheWindowOpensOnBasicInformation) {
-    Write("Config.ini", {{"TabCaption", "CxTSqtxm", "其它项目"},
+    WriteIni("Config.ini", {{"TabCaption", "CxTSqtxm", "其它项目"},
                          {"ZbVisibel", "CxTSlxxm", "0"},
                          {"TbVisibel", "CxTSrcjphb", "0"},
                          {"TbVisibel", "CxTFDJ", "0"}});
@@ -187,7 +169,7 @@ TEST_F(ChildFormTest, ColumnsFollowOrderCaptionsAndVisibilityOfTheFile) {
     // A section that sets no visibility hides every column outside maintenance mode;
     // duplicate orders keep the form's order among the tied columns.
     std::filesystem::remove(dir / "GridColumns.ini");
-    Write("GridColumns.ini", {{"DataViewjbxx", "CxTLCXh_Order", "8"},
+    WriteIni("GridColumns.ini", {{"DataViewjbxx", "CxTLCXh_Order", "8"},
                               {"DataViewjbxx", "CxTLCFlagLock_Order", "0"},
                               {"DataViewjbxx", "CxTLCUnit_Order", "0"},
                               {"DataViewjbxx", "CxTLCName_Caption", "项目名称"},
@@ -258,7 +240,7 @@ TEST_F(ChildDataTest, LayoutChangesNeverSaveAColumnIntoTheWrongField) {
     ASSERT_EQ(window->Store("DataViewJZGC")->RowCount(), 3);
     // Swap two field keys, move the lock and identity columns, rename the lock column
     // and give two columns one order.
-    Write("GridColumns.ini", {{"DataViewJZGC", "CxTLCJzgc_Labor_FlagSave", "材料费"},
+    WriteIni("GridColumns.ini", {{"DataViewJZGC", "CxTLCJzgc_Labor_FlagSave", "材料费"},
                               {"DataViewJZGC", "CxTLCJzgc_Machine_FlagSave", "人工费"},
                               {"DataViewJZGC", "CxTLCJzgc_FlagLock_Order", "0"},
                               {"DataViewJZGC", "CxTLCJzgc_Xh_Order", "32"},
@@ -359,7 +341,7 @@ TEST_F(ChildDataTest, EditingFollowsTheLockTheSideAndMaintenanceMode) {
     // A column the layout locks stays read-only whatever the lock.
     g_SetInfo.TenderSide = true;
     g_MaintenanceMode = false;
-    Write("GridColumns.ini", {{"DataViewqtxm", "CxTLCQtxm_Name_ZBLock", "1"}});
+    WriteIni("GridColumns.ini", {{"DataViewqtxm", "CxTLCQtxm_Name_ZBLock", "1"}});
     window->ApplyLayout();
     TreeNode row = s.AppendRow();
     s.SetCellText(row, window->Control("DataViewqtxm")->LockColumn, "-1");
