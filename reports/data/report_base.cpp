@@ -154,31 +154,52 @@ const std::vector<ReportUserFunctionInfo>& ReportUserFunctions() {
     return kFunctions;
 }
 
+namespace {
+
+// Orders names as the Windows file system lists a folder: without regard to the case
+// of letters (ASCII, the letters of report names), then by their bytes so that the
+// order never depends on the directory's.
+bool NameBefore(const std::string& a, const std::string& b) {
+    auto fold = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u;
+    };
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]);
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+}  // namespace
+
+void SortByTableNumber(std::vector<std::string>& names) {
+    std::vector<std::pair<int, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& n : names) {
+        const int key = ReportOrderKey(Utf8ToGbk(n));
+        keyed.emplace_back(key, std::move(n));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].second);
+}
+
 std::vector<std::string> ListReportTemplates(std::string_view folder) {
     namespace fs = std::filesystem;
-    struct Entry {
-        std::string gbk;
-        int key;
-    };
-    std::vector<Entry> found;
+    std::vector<std::string> names;
     std::error_code ec;
     fs::directory_iterator it(fs::path(std::string(folder)), ec), end;
+    // Every entry counts, folders and hidden files too: only the extension decides.
     for (; !ec && it != end; it.increment(ec)) {
-        std::error_code typeEc;
-        if (!it->is_regular_file(typeEc)) continue;
         const std::string file = it->path().filename().string();
-        const std::string gbk = Utf8ToGbk(file);
-        if (gbk.size() < kReportTemplateExt.size()) continue;
-        const std::string_view ext = std::string_view(gbk).substr(gbk.size() - kReportTemplateExt.size());
+        if (file.size() < kReportTemplateExt.size()) continue;
+        const std::string_view ext = std::string_view(file).substr(file.size() - kReportTemplateExt.size());
         if (!SameAsciiNoCase(ext, kReportTemplateExt)) continue;
-        std::string name = gbk.substr(0, gbk.size() - kReportTemplateExt.size());
-        found.push_back({name, ReportOrderKey(name)});
+        names.push_back(file.substr(0, file.size() - kReportTemplateExt.size()));
     }
-    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.gbk < b.gbk; });
-    std::stable_sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    std::vector<std::string> names;
-    names.reserve(found.size());
-    for (const Entry& e : found) names.push_back(GbkToUtf8(e.gbk));
+    std::sort(names.begin(), names.end(), NameBefore);
+    SortByTableNumber(names);
     return names;
 }
 

@@ -34,14 +34,18 @@ inline constexpr std::string_view kBidReportFolder = "投标报表/";
 inline constexpr std::string_view kCheckReportFolder = "检查报表/";
 
 // The report names of a template folder (UTF-8 path, with or without a final '/'):
-// the files whose extension, lower-cased, is kReportTemplateExt, each without its
-// last four characters. Ordered by the number that bytes 5 and 6 of the name's GBK
-// form make ("表3-01 ..." has "01", 1; anything that is not a whole decimal number,
-// as "2 " or a name too short, counts as -1), names of equal number in the order of
-// their GBK bytes, so that the order does not depend on the directory's. A missing
-// or unreadable folder gives none. The report menus and batch printing both list
-// templates with it.
+// every entry (files, folders and hidden entries alike) whose extension, lower-cased,
+// is kReportTemplateExt, each without its last four characters. They are ordered by
+// name without regard to the case of letters, as the Windows file system lists a
+// folder, then by table number (SortByTableNumber). A missing or unreadable folder
+// gives none. The report menus and batch printing both list templates with it.
 std::vector<std::string> ListReportTemplates(std::string_view folder);
+
+// Sorts report names (UTF-8) by the number that bytes 5 and 6 of the name's GBK form
+// make ("表3-01 ..." has "01", 1; leading blanks and a sign are allowed, anything else,
+// as "2 " or a name too short, counts as -1), ascending; names of equal number keep
+// their order.
+void SortByTableNumber(std::vector<std::string>& names);
 
 // The name of the main data set, by which templates address a report's rows.
 inline constexpr std::string_view kMainDataSet = "Dataset";

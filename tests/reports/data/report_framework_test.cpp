@@ -372,18 +372,28 @@ TEST(ReportUserFunctions, RoundToAndRMB) {
 
 }  // namespace
 
-// Report names in menu order: the number of bytes 5 and 6 first, equal numbers by
-// their bytes; foreign extensions, folders and a missing folder give nothing.
+// Report names in menu order: every entry with the extension (any case), folders and
+// hidden entries too, by name without regard to letter case, then by the number of
+// bytes 5 and 6 of the GBK name, stable; a missing folder gives nothing.
 TEST(ReportTemplateList, OrderAndFilter) {
     TempDir tmp;
-    for (const char* f : {"投标10汇总.xrp", "投标01封面.XRP", "a.xrp", "b.xrp", "表12 x.xrp", "投标01封面.rrx",
-                          "notes.txt", "投标2 .xrp", "投标-3.xrp"})
+    for (const char* f : {"表1-02 封面.xrp", "表1-01 目录.xrp", "表2-2 填表说明.xrp", "投标10汇总.xrp", "c.xrp",
+                          "B.xrp", "a.xrp", "Cover.XRP", "表12 x.xrp", "投标-3.xrp", "Readme.txt", "表1-01 目录.rrx",
+                          ".hidden.xrp"})
         tovk::testing::WriteBytes(tmp / f, "");
-    std::filesystem::create_directory(tmp / "dir.xrp");
-    // "表12 x": bytes 5 and 6 are " x", not a number; "投标2 ": "2 " is not one either;
-    // between them GBK order (表 B1ED before 投 CDB6).
-    const std::vector<std::string> expected = {"投标-3", "a", "b", "表12 x", "投标2 ", "投标01封面", "投标10汇总"};
+    std::filesystem::create_directory(tmp / "x.xrp");
+    std::filesystem::create_directory(tmp / "sub");
+    // Key -1: "表2-2 填表说明" ("2 "), "表12 x" (" x"), the short and Latin names; in name
+    // order, where 投 (U+6295) comes before 表 (U+8868).
+    const std::vector<std::string> expected = {"投标-3", ".hidden", "a",   "B",           "c",        "Cover",
+                                               "x",      "表12 x",  "表2-2 填表说明", "表1-01 目录", "表1-02 封面",
+                                               "投标10汇总"};
     EXPECT_EQ(ListReportTemplates(tmp.path().string()), expected);
     EXPECT_EQ(ListReportTemplates(tmp.path().string() + "/"), expected);
     EXPECT_TRUE(ListReportTemplates((tmp / "missing").string()).empty());
+
+    // Equal numbers keep the order they come in.
+    std::vector<std::string> names = {"表3-01 b", "表1-01 a", "z", "表2-00", "表9-01 c"};
+    SortByTableNumber(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"z", "表2-00", "表3-01 b", "表1-01 a", "表9-01 c"}));
 }
