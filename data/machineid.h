@@ -4,6 +4,7 @@
 //   SoftCode;processor;board;disk;adapter address
 // The hardware is read through IMachineProbe (the Linux probe below, fakes in
 // tests). A failed query gives an empty part, an unreadable disk one blank.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,5 +67,12 @@ std::string SoftCodeFromIdentity(std::string_view identity);
 // The probe of this machine: CPUID leaf 1, the DMI board serial, the first disk's
 // serial from sysfs, udev or the drive itself, the adapters from getifaddrs.
 std::unique_ptr<IMachineProbe> MakeLinuxMachineProbe();
+
+// The probe the program reads the machine through when it saves a bid: the one the
+// installed maker gives (tests put a fake in), else MakeLinuxMachineProbe. An empty
+// maker removes it; the one installed before is returned.
+using MachineProbeMaker = std::function<std::unique_ptr<IMachineProbe>()>;
+MachineProbeMaker SetMachineProbeMaker(MachineProbeMaker maker);
+std::unique_ptr<IMachineProbe> MakeMachineProbe();
 
 }  // namespace tovk

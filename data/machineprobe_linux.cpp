@@ -159,4 +159,22 @@ public:
 
 std::unique_ptr<IMachineProbe> MakeLinuxMachineProbe() { return std::make_unique<LinuxMachineProbe>(); }
 
+namespace {
+MachineProbeMaker& InstalledMaker() {
+    static MachineProbeMaker maker;
+    return maker;
+}
+}  // namespace
+
+MachineProbeMaker SetMachineProbeMaker(MachineProbeMaker maker) {
+    MachineProbeMaker old = std::move(InstalledMaker());
+    InstalledMaker() = std::move(maker);
+    return old;
+}
+
+std::unique_ptr<IMachineProbe> MakeMachineProbe() {
+    if (const MachineProbeMaker& maker = InstalledMaker()) return maker();
+    return MakeLinuxMachineProbe();
+}
+
 }  // namespace tovk

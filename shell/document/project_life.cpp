@@ -118,7 +118,7 @@ void WriteProjectAttrFile(TfrmChild& /*window*/, IMachineProbe* probe) {
     if (!g_SetInfo.TenderSide) {
         std::unique_ptr<IMachineProbe> own;
         if (!probe) {
-            own = MakeLinuxMachineProbe();
+            own = MakeMachineProbe();
             probe = own.get();
         }
         identity = MachineIdentity(*probe);

@@ -28,7 +28,7 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
 bool CheckRequiredRows(TfrmChild& window);
 
 // Writes g_TempPath + "ATemp.arr" from g_PrjAttri; on the bidding side the machine
-// identity is made first (probe: the machine; null for this one) and stored in
+// identity is made first (probe: the machine; null for MakeMachineProbe's) and stored in
 // g_PrjAttri.MachineIdentity. Throws AttrFileError when the file cannot be written.
 void WriteProjectAttrFile(TfrmChild& window, IMachineProbe* probe = nullptr);
 

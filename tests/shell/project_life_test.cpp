@@ -15,20 +15,28 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 
 #include "checking/check_intf.h"
 #include "data/archive.h"
 #include "data/attrfile.h"
+#include "data/base/gbk.h"
+#include "data/base/guid_util.h"
+#include "data/base/number.h"
 #include "data/base/posix_file.h"
 #include "data/globals.h"
 #include "data/grid_store.h"
+#include "data/machineid.h"
 #include "exchange_interfaces/library_exports.h"
 #include "data/gui/filedialogs.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
 #include "shell/document/childform.h"
+#include "shell/document/grid_defs.h"
 #include "shell/document/project_life.h"
+#include "shell/document/uid_index.h"
 #include "shell/mainwindow.h"
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
@@ -582,4 +590,191 @@ TEST_F(ProjectLife, ExchangeExportAndImportOnTheTenderingSide) {
 
     ui.Answer(MessageResult::No);
     main.TbxCloseClick();
+}
+
+namespace {
+
+// A bill of quantities as the pricing program exchanges it: building works with one
+// division and three bill items 变量 "JZBF_1".."JZBF_3", each at its rate (0: not
+// priced).
+std::string BillFile(const double (&rates)[3]) {
+    std::string x =
+        "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Project>\r\n  <ConstructionTable>\r\n"
+        "    <ConstrucTable>\r\n      <ConstrucTitle OrdCode=\"1\" Name=\"建筑工程\" Variable=\"JZBF\">\r\n";
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i + 1);
+        x += "        <ConstructList OrdCode=\"" + n + "\" Code=\"50010100100" + n + "\" Name=\"混凝土浇筑 C2" + n +
+             "\" Type=\"8\" Unit=\"m3\" Quantity=\"100\" Rate=\"" + FormatNumber(rates[i]) + "\" Total=\"" +
+             FormatNumber(rates[i] * 100) + "\" Variable=\"JZBF_" + n + "\"/>\r\n";
+    }
+    x += "      </ConstrucTitle>\r\n    </ConstrucTable>\r\n  </ConstructionTable>\r\n</Project>\r\n";
+    return Utf8ToGbk(x);
+}
+
+// The machine a bid is generated on, as a fake that names its parts.
+class NamedMachine : public IMachineProbe {
+public:
+    std::string ProcessorId() override { return "CPU-7"; }
+    std::string BoardSerial() override { return "BOARD-7"; }
+    DiskSerialSource DiskSerial() override { return {DiskSerialSource::Kind::Text, "DISK-7"}; }
+    std::vector<NetAdapter> Adapters() override { return {{"eth0", true, "00:11:22:33:44:55"}}; }
+};
+
+// The price shown for each bill item, by its identity (UID cell) and its 变量.
+std::map<std::string, std::pair<std::string, std::string>> BillItems(GridStore& bill) {
+    const int uid = LastColumnCaptioned(bill, "UID");
+    const int variable = LastColumnCaptioned(bill, "变量");
+    const int price = LastColumnCaptioned(bill, "建安单价");
+    std::map<std::string, std::pair<std::string, std::string>> items;
+    for (TreeNode r = bill.FirstRow(); r; r = bill.NextRow(r))
+        if (bill.CellText(r, variable).starts_with("JZBF_"))
+            items[bill.CellText(r, uid)] = {bill.CellText(r, variable), bill.CellText(r, price)};
+    return items;
+}
+
+}  // namespace
+
+// The bidding side's road with the real exchange library and the shipped rules: the
+// tender document made on the tendering side from an imported bill, opened at start,
+// priced by the exchange import, and generated as the bid; with MustFix an unpriced
+// item stops the generation before anything is written.
+TEST_F(ProjectLife, BiddingSideMainRoad) {
+    const fs::path dist(TOVK_DIST_DIR);
+    const fs::path library = fs::path(g_AppPath) / std::string(kLibraryFileName);
+    fs::copy_file(dist / std::string(kLibraryFileName), library);
+    for (const char* rules : {"Rule", "RuleSpecial"})
+        fs::copy(dist / rules, tmp_ / rules, fs::copy_options::recursive);
+    const auto importFile = [](TfrmMain& main, const fs::path& file) {
+        SetOpenFileAnswer([file](const QString&, const QString&, const QString&) {
+            return QString::fromStdString(file.string());
+        });
+        main.Item("TspImport")->trigger();
+        SetOpenFileAnswer({});
+    };
+    FakeInteraction ui;
+
+    // The tendering side imports its bill and generates the tender document.
+    std::map<std::string, std::pair<std::string, std::string>> tendered;
+    {
+        TfrmMain main;
+        NewProject(main, "测试工程");
+        TfrmChild* child = main.ActiveChild();
+        ASSERT_NE(child, nullptr);
+        const fs::path bill = tmp_ / "清单.招标清单";
+        tovk::testing::WriteBytes(bill, BillFile({0, 0, 0}));
+        importFile(main, bill);
+        EXPECT_EQ(ui.Messages().back().text, "导入成功!");
+        tendered = BillItems(*child->Store("DataViewJZGC"));
+        ASSERT_EQ(tendered.size(), 3u);
+        GridStore& jbxx = *child->Store("DataViewjbxx");
+        SetContent(jbxx, "工程名称", "测试工程");
+        SetContent(jbxx, "建设单位", "某水利局");
+        std::string proposed;
+        AcceptProposedFile(&proposed);
+        main.TBXBSClick();
+        ASSERT_EQ(ui.Messages().back().text, "生成标书成功！");
+        EXPECT_EQ(proposed, g_AppPath + "招标文件/[招标文件]测试工程.SL");
+        ui.Answer(MessageResult::No);
+        main.TbxCloseClick();
+    }
+
+    // Start: the tender file copied into a new bid folder and opened with its password.
+    g_SetInfo.TenderSide = false;
+    ASSERT_FALSE(fs::exists(fs::path(g_AppPath) / "投标文件"));
+    TfrmMain bid;
+    const fs::path copy = fs::path(g_AppPath) / "投标文件/[招标文件]测试工程.SL";
+    EXPECT_EQ(bid.NewestTenderFile, copy.string());
+    QTimer::singleShot(0, [] {
+        QTimer::singleShot(0, [] {
+            auto* prompt = qobject_cast<TfrmInput*>(QApplication::activeModalWidget());
+            ASSERT_NE(prompt, nullptr);
+            prompt->edtPsw->setText(QStringLiteral("pw1"));
+            prompt->accept();
+        });
+    });
+    bid.show();
+    for (int i = 0; i < 20 && !bid.ActiveChild(); ++i) QApplication::processEvents();
+    TfrmChild* child = bid.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(bid.Item("TspSetPS")->isVisible()) << "the menu state tb_new";
+    EXPECT_FALSE(bid.Item("TbxNew")->isVisible());
+    EXPECT_EQ(bid.SBState[2]->text(), QString::fromStdString(copy.string()));
+    for (const GridDef& def : kGridDefs)
+        EXPECT_EQ(child->Store(def.name)->ReadOnly(), std::string_view(def.name) != "DataViewjbxx") << def.name;
+    GridStore& bill = *child->Store("DataViewJZGC");
+    EXPECT_EQ(BillItems(bill), tendered);
+
+    // The priced file of the pricing program: each item priced, found by its identity.
+    const fs::path priced = tmp_ / "报价.组价文件";
+    tovk::testing::WriteBytes(priced, BillFile({12.5, 20, 31.25}));
+    fs::remove(library);
+    const size_t before = ui.Messages().size();
+    importFile(bid, priced);
+    EXPECT_EQ(ui.Messages().size(), before) << "without the library nothing happens";
+    EXPECT_EQ(BillItems(bill), tendered);
+    fs::copy_file(dist / std::string(kLibraryFileName), library);
+    importFile(bid, priced);
+    EXPECT_EQ(ui.Messages().back().text, "导入成功!");
+    const auto pricedItems = BillItems(bill);
+    ASSERT_EQ(pricedItems.size(), 3u);
+    const std::map<std::string, std::string> prices = {{"JZBF_1", "12.5"}, {"JZBF_2", "20"}, {"JZBF_3", "31.25"}};
+    for (const auto& [uid, item] : tendered) {
+        ASSERT_TRUE(pricedItems.contains(uid)) << item.first;
+        EXPECT_EQ(pricedItems.at(uid).first, item.first);
+        EXPECT_EQ(pricedItems.at(uid).second, prices.at(item.first)) << item.first;
+    }
+
+    // The bid: a new GUID and the bidder name, the machine's identity in its attributes.
+    // MustFix is on: the real checks pass on the priced bill.
+    SetContent(*child->Store("DataViewjbxx"), "投标人名称", "某建设公司");
+    struct CheckManagers {
+        CheckManagers() { InitCheckManagers(); }
+        ~CheckManagers() { FreeCheckManagers(); }
+    } checkManagers;
+    g_MustFix = true;
+    const MachineProbeMaker saved = SetMachineProbeMaker([] { return std::make_unique<NamedMachine>(); });
+    std::string proposed;
+    AcceptProposedFile(&proposed);
+    bid.TBXBSClick();
+    SetMachineProbeMaker(saved);
+    EXPECT_EQ(ui.Messages().back().text, "生成标书成功！");
+    const std::string name = fs::path(proposed).filename().string();
+    EXPECT_EQ(fs::path(proposed).parent_path(), copy.parent_path());
+    ASSERT_EQ(name.size(), 38u + std::string("某建设公司.SL").size()) << name;
+    Guid label;
+    EXPECT_TRUE(TryStringToGuid(name.substr(0, 38), label)) << name;
+    EXPECT_EQ(name.substr(38), "某建设公司.SL");
+    TempDir unpacked;
+    ASSERT_TRUE(UnpackProject(proposed, unpacked.path().string() + "/", ""));
+    const ProjectAttrTexts attr = ReadProjectAttrFile((unpacked / "ATemp.arr").string());
+    EXPECT_EQ(attr.MachineIdentity, ";CPU-7;BOARD-7;DISK-7;00:11:22:33:44:55");
+    EXPECT_EQ(attr.FileLabel, name.substr(0, 38));
+    EXPECT_EQ(attr.FormalFlag, "True");
+
+    // MustFix with an item left unpriced: the conformity check stops the generation.
+    tovk::testing::WriteBytes(priced, BillFile({12.5, 0, 31.25}));
+    importFile(bid, priced);
+    EXPECT_EQ(ui.Messages().back().text, "导入成功!");
+    std::set<fs::path> files;
+    for (const auto& e : fs::directory_iterator(copy.parent_path())) files.insert(e.path());
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialogShown = true;
+            dlg->reject();
+        }
+    });
+    ui.Clear();
+    bid.TBXBSClick();
+    QApplication::processEvents();
+    EXPECT_FALSE(dialogShown);
+    EXPECT_FALSE(ui.ProgressShown());
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "规范性检查发现1个错误，请修正后再生成标书");
+    std::set<fs::path> after;
+    for (const auto& e : fs::directory_iterator(copy.parent_path())) after.insert(e.path());
+    EXPECT_EQ(after, files);
+    EXPECT_FALSE(fs::exists(fs::path(g_WorkPath) / "ATemp.vip"));
+    ui.Answer(MessageResult::No);
+    bid.TbxCloseClick();
 }
