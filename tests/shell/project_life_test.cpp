@@ -546,6 +546,14 @@ TEST_F(ProjectLife, ExchangeExportAndImportOnTheTenderingSide) {
     EXPECT_EQ(ui.Messages().size(), before + 1);
     EXPECT_EQ(fs::last_write_time(file), written);
 
+    // A place the library cannot write (its folder is a file), which the dialog takes:
+    // the failure is reported, never a success.
+    tovk::testing::WriteBytes(tmp_ / "文件夹", "a file");
+    AnswerSaveDialog(tmp_ / "文件夹/清单.投标文件");
+    main.Item("TspExport")->trigger();
+    EXPECT_EQ(ui.Messages().size(), before + 2);
+    EXPECT_EQ(ui.Messages().back().text, "导出失败!");
+
     const auto importFile = [&](const fs::path& chosen) {
         SetOpenFileAnswer([chosen](const QString&, const QString&, const QString& filter) {
             EXPECT_EQ(filter, QStringLiteral("招标文件 (*.招标清单)"));
