@@ -636,8 +636,9 @@ void TfrmMain::TbxExportClick() {
     const std::string archive = g_WorkPath + "ATemp.vip";
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(g_AppPath + "投标文件/"), ec);
+    // The program asks its own question (No by default) before replacing a file.
     const QString chosen = GetSaveFileName(this, QStringLiteral("导出标书"), ToQString(g_AppPath + "投标文件/"),
-                                           QStringLiteral("*.SL (*.SL)"));
+                                           QStringLiteral("*.SL (*.SL)"), nullptr, false);
     if (chosen.isEmpty()) return;
     std::string target = ToUtf8(chosen);
     if (std::filesystem::path(target).extension().empty()) target += ".SL";
@@ -684,8 +685,9 @@ void TfrmMain::TBXBSClick() {
     }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(folder), ec);
+    // The program asks its own question (No by default) before replacing a file.
     const QString chosen = GetSaveFileName(this, QStringLiteral("生成标书"), ToQString(folder + proposed + ".SL"),
-                                           QStringLiteral("水利文件（*.SL） (*.SL)"));
+                                           QStringLiteral("水利文件（*.SL） (*.SL)"), nullptr, false);
     if (chosen.isEmpty()) return;
     std::string target = ToUtf8(chosen);
     if (std::filesystem::path(target).extension().empty()) target += ".SL";

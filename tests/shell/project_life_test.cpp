@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -498,17 +499,67 @@ TEST_F(ProjectLife, GenerateBidDocumentAndPreChecks) {
 
 namespace {
 
-// Answers the save dialog with file.
-void AnswerSaveDialog(const fs::path& file) {
-    QTimer::singleShot(0, [file] {
+// Answers the save dialog with file. A question of the dialog's own about replacing
+// the file is answered Yes and counted in *dialogQuestions.
+void AnswerSaveDialog(const fs::path& file, int* dialogQuestions = nullptr) {
+    QTimer::singleShot(0, [file, dialogQuestions] {
         auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         dlg->selectFile(QString::fromStdString(file.string()));
+        QTimer::singleShot(0, [dialogQuestions] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (dialogQuestions) ++*dialogQuestions;
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
         static_cast<QDialog*>(dlg)->accept();
     });
 }
 
 }  // namespace
+
+// Generate and Export document ask their own question before they replace a file
+// (No by default), and only that one: the save dialog does not ask first.
+TEST_F(ProjectLife, ReplacingADocumentIsAskedOnce) {
+    FakeInteraction ui;
+    TfrmMain main;
+    NewProject(main, "测试工程");
+    ASSERT_NE(main.ActiveChild(), nullptr);
+    SetContent(*main.ActiveChild()->Store("DataViewjbxx"), "建设单位", "某水利局");
+    const struct {
+        const char* command;
+        fs::path file;
+        const char* success;
+    } cases[] = {{"TBXBS", fs::path(g_AppPath) / "招标文件/[招标文件]测试工程.SL", "生成标书成功！"},
+                 {"TbxExport", fs::path(g_AppPath) / "投标文件/导出.SL", "导出标书成功！"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        fs::create_directories(c.file.parent_path());
+        tovk::testing::WriteBytes(c.file, "old");
+        for (const MessageResult answer : {MessageResult::No, MessageResult::Yes}) {
+            int dialogQuestions = 0;
+            ui.Clear();
+            ui.Answer(answer);
+            AnswerSaveDialog(c.file, &dialogQuestions);
+            main.Item(c.command)->trigger();
+            EXPECT_EQ(dialogQuestions, 0);
+            ASSERT_FALSE(ui.Messages().empty());
+            EXPECT_EQ(ui.Messages()[0].kind, MessageKind::YesNoDefaultNo);
+            EXPECT_EQ(ui.Messages()[0].text, "文件已存在，要覆盖吗？");
+            std::string bytes;
+            ASSERT_TRUE(ReadWholeFile(c.file, bytes));
+            if (answer == MessageResult::No) {
+                EXPECT_EQ(ui.Messages().size(), 1u);
+                EXPECT_EQ(bytes, "old");
+            } else {
+                EXPECT_EQ(ui.Messages().back().text, c.success);
+                EXPECT_EQ(bytes.substr(0, 4), std::string("\xAF\x88\x25\x1B", 4));
+            }
+        }
+    }
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
+}
 
 // Exchange files on the tendering side with the real library: an export over an old
 // file (after OK) that imports back; a missing file; a file the library refuses,
