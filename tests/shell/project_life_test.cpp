@@ -27,6 +27,8 @@
 #include "data/base/guid_util.h"
 #include "data/base/number.h"
 #include "data/base/posix_file.h"
+#include "data/database.h"
+#include "data/fielddefs.h"
 #include "data/globals.h"
 #include "data/grid_store.h"
 #include "data/machineid.h"
@@ -189,6 +191,57 @@ TEST_F(ProjectLife, NewSaveCloseOnTheTenderingSide) {
     EXPECT_EQ(child->windowTitle(), QStringLiteral("测试工程"));
     EXPECT_TRUE(main.Item("TbxSave")->isVisible());
     EXPECT_EQ(main.SBState[2]->text(), QString::fromStdString(target.string()));
+}
+
+// A new project made from the shipped templates on either side saves, and every row
+// of the saved data file has its own valid identity and one of the templates' locks.
+TEST_F(ProjectLife, NewProjectFromTheTemplatesSavesValidRows) {
+    for (const bool tender : {true, false}) {
+        SCOPED_TRACE(tender ? "tendering side" : "bidding side");
+        g_SetInfo.TenderSide = tender;
+        FakeInteraction ui;
+        TfrmMain main;
+        g_PrjAttri = TPrjAttri{};
+        g_PrjAttri.ProjectName = "模板工程";
+        g_PrjAttri.Password = "pw1";
+        // The bidding side has no New command: its window is made the same way.
+        main.AddChild(NewOrOpenProject(&main, ""));
+        TfrmChild* child = main.ActiveChild();
+        ASSERT_NE(child, nullptr);
+        GridStore& jbxx = *child->Store("DataViewjbxx");
+        for (const char* row : {"工程名称", "建设单位", "投标人名称"}) SetContent(jbxx, row, "某单位");
+        main.TbxSaveClick();
+        ASSERT_EQ(ui.Messages().back().text.rfind("工程保存成功！耗时:", 0), 0u) << ui.Messages().back().text;
+
+        TempDir unpacked;
+        ASSERT_TRUE(UnpackProject(SideFolder() + "模板工程.SL", unpacked.path().string() + "/", ""));
+        TYQDataBase db((unpacked / "ATemp.dat").string());
+        db.LoadAll();
+        std::set<std::string> uids;
+        int rows = 0;
+        for (int t = 0; t < TYQDataBase::kTableCount; ++t) {
+            TDataList& table = db.TableAt(t);
+            const FieldDef* uid = table.Def().Find("UID");
+            const FieldDef* lock = table.Def().Find("FlagLock");
+            ASSERT_TRUE(uid && lock) << TYQDataBase::CodeAt(t);
+            for (int32_t i = 0; i < table.Count(); ++i, ++rows) {
+                const uint8_t* rec = table.Item(i)->Data();
+                const std::string text = GuidToString(GetGuidField(rec, *uid));
+                Guid parsed;
+                EXPECT_TRUE(text.size() == 38 && TryStringToGuid(text, parsed) && !SameGuid(parsed, Guid{}))
+                    << TYQDataBase::CodeAt(t) << " row " << i << ": " << text;
+                EXPECT_TRUE(uids.insert(text).second) << TYQDataBase::CodeAt(t) << " row " << i << ": " << text;
+                const int32_t l = GetIntField(rec, *lock);
+                EXPECT_TRUE(l >= 0 && l <= 3) << TYQDataBase::CodeAt(t) << " row " << i << ": lock " << l;
+            }
+        }
+        EXPECT_GT(db.JBXX().Count(), 0);
+        EXPECT_GT(db.FLSZ().Count(), 0);
+        EXPECT_GT(db.GCHZ().Count(), 0);
+        EXPECT_GT(rows, db.JBXX().Count());
+        ui.Answer(MessageResult::No);
+        main.TbxCloseClick();
+    }
 }
 
 // A file that is no project archive (a plain zip) opens nothing and says so.
