@@ -40,7 +40,7 @@ constexpr uint32_t kColumns = 34;
 const std::filesystem::path& Workbook() {
     static const std::filesystem::path file = [] {
         const auto path = std::filesystem::temp_directory_path() / ("bench_notes_excel_" + std::to_string(getpid()) + ".xlsx");
-        XlsxWriter w(path, "清单", true);
+        XlsxWriter w(path, "清单", false);  // shared strings, as spreadsheet programs write them
         for (uint32_t r = 0; r < kRows; ++r)
             for (uint32_t c = 0; c < kColumns; ++c) {
                 if (c % 2 == 0)

@@ -2,7 +2,8 @@
 // Reading and writing Excel workbooks, without Qt.
 //
 // Reading: OpenWorkbook looks at the file's first bytes and picks the reader:
-// 50 4B 03 04 (a zip: .xlsx, read through the zip layer and pugixml) or
+// 50 4B 03 04 (a zip: .xlsx, read through the zip layer, pugixml for the small parts
+// and a streaming scan for the sheet) or
 // D0 CF 11 E0 A1 B1 1A E1 (a compound file: .xls, read through FreeXL). A sheet is
 // read as the texts its cells show: numbers in the program's general form
 // (FormatNumber: 15 significant digits, a 12-digit code without exponent), Booleans
@@ -58,7 +59,7 @@ public:
     // Sheet names in the workbook's order (UTF-8).
     virtual const std::vector<std::string>& SheetNames() const = 0;
     // Reads one sheet; columns past maxColumns are ignored. False with *error (when
-    // given) when the sheet cannot be read.
+    // given) and out empty when the sheet cannot be read whole.
     virtual bool ReadSheet(size_t index, uint32_t maxColumns, SheetData& out, std::string* error = nullptr) = 0;
 };
 

@@ -59,8 +59,10 @@ public:
             for (unsigned c = 0; c < cols; ++c) {
                 FreeXL_CellValue v;
                 bool ok = true;
-                if (freexl_get_cell_value(handle_, r, static_cast<unsigned short>(c), &v) != FREEXL_OK)
+                if (freexl_get_cell_value(handle_, r, static_cast<unsigned short>(c), &v) != FREEXL_OK) {
+                    out = SheetData{};
                     return Fail("工作簿已损坏", error);
+                }
                 switch (v.type) {
                 case FREEXL_CELL_INT: ok = out.Put(r, c, FormatNumber(v.value.int_value)); break;
                 case FREEXL_CELL_DOUBLE: ok = out.Put(r, c, FormatNumber(v.value.double_value)); break;
@@ -73,7 +75,10 @@ public:
                     break;
                 default: break;
                 }
-                if (!ok) return Fail("工作表过大", error);
+                if (!ok) {
+                    out = SheetData{};
+                    return Fail("工作表过大", error);
+                }
             }
         return true;
     }

@@ -1,4 +1,5 @@
-// .xlsx (Office Open XML in a zip) through the zip layer and pugixml.
+// .xlsx (Office Open XML in a zip) through the zip layer: the small parts through
+// pugixml, the sheet in one streaming pass of XmlScanner.
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "data/base/number.h"
 #include "data/base/zip_container.h"
 #include "shell/excel/workbook/workbook_readers.h"
+#include "shell/excel/workbook/xml_scanner.h"
 
 namespace tovk::workbook_detail {
 
@@ -97,53 +99,65 @@ std::string Unescape(std::string s) {
     return out;
 }
 
-// The text of a string item (<si> or <is>): its <t>, or the <t> of its runs; phonetic
+// The character data of an element (all of it, as the scan of a sheet takes it too).
+void AppendChildText(std::string& out, const pugi::xml_node& element) {
+    for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
+}
+
+// The text of a shared string item (<si>): its <t>, or the <t> of its runs; phonetic
 // runs (<rPh>) are left out.
 std::string ItemText(const pugi::xml_node& item) {
     std::string text;
     for (pugi::xml_node n = item.first_child(); n; n = n.next_sibling()) {
         if (n.type() != pugi::node_element) continue;
         if (Is(n, "t")) {
-            text += n.child_value();
+            AppendChildText(text, n);
         } else if (Is(n, "r")) {
             for (pugi::xml_node t = n.first_child(); t; t = t.next_sibling())
-                if (t.type() == pugi::node_element && Is(t, "t")) text += t.child_value();
+                if (t.type() == pugi::node_element && Is(t, "t")) AppendChildText(text, t);
         }
     }
     return Unescape(std::move(text));
 }
 
 // Column and row (from 0) of a reference like "AB12". False for anything else.
-bool ParseRef(const char* ref, uint32_t& row, uint32_t& column) {
+bool ParseRef(std::string_view ref, uint32_t& row, uint32_t& column) {
     uint64_t c = 0, r = 0;
-    const char* p = ref;
-    for (; (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'); ++p) {
-        c = c * 26 + static_cast<uint64_t>((*p | 0x20) - 'a' + 1);
+    size_t p = 0;
+    for (; p < ref.size() && ((ref[p] >= 'A' && ref[p] <= 'Z') || (ref[p] >= 'a' && ref[p] <= 'z')); ++p) {
+        c = c * 26 + static_cast<uint64_t>((ref[p] | 0x20) - 'a' + 1);
         if (c > kMaxXlsxColumns) return false;
     }
-    if (p == ref) return false;
-    const char* digits = p;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        r = r * 10 + static_cast<uint64_t>(*p - '0');
+    if (p == 0) return false;
+    const size_t digits = p;
+    for (; p < ref.size() && ref[p] >= '0' && ref[p] <= '9'; ++p) {
+        r = r * 10 + static_cast<uint64_t>(ref[p] - '0');
         if (r > kMaxXlsxRows) return false;
     }
-    if (p == digits || *p != '\0' || r == 0) return false;
+    if (p == digits || p != ref.size() || r == 0) return false;
     row = static_cast<uint32_t>(r - 1);
     column = static_cast<uint32_t>(c - 1);
     return true;
 }
 
-bool ParseIndex(const char* s, uint64_t limit, uint64_t& out) {
+// XML blanks around a value of a number type are not part of it.
+std::string_view Trim(std::string_view s) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool ParseIndex(std::string_view s, uint64_t limit, uint64_t& out) {
+    s = Trim(s);
     uint64_t v = 0;
-    const char* p = s;
-    while (*p == ' ') ++p;
-    const char* digits = p;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        v = v * 10 + static_cast<uint64_t>(*p - '0');
+    for (const char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
         if (v > limit) return false;
     }
-    while (*p == ' ') ++p;
-    if (p == digits || *p != '\0') return false;
+    if (s.empty()) return false;
     out = v;
     return true;
 }
@@ -152,35 +166,226 @@ bool ParseIndex(const char* s, uint64_t limit, uint64_t& out) {
 // (no exponent, at most 15 significant digits, no leading or trailing zeros, not
 // small enough for the exponent form) is taken as it is; the rest goes through the
 // parser and the formatter.
-bool InGeneralForm(const char* v) {
-    const char* p = v;
-    if (*p == '-') ++p;
-    const char* intStart = p;
-    while (*p >= '0' && *p <= '9') ++p;
-    const size_t intDigits = static_cast<size_t>(p - intStart);
-    if (intDigits == 0 || (intDigits > 1 && *intStart == '0')) return false;
-    const bool zeroInt = intDigits == 1 && *intStart == '0';
+bool InGeneralForm(std::string_view v) {
+    const size_t n = v.size();
+    auto digit = [&](size_t i) { return i < n && v[i] >= '0' && v[i] <= '9'; };
+    size_t p = 0;
+    if (p < n && v[p] == '-') ++p;
+    const size_t intStart = p;
+    while (digit(p)) ++p;
+    const size_t intDigits = p - intStart;
+    if (intDigits == 0 || (intDigits > 1 && v[intStart] == '0')) return false;
+    const bool zeroInt = intDigits == 1 && v[intStart] == '0';
     size_t significant = zeroInt ? 0 : intDigits;
-    if (*p == '.') {
-        const char* frac = ++p;
-        while (*p >= '0' && *p <= '9') ++p;
-        const size_t fracDigits = static_cast<size_t>(p - frac);
-        if (fracDigits == 0 || p[-1] == '0') return false;
+    if (p < n && v[p] == '.') {
+        const size_t frac = ++p;
+        while (digit(p)) ++p;
+        const size_t fracDigits = p - frac;
+        if (fracDigits == 0 || v[p - 1] == '0') return false;
         size_t lead = 0;
         if (zeroInt)
-            while (lead < fracDigits && frac[lead] == '0') ++lead;
+            while (lead < fracDigits && v[frac + lead] == '0') ++lead;
         if (zeroInt && lead >= 4) return false;  // near the exponent form: let the formatter decide
         significant += fracDigits - lead;
     } else if (zeroInt && v[0] == '-') {
         return false;  // "-0"
     }
-    return *p == '\0' && significant <= 15;
+    return p == n && significant <= 15;
 }
 
-std::string NumberText(const char* v) {
-    if (InGeneralForm(v)) return std::string(v);
+std::string NumberText(std::string_view v) {
     if (const std::optional<double> d = ParseNumber(v)) return FormatNumber(*d);
     return std::string(v);
+}
+
+constexpr const char* kDamaged = "工作簿已损坏";
+constexpr const char* kTooLarge = "工作表过大";
+
+// The character data of one element: a view into the document while it is one plain
+// run, a decoded copy otherwise.
+class ElementText {
+public:
+    void Clear() {
+        view_ = {};
+        copied_ = false;
+    }
+    void Add(const XmlScanner& scan) {
+        if (!copied_ && view_.empty() && scan.TextIsPlain()) {
+            view_ = scan.Text();
+            return;
+        }
+        if (!copied_) {
+            copy_.assign(view_);
+            copied_ = true;
+        }
+        scan.AppendText(copy_);
+        view_ = copy_;
+    }
+    std::string_view View() const { return view_; }
+
+private:
+    std::string_view view_;
+    std::string copy_;
+    bool copied_ = false;
+};
+
+// Scans a worksheet part in one pass and stores the texts of its cells up to
+// maxColumns. The cells sit in <worksheet><sheetData><row><c>; a cell holds its value
+// in <v> and an inline string in <is> (its <t>, or the <t> of its runs, phonetic runs
+// left out); everything else is passed over, though it must be well formed. Null when
+// the sheet read whole, else what failed.
+const char* ScanSheet(const std::string& xml, const std::vector<SheetData::Span>& shared, uint32_t maxColumns,
+                      SheetData& out) {
+    enum class At { Document, Worksheet, SheetData, Row, Cell, Value, Inline, InlineText, Run, RunText };
+    XmlScanner scan(xml);
+    At at = At::Document;
+    uint32_t skipDepth = 0;  // inside an element passed over, with its own children
+    bool worksheetSeen = false, sheetDataSeen = false;
+    uint32_t row = 0, column = 0;
+    bool firstRow = true, firstCell = true;
+    // The cell being read.
+    std::string type;
+    bool valueSeen = false, inlineSeen = false;
+    ElementText value, inlineText;
+    std::string scratch;
+
+    auto startRow = [&]() -> bool {
+        // A row without "r" follows the previous one.
+        bool numbered = false;
+        uint64_t rowNumber = 0;
+        for (const XmlScanner::Attribute& a : scan.Attributes()) {
+            if (a.name != "r") continue;
+            if (!ParseIndex(AttributeValue(a, scratch), kMaxXlsxRows, rowNumber) || rowNumber == 0) return false;
+            numbered = true;
+        }
+        if (numbered) row = static_cast<uint32_t>(rowNumber - 1);
+        else if (!firstRow && ++row >= kMaxXlsxRows) return false;
+        firstRow = false;
+        firstCell = true;
+        column = 0;
+        return true;
+    };
+    // Places the cell; false when it lies past the format's limits. A cell without "r"
+    // follows the previous one in its row.
+    auto startCell = [&]() -> bool {
+        bool placed = false;
+        type.clear();
+        for (const XmlScanner::Attribute& a : scan.Attributes()) {
+            if (a.name == "r") {
+                if (!ParseRef(AttributeValue(a, scratch), row, column)) return false;
+                placed = true;
+            } else if (a.name == "t") {
+                type.assign(AttributeValue(a, scratch));
+            }
+        }
+        if (!placed && !firstCell && ++column >= kMaxXlsxColumns) return false;
+        firstCell = false;
+        valueSeen = inlineSeen = false;
+        value.Clear();
+        inlineText.Clear();
+        return true;
+    };
+    auto put = [&](std::string_view text) { return out.Put(row, column, text); };
+    auto putString = [&](std::string_view text) {
+        return text.find("_x") == std::string_view::npos ? put(text) : put(Unescape(std::string(text)));
+    };
+    auto endCell = [&]() -> bool {
+        const std::string_view v = value.View();
+        if (type.empty() || type == "n") {
+            if (!valueSeen) return true;
+            const std::string_view number = Trim(v);
+            return InGeneralForm(number) ? put(number) : put(NumberText(number));
+        }
+        if (type == "s") {
+            uint64_t k = 0;
+            if (valueSeen && ParseIndex(v, UINT32_MAX, k) && k < shared.size()) out.Put(row, column, shared[k]);
+            return true;
+        }
+        if (type == "inlineStr") return putString(inlineText.View());
+        if (!valueSeen) return true;
+        if (type == "b") return put(Trim(v) == "0" ? "False" : "True");
+        if (type == "str") return putString(v);
+        return put(v);  // "e" (the error's text), "d" (the date as written)
+    };
+
+    for (;;) {
+        switch (scan.Next()) {
+        case XmlScanner::Event::Malformed: return kDamaged;
+        case XmlScanner::Event::EndOfDocument: return nullptr;
+        case XmlScanner::Event::Text:
+            if (skipDepth > 0) break;
+            if (at == At::Value) value.Add(scan);
+            else if (at == At::InlineText || at == At::RunText) inlineText.Add(scan);
+            break;
+        case XmlScanner::Event::StartElement: {
+            if (skipDepth > 0) {
+                ++skipDepth;
+                break;
+            }
+            const std::string_view name = scan.Name();
+            auto is = [&](std::string_view local) { return HasLocalName(name, local); };
+            At next = at;
+            switch (at) {
+            case At::Document:
+                if (!worksheetSeen && is("worksheet")) next = At::Worksheet, worksheetSeen = true;
+                break;
+            case At::Worksheet:
+                if (!sheetDataSeen && is("sheetData")) next = At::SheetData, sheetDataSeen = true;
+                break;
+            case At::SheetData:
+                if (is("row")) {
+                    if (!startRow()) return kDamaged;
+                    next = At::Row;
+                }
+                break;
+            case At::Row:
+                if (is("c")) {
+                    if (!startCell()) return kDamaged;
+                    if (column < maxColumns) next = At::Cell;
+                }
+                break;
+            case At::Cell:
+                if (!valueSeen && is("v")) next = At::Value, valueSeen = true;
+                else if (!inlineSeen && is("is")) next = At::Inline, inlineSeen = true;
+                break;
+            case At::Inline:
+                if (is("t")) next = At::InlineText;
+                else if (is("r")) next = At::Run;
+                break;
+            case At::Run:
+                if (is("t")) next = At::RunText;
+                break;
+            case At::Value:
+            case At::InlineText:
+            case At::RunText: break;
+            }
+            if (next == at) skipDepth = 1;
+            at = next;
+            break;
+        }
+        case XmlScanner::Event::EndElement:
+            if (skipDepth > 0) {
+                --skipDepth;
+                break;
+            }
+            switch (at) {
+            case At::Document: break;  // not reached: the scanner pairs the tags
+            case At::Worksheet: at = At::Document; break;
+            case At::SheetData: at = At::Worksheet; break;
+            case At::Row: at = At::SheetData; break;
+            case At::Cell:
+                if (!endCell()) return kTooLarge;
+                at = At::Row;
+                break;
+            case At::Value:
+            case At::Inline: at = At::Cell; break;
+            case At::InlineText:
+            case At::Run: at = At::Inline; break;
+            case At::RunText: at = At::Run; break;
+            }
+            break;
+        }
+    }
 }
 
 class XlsxReader : public WorkbookReader {
@@ -236,62 +441,15 @@ public:
         for (size_t k = 0; k < shared_.size(); ++k)
             if (!out.AddText(shared_[k], sharedSpans[k])) return Fail("工作表过大", error);
         std::string xml;
-        pugi::xml_document doc;
-        if (!ReadPart(sheetParts_[index], xml, error) || !Parse(doc, xml, error)) return false;
-
-        const pugi::xml_node data = Child(Child(doc, "worksheet"), "sheetData");
+        if (!ReadPart(sheetParts_[index], xml, error)) {
+            out = SheetData{};
+            return false;
+        }
         // A cell's text is never longer than its XML; reserving spares the regrowth.
         out.pool.reserve(out.pool.size() + xml.size() / 8);
-        uint32_t row = 0;
-        bool firstRow = true;
-        for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
-            if (r.type() != pugi::node_element || !Is(r, "row")) continue;
-            // A row without "r" follows the previous one.
-            uint64_t rowNumber = 0;
-            if (const pugi::xml_attribute ra = r.attribute("r")) {
-                if (!ParseIndex(ra.value(), kMaxXlsxRows, rowNumber) || rowNumber == 0)
-                    return Fail("工作簿已损坏", error);
-                row = static_cast<uint32_t>(rowNumber - 1);
-            } else if (!firstRow) {
-                if (++row >= kMaxXlsxRows) return Fail("工作簿已损坏", error);
-            }
-            firstRow = false;
-            uint32_t column = 0;
-            bool firstCell = true;
-            for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-                if (c.type() != pugi::node_element || !Is(c, "c")) continue;
-                // A cell without "r" follows the previous one in its row.
-                const char* ref = nullptr;
-                const char* type = "";
-                for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
-                    const char* name = a.name();
-                    if (name[0] == 'r' && name[1] == '\0') ref = a.value();
-                    else if (name[0] == 't' && name[1] == '\0') type = a.value();
-                }
-                if (ref) {
-                    if (!ParseRef(ref, row, column)) return Fail("工作簿已损坏", error);
-                } else if (!firstCell) {
-                    if (++column >= kMaxXlsxColumns) return Fail("工作簿已损坏", error);
-                }
-                firstCell = false;
-                if (column >= maxColumns) continue;
-                const bool number = type[0] == '\0' || std::strcmp(type, "n") == 0;
-                if (number || std::strcmp(type, "s") == 0) {
-                    const pugi::xml_node v = Child(c, "v");
-                    if (!v) continue;
-                    const char* value = v.child_value();
-                    uint64_t k = 0;
-                    if (!number) {
-                        if (ParseIndex(value, UINT32_MAX, k) && k < sharedSpans.size()) out.Put(row, column, sharedSpans[k]);
-                        continue;
-                    }
-                    if (InGeneralForm(value)) {
-                        if (!out.Put(row, column, std::string_view(value))) return Fail("工作表过大", error);
-                        continue;
-                    }
-                }
-                if (!out.Put(row, column, CellText(c, type))) return Fail("工作表过大", error);
-            }
+        if (const char* failure = ScanSheet(xml, sharedSpans, maxColumns, out)) {
+            out = SheetData{};  // nothing of a sheet that did not read whole
+            return Fail(failure, error);
         }
         return true;
     }
@@ -356,19 +514,6 @@ private:
         }
         sharedLoaded_ = true;
         return true;
-    }
-
-    // The text of a cell that is not a shared string.
-    static std::string CellText(const pugi::xml_node& c, const char* type) {
-        if (std::strcmp(type, "inlineStr") == 0) return ItemText(Child(c, "is"));
-        const pugi::xml_node v = Child(c, "v");
-        if (!v) return {};
-        const char* value = v.child_value();
-        if (type[0] == '\0' || std::strcmp(type, "n") == 0) return NumberText(value);
-        if (std::strcmp(type, "b") == 0) return std::strcmp(value, "0") == 0 ? "False" : "True";
-        if (std::strcmp(type, "str") == 0) return Unescape(value);
-        if (std::strcmp(type, "s") == 0) return {};  // an index outside the shared strings
-        return value;  // "e" (the error's text), "d" (the date as written)
     }
 
     std::filesystem::path file_;

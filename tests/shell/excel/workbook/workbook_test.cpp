@@ -185,6 +185,103 @@ TEST(Workbook, HandMadePackageForms) {
                                         }));
 }
 
+TEST(Workbook, SheetXmlForms) {
+    // Shared strings of the hand-made package: 0 "清单", 1 "富 文本", 2 "a\rb", 3 "  ".
+    using Rows_ = std::vector<std::vector<std::string>>;
+    const std::string prefixed =
+        R"(<?xml version="1.0"?><x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<x:sheetData><x:row r="1"><x:c r="B1"><x:v>7</x:v></x:c></x:row></x:sheetData></x:worksheet>)";
+    struct Case {
+        const char* what;
+        std::string part;
+        Rows_ rows;
+    };
+    const std::vector<Case> cases = {
+        {"references",
+         Sheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a&lt;b&gt;&amp;&quot;&apos;&#20013;&#x6587;</t></is></c>)"
+               R"(<c t="str"><v>x&nbsp;y &amp; &#0; &#xD800;</v></c><c t="n"><v>&#49;&#x32;</v></c></row>)"),
+         {{R"(a<b>&"'中文)", "x&nbsp;y & &#0; &#xD800;", "12"}}},
+        {"CDATA and mixed text",
+         Sheet(R"(<row r="1"><c r="A1" t="str"><v><![CDATA[<b>&amp;</b>]]></v></c>)"
+               R"(<c><v>1<![CDATA[2]]>3</v></c><c t="inlineStr"><is><t>a<![CDATA[&]]>b</t></is></c></row>)"),
+         {{"<b>&amp;</b>", "123", "a&b"}}},
+        {"attributes in any order, quoted either way, referenced",
+         Sheet(R"(<row r = '1'><c t='s' s="1" r = 'B1'><v>0</v></c><c r="&#67;1" t="&#115;"><v>2</v></c></row>)"
+               "<row r=\"\t3\n\"><c r=\"A3\"><v>4</v></c></row>"),
+         {{"", "清单", "a\rb"}, {}, {"4"}}},
+        {"self-closing elements",
+         Sheet(R"(<row r="1"><c r="A1"/><c t="s"><v>0</v></c><c s="2"/><c t="s"><v>1</v></c></row><row/>)"
+               R"(<row><c r="B3" t="inlineStr"><is/></c><c><v/></c><c t="b"><v/></c></row>)"),
+         {{"", "清单", "", "富 文本"}, {}, {"", "", "", "True"}}},
+        {"blanks around values",
+         Sheet("<row r=\"1\"><c r=\"A1\"><v> 12 </v></c><c t=\"s\"><v>\n 0 \n</v></c>"
+               "<c t=\"b\"><v>\t0\t</v></c><c t=\"str\"><v> kept </v></c></row>"),
+         {{"12", "清单", "False", " kept "}}},
+        {"line ends",
+         Sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\r\nb\rc</t></is></c>"
+               "<c t=\"str\"><v><![CDATA[d\r\ne]]></v></c></row>"),
+         {{"a\nb\nc", "d\ne"}}},
+        {"comments, instructions and passed-over elements",
+         Sheet(R"(<row r="1"><!-- <c r="A1"><v>9</v></c> --><c r="A1"><?pi <v>?><f>1+1</f><v>2</v><v>3</v></c>)"
+               R"(<c r="B1" t="inlineStr"><is><r><rPr><b/></rPr><t>x</t></r><rPh><t>ignored</t></rPh><t>y</t></is></c>)"
+               R"(<extLst><c r="C1"><v>5</v></c></extLst></row>)"),
+         {{"2", "xy"}}},
+        {"prefixed elements", prefixed, {{"", "7"}}},
+        {"byte order mark and document type",
+         "\xEF\xBB\xBF<!DOCTYPE worksheet [<!ENTITY e \"x>\">]>" +
+             Sheet(R"(<row r="1"><c r="A1" t="str"><v>&e;</v></c></row>)"),
+         {{"&e;"}}},
+        {"only the first sheet data",
+         Sheet(R"(<row r="1"><c r="A1"><v>1</v></c></row></sheetData><sheetData><row><c><v>9</v></c></row>)"),
+         {{"1"}}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const auto file = dir / "forms.xlsx";
+        WriteBytes(file, MakeZip(HandMadeParts(c.part)));
+        EXPECT_EQ(Rows(ReadSheet(file, 1)), c.rows) << c.what;
+    }
+}
+
+TEST(Workbook, MalformedSheetGivesNothing) {
+    const std::string good = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)";
+    const std::string whole = Sheet(good + R"(<row r="2"><c r="A2"><v>1</v></c></row>)");
+    struct Case {
+        const char* what;
+        std::string part;
+    };
+    const std::vector<Case> cases = {
+        {"cut short", whole.substr(0, whole.size() - 12)},
+        {"cut inside a tag", whole.substr(0, whole.find("<v>1") + 2)},
+        {"end tag of another element", Sheet(good + R"(<row r="2"><c r="A2"><v>1</v></c></rows>)")},
+        {"end tag of no element", Sheet(good + "</row>")},
+        {"value without its closing quote", Sheet(good + R"(<row r="2"><c r="A2>)")},
+        {"attribute without a value", Sheet(good + R"(<row r="2"><c r></c></row>)")},
+        {"attributes run together", Sheet(good + R"(<row r="2"><c r="A2"t="s"><v>0</v></c></row>)")},
+        {"comment without its end", Sheet(good + "<!-- ")},
+        {"CDATA without its end", Sheet(good + R"(<row r="2"><c r="A2"><v><![CDATA[1</v></c></row>)")},
+        {"bare '<' in text", Sheet(good + R"(<row r="2"><c r="A2" t="str"><v>1 < 2</v></c></row>)")},
+        {"NUL character", Sheet(good + R"(<row r="2"><c r="A2" t="str"><v>1)" + std::string(1, '\0') + "</v></c></row>")},
+        {"no root element", R"(<?xml version="1.0"?><!-- empty -->)"},
+        {"row past the limit", Sheet(good + R"(<row r="1048577"/>)")},
+        {"row without r past the limit", Sheet(good + R"(<row r="1048576"/><row/>)")},
+        {"cell without r past the limit", Sheet(good + R"(<row r="2"><c r="XFD2"/><c/></row>)")},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const auto file = dir / "bad.xlsx";
+        WriteBytes(file, MakeZip(HandMadeParts(c.part)));
+        std::string error;
+        auto book = OpenWorkbook(file, &error);
+        ASSERT_TRUE(book) << c.what << ": " << error;
+        SheetData s;
+        EXPECT_FALSE(book->ReadSheet(1, 34, s, &error)) << c.what;
+        EXPECT_NE(error.find("工作簿已损坏"), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(s.rows, 0u) << c.what;
+        EXPECT_TRUE(s.data.empty() && s.pool.empty()) << c.what;
+    }
+}
+
 TEST(Workbook, DamagedInputIsRefused) {
     TempDir dir;
     const auto good = dir / "good.xlsx";
