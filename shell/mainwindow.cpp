@@ -37,6 +37,8 @@
 #include "checking/ui/set_evaluate.h"
 #include "reports/data/report_base.h"
 #include "reports/data/run_report.h"
+#include "reports/disc/burn_dialog.h"
+#include "reports/print/print_dialog.h"
 #include "shell/aboutbox.h"
 #include "shell/document/childform.h"
 #include "shell/document/project_life.h"
@@ -385,6 +387,9 @@ void TfrmMain::ConnectCommands() {
     on("TspImport", [this] { TspImportClick(); });
     on("TspExport", [this] { TspExportClick(); });
     on("TspDH", [this] { TspDHClick(); });
+    on("TspReport", [this] { TspReportClick(); });
+    on("TbxWrite", [this] { TbxWriteClick(); });
+    on("TspKL", [this] { TbxWriteClick(); });
     on("TspColse", [this] { TbxCloseClick(); });
     on("TbxExit", [this] { close(); });
     on("TspExit", [this] { close(); });
@@ -593,6 +598,31 @@ void TfrmMain::TspExportClick() {
         ShowInfo("导出成功！", "提示");
     else
         ShowInfo("导出失败!", "提示");
+}
+
+void TfrmMain::TspReportClick() {
+    TfrmChild* child = ActiveChild();
+    if (!child) return;
+    child->SaveAll(nullptr);
+    TPrintReportDialog dialog(child, child->Data());
+    dialog.exec();
+}
+
+void TfrmMain::TbxWriteClick() {
+    TfrmChild* child = ActiveChild();
+    if (!child) return;
+    const std::string attrFile = g_TempPath + "ATemp.arr";
+    // Only a generated document is burned: on the tendering side its label is set,
+    // on the bidding side it is the bid's GUID.
+    const std::string label = ReadFormalFileLabel(attrFile);
+    Guid guid;
+    const bool generated = g_SetInfo.TenderSide ? !label.empty() : TryStringToGuid(label, guid);
+    if (!generated) {
+        ShowWarning("请检查是否已经生成标书！", "警告");
+        return;
+    }
+    child->SaveAll(nullptr);
+    ShowBurnDialog(child->Data(), child);
 }
 
 void TfrmMain::TspDHClick() {

@@ -97,6 +97,10 @@ public:
     void TspImportClick();
     void TspExportClick();
     void TspDHClick();
+    // Saves the grids and shows the batch-print dialog of the open project.
+    void TspReportClick();
+    // Saves the grids and shows the burn dialog, once the document was generated.
+    void TbxWriteClick();
     // Opens a project file where it is (no copy into the work folder): unpacked into
     // Temp, the password asked. False when nothing was opened.
     bool OpenProjectFile(const std::string& path);

@@ -13,6 +13,7 @@
 #include "checking/check_intf.h"
 #include "checking/ui/check_window.h"
 #include "reports/data/run_report.h"
+#include "reports/disc/burner/libburn_disc_burner.h"
 #include "reports/engine/report_dialogs.h"
 #include "reports/engine/report_engine.h"
 #include "data/cgs.h"
@@ -110,6 +111,11 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
         }
     } runnerScope;
     SetCheckReportRunner([](IChildD* child, TYQDataBase* data) { TPrintReport::Create(child, data).RunCheckReport(); });
+    // The burn and batch-print dialogs work on the drives through libburn.
+    SetDiscBurnerFactory([] { return std::make_unique<LibburnDiscBurner>(); });
+    struct BurnerScope {
+        ~BurnerScope() { SetDiscBurnerFactory({}); }
+    } burnerScope;
     TfrmMain main;
     main.show();
     splash.reset();

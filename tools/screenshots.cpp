@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPixmap>
@@ -40,6 +41,7 @@
 #include "reports/engine/report_dialogs.h"
 #include "reports/engine/report_template.h"
 #include "reports/engine/watermark.h"
+#include "reports/print/print_dialog.h"
 #include "shell/aboutbox.h"
 #include "shell/document/child_pages.h"
 #include "shell/excel/import_dialog.h"
@@ -391,6 +393,33 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         burn.btnKLClick();
         ok &= Save(&burn, out, "burn_dialog.png");
+    }
+    // The batch-print dialog over the shipped report folders: the tendering side with
+    // a few reports unticked, then the bidding side with its bid list alone.
+    {
+        for (const char* folder : {"招标报表", "投标报表"}) {
+            std::error_code ec;
+            fs::copy(fs::path(TOVK_SOURCE_DIR) / "resources" / folder, fs::path(g_AppPath) / folder,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        }
+        FakeDiscBurner burner;
+        const bool side = g_SetInfo.TenderSide;
+        g_SetInfo.TenderSide = true;
+        {
+            TPrintReportDialog print(nullptr, nullptr, &burner);
+            print.show();
+            QCoreApplication::processEvents();
+            for (int i : {1, 4, 5})
+                if (i < print.CheckListBox1->count()) print.CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
+            if (print.CheckListBox1->count() > 2) print.CheckListBox1->item(2)->setSelected(true);
+            ok &= Save(&print, out, "batch_print_tender.png");
+        }
+        g_SetInfo.TenderSide = false;
+        {
+            TPrintReportDialog print(nullptr, nullptr, &burner);
+            ok &= Save(&print, out, "batch_print_bid.png");
+        }
+        g_SetInfo.TenderSide = side;
     }
     SetUserInteraction(nullptr);
     fs::remove_all(scratch);

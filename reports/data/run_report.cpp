@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "data/attrfile.h"
 #include "data/base/ini_file.h"
 #include "data/globals.h"
 #include "data/user_interaction.h"
@@ -59,6 +60,11 @@ bool TPrintReport::RunCheckReport() {
     TCheckReport report;
     report.SetTemplate(templateFile, project_);
     return g_MaintenanceMode ? report.Design() : report.Preview();
+}
+
+std::string TPrintReport::ReadBidLabel(const std::string& attrFile) {
+    const ProjectAttrTexts texts = ReadProjectAttrFile(attrFile, 6);
+    return texts.FormalFlag == "True" ? texts.FileLabel : std::string();
 }
 
 bool TPrintReport::RunFolderReport(bool tender, const std::string& name, int32_t mode, int32_t sequence) {

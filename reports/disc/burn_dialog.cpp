@@ -24,7 +24,6 @@
 #include "data/gui/qtext.h"
 #include "data/ichild.h"
 #include "data/user_interaction.h"
-#include "reports/disc/burner/libburn_disc_burner.h"
 
 namespace tovk {
 
@@ -37,11 +36,6 @@ constexpr int kImageMaxFiles = 600000;
 constexpr int kImageMaxFolders = 20000;
 constexpr const char* kWriteAddressError = ">>> ERROR GETTING NEXT WRITABLE ADDRESS";
 constexpr const char* kCloseCaption = "关闭";
-
-DiscBurnerFactory& InstalledFactory() {
-    static DiscBurnerFactory factory;
-    return factory;
-}
 
 // Copies source to target through a temporary name; false with error on failure.
 bool CopyFileAtomic(const fs::path& source, const fs::path& target, std::string* error) {
@@ -418,16 +412,12 @@ void TfrmCD::tmrTimer() {
     pb->setValue(static_cast<int>(std::min<std::int64_t>(MCDBurn->BytesWritten() / 2048, sectors)));
 }
 
-DiscBurnerFactory SetDiscBurnerFactory(DiscBurnerFactory factory) {
-    DiscBurnerFactory old = std::move(InstalledFactory());
-    InstalledFactory() = std::move(factory);
-    return old;
-}
-
 bool ShowBurnDialog(TYQDataBase* project, IChildD* child) {
-    std::unique_ptr<IDiscBurner> burner =
-        InstalledFactory() ? InstalledFactory()() : std::make_unique<LibburnDiscBurner>();
-    if (!burner) return false;
+    std::unique_ptr<IDiscBurner> burner = MakeDiscBurner();
+    if (!burner) {
+        ShowInfo("刻录机初始化失败！", "提示");
+        return false;
+    }
     TfrmCD dialog(project, child, *burner, nullptr, QApplication::activeWindow());
     if (!burner->Initialize()) ShowInfo("刻录机初始化失败！", "提示");
     return dialog.exec() == QDialog::Accepted;

@@ -85,12 +85,8 @@ private:
     int closeResult_ = QDialog::Rejected;
 };
 
-// Creates the burner of ShowBurnDialog; tests install one that makes a fake. An empty
-// function puts back the libburn burner. Returns the one installed before.
-using DiscBurnerFactory = std::function<std::unique_ptr<IDiscBurner>()>;
-DiscBurnerFactory SetDiscBurnerFactory(DiscBurnerFactory factory);
-
-// Shows the burn dialog modally; true when it was closed after a completed burn.
+// Shows the burn dialog modally on a burner of the installed factory
+// (SetDiscBurnerFactory); true when it was closed after a completed burn.
 bool ShowBurnDialog(TYQDataBase* project, IChildD* child);
 
 }  // namespace tovk

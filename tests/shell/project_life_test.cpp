@@ -36,6 +36,9 @@
 #include "data/gui/filedialogs.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
+#include "reports/disc/burn_dialog.h"
+#include "reports/disc/burner/fake_disc_burner.h"
+#include "reports/print/print_dialog.h"
 #include "shell/document/childform.h"
 #include "shell/document/grid_defs.h"
 #include "shell/document/project_life.h"
@@ -889,4 +892,104 @@ TEST_F(ProjectLife, BiddingSideMainRoad) {
     EXPECT_FALSE(fs::exists(fs::path(g_WorkPath) / "ATemp.vip"));
     ui.Answer(MessageResult::No);
     bid.TbxCloseClick();
+}
+
+namespace {
+
+// Closes the next modal dialog once it shows, noting its class.
+void CloseNextDialog(std::string* seen) {
+    QTimer::singleShot(0, [seen] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* burn = qobject_cast<TfrmCD*>(w)) {
+            *seen = "burn";
+            burn->btnCan->click();
+        } else if (auto* print = qobject_cast<TPrintReportDialog*>(w)) {
+            *seen = "print";
+            print->btnCancel->click();
+        } else if (w) {
+            *seen = w->metaObject()->className();
+            w->close();
+        }
+    });
+}
+
+}  // namespace
+
+// Burning needs a generated document: a formal label on the tendering side, a GUID
+// label on the bidding side; otherwise the warning. Report printing saves the grids
+// and shows the batch-print dialog. Both do nothing while a check runs.
+TEST_F(ProjectLife, BurnAndReportPrintingCommands) {
+    FakeInteraction ui;
+    SetDiscBurnerFactory([] { return std::make_unique<FakeDiscBurner>(); });
+    struct FactoryScope {
+        ~FactoryScope() { SetDiscBurnerFactory({}); }
+    } factoryScope;
+    TfrmMain main;
+    NewProject(main, "测试工程");
+    ASSERT_NE(main.ActiveChild(), nullptr);
+    const std::string attrFile = g_TempPath + "ATemp.arr";
+    auto label = [&](const std::string& fileLabel, const char* formal = "True") {
+        TPrjAttri a = g_PrjAttri;
+        a.FileLabel = fileLabel;
+        a.FormalFlag = formal;
+        WriteProjectAttrFile(attrFile, a);
+    };
+    struct Case {
+        bool tender;
+        std::string label;
+        const char* formal;
+        bool burns;
+    };
+    const Case cases[] = {
+        {true, "测试工程[临时文件]", "", false},
+        {true, "[招标文件]测试工程", "True", true},
+        {false, "[招标文件]测试工程", "True", false},
+        {false, "{3F2504E0-4F89-11D3-9A0C-0305E82C3301}", "", false},
+        {false, "{3f2504e0-4f89-11d3-9a0c-0305e82c3301}", "True", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        g_SetInfo.TenderSide = c.tender;
+        label(c.label, c.formal);
+        for (const char* item : {"TbxWrite", "TspKL"}) {
+            ui.Clear();
+            std::string seen;
+            CloseNextDialog(&seen);
+            main.Item(item)->trigger();
+            QCoreApplication::processEvents();
+            if (c.burns) {
+                EXPECT_EQ(seen, "burn");
+                EXPECT_TRUE(ui.Messages().empty());
+            } else {
+                EXPECT_EQ(seen, "");
+                ASSERT_EQ(ui.Messages().size(), 1u);
+                EXPECT_EQ(ui.Messages()[0].kind, MessageKind::Warning);
+                EXPECT_EQ(ui.Messages()[0].text, "请检查是否已经生成标书！");
+                EXPECT_EQ(ui.Messages()[0].caption, "警告");
+            }
+        }
+    }
+
+    // The grids are saved before the dialog shows.
+    g_SetInfo.TenderSide = true;
+    SetContent(*main.ActiveChild()->Store("DataViewjbxx"), "建设单位", "某水利局");
+    std::string seen;
+    CloseNextDialog(&seen);
+    main.Item("TspReport")->trigger();
+    EXPECT_EQ(seen, "print");
+    bool saved = false;
+    TJBXXDataList& jbxx = main.ActiveChild()->Data()->JBXX();
+    for (int32_t i = 0; i < jbxx.Count(); ++i) saved = saved || jbxx.Rec(i)->Content.get() == "某水利局";
+    EXPECT_TRUE(saved);
+
+    g_Busy = true;
+    seen.clear();
+    ui.Clear();
+    for (const char* item : {"TspReport", "TbxWrite", "TspKL"}) main.Item(item)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, "");
+    EXPECT_TRUE(ui.Messages().empty());
+    g_Busy = false;
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
 }

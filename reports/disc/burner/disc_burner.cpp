@@ -19,6 +19,11 @@ void SystemBurnerClock::SleepMs(int ms) {
 
 namespace {
 
+DiscBurnerFactory& InstalledFactory() {
+    static DiscBurnerFactory factory;
+    return factory;
+}
+
 std::string Trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
     if (first == std::string::npos) return {};
@@ -26,6 +31,16 @@ std::string Trimmed(const std::string& s) {
 }
 
 }  // namespace
+
+DiscBurnerFactory SetDiscBurnerFactory(DiscBurnerFactory factory) {
+    DiscBurnerFactory old = std::move(InstalledFactory());
+    InstalledFactory() = std::move(factory);
+    return old;
+}
+
+std::unique_ptr<IDiscBurner> MakeDiscBurner() {
+    return InstalledFactory() ? InstalledFactory()() : nullptr;
+}
 
 std::string DiscDeviceText(const std::string& vendor, const std::string& product,
                            const std::string& address) {

@@ -6,6 +6,7 @@
 // dialogs call on their own thread, never from the burner's writing thread.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ public:
     virtual std::vector<std::string> Devices() = 0;
     // Selects the device with this text; false for an unknown text.
     virtual bool SelectDevice(const std::string& text) = 0;
+    // The system's address of the selected device ("/dev/sr0"); empty when none is
+    // selected.
+    virtual std::string SelectedAddress() = 0;
     // True when the selected drive holds a usable disc within timeoutMs.
     virtual bool UnitReady(int timeoutMs) = 0;
     // Reads the disc information of the selected drive; false when it is unreadable.
@@ -128,6 +132,14 @@ protected:
 
     DiscBurnerEvents events_;
 };
+
+// Makes the burners of the burn and batch-print dialogs. The program installs the one
+// on libburn, tests a scripted one. Returns the factory installed before; an empty
+// function removes it.
+using DiscBurnerFactory = std::function<std::unique_ptr<IDiscBurner>()>;
+DiscBurnerFactory SetDiscBurnerFactory(DiscBurnerFactory factory);
+// A new burner of the installed factory; null when none is installed.
+std::unique_ptr<IDiscBurner> MakeDiscBurner();
 
 // The text a drive is listed under: vendor, product and address, blanks trimmed.
 std::string DiscDeviceText(const std::string& vendor, const std::string& product,

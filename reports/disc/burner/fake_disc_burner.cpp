@@ -30,6 +30,12 @@ bool FakeDiscBurner::SelectDevice(const std::string& text) {
     return false;
 }
 
+std::string FakeDiscBurner::SelectedAddress() {
+    const FakeDrive* d = SelectedDrive();
+    if (!d) return {};
+    return d->address.empty() ? d->text : d->address;
+}
+
 FakeDrive* FakeDiscBurner::SelectedDrive() {
     for (FakeDrive& d : drives) {
         if (d.text == selected_) return &d;

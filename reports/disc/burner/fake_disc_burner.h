@@ -26,6 +26,7 @@ struct FakeDiscFile {
 
 struct FakeDrive {
     std::string text;
+    std::string address;               // the system's address; the text when empty
     bool ready = true;                 // a disc is in and readable within any time-out
     bool infoReadable = true;          // the disc information can be read
     int status = kDiscStatusBlank;
@@ -69,6 +70,7 @@ public:
     bool Initialize() override { return initialized_ = initializeResult; }
     std::vector<std::string> Devices() override;
     bool SelectDevice(const std::string& text) override;
+    std::string SelectedAddress() override;
     bool UnitReady(int timeoutMs) override;
     bool ReadDiscInformation() override;
     int DiscStatus() override { return status_; }

@@ -278,6 +278,8 @@ bool LibburnDiscBurner::SelectDevice(const std::string& text) {
     return true;
 }
 
+std::string LibburnDiscBurner::SelectedAddress() { return d_->address; }
+
 bool LibburnDiscBurner::UnitReady(int timeoutMs) {
     if (!d_->Grab()) return false;
     const std::int64_t start = d_->clock->NowMs();

@@ -19,6 +19,7 @@ public:
     bool Initialize() override;
     std::vector<std::string> Devices() override;
     bool SelectDevice(const std::string& text) override;
+    std::string SelectedAddress() override;
     bool UnitReady(int timeoutMs) override;
     bool ReadDiscInformation() override;
     int DiscStatus() override;
