@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QIcon>
 #include <QDesktopServices>
 #include <QKeySequence>
 #include <QLabel>
@@ -202,6 +204,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     stbTopMenu = addToolBar(QStringLiteral("stbTopMenu"));
     stbTopMenu->setObjectName(QStringLiteral("stbTopMenu"));
     stbTopMenu->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    stbTopMenu->setIconSize(QSize(32, 32));
     stbTopMenu->setMovable(false);
     BuildItems();
     actAbout = Item("bx6");
@@ -257,6 +260,11 @@ void TfrmMain::BuildItems() {
         }
         action->setObjectName(name);
         action->setText(QString::fromUtf8(item.caption));
+        // A toolbar command shows its picture of the program folder above its caption.
+        if (item.place == P::Toolbar && item.kind == K::Action) {
+            const QString picture = ToQString(g_AppPath + "工程资源/" + item.name + ".png");
+            if (QFileInfo::exists(picture)) action->setIcon(QIcon(picture));
+        }
         if (*item.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
         if (item.hidden) action->setVisible(false);
     }

@@ -117,7 +117,7 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
         ~BurnerScope() { SetDiscBurnerFactory({}); }
     } burnerScope;
     TfrmMain main;
-    main.show();
+    main.showMaximized();
     splash.reset();
     QTimer::singleShot(0, &main, &ReportStartup);
     return app.exec();

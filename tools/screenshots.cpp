@@ -314,7 +314,11 @@ int main(int argc, char** argv) {
         ok &= Save(&splash, out, "splash.png");
     }
     SetAppTitle("水利工程量清单招标工具-通用版.1-1.0");
-    // The main window with the shipped menu states: no project, then a project open.
+    // The main window with the shipped menu states and pictures: no project, then a
+    // project open.
+    std::error_code copyError;
+    fs::copy(fs::path(TOVK_DIST_DIR) / "工程资源", fs::path(g_AppPath) / "工程资源",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, copyError);
     std::string menuSet;
     if (ReadWholeFile(fs::path(TOVK_SOURCE_DIR) / "resources/MenuSet.ini", menuSet))
         WriteFileAtomic(fs::path(g_AppPath) / "MenuSet.ini", Utf8ToGbk(menuSet));

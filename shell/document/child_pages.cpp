@@ -4,8 +4,10 @@
 #include <QActionGroup>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -94,10 +96,16 @@ void Paint(QTreeWidgetItem* item, bool focused) {
     item->setForeground(0, focused ? QBrush(Qt::blue) : QBrush(Qt::black));
 }
 
-QTreeWidgetItem* NewNode(const QString& text) {
+QTreeWidgetItem* NewNode(const QString& text, const QIcon& picture) {
     auto* item = new QTreeWidgetItem(QStringList{text});
     item->setSizeHint(0, QSize(0, 26));
+    item->setIcon(0, picture);
     return item;
+}
+
+QIcon TreePicture(const char* file) {
+    const QString path = ToQString(g_AppPath + "工程资源/" + file);
+    return QFileInfo::exists(path) ? QIcon(path) : QIcon();
 }
 
 // ---- rich text ----
@@ -187,9 +195,10 @@ void BuildNavigationTree(TfrmChild& w) {
     if (tree->topLevelItemCount() > 0) return;
     tree->setUpdatesEnabled(false);
     tree->setUniformRowHeights(true);
-    QTreeWidgetItem* root = NewNode(ToQString(g_PrjAttri.ProjectName));
+    QTreeWidgetItem* root = NewNode(ToQString(g_PrjAttri.ProjectName), TreePicture(kTreeRootPicture));
+    const QIcon page = TreePicture(kTreePagePicture);
     for (int i = 0; i < pages->count(); ++i)
-        if (pages->isTabVisible(i)) root->addChild(NewNode(pages->tabText(i)));
+        if (pages->isTabVisible(i)) root->addChild(NewNode(pages->tabText(i), page));
     tree->addTopLevelItem(root);
     Paint(root, false);
     for (int i = 0; i < root->childCount(); ++i) Paint(root->child(i), false);

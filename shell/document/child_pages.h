@@ -30,8 +30,13 @@ void ConnectFeeChoices(TfrmChild& window);
 // one child per main page whose tab is visible, in page order, with the page's
 // caption. Focusing a node shows the first main page with that caption; the focused
 // node is drawn bold, 13 points, blue, the others 11 points, black. The root follows
-// the project's renaming. Does nothing when the tree already has nodes.
+// the project's renaming. The root shows the picture kTreeRootPicture, the pages
+// kTreePagePicture, of g_AppPath + "工程资源/" (none when missing). Does nothing when
+// the tree already has nodes.
 void BuildNavigationTree(TfrmChild& window);
+// The tree's pictures: positions 0 (root) and 10 (page) of its image list.
+inline constexpr const char* kTreeRootPicture = "tree_0.png";
+inline constexpr const char* kTreePagePicture = "tree_10.png";
 // Focuses the node of the active main page (none when it has no node).
 void SelectNavigationNode(TfrmChild& window);
 

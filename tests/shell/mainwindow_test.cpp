@@ -218,3 +218,26 @@ TEST_F(MainWindow, ShippedMenuSet) {
         EXPECT_EQ(main.Item("TspSetPS")->isVisible(), !tenderSide);
     }
 }
+
+// The program folder's pictures: a picture above each toolbar command's caption (none
+// without the folder's pictures), and the background painted centred in the MDI area.
+TEST_F(MainWindow, PicturesOfTheProgramFolder) {
+    {
+        TfrmMain bare;
+        EXPECT_TRUE(bare.Item("TspNew")->icon().isNull());
+    }
+    std::filesystem::copy(std::filesystem::path(TOVK_DIST_DIR) / "工程资源", tmp_ / "工程资源");
+    TfrmMain main;
+    for (QAction* a : main.stbTopMenu->actions())
+        EXPECT_EQ(a->icon().isNull(), a->isSeparator()) << a->objectName().toStdString();
+
+    const QImage back = main.mdiArea->BackPicture().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(back.isNull());
+    main.mdiArea->resize(back.width() + 200, back.height() + 100);
+    const QImage shown = main.mdiArea->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint offset((shown.width() - back.width()) / 2, (shown.height() - back.height()) / 2);
+    for (const QPoint p : {QPoint(0, 0), QPoint(back.width() / 2, back.height() / 2),
+                           QPoint(back.width() - 1, back.height() - 1)})
+        EXPECT_EQ(shown.pixel(p + offset), back.pixel(p)) << p.x() << "," << p.y();
+    EXPECT_NE(shown.pixel(0, 0), back.pixel(0, 0)) << "the corner is the area's own";
+}

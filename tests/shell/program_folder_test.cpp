@@ -1,14 +1,16 @@
 // The staged program folder of each side holds every file the program reads on its
 // way from start to a saved, checked and printed project, and each of them parses:
-// the settings, the new-project templates, the check rules, the report folders and
-// the start-up archive, which gives the folder's side.
+// the settings, the new-project templates, the check rules, the report folders, the
+// pictures and the start-up archive, which gives the folder's side.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTextDocument>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "checking/check_config.h"
 #include "data/base/ini_file.h"
@@ -19,7 +21,9 @@
 #include "exchange_interfaces/library_exports.h"
 #include "data/gui/rtf.h"
 #include "reports/data/report_base.h"
+#include "shell/document/child_pages.h"
 #include "shell/document/grid_defs.h"
+#include "shell/mainwindow.h"
 #include "shell/startup.h"
 #include "shell/startup_password.h"
 #include "tests/support/globals_guard.h"
@@ -83,6 +87,17 @@ TEST(ProgramFolder, EachSideHoldsEveryFileItReadsAndEachParses) {
         }
         for (std::string_view folder : {kTenderReportFolder, kBidReportFolder, kCheckReportFolder})
             EXPECT_FALSE(ListReportTemplates((dist / folder).string()).empty()) << folder;
+
+        // The pictures: the main window's background, one for each toolbar command and
+        // the navigation tree's two.
+        std::vector<std::string> pictures = {"backpic.bmp", kTreeRootPicture, kTreePagePicture};
+        for (const MainItem& item : MainItems())
+            if (item.place == MainItem::Place::Toolbar && item.kind == MainItem::Kind::Action)
+                pictures.push_back(std::string(item.name) + ".png");
+        for (const std::string& picture : pictures) {
+            const QImage image(QString::fromStdString((dist / "工程资源" / picture).string()));
+            EXPECT_FALSE(image.isNull()) << picture;
+        }
 
         // The start-up archive opens with the program's password and holds the splash
         // picture and the settings naming the folder's side.

@@ -137,6 +137,7 @@ TEST_F(ChildPagesTest, RestoredChoicesKeepTheStoredRates) {
 
 TEST_F(ChildPagesTest, NavigationTree) {
     WriteIni("Config.ini", {{"ZbVisibel", "CxTSlxxm", "0"}});
+    std::filesystem::copy(std::filesystem::path(TOVK_DIST_DIR) / "工程资源", dir / "工程资源");
     g_PrjAttri.ProjectName = "引水工程";
     TfrmChild w;
     w.ApplyLayout();
@@ -151,6 +152,11 @@ TEST_F(ChildPagesTest, NavigationTree) {
     EXPECT_EQ(nodes, (QStringList{"招标说明", "填表须知", "基本信息", "费率设置", "分类分项", "措施项目", "其他项目",
                                   "工程汇总", "工料分析", "风水电"}));
     EXPECT_EQ(root->child(0)->sizeHint(0).height(), 26);
+    // The root's picture and the pages' picture of the program folder.
+    EXPECT_FALSE(root->icon(0).isNull());
+    for (int i = 0; i < root->childCount(); ++i) EXPECT_FALSE(root->child(i)->icon(0).isNull()) << i;
+    EXPECT_NE(root->icon(0).cacheKey(), root->child(0)->icon(0).cacheKey());
+    EXPECT_EQ(root->child(0)->icon(0).cacheKey(), root->child(1)->icon(0).cacheKey());
 
     // Focusing a node shows its page and draws it bold, 13 points, blue.
     tree.setCurrentItem(root->child(3));
