@@ -56,6 +56,55 @@ const ControlFamily kFSD = Common(RecordKind::FSD, "FDJ", kFSDGrids);
 const ControlFamily kSSL = Common(RecordKind::SSL, "SSL", kSSLGrids);
 const ControlFamily kSSLGX = Common(RecordKind::SSLGX, "SSLGX", kSSLGXGrids);
 
+// The key lists the column-settings dialog offers, per family, in their fixed order.
+constexpr const char* kJBXXKeys[] = {"序号", "项目名称", "单位", "内容", "备注", "引用号", "必填项", "GUID", "FlagLock"};
+constexpr const char* kFeeKeys[] = {"序号", "费率名称", "措施费上限", "措施费下限", "管理费", "规费", "利润",
+                                    "税金", "单价优惠", "费率ID", "备注", "引用号", "GUID", "FlagLock"};
+constexpr const char* kGCHZKeys[] = {"序号", "项目名称", "单位", "合计", "备注", "引用号", "GUID", "FlagLock", "Level"};
+constexpr const char* kQTXMKeys[] = {"序号", "项目名称", "单位", "数量", "单价", "合计",
+                                     "备注", "引用号", "GUID", "FlagLock", "Level"};
+constexpr const char* kLXXMKeys[] = {"序号", "项目名称", "型号规格", "单位", "数量", "单价",
+                                     "合计", "备注", "引用号", "UID", "FlagLock", "Level"};
+constexpr const char* kFBFXKeys[] = {"序号", "项目编码", "类别", "项目名称", "项目特征", "单位", "系数",
+                                     "计算公式", "数量", "建安单价", "建安合价", "设备费单价", "设备费合价",
+                                     "人工费", "材料费", "机械费", "其他费", "措施费", "管理费", "规费",
+                                     "利润", "人工补差", "材料补差", "税金", "单价优惠", "备注", "变量",
+                                     "主要清单", "单价组合", "定额ID", "取费类别", "主要技术条款编码", "GUID",
+                                     "FlagLock"};
+constexpr const char* kDEHLKeys[] = {"序号", "编码", "材料名称", "型号规格", "计量单位", "单价",
+                                     "限价", "数量", "备注", "人材机类别", "GUID", "FlagLock"};
+constexpr const char* kDEQFKeys[] = {"序号", "费用名称", "单位", "计算公式", "费率",
+                                     "金额", "备注", "费ID", "GUID", "FlagLock"};
+constexpr const char* kZYCLKeys[] = {"序号", "编码", "材料名称", "型号规格", "计量单位", "数量",
+                                     "单价", "限价", "材料补差", "特材", "备注", "评审项",
+                                     "招标提供的材料", "参与评审的材料或设备", "GUID", "FlagLock"};
+constexpr const char* kCJHZKeys[] = {"序号", "编码", "材料名称", "型号规格", "计量单位", "数量", "单价", "限价",
+                                     "材料补差", "特材", "备注", "人材机类别", "GUID", "FlagLock", "ResourceMark"};
+constexpr const char* kJGCLKeys[] = {"序号", "编码", "材料名称", "型号规格", "计量单位", "数量", "供应单价",
+                                     "预算价", "供应条件", "特材", "备注", "GUID", "FlagLock"};
+constexpr const char* kJGJXKeys[] = {"序号", "编码", "机械名称", "型号规格", "单位", "数量",
+                                     "单价", "限价", "备注", "GUID", "FlagLock"};
+constexpr const char* kPHBKeys[] = {"序号", "编码", "混凝土强度", "水泥强度", "级配", "水灰比", "水泥", "砂", "石",
+                                    "水", "掺合料", "外加剂", "单价", "补差", "备注", "GUID", "FlagLock"};
+constexpr const char* kJXTBKeys[] = {"序号", "编码", "机械名称", "型号规格", "一类费用", "人工", "汽油",
+                                     "柴油", "电", "风", "水", "煤", "木柴", "二类费用",
+                                     "合计", "补差", "备注", "GUID", "FlagLock"};
+constexpr const char* kFSDKeys[] = {"序号", "名称", "单位", "计算公式", "合计", "备注", "GUID", "FlagLock"};
+constexpr const char* kSSLKeys[] = {"序号", "名称", "单位", "计算公式", "单价", "系数", "合计", "备注", "GUID", "FlagLock"};
+constexpr const char* kSSLGXKeys[] = {"序号", "名称", "单价组成", "单价", "GUID", "FlagLock"};
+
+struct KeyListDef {
+    std::span<const char* const> grids;
+    std::span<const char* const> keys;
+};
+constexpr KeyListDef kKeyLists[] = {
+    {kJBXXGrids, kJBXXKeys}, {kFeeGrids, kFeeKeys},   {kGCHZGrids, kGCHZKeys}, {kQTXMGrids, kQTXMKeys},
+    {kLXXMGrids, kLXXMKeys}, {kFBFXGrids, kFBFXKeys}, {kDEHLGrids, kDEHLKeys}, {kDEQFGrids, kDEQFKeys},
+    {kZYCLGrids, kZYCLKeys}, {kCJHZGrids, kCJHZKeys}, {kJGCLGrids, kJGCLKeys}, {kJGJXGrids, kJGJXKeys},
+    {kPHBGrids, kPHBKeys},   {kJXTBGrids, kJXTBKeys}, {kFSDGrids, kFSDKeys},   {kSSLGrids, kSSLKeys},
+    {kSSLGXGrids, kSSLGXKeys},
+};
+
 const FieldDef& HeadField(RecordKind kind, const char* name) { return *KindDef(kind).Find(name); }
 
 std::string AsciiLower(std::string_view s) {
@@ -168,6 +217,13 @@ void BindColumnByCaption(std::string_view gridName, std::string_view key, int32_
             control.BindKey(key, column);
             return;
         }
+}
+
+std::span<const char* const> FieldKeyList(std::string_view gridName) {
+    for (const KeyListDef& list : kKeyLists)
+        for (const char* name : list.grids)
+            if (gridName == name) return list.keys;
+    return {};
 }
 
 void BindGridColumns(TDataControl& control) {

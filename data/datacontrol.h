@@ -165,6 +165,12 @@ private:
 // grid of another family) changes nothing.
 void BindColumnByCaption(std::string_view gridName, std::string_view key, int32_t column, TDataControl& control);
 
+// The field keys a column of the grid may carry as its layout's `_FlagSave`, in the
+// order the column-settings dialog offers them: the family's bindable keys with the
+// identity, lock and level keys among them. Chosen by the grid's component name
+// (exact, case-sensitive, as BindColumnByCaption does); empty for any other name.
+std::span<const char* const> FieldKeyList(std::string_view gridName);
+
 // The binding step of applying a grid layout, run after the columns have been put
 // in their new order: every slot is unbound, then each column's field key is bound
 // at its position (a key carried by two columns binds the later one), and the lock

@@ -43,7 +43,11 @@
 #include "reports/print/print_dialog.h"
 #include "shell/aboutbox.h"
 #include "shell/document/childform.h"
+#include "shell/document/grid_view.h"
 #include "shell/document/project_life.h"
+#include "shell/settings/column_settings.h"
+#include "shell/settings/menu_settings.h"
+#include "shell/settings/tab_settings.h"
 #include "shell/startup.h"
 #include "shell/weblinks.h"
 
@@ -179,6 +183,20 @@ private:
 }  // namespace
 
 std::span<const MainItem> MainItems() { return kMainItems; }
+
+GridColumnsInfo DescribeGridColumns(const GridView& grid) {
+    const GridStore& store = grid.Store();
+    GridColumnsInfo info;
+    info.grid = std::string(store.Name());
+    for (int p = 0; p < store.ColumnCount(); ++p) {
+        const GridColumn& c = store.Column(p);
+        const int view = grid.Model().ViewColumn(p);
+        const int width = grid.isColumnHidden(view) ? c.width : grid.columnWidth(view);
+        info.columns.push_back({c.name, c.caption, width});
+    }
+    info.defaultRowHeight = grid.DefaultRowHeight();
+    return info;
+}
 
 void TMdiArea::SetBackPicture(const QPixmap& picture) {
     backPicture_ = picture;
@@ -398,6 +416,9 @@ void TfrmMain::ConnectCommands() {
     on("TspReport", [this] { TspReportClick(); });
     on("TbxWrite", [this] { TbxWriteClick(); });
     on("TspKL", [this] { TbxWriteClick(); });
+    on("TbxMeunSet", [this] { TbxMeunSetClick(); });
+    on("TbxFrmSet", [this] { TbxFrmSetClick(); });
+    on("TbxRowSet", [this] { TbxRowSetClick(); });
     on("TspColse", [this] { TbxCloseClick(); });
     on("TbxExit", [this] { close(); });
     on("TspExit", [this] { close(); });
@@ -637,6 +658,27 @@ void TfrmMain::TspDHClick() {
     TfrmChild* child = ActiveChild();
     if (!child) return;
     if (auto* dock = child->findChild<QWidget*>(QStringLiteral("SpDock"))) dock->setVisible(dock->isHidden());
+}
+
+void TfrmMain::TbxMeunSetClick() { ShowMenuSettings(menuBar(), stbTopMenu); }
+
+void TfrmMain::TbxFrmSetClick() {
+    TfrmChild* child = ActiveChild();
+    if (!child) return;
+    if (!g_MaintenanceMode) {
+        ShowInfo("不处于二次开发状态下，不能进行列设置！", "提示");
+        return;
+    }
+    if (ShowTabSheetSettings(*child->CxPCMain())) child->ApplyLayout();
+}
+
+void TfrmMain::TbxRowSetClick() {
+    TfrmChild* child = ActiveChild();
+    if (!child) return;
+    GridView* grid = child->CurrentGrid();
+    const GridColumnsInfo info = grid ? DescribeGridColumns(*grid) : GridColumnsInfo{};
+    if (ShowColumnSettings(grid ? &info : nullptr, this))
+        child->ApplyGridColumns(*grid, true, g_SetInfo.TenderSide);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

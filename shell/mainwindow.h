@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "shell/document/maintenance.h"
+#include "shell/settings/column_settings.h"
 
 class QAction;
 class QCloseEvent;
@@ -23,6 +24,7 @@ class QToolBar;
 
 namespace tovk {
 
+class GridView;
 class TfrmChild;
 
 // One item of the menu bar or the toolbar.
@@ -41,6 +43,11 @@ struct MainItem {
 
 // Every item of the main window, in menu and toolbar order.
 std::span<const MainItem> MainItems();
+
+// What the column-settings dialog needs of a grid: its columns in their current
+// order with the captions and widths they show (a hidden column keeps the width it
+// would be shown with), and its row height.
+GridColumnsInfo DescribeGridColumns(const GridView& grid);
 
 // The MDI area, painting the program's background picture centred when it has one.
 class TMdiArea : public QMdiArea {
@@ -101,6 +108,13 @@ public:
     void TspReportClick();
     // Saves the grids and shows the burn dialog, once the document was generated.
     void TbxWriteClick();
+    // The settings commands: the menu settings of this window's menu bar and toolbar
+    // (shown at the next menu state); the tab settings of the project window (only in
+    // maintenance mode), then its layout; the column settings of its current grid,
+    // then that grid's columns with every column shown.
+    void TbxMeunSetClick();
+    void TbxFrmSetClick();
+    void TbxRowSetClick();
     // Opens a project file where it is (no copy into the work folder): unpacked into
     // Temp, the password asked. False when nothing was opened.
     bool OpenProjectFile(const std::string& path);

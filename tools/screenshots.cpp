@@ -31,6 +31,7 @@
 #include "data/gui/qtuserinteraction.h"
 #include "data/base/atomic_file.h"
 #include "data/base/gbk.h"
+#include "data/base/ini_file.h"
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/grid_template.h"
@@ -52,6 +53,9 @@
 #include "shell/document/childform.h"
 #include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
+#include "shell/settings/column_settings.h"
+#include "shell/settings/menu_settings.h"
+#include "shell/settings/tab_settings.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
 
@@ -198,6 +202,35 @@ bool SaveProjectWindow(const fs::path& out) {
 
 // The check window after a calculation check with findings in three tables, both
 // pages; and the evaluation-items dialog over a small project.
+// The three layout-settings dialogs over the project window's pages and its
+// building-works grid (the layout files written by SaveProjectWindow) and over the
+// main window's menus with the shipped menu states.
+bool SaveSettingsDialogs(const fs::path& out, const TfrmMain& main) {
+    bool ok = true;
+    g_SetInfo.TenderSide = true;
+    TfrmChild child;
+    child.ApplyLayout();
+    {
+        TfrmSetTabSheet tabs;
+        tabs.Fill(*child.CxPCMain(), IniFile(g_AppPath + "Config.ini"));
+        ok &= Save(&tabs, out, "settings_tabs.png");
+    }
+    {
+        TfrmSetColumns columns;
+        std::string error;
+        ok &= columns.Fill(DescribeGridColumns(*child.Grid("DataViewJZGC")), IniFile(g_AppPath + "GridColumns.ini"),
+                           &error);
+        columns.DataViewClinet->setCurrentItem(columns.DataViewClinet->topLevelItem(3));
+        ok &= Save(&columns, out, "settings_columns.png");
+    }
+    {
+        TfrmMenu menu;
+        menu.Fill(main.menuBar(), main.stbTopMenu);
+        ok &= Save(&menu, out, "settings_menu.png");
+    }
+    return ok;
+}
+
 // The Excel import dialog with a small bill workbook opened and three fields mapped.
 bool SaveImportDialog(const fs::path& out) {
     const fs::path book = out / "import_sample.xlsx";
@@ -350,6 +383,7 @@ int main(int argc, char** argv) {
     ok &= SaveProjectWindow(out);
     ok &= SaveCheckWindows(out);
     ok &= SaveImportDialog(out);
+    ok &= SaveSettingsDialogs(out, main);
 
     // The report preview and the template editor on a shipped template over a small
     // project.

@@ -55,14 +55,21 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->restore();
 }
 
-QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    QSize size = model_.Position(index.column()) >= 0 ? QStyledItemDelegate::sizeHint(option, index)
-                                                     : QSize(kIndicatorWidth, 0);
+namespace {
+// The height of a cell holding one line of text (Chinese included).
+int OneLineHeight(const QStyleOptionViewItem& option) {
     QStyleOptionViewItem line(option);
     line.features = QStyleOptionViewItem::HasDisplay;
     line.text = QStringLiteral("0国");
     const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-    size.setHeight(style->sizeFromContents(QStyle::CT_ItemViewItem, &line, QSize(), option.widget).height());
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &line, QSize(), option.widget).height();
+}
+}  // namespace
+
+QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = model_.Position(index.column()) >= 0 ? QStyledItemDelegate::sizeHint(option, index)
+                                                     : QSize(kIndicatorWidth, 0);
+    size.setHeight(OneLineHeight(option));
     return size;
 }
 
@@ -159,6 +166,12 @@ void GridView::resizeEvent(QResizeEvent* event) {
 void GridView::updateGeometries() {
     QTreeView::updateGeometries();
     PlaceIndicator();
+}
+
+int GridView::DefaultRowHeight() const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return OneLineHeight(option);
 }
 
 void GridView::SettleColumns() {

@@ -37,6 +37,8 @@ public:
 
     GridModel& Model() const { return model_; }
     GridStore& Store() const { return model_.Store(); }
+    // The height of every row: one line of text.
+    int DefaultRowHeight() const;
 
 signals:
     void gotFocus(GridView* view);

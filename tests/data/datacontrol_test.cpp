@@ -302,7 +302,28 @@ TEST_F(GridBinding, EachFamilyBindsItsKeyListAndNothingElse) {
         for (const KeySlot& s : c->Slots()) got.insert(s.key);
         EXPECT_EQ(got, std::multiset<std::string>(keys.begin(), keys.end()));
         for (const char* none : {"GUID", "UID", "FlagLock", "", "木材"}) EXPECT_FALSE(c->BindKey(none, 1));
+        // The list the column dialog offers for each grid of the family: these keys plus
+        // exactly one identity key and the lock key.
+        for (const char* grid : c->Family().gridNames) {
+            SCOPED_TRACE(grid);
+            std::multiset<std::string> offered;
+            int identity = 0, lock = 0;
+            for (std::string_view k : FieldKeyList(grid)) {
+                if (k == "GUID" || k == "UID")
+                    ++identity;
+                else if (k == "FlagLock")
+                    ++lock;
+                else
+                    offered.insert(std::string(k));
+            }
+            EXPECT_EQ(offered, got);
+            EXPECT_EQ(identity, 1);
+            EXPECT_EQ(lock, 1);
+        }
     }
+    EXPECT_TRUE(FieldKeyList("dataviewjbxx").empty());
+    EXPECT_EQ(std::vector<std::string>(FieldKeyList("DataViewSSLGX").begin(), FieldKeyList("DataViewSSLGX").end()),
+              (std::vector<std::string>{"序号", "名称", "单价组成", "单价", "GUID", "FlagLock"}));
 }
 
 TEST_F(GridBinding, BindColumnByCaptionMatchesGridNamesExactly) {
