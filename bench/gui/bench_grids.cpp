@@ -23,11 +23,20 @@
 //   BM_GridSave     the window's SaveAll (every grid into its table, then the file)
 //   BM_ApplyLayout  the window's ApplyLayout over the loaded grids
 //   BM_DeleteAll    DeleteAll of a building-works grid of 5,000 and 20,000 rows
+//   BM_ProjectOpen  opening the project file as Open does, but for the password
+//                   prompt: the copy into the work folder, the unpacking into an
+//                   emptied Temp, the attributes read, the window made for the opened
+//                   project (NewOrOpenProject) and its first screens rendered
+//   BM_ProjectSave  saving it as Save does: SaveProject (the grids into the data
+//                   file, the notes, fee choices and attributes, packed into
+//                   ATemp.vip) and the archive copied over the project file
 // Counters (goals): load_ratio = GridLoad / (CoreLoad + FormatCells) <= 2,
 // save_ratio = GridSave / (ParseCells + CoreSave) <= 2, load_scaling_4x and
 // save_scaling_4x = time at 20,000 / time at 5,000 bill rows <= 4.5; peak_rss_mb and
 // file_mb of the process after the 20,000-row load; grid_part_scaling_4x: the same
-// scaling of the save less the database's save (for comparison).
+// scaling of the save less the database's save (for comparison). open_vs_grid_load
+// and save_vs_grid_save (no goal): the project file's open and save against the grid
+// load and save alone, the share of the archive, the notes and the window.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -47,12 +56,17 @@
 
 #include "bench/bench_data.h"
 #include "bench/samples.h"
+#include "data/archive.h"
+#include "data/attrfile.h"
 #include "data/base/atomic_file.h"
+#include "data/base/gbk.h"
 #include "data/base/number.h"
 #include "data/database.h"
 #include "data/fielddefs.h"
 #include "data/globals.h"
+#include "data/routines.h"
 #include "shell/document/childform.h"
+#include "shell/document/project_life.h"
 #include "shell/document/grid_view.h"
 #include "tests/support/fake_interaction.h"
 
@@ -298,6 +312,95 @@ void BM_DeleteAll(benchmark::State& state) {
     if (grid.RowCount() != 0) state.SkipWithError("rows left after DeleteAll");
 }
 
+// ---- the project file ----
+
+// The work folder and Temp of the project-file rows, inside the benchmark's folder;
+// the other rows keep theirs.
+struct ProjectFolders {
+    ProjectFolders() {
+        g_WorkPath = (g_dir / "work").string() + "/";
+        g_TempPath = g_WorkPath + "Temp/";
+        std::filesystem::create_directories(g_TempPath);
+    }
+    ~ProjectFolders() {
+        DeleteFolderTree(g_WorkPath);
+        g_WorkPath = savedWork;
+        g_TempPath = savedTemp;
+    }
+    std::string savedWork = g_WorkPath, savedTemp = g_TempPath;
+};
+
+// The project file of the project with that many bill items, made once.
+const std::string& ProjectArchive(long bills) {
+    static std::map<long, std::string> files;
+    auto it = files.find(bills);
+    if (it != files.end()) return it->second;
+    const std::string archive = (g_dir / ("工程" + std::to_string(bills) + ".SL")).string();
+    DeleteFolderTree(g_TempPath);
+    std::filesystem::copy_file(ProjectFile(bills), g_TempPath + "ATemp.dat");
+    g_PrjAttri = TPrjAttri{};
+    g_PrjAttri.ProjectName = "基准工程";
+    WriteProjectAttrFile(g_TempPath + "ATemp.arr", g_PrjAttri);
+    for (const char* notes : {"ATemp.zb", "ATemp.tb"}) WriteFileAtomic(g_TempPath + notes, "{\\rtf1 }");
+    WriteFileAtomic(g_TempPath + "FLSZ.ini", Utf8ToGbk("[费率设置]\r\n"));
+    if (!PackProject(archive, "")) return files.emplace(bills, std::string()).first->second;
+    return files.emplace(bills, archive).first->second;
+}
+
+std::unique_ptr<TfrmChild> OpenProject(const std::string& archive) {
+    const std::string copy = g_WorkPath + std::filesystem::path(archive).filename().string();
+    if (!CopyFileOver(archive, copy)) return nullptr;
+    DeleteFolderTree(g_TempPath);
+    if (!UnpackProject(copy, g_TempPath, "")) return nullptr;
+    const ProjectAttrTexts attr = ReadProjectAttrFile(g_TempPath + "ATemp.arr");
+    g_PrjAttri = TPrjAttri{};
+    g_PrjAttri.ProjectName = attr.ProjectName;
+    g_PrjAttri.Password = attr.Password;
+    return NewOrOpenProject(nullptr, g_TempPath + "ATemp.dat");
+}
+
+void BM_ProjectOpen(benchmark::State& state) {
+    const long bills = state.range(0);
+    ProjectFolders folders;
+    const std::string& archive = ProjectArchive(bills);
+    QImage image(1100, 500, QImage::Format_ARGB32_Premultiplied);
+    std::unique_ptr<TfrmChild> w;
+    bool opened = true;
+    Timed(state, "ProjectOpen", [&] { w.reset(); }, [&] {
+        w = OpenProject(archive);
+        if (!w) {
+            opened = false;
+            return;
+        }
+        w->resize(1200, 800);
+        ShowFirstScreens(*w, image);
+    });
+    if (!opened) state.SkipWithError("the project file did not open");
+    const double grid = Seconds(Key("GridLoad", bills));
+    if (grid > 0) state.counters["open_vs_grid_load"] = Seconds(Key("ProjectOpen", bills)) / grid;
+}
+
+void BM_ProjectSave(benchmark::State& state) {
+    tovk::testing::FakeInteraction ui;  // records a failure's message
+    const long bills = state.range(0);
+    ProjectFolders folders;
+    std::unique_ptr<TfrmChild> w = OpenProject(ProjectArchive(bills));
+    if (!w) {
+        state.SkipWithError("the project file did not open");
+        return;
+    }
+    const std::string target = (g_dir / "saved.SL").string();
+    bool saved = true;
+    Timed(state, "ProjectSave", [] {}, [&] {
+        const std::string archive = g_WorkPath + "ATemp.vip";
+        saved = saved && SaveProject(*w) && CopyFileOver(archive, target);
+        std::filesystem::remove(archive);
+    });
+    if (!saved) state.SkipWithError("the project did not save");
+    const double grid = Seconds(Key("GridSave", bills));
+    if (grid > 0) state.counters["save_vs_grid_save"] = Seconds(Key("ProjectSave", bills)) / grid;
+}
+
 BENCHMARK(BM_CoreLoad)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormatCells)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridLoad)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -306,6 +409,8 @@ BENCHMARK(BM_ParseCells)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark
 BENCHMARK(BM_GridSave)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyLayout)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteAll)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectOpen)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectSave)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
