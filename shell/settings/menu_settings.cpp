@@ -16,11 +16,10 @@ namespace tovk {
 
 namespace {
 
+// The menu-state sections, in the order of the dialog's bands.
 constexpr const char* kSections[] = {"Zb_initialize", "Zb_New", "Tb_initialize", "tb_new"};
 
 }  // namespace
-
-std::span<const char* const> MenuStateSections() { return kSections; }
 
 TfrmMenu::TfrmMenu(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmMenu"));

@@ -5,8 +5,6 @@
 // toolbar items that are not separators.
 #include <QDialog>
 
-#include <span>
-
 #include "data/base/ini_file.h"
 
 class QAction;
@@ -17,9 +15,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace tovk {
-
-// The four menu-state sections, in the order of the dialog's bands.
-std::span<const char* const> MenuStateSections();
 
 class TfrmMenu : public QDialog {
     Q_OBJECT
