@@ -1,12 +1,10 @@
 #include "shell/settings/menu_settings.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 #include "data/globals.h"
 #include "data/gui/qtext.h"
@@ -35,19 +33,7 @@ TfrmMenu::TfrmMenu(QWidget* parent) : QDialog(parent) {
     DataViewSetMenu->setColumnWidth(kCaption, 130);
     for (int c = kFirstCheck; c < DataViewSetMenu->columnCount(); ++c) DataViewSetMenu->setColumnWidth(c, 100);
 
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(DataViewSetMenu, 1);
-    layout->addLayout(buttons);
+    LayOutGridDialog(*this, DataViewSetMenu, btnOk, btnCancel);
     resize(1200, 600);
     FormCreate();
 }

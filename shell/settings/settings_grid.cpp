@@ -1,9 +1,11 @@
 #include "shell/settings/settings_grid.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <climits>
 
@@ -56,6 +58,22 @@ void SettingsDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         model->setData(index, line->text(), Qt::EditRole);
     }
+}
+
+void LayOutGridDialog(QDialog& dialog, QTreeWidget* grid, QPushButton*& ok, QPushButton*& cancel) {
+    ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    cancel = new QPushButton(QStringLiteral("取消"), &dialog);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(grid, 1);
+    layout->addLayout(buttons);
 }
 
 QTreeWidget* NewSettingsGrid(const QStringList& headers, SettingsDelegate* delegate, QWidget* parent) {

@@ -2,6 +2,8 @@
 // What the three layout-settings dialogs share: their grid (a QTreeWidget whose
 // check-box cells are checkable items and whose other cells are edited through
 // SettingsDelegate, column by column), and the one write of a settings file.
+#include <QDialog>
+#include <QPushButton>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -50,6 +52,10 @@ private:
 // (a band's name over the column's), every row open, edits started by a double click,
 // F2 or typing.
 QTreeWidget* NewSettingsGrid(const QStringList& headers, SettingsDelegate* delegate, QWidget* parent);
+
+// Lays out a dialog that is its grid and an OK/Cancel row below it; OK accepts,
+// Cancel rejects. The buttons are named btnOk and btnCancel.
+void LayOutGridDialog(QDialog& dialog, QTreeWidget* grid, QPushButton*& ok, QPushButton*& cancel);
 
 inline void SetChecked(QTreeWidgetItem* item, int column, bool checked) {
     item->setCheckState(column, checked ? Qt::Checked : Qt::Unchecked);

@@ -1,10 +1,8 @@
 #include "shell/settings/tab_settings.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include "data/globals.h"
 #include "data/gui/qtext.h"
@@ -41,20 +39,7 @@ TfrmSetTabSheet::TfrmSetTabSheet(QWidget* parent) : QDialog(parent) {
     DataViewTabSet->setColumnWidth(kName, 130);
     for (int c = kFirstCheck; c < DataViewTabSet->columnCount(); ++c) DataViewTabSet->setColumnWidth(c, 60);
 
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(DataViewTabSet, 1);
-    layout->addLayout(buttons);
+    LayOutGridDialog(*this, DataViewTabSet, btnOk, btnCancel);
     resize(1240, 600);
     FormCreate();
 }
