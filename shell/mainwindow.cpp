@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 
+#include "data/base/atomic_file.h"
 #include "data/base/ini_file.h"
 #include "data/base/number.h"
 #include "data/archive.h"
@@ -486,7 +487,7 @@ void TfrmMain::TbxSaveClick() {
     if (!SaveProject(*child) || !std::filesystem::exists(archive)) return;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(SideFolder()), ec);
-    if (!CopyFileOver(archive, SideFolder() + name + ".SL")) {
+    if (!CopyFileAtomic(archive, SideFolder() + name + ".SL")) {
         ShowInfo("工程保存失败！", "提示");
         return;
     }
@@ -527,7 +528,7 @@ void TfrmMain::TbxOpenClick() {
         DeleteFolderTree(g_WorkPath);
         std::filesystem::create_directories(std::filesystem::path(g_WorkPath), ec);
         const std::string copy = g_WorkPath + std::filesystem::path(ToUtf8(chosen)).filename().string();
-        if (!CopyFileOver(ToUtf8(chosen), copy))
+        if (!CopyFileAtomic(ToUtf8(chosen), copy))
             ShowInfo("打开工程失败！", "提示");
         else
             OpenUnpacked(copy, g_SetInfo.TenderSide ? 0 : 1);
@@ -725,7 +726,7 @@ void TfrmMain::TbxExportClick() {
     if (std::filesystem::exists(target) &&
         AskYesNoDefaultNo("文件已存在，要覆盖吗？", "提示") != MessageResult::Yes)
         return;
-    if (!std::filesystem::exists(archive) || !CopyFileOver(archive, target)) {
+    if (!std::filesystem::exists(archive) || !CopyFileAtomic(archive, target)) {
         ShowInfo("导出标书失败！", "提示");
         return;
     }
@@ -780,7 +781,7 @@ void TfrmMain::TBXBSClick() {
     const std::string archive = g_WorkPath + "ATemp.vip";
     bool done = false;
     if (SaveProject(*child) && std::filesystem::exists(archive)) {
-        done = CopyFileOver(archive, target);
+        done = CopyFileAtomic(archive, target);
         if (done) {
             std::filesystem::remove(std::filesystem::path(archive), ec);
             ShowInfo("生成标书成功！", "提示");

@@ -349,7 +349,7 @@ const std::string& ProjectArchive(long bills) {
 
 std::unique_ptr<TfrmChild> OpenProject(const std::string& archive) {
     const std::string copy = g_WorkPath + std::filesystem::path(archive).filename().string();
-    if (!CopyFileOver(archive, copy)) return nullptr;
+    if (!CopyFileAtomic(archive, copy)) return nullptr;
     DeleteFolderTree(g_TempPath);
     if (!UnpackProject(copy, g_TempPath, "")) return nullptr;
     const ProjectAttrTexts attr = ReadProjectAttrFile(g_TempPath + "ATemp.arr");
@@ -393,7 +393,7 @@ void BM_ProjectSave(benchmark::State& state) {
     bool saved = true;
     Timed(state, "ProjectSave", [] {}, [&] {
         const std::string archive = g_WorkPath + "ATemp.vip";
-        saved = saved && SaveProject(*w) && CopyFileOver(archive, target);
+        saved = saved && SaveProject(*w) && CopyFileAtomic(archive, target);
         std::filesystem::remove(archive);
     });
     if (!saved) state.SkipWithError("the project did not save");

@@ -1,5 +1,7 @@
 #include "data/base/atomic_file.h"
 
+#include "data/base/posix_file.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -164,6 +166,15 @@ bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes
     bool ok = f.Open() && f.Write(bytes) && f.Commit();
     if (!ok && error) *error = f.Error();
     return ok;
+}
+
+bool CopyFileAtomic(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error) {
+    std::string bytes;
+    if (!ReadWholeFile(source, bytes)) {
+        if (error) *error = "无法读取文件[" + source.string() + "]";
+        return false;
+    }
+    return WriteFileAtomic(target, bytes, error);
 }
 
 }  // namespace tovk

@@ -85,4 +85,9 @@ private:
 bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
                      std::string* error = nullptr, WriteFn write = nullptr);
 
+// Copies source over target through a temporary name, so target is either the old
+// file or the whole copy. error receives a message on failure when given.
+bool CopyFileAtomic(const std::filesystem::path& source, const std::filesystem::path& target,
+                    std::string* error = nullptr);
+
 }  // namespace tovk

@@ -37,21 +37,6 @@ constexpr int kImageMaxFolders = 20000;
 constexpr const char* kWriteAddressError = ">>> ERROR GETTING NEXT WRITABLE ADDRESS";
 constexpr const char* kCloseCaption = "关闭";
 
-// Copies source to target through a temporary name; false with error on failure.
-bool CopyFileAtomic(const fs::path& source, const fs::path& target, std::string* error) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        *error = "无法读取文件：" + source.string();
-        return false;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad()) {
-        *error = "无法读取文件：" + source.string();
-        return false;
-    }
-    return WriteFileAtomic(target, bytes, error);
-}
-
 }  // namespace
 
 TfrmCD::TfrmCD(TYQDataBase* project, IChildD* child, IDiscBurner& burner, ICheckManager* checks,

@@ -90,21 +90,6 @@ std::string FirstBidDocumentIn(const std::string& folder) {
     return {};
 }
 
-// Copies source to target through a temporary name; false with error on failure.
-bool CopyFileAtomic(const fs::path& source, const fs::path& target, std::string* error) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        *error = "无法读取文件：" + source.string();
-        return false;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad()) {
-        *error = "无法读取文件：" + source.string();
-        return false;
-    }
-    return WriteFileAtomic(target, bytes, error);
-}
-
 // Forwards report runs to the installed runner and notes a print that did not happen
 // (no printer, the print dialog cancelled, a failed print).
 class PrintWatch final : public IReportRunner {

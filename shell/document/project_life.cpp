@@ -175,15 +175,6 @@ std::string CleanFileName(std::string_view name) {
     return out;
 }
 
-bool CopyFileOver(const std::string& source, const std::string& target, std::string* error) {
-    std::string bytes;
-    if (!ReadWholeFile(source, bytes)) {
-        if (error) *error = "无法读取文件[" + source + "]";
-        return false;
-    }
-    return WriteFileAtomic(target, bytes, error);
-}
-
 std::string SideFolder() { return g_AppPath + (g_SetInfo.TenderSide ? "招标文件/" : "投标文件/"); }
 
 bool SaveProjectAs(TfrmChild& window) {
@@ -197,7 +188,7 @@ bool SaveProjectAs(TfrmChild& window) {
     if (!fs::exists(archive)) return false;
     std::error_code ec;
     fs::create_directories(fs::path(SideFolder()), ec);
-    if (!CopyFileOver(archive, SideFolder() + name + ".SL")) {
+    if (!CopyFileAtomic(archive, SideFolder() + name + ".SL")) {
         ShowInfo("工程保存失败！", "提示");
         return false;
     }
@@ -291,7 +282,7 @@ std::string FindNewestTenderFile() {
     const fs::path target = bidFolder / newest.filename();
     if (fs::exists(target, ec)) return target.string();
     fs::create_directories(bidFolder, ec);
-    if (!CopyFileOver(newest.string(), target.string())) return {};
+    if (!CopyFileAtomic(newest.string(), target.string())) return {};
     return target.string();
 }
 

@@ -42,11 +42,6 @@ bool SaveProject(TfrmChild& window, IMachineProbe* probe = nullptr);
 // "." or "..") is left.
 std::string CleanFileName(std::string_view name);
 
-// Copies source over target through a temporary file in the target's folder, which
-// is made writable and renamed over the target; the target stays as it was on
-// failure. error receives the reason.
-bool CopyFileOver(const std::string& source, const std::string& target, std::string* error = nullptr);
-
 // The side's project folder: g_AppPath + "招标文件/" or "投标文件/".
 std::string SideFolder();
 
