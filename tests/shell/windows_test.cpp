@@ -4,11 +4,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 #include <filesystem>
 #include <string>
@@ -107,6 +109,29 @@ TEST_F(Windows, OnlyWebAddressesOpen) {
     EXPECT_FALSE(OpenWebAddress("file:///etc/passwd"));
 }
 
+// Records the addresses handed to the system's browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void Open(const QUrl& url) { opened << url.toString(); }
+};
+
+TEST_F(Windows, OnlyWebAddressesReachTheBrowser) {
+    UrlRecorder recorder;
+    for (const char* scheme : {"http", "https", "ftp", "file", "javascript"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "Open");
+    EXPECT_TRUE(OpenWebAddress(QStringLiteral(" https://tovk.example.org/a?b=1 ")));
+    EXPECT_TRUE(OpenWebAddress(QStringLiteral("http://tovk.example.org/")));
+    for (const char* bad : {"ftp://x.org/", "file:///etc/passwd", "javascript:alert(1)", "tovk.example.org"})
+        EXPECT_FALSE(OpenWebAddress(QString::fromUtf8(bad))) << bad;
+    for (const char* scheme : {"http", "https", "ftp", "file", "javascript"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    EXPECT_EQ(recorder.opened,
+              (QStringList{QStringLiteral("https://tovk.example.org/a?b=1"), QStringLiteral("http://tovk.example.org/")}));
+}
+
 TEST_F(Windows, MainWindowAndSplash) {
     tovk::testing::TempDir tmp;
     ASSERT_TRUE(InitApplicationPaths(tmp.path().string()));
@@ -143,3 +168,5 @@ TEST_F(Windows, MainWindowAndSplash) {
     main.actAbout->trigger();
     EXPECT_TRUE(seen);
 }
+
+#include "windows_test.moc"
