@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 #include <filesystem>
 #include <string>
@@ -24,6 +23,7 @@
 #include "shell/weblinks.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
+#include "tests/shell/url_recorder.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
@@ -109,17 +109,8 @@ TEST_F(Windows, OnlyWebAddressesOpen) {
     EXPECT_FALSE(OpenWebAddress("file:///etc/passwd"));
 }
 
-// Records the addresses handed to the system's browser.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QStringList opened;
-public slots:
-    void Open(const QUrl& url) { opened << url.toString(); }
-};
-
 TEST_F(Windows, OnlyWebAddressesReachTheBrowser) {
-    UrlRecorder recorder;
+    tovk::testing::UrlRecorder recorder;
     for (const char* scheme : {"http", "https", "ftp", "file", "javascript"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "Open");
     EXPECT_TRUE(OpenWebAddress(QStringLiteral(" https://tovk.example.org/a?b=1 ")));
@@ -168,5 +159,3 @@ TEST_F(Windows, MainWindowAndSplash) {
     main.actAbout->trigger();
     EXPECT_TRUE(seen);
 }
-
-#include "windows_test.moc"
