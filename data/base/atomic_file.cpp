@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace tovk {
 namespace {
@@ -169,12 +170,33 @@ bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes
 }
 
 bool CopyFileAtomic(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error) {
-    std::string bytes;
-    if (!ReadWholeFile(source, bytes)) {
+    auto unreadable = [&] {
         if (error) *error = "无法读取文件[" + source.string() + "]";
         return false;
+    };
+    UniqueFd in = OpenFile(source, O_RDONLY);
+    if (!in.Valid()) return unreadable();
+    AtomicFile out(target);
+    if (!out.Open()) {
+        if (error) *error = out.Error();
+        return false;
     }
-    return WriteFileAtomic(target, bytes, error);
+    // Piece by piece: a file from a disc or a user's folder can be larger than memory.
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        const ssize_t n = ReadSome(in.Get(), buffer.data(), buffer.size());
+        if (n < 0) return unreadable();  // out abandons its temporary file
+        if (n == 0) break;
+        if (!out.Write(buffer.data(), static_cast<size_t>(n))) {
+            if (error) *error = out.Error();
+            return false;
+        }
+    }
+    if (!out.Commit()) {
+        if (error) *error = out.Error();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tovk
