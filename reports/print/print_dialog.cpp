@@ -90,6 +90,18 @@ std::string FirstBidDocumentIn(const std::string& folder) {
     return {};
 }
 
+// Keeps a button disabled while a report runs, enabled again however the run ends.
+class DisabledWhileRunning {
+public:
+    explicit DisabledWhileRunning(QPushButton* button) : button_(button) { button_->setEnabled(false); }
+    ~DisabledWhileRunning() { button_->setEnabled(true); }
+    DisabledWhileRunning(const DisabledWhileRunning&) = delete;
+    DisabledWhileRunning& operator=(const DisabledWhileRunning&) = delete;
+
+private:
+    QPushButton* button_;
+};
+
 // Forwards report runs to the installed runner and notes a print that did not happen
 // (no printer, the print dialog cancelled, a failed print).
 class PrintWatch final : public IReportRunner {
@@ -263,11 +275,7 @@ void TPrintReportDialog::Preview(QListWidget* list, QListWidgetItem* item) {
         ShowInfo("请选择需要预览的报表", "提示");
         return;
     }
-    struct Disabled {
-        explicit Disabled(QPushButton* b) : button(b) { button->setEnabled(false); }
-        ~Disabled() { button->setEnabled(true); }
-        QPushButton* button;
-    } disabled(btnPreView);
+    const DisabledWhileRunning disabled(btnPreView);
     QCoreApplication::processEvents();
     const std::string name = ToUtf8(item->text());
     if (list == CheckListBox1)
@@ -292,11 +300,7 @@ void TPrintReportDialog::PrintTicked(QListWidget* list) {
         ShowInfo(kNothingTicked, "提示");
         return;
     }
-    struct Disabled {
-        explicit Disabled(QPushButton* b) : button(b) { button->setEnabled(false); }
-        ~Disabled() { button->setEnabled(true); }
-        QPushButton* button;
-    } disabled(btnPrint);
+    const DisabledWhileRunning disabled(btnPrint);
     QCoreApplication::processEvents();
 
     // Every run goes through the watch, which tells a report that did not print.

@@ -21,6 +21,7 @@
 #include "data/machineid.h"
 #include "data/routines.h"
 #include "data/user_interaction.h"
+#include "reports/data/run_report.h"
 #include "shell/document/child_pages.h"
 #include "shell/document/childform.h"
 #include "shell/document/maintenance.h"
@@ -225,8 +226,7 @@ bool ReadProjectAttributes(const std::string& attrFile) {
 
 std::string ReadFormalFileLabel(const std::string& attrFile) {
     try {
-        const ProjectAttrTexts texts = ReadProjectAttrFile(attrFile);
-        return texts.FormalFlag == "True" ? texts.FileLabel : std::string();
+        return TPrintReport::ReadBidLabel(attrFile);
     } catch (const AttrFileError&) {
         return {};
     }

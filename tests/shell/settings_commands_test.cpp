@@ -36,28 +36,16 @@
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
+#include "tests/support/qt/when_shown.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::FakeInteraction;
 using tovk::testing::TempDir;
+using tovk::testing::WhenShown;
 namespace fs = std::filesystem;
 
 namespace {
-
-template <class D>
-void WhenShown(std::function<void(D&)> act) {
-    QTimer::singleShot(0, [act] {
-        QWidget* w = QApplication::activeModalWidget();
-        auto* d = qobject_cast<D*>(w);
-        if (!d) {
-            ADD_FAILURE() << "the expected dialog was not shown";
-            if (auto* other = qobject_cast<QDialog*>(w)) other->reject();
-            return;
-        }
-        act(*d);
-    });
-}
 
 QTreeWidgetItem* RowNamed(const QTreeWidget& tree, int column, const char* name) {
     for (QTreeWidgetItem* item : ItemsInTreeOrder(tree))

@@ -36,30 +36,16 @@
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
+#include "tests/support/qt/when_shown.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::FakeInteraction;
 using tovk::testing::TempDir;
+using tovk::testing::WhenShown;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs act on the dialog of type D once it is shown modally. When another window or
-// none is shown the test fails and the window is closed, so nothing hangs.
-template <class D>
-void WhenShown(std::function<void(D&)> act) {
-    QTimer::singleShot(0, [act] {
-        QWidget* w = QApplication::activeModalWidget();
-        auto* d = qobject_cast<D*>(w);
-        if (!d) {
-            ADD_FAILURE() << "the expected dialog was not shown";
-            if (auto* other = qobject_cast<QDialog*>(w)) other->reject();
-            return;
-        }
-        act(*d);
-    });
-}
 
 // The column of the tree whose header reads text; -1 when none.
 int HeaderColumn(const QTreeWidget& tree, const QString& text) {
