@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -141,6 +142,15 @@ void TfrmChild::BuildGrids() {
             return !c || c->MayEdit(row, position);
         });
         g.view = Named(new GridView(*g.model), def.name);
+        // The form's width of a column is at least what its caption needs, so that
+        // no caption is cut; a width from the layout file still wins.
+        for (int p = 0; p < g.store->ColumnCount(); ++p) {
+            const int needed = g.view->header()->sectionSizeHint(g.model->ViewColumn(p));
+            if (g.store->Column(p).width >= needed) continue;
+            GridColumn wider = g.store->Column(p);
+            wider.width = needed;
+            g.store->SetColumn(p, std::move(wider));
+        }
         connect(g.view, &GridView::gotFocus, this, [this](GridView* v) { currentGrid_ = v; });
         if (name == "DataViewjbxx")
             connect(g.model, &GridModel::cellEdited, this,

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -196,6 +197,15 @@ TEST_F(ChildFormTest, ColumnsFollowOrderCaptionsAndVisibilityOfTheFile) {
     EXPECT_EQ(plain.Store("DataViewjbxx")->Column(0).name, "CxTLCXh");
     EXPECT_FALSE(ColumnHidden(plain, "DataViewjbxx", "CxTLCUID"));
     EXPECT_EQ(plain.Store("DataViewJDGC")->Column(13).caption, "人工费\n");
+    // The form's widths: 80, or what a longer caption needs, so that none is cut.
+    GridView& fees = *plain.Grid("DataViewflsz");
+    for (const char* name : {"CxTLCFLSZ_CSFS", "CxTLCFLSZ_GLF"}) {
+        const int p = fees.Store().FindColumnByName(name);
+        const int needed = fees.header()->sectionSizeHint(fees.Model().ViewColumn(p));
+        EXPECT_EQ(fees.Store().Column(p).width, std::max(80, needed)) << name;
+        EXPECT_GE(fees.columnWidth(fees.Model().ViewColumn(p)), needed) << name;
+    }
+    EXPECT_GT(fees.Store().Column(fees.Store().FindColumnByName("CxTLCFLSZ_CSFS")).width, 80);
 }
 
 // A project with three building-works items, opened in a window with the shipped
