@@ -21,7 +21,6 @@
 #include <tuple>
 #include <vector>
 
-#include "data/base/atomic_file.h"
 #include "data/base/gbk.h"
 #include "data/base/ini_file.h"
 #include "data/base/number.h"
@@ -224,15 +223,7 @@ TEST_F(SettingsCommands, FailedColumnSettingsWriteIsReported) {
     GridView* grid = Focus(*w, "CxTSjbxx", nullptr, "DataViewjbxx");
     const std::vector<ColumnLook> look = Look(*grid);
     const std::string file = Bytes("GridColumns.ini");
-    // Directories take the names of the next temporary files.
-    AtomicFile probe(tmp_ / "probe");
-    ASSERT_TRUE(probe.Open());
-    const std::string name = probe.TempPath().filename().string();
-    probe.Abandon();
-    const size_t dash = name.rfind('-');
-    const int next = std::stoi(name.substr(dash + 1)) + 1;
-    for (int n = next; n < next + 100; ++n)
-        fs::create_directory(tmp_ / (name.substr(0, dash + 1) + std::to_string(n) + ".tmp"));
+    ASSERT_TRUE(tovk::testing::BlockTemporaryFiles(tmp_.path()));
 
     WhenShown<TfrmSetColumns>([](TfrmSetColumns& d) {
         d.btnBtnNext->click();

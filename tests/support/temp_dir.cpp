@@ -1,5 +1,7 @@
 #include "tests/support/temp_dir.h"
 
+#include "data/base/atomic_file.h"
+
 #include <stdlib.h>
 
 #include <fstream>
@@ -36,6 +38,19 @@ std::string ReadBytes(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     if (!f) throw std::runtime_error("cannot read " + p.string());
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool BlockTemporaryFiles(const std::filesystem::path& folder) {
+    AtomicFile probe(folder / "probe");
+    if (!probe.Open()) return false;
+    const std::string name = probe.TempPath().filename().string();
+    probe.Abandon();
+    const size_t dash = name.rfind('-');
+    if (dash == std::string::npos) return false;
+    const int next = std::stoi(name.substr(dash + 1)) + 1;
+    for (int n = next; n < next + 100; ++n)
+        std::filesystem::create_directory(folder / (name.substr(0, dash + 1) + std::to_string(n) + ".tmp"));
+    return true;
 }
 
 }  // namespace tovk::testing

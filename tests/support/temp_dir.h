@@ -24,4 +24,9 @@ private:
 void WriteBytes(const std::filesystem::path& p, std::string_view bytes);
 std::string ReadBytes(const std::filesystem::path& p);
 
+// Puts folders where the next temporary files of atomic writes into folder would go,
+// so that the next writes there cannot create their temporary file (permissions do
+// not stop root). False when the names cannot be learnt.
+bool BlockTemporaryFiles(const std::filesystem::path& folder);
+
 }  // namespace tovk::testing

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "data/base/atomic_file.h"
 #include "data/base/gbk.h"
 #include "data/base/ini_file.h"
 #include "data/datacontrol.h"
@@ -94,18 +93,6 @@ protected:
     void Write(const char* file, const std::string& utf8) { tovk::testing::WriteBytes(dir_ / file, Utf8ToGbk(utf8)); }
     std::string Bytes(const char* file) const { return tovk::testing::ReadBytes(dir_ / file); }
     IniFile Read(const char* file) const { return IniFile(dir_ / file); }
-    // Takes the names the next temporary files of the folder would get with
-    // directories, so that the next save cannot create its temporary file.
-    void BlockTemporaryFiles() {
-        AtomicFile probe(dir_ / "probe");
-        ASSERT_TRUE(probe.Open());
-        const std::string name = probe.TempPath().filename().string();
-        probe.Abandon();
-        const size_t dash = name.rfind('-');
-        const int next = std::stoi(name.substr(dash + 1)) + 1;
-        for (int n = next; n < next + 100; ++n)
-            fs::create_directory(dir_ / (name.substr(0, dash + 1) + std::to_string(n) + ".tmp"));
-    }
 
     tovk::testing::GlobalsGuard globals_;
     TempDir dir_;
@@ -480,7 +467,7 @@ TEST_F(EveryDialog, FailedWriteLeavesTheFileAsItWas) {
     for (const DialogCase& c : Cases()) {
         SCOPED_TRACE(c.file);
         Write(c.file, text);
-        BlockTemporaryFiles();
+        ASSERT_TRUE(tovk::testing::BlockTemporaryFiles(dir_.path()));
         EXPECT_THROW(c.run(true), SettingsWriteError);
         EXPECT_EQ(Bytes(c.file), text);
     }
