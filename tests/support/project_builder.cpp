@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "data/archive.h"
 #include "data/base/number.h"
+#include "data/globals.h"
+#include "tests/support/temp_dir.h"
 
 namespace tovk::testing {
 
@@ -205,6 +208,20 @@ bool SameTables(TYQDataBase& a, TYQDataBase& b, std::string* where) {
     for (int t = 0; t < TYQDataBase::kTableCount; ++t)
         if (!SameList(a.TableAt(t), b.TableAt(t), TYQDataBase::CodeAt(t), where)) return false;
     return true;
+}
+
+bool PackTestDocument(const std::filesystem::path& archive, const std::filesystem::path& stage,
+                      const std::string& attrFileBytes, std::string* error) {
+    std::filesystem::remove_all(stage);
+    std::filesystem::create_directories(stage);
+    for (auto f : kProjectFiles) WriteBytes(stage / std::string(f), "work file " + std::string(f));
+    WriteBytes(stage / "ATemp.arr", attrFileBytes);
+    // The archive takes the work files from g_TempPath.
+    const std::string oldTemp = g_TempPath;
+    g_TempPath = stage.string() + "/";
+    const bool packed = PackProject(archive.string(), "", error);
+    g_TempPath = oldTemp;
+    return packed;
 }
 
 }  // namespace tovk::testing

@@ -5,6 +5,7 @@
 // and 0 in every number not given: never the null marker, so a rule that treats the
 // marker as a negative number stays silent unless a test asks for it.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,5 +136,11 @@ inline std::string TableBytes(const TDataList& list) {
     }
     return out;
 }
+
+// Packs a project document (.SL) as a saved project would be: the work files, each
+// holding a line of text, and the attribute file's bytes, staged in stage (created,
+// emptied first). False with error when packing fails.
+bool PackTestDocument(const std::filesystem::path& archive, const std::filesystem::path& stage,
+                      const std::string& attrFileBytes, std::string* error = nullptr);
 
 }  // namespace tovk::testing

@@ -23,6 +23,7 @@
 #include "tests/support/fake_child.h"
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/project_builder.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/temp_dir.h"
 
@@ -95,17 +96,13 @@ protected:
     // Packs a project document with these attributes into the bid or tender folder.
     std::string MakeDocument(const std::string& name, const TPrjAttri& attributes,
                              const std::string* rawAttrFile = nullptr) {
-        const fs::path stage = tmp / "stage";
-        fs::create_directories(stage);
-        const std::string oldTemp = g_TempPath;
-        g_TempPath = stage.string() + "/";
-        for (auto f : kProjectFiles) WriteBytes(stage / std::string(f), "work file " + std::string(f));
-        WriteBytes(stage / "ATemp.arr", rawAttrFile ? *rawAttrFile : EncodeProjectAttrFile(attributes));
         const fs::path target = fs::path(g_AppPath) / "投标文件" / name;
         fs::create_directories(target.parent_path());
         std::string error;
-        EXPECT_TRUE(PackProject(target.string(), "", &error)) << error;
-        g_TempPath = oldTemp;
+        EXPECT_TRUE(tovk::testing::PackTestDocument(target, tmp / "stage",
+                                                    rawAttrFile ? *rawAttrFile : EncodeProjectAttrFile(attributes),
+                                                    &error))
+            << error;
         return target.string();
     }
     TPrjAttri FormalBid(const std::string& label = "{3F2504E0-4F89-11D3-9A0C-0305E82C3301}") {

@@ -29,6 +29,7 @@
 #include "tests/support/fake_child.h"
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/project_builder.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/temp_dir.h"
 
@@ -123,17 +124,12 @@ protected:
     // A project document with these attributes (or these raw attribute-file bytes), as
     // the bytes of its .SL file.
     std::string Document(const TPrjAttri& attributes, const std::string* rawAttrFile = nullptr) {
-        const fs::path stage = app / "stage";
-        fs::remove_all(stage);
-        fs::create_directories(stage);
-        const std::string oldTemp = g_TempPath;
-        g_TempPath = stage.string() + "/";
-        for (auto f : kProjectFiles) WriteBytes(stage / std::string(f), "work file " + std::string(f));
-        WriteBytes(stage / "ATemp.arr", rawAttrFile ? *rawAttrFile : EncodeProjectAttrFile(attributes));
         const fs::path archive = app / "doc.SL";
         std::string error;
-        EXPECT_TRUE(PackProject(archive.string(), "", &error)) << error;
-        g_TempPath = oldTemp;
+        EXPECT_TRUE(tovk::testing::PackTestDocument(archive, app / "stage",
+                                                    rawAttrFile ? *rawAttrFile : EncodeProjectAttrFile(attributes),
+                                                    &error))
+            << error;
         return ReadBytes(archive);
     }
 
