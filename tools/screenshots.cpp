@@ -200,8 +200,6 @@ bool SaveProjectWindow(const fs::path& out) {
     return ok;
 }
 
-// The check window after a calculation check with findings in three tables, both
-// pages; and the evaluation-items dialog over a small project.
 // The three layout-settings dialogs over the project window's pages and its
 // building-works grid (the layout files written by SaveProjectWindow) and over the
 // main window's menus with the shipped menu states.
@@ -256,6 +254,8 @@ bool SaveImportDialog(const fs::path& out) {
     return ok;
 }
 
+// The check window after a calculation check with findings in three tables, both
+// pages; and the evaluation-items dialog over a small project.
 bool SaveCheckWindows(const fs::path& out) {
     std::error_code ec;
     fs::copy(fs::path(TOVK_DIST_DIR) / "Rule", fs::path(g_AppPath) / "Rule",
