@@ -18,6 +18,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <unistd.h>
+
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -145,6 +147,20 @@ void TileSubWindows(QMdiArea* area, bool horizontal) {
         else
             w->setGeometry(r.width() * i / n, 0, r.width() * (i + 1) / n - r.width() * i / n, r.height());
     }
+}
+
+// Whether path names a file inside folder (after resolving "..", links and the
+// like as far as they exist).
+bool IsInsideFolder(const std::filesystem::path& path, const std::string& folder) {
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return false;
+    std::filesystem::path dir(folder);
+    if (!dir.has_filename()) dir = dir.parent_path();  // "folder/"
+    dir = std::filesystem::weakly_canonical(dir, ec);
+    if (ec) return false;
+    const std::filesystem::path inner = file.lexically_relative(dir);
+    return !inner.empty() && inner != "." && *inner.begin() != "..";
 }
 
 void ShowUnexpectedError() {
@@ -524,11 +540,25 @@ void TfrmMain::TbxOpenClick() {
     const QString chosen = GetOpenFileName(this, QStringLiteral("打开"), ToQString(SideFolder()),
                                            QStringLiteral("*.SL (*.SL)"));
     if (!chosen.isEmpty()) {
-        // The work folder gets a copy of the file, which is opened from there.
-        DeleteFolderTree(g_WorkPath);
-        std::filesystem::create_directories(std::filesystem::path(g_WorkPath), ec);
-        const std::string copy = g_WorkPath + std::filesystem::path(ToUtf8(chosen)).filename().string();
-        if (!CopyFileAtomic(ToUtf8(chosen), copy))
+        // The work folder gets a copy of the file, which is opened from there. A file
+        // chosen inside the work folder would go with the folder's old contents, so
+        // it is first copied out of it.
+        namespace fs = std::filesystem;
+        const fs::path source = ToUtf8(chosen);
+        fs::path rescued;
+        bool ok = true;
+        if (IsInsideFolder(source, g_WorkPath)) {
+            rescued = fs::temp_directory_path(ec) / ("tovk-open-" + std::to_string(::getpid()) + ".SL");
+            ok = !ec && CopyFileAtomic(source, rescued);
+        }
+        if (ok) {
+            DeleteFolderTree(g_WorkPath);
+            fs::create_directories(fs::path(g_WorkPath), ec);
+        }
+        const std::string copy = g_WorkPath + source.filename().string();
+        ok = ok && CopyFileAtomic(rescued.empty() ? source : rescued, copy);
+        if (!rescued.empty()) fs::remove(rescued, ec);
+        if (!ok)
             ShowInfo("打开工程失败！", "提示");
         else
             OpenUnpacked(copy, g_SetInfo.TenderSide ? 0 : 1);

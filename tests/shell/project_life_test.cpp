@@ -196,6 +196,39 @@ TEST_F(ProjectLife, NewSaveCloseOnTheTenderingSide) {
     EXPECT_EQ(main.SBState[2]->text(), QString::fromStdString(target.string()));
 }
 
+// A project file kept in the work folder opens: the folder is emptied before the
+// copy is made, so the chosen file must not go with it.
+TEST_F(ProjectLife, AFileInsideTheWorkFolderOpensAndIsKept) {
+    FakeInteraction ui;
+    TfrmMain main;
+    NewProject(main, "工作区工程");
+    ASSERT_NE(main.ActiveChild(), nullptr);
+    SetContent(*main.ActiveChild()->Store("DataViewjbxx"), "建设单位", "某水利局");
+    main.TbxSaveClick();
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
+    QApplication::processEvents();
+    ASSERT_EQ(main.ActiveChild(), nullptr);
+
+    std::string saved;
+    ASSERT_TRUE(ReadWholeFile(fs::path(g_AppPath) / "招标文件/工作区工程.SL", saved));
+    fs::create_directories(g_WorkPath);
+    for (const char* name : {"工作区工程.SL", "sub/../其他名称.SL"}) {
+        const fs::path kept = fs::path(g_WorkPath) / name;
+        const fs::path written = fs::path(g_WorkPath) / fs::path(name).filename();
+        tovk::testing::WriteBytes(written, saved);
+        OpenProject(main, kept, "pw1");
+        ASSERT_NE(main.ActiveChild(), nullptr) << name << ": " << (ui.Messages().empty() ? "" : ui.Messages().back().text);
+        EXPECT_EQ(g_PrjAttri.ProjectName, "工作区工程");
+        std::string after;
+        ASSERT_TRUE(ReadWholeFile(written, after)) << name;
+        EXPECT_EQ(after, saved) << name;
+        ui.Answer(MessageResult::No);
+        main.TbxCloseClick();
+        QApplication::processEvents();
+    }
+}
+
 // A new project made from the shipped templates on either side saves, and every row
 // of the saved data file has its own valid identity and one of the templates' locks.
 TEST_F(ProjectLife, NewProjectFromTheTemplatesSavesValidRows) {
