@@ -41,7 +41,10 @@ ImportedRows::ImportedRows(std::span<const DataSetField> fields, I_Exterior& ser
                            const char* progressText) {
     AddFields(set_, fields);
     set_.Open();
-    (server.*op)(pHandle, &set_);
+    if ((server.*op)(pHandle, &set_) != kExteriorOk) {
+        std::string reason = LastErrorText(server);
+        throw std::runtime_error(reason.empty() ? std::string("读取导入的数据失败") : reason);
+    }
     if (progressText) SetProgressText(progressText);
 }
 

@@ -41,8 +41,8 @@ class ImportedRows {
 public:
     // Defines the fields (Handle and UID first), opens the set and fills it through op
     // with the given parent handle, then shows the progress text when there is one.
-    // The server's result is not read; a field the server's table lacks makes the
-    // server throw.
+    // A failed server call (a field the server's table lacks, for one) throws
+    // std::runtime_error with the server's reason.
     ImportedRows(std::span<const DataSetField> fields, I_Exterior& server, ServerOp op, int32_t pHandle,
                  const char* progressText = nullptr);
 

@@ -5,15 +5,21 @@
 // g++ build is the contract, so the order of the virtual operations below is their
 // slot order and must never change (a test pins it). Only fixed-width integers,
 // double, bool, const char* with a byte length (UTF-8) and interface pointers
-// cross; an operation may throw std::runtime_error and nothing else.
+// cross. No exception crosses either: every operation catches what its own side
+// throws and reports a failure as its result (false or a non-zero status), with the
+// reason, where one is kept, readable through a LastError operation.
 //
 //   IDataSet       the caller's in-memory data set, filled by the other side. Not
 //                  reference-counted: valid for the one call it is passed to and
 //                  owned by its creator.
-//   I_Exterior     the library's imported rows, table by table (slots 3..32).
+//   I_Exterior     the library's imported rows, table by table (slots 3..32), and the
+//                  reason of the last failure (slot 33).
 //   IDataProvider  the program's project rows, table by table (slots 3..31).
 //   IDataPush      the program's object that hands out providers (slot 3).
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "exchange_interfaces/guid.h"
 #include "exchange_interfaces/refcounted.h"
@@ -29,6 +35,10 @@ inline constexpr Guid IID_IDataPush =
 
 // Field types of a data set. String sizes count GBK bytes; Memo has no limit.
 enum class DataFieldType : int32_t { String = 1, Integer = 2, Float = 3, Boolean = 4, Memo = 5 };
+
+// Results of the table operations of I_Exterior.
+inline constexpr int32_t kExteriorOk = 0;
+inline constexpr int32_t kExteriorFailed = 1;
 
 // Results of the table operations of IDataProvider.
 inline constexpr int32_t kProviderOk = 0;
@@ -70,7 +80,9 @@ protected:
 // The imported rows of one import. Each table operation appends to the caller's
 // data set the rows of one temporary table whose PHandle equals pHandle (GetJBXX
 // ignores it) in Handle order, copying the columns the data set has fields for,
-// and returns 0.
+// and returns kExteriorOk; or kExteriorFailed when the rows could not be read or
+// copied (the records posted before the failure stay, a half-filled one is
+// cancelled), and LastError then holds the reason.
 class I_Exterior : public IRefCounted {
 public:
     virtual int32_t GetProject(IDataSet* dataSet) = 0;
@@ -103,6 +115,10 @@ public:
     virtual int32_t GetDDJ(int32_t pHandle, IDataSet* dataSet) = 0;
     virtual int32_t GetSSL(int32_t pHandle, IDataSet* dataSet) = 0;
     virtual int32_t GetSSLGX(int32_t pHandle, IDataSet* dataSet) = 0;
+    // The reason of the failure of the last table operation (UTF-8), "" after one
+    // that succeeded: copies at most size - 1 bytes and a terminating zero into buf
+    // (nothing when buf is null or size < 1) and returns the reason's full length.
+    virtual int32_t LastError(char* buf, int32_t size) = 0;
 
 protected:
     ~I_Exterior() = default;
@@ -159,5 +175,15 @@ public:
 protected:
     ~IDataPush() = default;
 };
+
+// The reason kept by the LastError operation of an interface, whole.
+template <class I>
+std::string LastErrorText(I& source) {
+    int32_t n = source.LastError(nullptr, 0);
+    if (n <= 0) return {};
+    std::vector<char> buf(static_cast<size_t>(n) + 1);
+    n = source.LastError(buf.data(), static_cast<int32_t>(buf.size()));
+    return std::string(buf.data(), static_cast<size_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(buf.size()) - 1)));
+}
 
 }  // namespace tovk

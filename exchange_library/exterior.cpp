@@ -1,6 +1,8 @@
 #include "exchange_library/exterior.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -72,19 +74,38 @@ void TXMLExterior::FillDataSet(IDataSet* dataSet, std::string_view table, std::o
     }
 }
 
-int32_t TXMLExterior::Fill(std::string_view table, int32_t pHandle, IDataSet* dataSet) {
-    FillDataSet(dataSet, table, pHandle);
-    return 0;
+int32_t TXMLExterior::Fill(std::string_view table, std::optional<int32_t> pHandle, IDataSet* dataSet) noexcept {
+    lastError_.clear();
+    try {
+        FillDataSet(dataSet, table, pHandle);
+        return kExteriorOk;
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    } catch (...) {
+        return Failed("读取导入的数据时发生未知错误");
+    }
 }
 
-int32_t TXMLExterior::GetProject(IDataSet* ds) {
-    FillDataSet(ds, "Project", std::nullopt);
-    return 0;
+int32_t TXMLExterior::Failed(const char* message) noexcept {
+    try {
+        lastError_ = message;
+    } catch (...) {
+        lastError_.clear();  // no memory for the text: the status alone tells the failure
+    }
+    return kExteriorFailed;
 }
-int32_t TXMLExterior::GetJBXX(int32_t, IDataSet* ds) {
-    FillDataSet(ds, "JBXX", std::nullopt);
-    return 0;
+
+int32_t TXMLExterior::LastError(char* buf, int32_t size) {
+    if (buf && size > 0) {
+        size_t n = std::min(lastError_.size(), static_cast<size_t>(size) - 1);
+        std::memcpy(buf, lastError_.data(), n);
+        buf[n] = '\0';
+    }
+    return static_cast<int32_t>(lastError_.size());
 }
+
+int32_t TXMLExterior::GetProject(IDataSet* ds) { return Fill("Project", std::nullopt, ds); }
+int32_t TXMLExterior::GetJBXX(int32_t, IDataSet* ds) { return Fill("JBXX", std::nullopt, ds); }
 int32_t TXMLExterior::GetJZBF(int32_t p, IDataSet* ds) { return Fill("JZBF", p, ds); }
 int32_t TXMLExterior::GetJZBF_DEHL(int32_t p, IDataSet* ds) { return Fill("JZBF_DEHL", p, ds); }
 int32_t TXMLExterior::GetJZBF_DEQF(int32_t p, IDataSet* ds) { return Fill("JZBF_DEQF", p, ds); }

@@ -3,7 +3,8 @@
 // temporary database through I_Exterior, table by table and parent by parent.
 //
 // Reference-counted (the count starts at 0); the release that brings it back to 0
-// closes the database and deletes its file. The host must release the server before
+// closes the database and deletes its file. No table operation lets an exception
+// out: a failure is returned as kExteriorFailed and its message kept for LastError. The host must release the server before
 // it unloads the library that holds its code.
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,7 @@ public:
     int32_t GetDDJ(int32_t pHandle, IDataSet* dataSet) override;
     int32_t GetSSL(int32_t pHandle, IDataSet* dataSet) override;
     int32_t GetSSLGX(int32_t pHandle, IDataSet* dataSet) override;
+    int32_t LastError(char* buf, int32_t size) override;
 
     // Appends to dataSet one record per row of table (those whose PHandle equals
     // pHandle, or all), in ascending Handle order. Each field but RECID takes the
@@ -63,10 +65,13 @@ public:
 
 private:
     ~TXMLExterior();
-    int32_t Fill(std::string_view table, int32_t pHandle, IDataSet* dataSet);
+    // FillDataSet as a table operation: the result, with the message kept.
+    int32_t Fill(std::string_view table, std::optional<int32_t> pHandle, IDataSet* dataSet) noexcept;
+    int32_t Failed(const char* message) noexcept;
 
     std::string path_;
     std::unique_ptr<TDataBaseFile> db_;
+    std::string lastError_;
 };
 
 }  // namespace tovk

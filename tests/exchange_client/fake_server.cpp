@@ -1,7 +1,6 @@
 #include "tests/exchange_client/fake_server.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <string_view>
 
 namespace tovk::testing {
@@ -43,26 +42,42 @@ int32_t FakeServer::QueryInterface(const Guid& iid, void** out) {
     return E_NOINTERFACE_;
 }
 
+int32_t FakeServer::LastError(char* buf, int32_t size) {
+    if (buf && size > 0) {
+        size_t n = std::min(lastError_.size(), static_cast<size_t>(size) - 1);
+        lastError_.copy(buf, n);
+        buf[n] = '\0';
+    }
+    return static_cast<int32_t>(lastError_.size());
+}
+
+int32_t FakeServer::Failed(std::string reason) {
+    lastError_ = std::move(reason);
+    return kExteriorFailed;
+}
+
 int32_t FakeServer::Fill(const std::string& table, int32_t pHandle, IDataSet* ds) {
+    lastError_.clear();
     calls_.push_back(table + " " + std::to_string(pHandle < 0 ? 0 : pHandle));
-    if (failAt_ > 0 && static_cast<int>(calls_.size()) == failAt_) throw std::runtime_error("server failure");
+    if (failAt_ > 0 && static_cast<int>(calls_.size()) == failAt_) return Failed("server failure");
     auto found = tables_.find(table);
-    if (found == tables_.end()) return 0;
+    if (found == tables_.end()) return kExteriorOk;
+    std::vector<const Row*> rows;  // the parent's rows, or every parent's, in Handle order
     if (pHandle >= 0) {
         auto parent = found->second.find(pHandle);
         if (parent != found->second.end())
-            for (const Row& row : parent->second) FillRow(row, ds);
-        return 0;
+            for (const Row& row : parent->second) rows.push_back(&row);
+    } else {
+        for (const auto& [parent, list] : found->second)
+            for (const Row& row : list) rows.push_back(&row);
+        std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->handle < b->handle; });
     }
-    std::vector<const Row*> all;  // every parent's rows, in Handle order
-    for (const auto& [parent, rows] : found->second)
-        for (const Row& row : rows) all.push_back(&row);
-    std::sort(all.begin(), all.end(), [](const Row* a, const Row* b) { return a->handle < b->handle; });
-    for (const Row* row : all) FillRow(*row, ds);
-    return 0;
+    for (const Row* row : rows)
+        if (!FillRow(*row, ds)) return kExteriorFailed;
+    return kExteriorOk;
 }
 
-void FakeServer::FillRow(const Row& row, IDataSet* ds) {
+bool FakeServer::FillRow(const Row& row, IDataSet* ds) {
     ds->Append();
     for (int32_t f = 0; f < ds->FieldCount(); ++f) {
         std::string_view name = ds->FieldName(f);
@@ -75,12 +90,14 @@ void FakeServer::FillRow(const Row& row, IDataSet* ds) {
             if (!SameNoCase(column, name)) continue;
             if (!SetValue(*ds, f, value)) {
                 ds->Cancel();
-                throw std::runtime_error("value refused by field " + std::string(name));
+                Failed("value refused by field " + std::string(name));
+                return false;
             }
             break;
         }
     }
     ds->Post();
+    return true;
 }
 
 }  // namespace tovk::testing

@@ -1,7 +1,7 @@
 #pragma once
 // An imported-rows server for tests: canned rows per temporary table, handed out
 // like the library's server (rows of the parent handle, in Handle order, columns by
-// field name; a column the row lacks is NULL). Optionally throws at the n-th table
+// field name; a column the row lacks is NULL). Optionally fails at the n-th table
 // call. Reference-counted like the library's objects; tests keep it on the stack and
 // check that every reference was given back.
 #include <cstdint>
@@ -26,7 +26,7 @@ public:
     // returns its Handle, counted from 1 over all tables as the library does.
     int32_t Add(const std::string& table, FakeColumns columns, int32_t pHandle = 0);
 
-    // The n-th table call (1-based) throws std::runtime_error; 0: never.
+    // The n-th table call (1-based) fails with the reason "server failure"; 0: never.
     void FailAtCall(int n) { failAt_ = n; }
     // "JZBF 0", "JZBF_DEHL 12", ... in call order.
     const std::vector<std::string>& Calls() const { return calls_; }
@@ -66,6 +66,7 @@ public:
     int32_t GetDDJ(int32_t p, IDataSet* ds) override { return Fill("DDJ", p, ds); }
     int32_t GetSSL(int32_t p, IDataSet* ds) override { return Fill("SSL", p, ds); }
     int32_t GetSSLGX(int32_t p, IDataSet* ds) override { return Fill("SSLGX", p, ds); }
+    int32_t LastError(char* buf, int32_t size) override;
 
 private:
     struct Row {
@@ -75,13 +76,16 @@ private:
     };
     // pHandle -1: every row of the table.
     int32_t Fill(const std::string& table, int32_t pHandle, IDataSet* ds);
-    void FillRow(const Row& row, IDataSet* ds);
+    // False, with the reason kept, when the data set refuses the row.
+    bool FillRow(const Row& row, IDataSet* ds);
+    int32_t Failed(std::string reason);
 
     // Rows by table and parent handle, each list in Handle order.
     std::map<std::string, std::map<int32_t, std::vector<Row>>> tables_;
     std::vector<std::string> calls_;
     int32_t nextHandle_ = 0;
     int failAt_ = 0;
+    std::string lastError_;
     uint32_t refs_ = 0;
 };
 

@@ -67,15 +67,17 @@ TEST(ImportXML, Variants) {
         bool result;
         std::vector<std::string> probes;
         bool progress;  // the window was shown (and closed)
+        const char* message = nullptr;  // the whole message, when the case pins it
     };
     const Case cases[] = {
         {"ok", true, {"exterior 0 busy", "server 0 busy", "unload 0 busy"}, true},
         {"noexport", false, {"unload 0 busy"}, true},
         {"null", false, {"exterior 0 busy", "unload 0 busy"}, true},
         {"noiface", false, {"exterior 0 busy", "unload 0 busy"}, true},
-        {"fail", false, {"exterior 0 busy", "unload 0 busy"}, true},
-        {"fail_kind5", false, {"exterior 0 busy", "server 0 busy", "unload 0 busy"}, true},
-        {"oldabi", false, {"unload 0 busy"}, false},
+        {"fail", false, {"exterior 0 busy", "unload 0 busy"}, true, "the file is not XML"},
+        // The server's failed call ends the import with the server's reason.
+        {"fail_kind5", false, {"exterior 0 busy", "server 0 busy", "unload 0 busy"}, true, "server failure"},
+        {"oldabi", false, {"unload 0 busy"}, false, "无法加载交换接口库“libTOVK.so”"},
         {"", false, {}, false},
     };
     for (const Case& c : cases) {
@@ -107,6 +109,9 @@ TEST(ImportXML, Variants) {
             continue;
         }
         EXPECT_FALSE(message.empty());
+        if (c.message) {
+            EXPECT_EQ(message, c.message);
+        }
         EXPECT_EQ(g_PrjAttri.SoftCode, "old");
         for (int i = 0; i < TYQDataBase::kTableCount; ++i)
             EXPECT_TRUE(TableBytes(folder.db->TableAt(i)) == before[static_cast<size_t>(i)]) << TYQDataBase::CodeAt(i);

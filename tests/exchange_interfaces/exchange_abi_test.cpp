@@ -47,7 +47,7 @@ TEST(ExchangeAbi, ExteriorSlots) {
                        SlotOf(&I::GetZYCL), SlotOf(&I::GetCJHZ), SlotOf(&I::GetJGCL), SlotOf(&I::GetJGJX),
                        SlotOf(&I::GetPHB), SlotOf(&I::GetPHB_CL), SlotOf(&I::GetJXTB), SlotOf(&I::GetJXTB_CL),
                        SlotOf(&I::GetFDJ), SlotOf(&I::GetSDJ), SlotOf(&I::GetDDJ), SlotOf(&I::GetSSL),
-                       SlotOf(&I::GetSSLGX)},
+                       SlotOf(&I::GetSSLGX), SlotOf(&I::LastError)},
                       3);
 }
 

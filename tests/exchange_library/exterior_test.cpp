@@ -3,6 +3,7 @@
 // reference counting that deletes the temporary database with the last release.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -119,8 +120,10 @@ TEST(ImportedRowsServer, GetProjectLeavesTheSetUnchanged) {
     EXPECT_EQ(ds.RecordCount(), 1);
 }
 
+// A failed operation returns its status and keeps its reason; nothing is thrown.
 TEST(ImportedRowsServer, ErrorsCancelTheHalfRecordAndKeepThoseBefore) {
     Server s;
+    I_Exterior& server = *s.server;
     {
         // A field the table has no column for.
         MemDataSet ds;
@@ -129,7 +132,8 @@ TEST(ImportedRowsServer, ErrorsCancelTheHalfRecordAndKeepThoseBefore) {
         ds.Open();
         ds.Append();
         ds.Post();
-        EXPECT_THROW(s.server->GetJBXX(0, &ds), std::runtime_error);
+        EXPECT_EQ(server.GetJBXX(0, &ds), kExteriorFailed);
+        EXPECT_EQ(LastErrorText(server), "导入的数据表“JBXX”中没有字段“Bogus”");
         EXPECT_EQ(ds.RecordCount(), 1);
         EXPECT_THROW(ds.Post(), std::runtime_error);  // nothing is being appended
     }
@@ -138,16 +142,46 @@ TEST(ImportedRowsServer, ErrorsCancelTheHalfRecordAndKeepThoseBefore) {
         MemDataSet ds;
         ds.AddField("OrdCode", DataFieldType::Integer);
         ds.Open();
-        EXPECT_THROW(s.server->GetJBXX(0, &ds), std::runtime_error);
+        EXPECT_EQ(server.GetJBXX(0, &ds), kExteriorFailed);
+        EXPECT_EQ(LastErrorText(server), "导入的数据表“JBXX”第 9 行的值不能放入字段“OrdCode”");
         EXPECT_EQ(Column(ds, "OrdCode"), (std::vector<std::string>{"1"}));
         EXPECT_THROW(ds.Post(), std::runtime_error);
     }
     {
         MemDataSet closed;
         closed.AddField("Handle", DataFieldType::Integer);
-        EXPECT_THROW(s.server->GetJBXX(0, &closed), std::runtime_error);
-        EXPECT_THROW(s.server->GetSSLGX(0, &closed), std::runtime_error);  // even for an empty table
+        EXPECT_EQ(server.GetJBXX(0, &closed), kExteriorFailed);
+        EXPECT_EQ(server.GetSSLGX(0, &closed), kExteriorFailed);  // even for an empty table
+        EXPECT_EQ(LastErrorText(server), "读取导入的数据时数据集没有打开");
+        EXPECT_EQ(server.GetProject(nullptr), kExteriorFailed);
+        EXPECT_EQ(LastErrorText(server), "读取导入的数据时数据集没有打开");
     }
+    // The reason goes with the next operation that succeeds.
+    MemDataSet ok;
+    ok.AddField("Handle", DataFieldType::Integer);
+    ok.Open();
+    EXPECT_EQ(server.GetJBXX(0, &ok), kExteriorOk);
+    EXPECT_EQ(server.LastError(nullptr, 0), 0);
+    EXPECT_EQ(LastErrorText(server), "");
+}
+
+// LastError copies what fits and always answers the reason's whole length.
+TEST(ImportedRowsServer, LastErrorFillsTheCallersBuffer) {
+    Server s;
+    MemDataSet closed;
+    ASSERT_EQ(s.server->GetJBXX(0, &closed), kExteriorFailed);
+    const std::string reason = "读取导入的数据时数据集没有打开";
+    const auto length = static_cast<int32_t>(reason.size());
+    char buf[8];
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(s.server->LastError(buf, 0), length);
+    EXPECT_EQ(buf[0], 'x');  // nothing written without room
+    EXPECT_EQ(s.server->LastError(buf, 7), length);
+    EXPECT_EQ(std::string(buf), reason.substr(0, 6));
+    EXPECT_EQ(buf[7], 'x');
+    std::vector<char> whole(reason.size() + 1, 'x');
+    EXPECT_EQ(s.server->LastError(whole.data(), static_cast<int32_t>(whole.size())), length);
+    EXPECT_EQ(std::string(whole.data()), reason);
 }
 
 TEST(ImportedRowsServer, TheLastReleaseDeletesTheDatabase) {

@@ -6,8 +6,8 @@
 //   null        Exterior succeeds without returning a server
 //   noiface     the returned object answers no I_Exterior
 //   fail        Exterior and ExportL return a failure status
-//   fail_kind5  the server's fifth table call throws
-//   oldabi      TOVK_AbiVersion answers another version
+//   fail_kind5  the server's fifth table call fails with the reason "server failure"
+//   oldabi      TOVK_AbiVersion answers the version before the current one
 // The bill item has the identity of the tests' bill row 1. It reports to the test executable through its exported tovk_fake_probe(event,
 // value), when there is one: "exterior" on entry, "server" when the server is
 // destroyed, "unload" with the number of live objects when the module is unloaded.
@@ -79,7 +79,7 @@ extern "C" {
 
 __attribute__((visibility("default"))) int32_t TOVK_AbiVersion() {
 #ifdef FAKE_TOVK_oldabi
-    return kTovkAbiVersion + 1;
+    return kTovkAbiVersion - 1;
 #else
     return kTovkAbiVersion;
 #endif

@@ -355,7 +355,7 @@ std::vector<FileRow> ServerRows(I_Exterior& server) {
         ds->AddField("UID", DataFieldType::String, 38);
         if (bill) ds->AddField("Type", DataFieldType::String, 255);
         ds->Open();
-        (server.*op)(parent, ds.get());
+        EXPECT_EQ((server.*op)(parent, ds.get()), kExteriorOk) << LastErrorText(server);
         return ds;
     };
     for (const ImportKindDef& kind : ImportKinds()) {

@@ -151,6 +151,43 @@ TEST_F(LibraryImport, AFileIsReadBackTableByTableAndTheDatabaseGoesWithTheServer
     EXPECT_FALSE(std::filesystem::exists(TempDb()));
 }
 
+// A table operation that fails inside the loaded library answers with its status
+// and reason; the server keeps working afterwards.
+TEST_F(LibraryImport, AFailedTableOperationReturnsItsReason) {
+    Import x = RunImport(lib, &push, SampleFile(dir));
+    ASSERT_EQ(x.status, 0) << x.message;
+    I_Exterior* server = nullptr;
+    ASSERT_EQ(x.result->QueryInterface(IID_I_Exterior, reinterpret_cast<void**>(&server)), S_OK_);
+    struct Case {
+        const char* name;
+        bool open;
+        const char* field;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"closed set", false, nullptr, "读取导入的数据时数据集没有打开"},
+        {"no such column", true, "Missing", "导入的数据表“JZBF”中没有字段“Missing”"},
+        {"value refused", true, "Name", "导入的数据表“JZBF”第 3 行的值不能放入字段“Name”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemDataSet ds;
+        ds.AddField("Handle", DataFieldType::Integer);
+        if (c.field) ds.AddField(c.field, DataFieldType::Integer);
+        if (c.open) ds.Open();
+        EXPECT_EQ(server->GetJZBF(0, &ds), kExteriorFailed);
+        EXPECT_EQ(LastErrorText(*server), c.reason);
+        EXPECT_EQ(ds.RecordCount(), 0);
+    }
+    MemDataSet ds;
+    EXPECT_EQ(server->GetJZBF(0, &Identity(ds)), kExteriorOk);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(LastErrorText(*server), "");
+    server->Release();
+    x.result->Release();
+    EXPECT_FALSE(std::filesystem::exists(TempDb()));
+}
+
 TEST_F(LibraryImport, AnImportAfterAFailedOneStartsAfresh) {
 
     // A file that is not XML: no server, and no database is left behind.
