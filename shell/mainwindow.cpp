@@ -34,6 +34,7 @@
 #include "data/gui/prjattrdialog.h"
 #include "data/routines.h"
 #include "data/globals.h"
+#include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/user_interaction.h"
 #include "exchange_client/library_binding.h"
@@ -163,15 +164,6 @@ bool IsInsideFolder(const std::filesystem::path& path, const std::string& folder
     return !inner.empty() && inner != "." && *inner.begin() != "..";
 }
 
-void ShowUnexpectedError() {
-    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    try {
-        ShowInfo(kUnexpectedErrorText, "提示");
-    } catch (...) {
-        // The message itself failed: nothing more can be said.
-    }
-}
-
 // The MDI frame of the project window: its close runs the window's close query and,
 // when that agrees, the end of the project.
 class TChildSubWindow : public QMdiSubWindow {
@@ -184,12 +176,12 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override {
         bool agreed = false;
-        TfrmMain::RunGuarded([&] { agreed = ProjectCloseQuery(*child_); });
+        RunGuarded([&] { agreed = ProjectCloseQuery(*child_); });
         if (!agreed) {
             event->ignore();
             return;
         }
-        TfrmMain::RunGuarded([&] { ProjectClosed(*child_); });
+        RunGuarded([&] { ProjectClosed(*child_); });
         QMdiSubWindow::closeEvent(event);
     }
 
@@ -392,14 +384,6 @@ void TfrmMain::SetStatusFile(const QString& path) {
     SBState[3]->setText(QStringLiteral("当前状态：") +
                         (g_SetInfo.TenderSide ? QStringLiteral("【招标】") : QStringLiteral("【投标】")));
     SBState[2]->setText(path);
-}
-
-void TfrmMain::RunGuarded(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (...) {
-        ShowUnexpectedError();
-    }
 }
 
 void TfrmMain::ConnectCommands() {

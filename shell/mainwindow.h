@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "data/gui/guard.h"
 #include "shell/document/maintenance.h"
 #include "shell/settings/column_settings.h"
 
@@ -123,10 +124,6 @@ public:
     QAction* Item(std::string_view name) const;
     QMenu* Submenu(std::string_view name) const;
 
-    // Runs a command of the window: an exception it raises ends the command with the
-    // program's error message and the normal cursor, and goes no further.
-    static void RunGuarded(const std::function<void()>& command);
-
     TMdiArea* mdiArea;
     QToolBar* stbTopMenu;
     QLabel* SBState[4];
@@ -159,9 +156,5 @@ private:
     // file is damaged ("打开工程失败！"); windowMade tells whether a window came.
     bool OpenUnpacked(const std::string& archive, int lParam, bool* windowMade = nullptr);
 };
-
-// The error message of a command that failed unexpectedly.
-inline constexpr std::string_view kUnexpectedErrorText =
-    "软件发生一个异常，请重新尝试。如果问题还存在，请与软件供应商联系！";
 
 }  // namespace tovk

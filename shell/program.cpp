@@ -19,6 +19,7 @@
 #include "data/cgs.h"
 #include "data/globals.h"
 #include "data/gui/fonts.h"
+#include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/gui/qtuserinteraction.h"
 #include "shell/mainwindow.h"
@@ -52,7 +53,7 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (...) {
-            TfrmMain::RunGuarded([] { throw; });
+            RunGuarded([] { throw; });
             return false;
         }
     }

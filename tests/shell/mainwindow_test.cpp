@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,13 +21,11 @@
 #include "data/base/ini_file.h"
 #include "data/globals.h"
 #include "shell/mainwindow.h"
-#include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
-using tovk::testing::FakeInteraction;
 using tovk::testing::TempDir;
 
 namespace {
@@ -172,17 +169,8 @@ TEST_F(MainWindow, StatusBarAndBackground) {
     EXPECT_EQ(tender.mdiArea->BackPicture().size(), QSize(8, 6));
 }
 
-// A command that throws ends with the program's message and the normal cursor; a
-// blocked command does nothing while a check runs.
-TEST_F(MainWindow, GuardAndBusy) {
-    FakeInteraction ui;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TfrmMain::RunGuarded([] { throw std::runtime_error("x"); });
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0].text, std::string(kUnexpectedErrorText));
-    EXPECT_EQ(ui.Messages()[0].caption, "提示");
-
+// A blocked command does nothing while a check runs.
+TEST_F(MainWindow, BlockedWhileBusy) {
     TfrmMain main;
     main.show();
     main.ApplyMenuState(0, 2);
