@@ -133,6 +133,7 @@ public:
     TOVK_NULL_OP(GetJGJX) TOVK_NULL_OP(GetPHB) TOVK_NULL_OP(GetJXTB) TOVK_NULL_OP(GetFDJ) TOVK_NULL_OP(GetSDJ)
     TOVK_NULL_OP(GetDDJ) TOVK_NULL_OP(GetSSL) TOVK_NULL_OP(GetSSLGX)
 #undef TOVK_NULL_OP
+    int32_t LastError(char* buf, int32_t size) override { return tovk::CopyLastError({}, buf, size); }
 };
 
 struct Workspace {

@@ -63,19 +63,34 @@ std::span<const ProviderTable> ProviderTables() { return Tables(); }
 
 TDataProvider::TDataProvider(TYQDataBase& db) : TInterfacedObject(IID_IDataProvider), db_(db) { db_.SaveAll(); }
 
-int32_t TDataProvider::Fill(const schema::Table& exchange, IDataSet* ds) {
+int32_t TDataProvider::Fill(const schema::Table& exchange, IDataSet* ds) noexcept {
+    lastError_.clear();
+    try {
+        return FillRows(exchange, ds);
+    } catch (const std::exception& e) {
+        KeepLastError(lastError_, e.what());
+    } catch (...) {
+        KeepLastError(lastError_, "读取项目数据时发生未知错误");
+    }
+    return kProviderFailed;
+}
+
+int32_t TDataProvider::LastError(char* buf, int32_t size) { return CopyLastError(lastError_, buf, size); }
+
+int32_t TDataProvider::FillRows(const schema::Table& exchange, IDataSet* ds) {
     if (!ds || !ds->IsActive()) return kProviderNoDataSet;
     const ProviderTable& t =
         *std::find_if(Tables().begin(), Tables().end(), [&](const ProviderTable& p) { return p.exchange == &exchange; });
     TDataList* list = db_.Table(t.table);
-    if (!list) throw std::logic_error(std::string("No project table ") + t.table);
+    if (!list) throw std::logic_error(std::string("程序内部错误：项目中没有数据表“") + t.table + "”");
     const RecordKindDef& kind = list->Def();
     // The record field of every column, and the data set's field for it.
     std::vector<const FieldDef*> fields;
     std::vector<int32_t> targets;
     for (const char* name : t.columns) {
         const FieldDef* f = kind.Find(name);
-        if (!f) throw std::logic_error(std::string("No record field ") + name + " in " + t.table);
+        if (!f)
+            throw std::logic_error(std::string("程序内部错误：项目数据表“") + t.table + "”中没有字段“" + name + "”");
         fields.push_back(f);
         targets.push_back(FindColumn(ds, name));
     }
@@ -86,11 +101,11 @@ int32_t TDataProvider::Fill(const schema::Table& exchange, IDataSet* ds) {
     int32_t result = kProviderOk;
     for (int32_t r = 0; r < list->Count(); ++r) {
         const uint8_t* rec = list->Item(r)->Data();
-        ds->Append();
+        if (!ds->Append()) return kProviderNoDataSet;
         bool ok = handle >= 0 && ds->SetInt(handle, r + 1) && SetColumn(ds, uid, rec, uidField);
         for (size_t c = 0; ok && c < fields.size(); ++c) ok = SetColumn(ds, targets[c], rec, *fields[c]);
         if (!ok) result = kProviderRowFailed;
-        ds->Post();
+        if (!ds->Post()) return kProviderNoDataSet;
     }
     return result;
 }
@@ -130,12 +145,23 @@ int32_t TDataProvider::GetSSLGX(int32_t, IDataSet* ds) { return Fill(schema::kSS
 
 TDataPush::TDataPush(TYQDataBase& db) : TInterfacedObject(IID_IDataPush), db_(db) {}
 
-void TDataPush::GetProvider(IDataProvider** out) {
-    if (!out) throw std::invalid_argument("GetProvider needs an out parameter");
-    *out = nullptr;
-    auto* provider = new TDataProvider(db_);  // saves the project; a failure leaves nothing behind
-    provider->AddRef();
-    *out = provider;
+int32_t TDataPush::GetProvider(IDataProvider** out) {
+    lastError_.clear();
+    try {
+        if (!out) throw std::invalid_argument("程序内部错误：没有存放项目数据接口的变量");
+        *out = nullptr;
+        auto* provider = new TDataProvider(db_);  // saves the project; a failure leaves nothing behind
+        provider->AddRef();
+        *out = provider;
+        return kPushOk;
+    } catch (const std::exception& e) {
+        KeepLastError(lastError_, e.what());
+    } catch (...) {
+        KeepLastError(lastError_, "保存项目时发生未知错误");
+    }
+    return kPushFailed;
 }
+
+int32_t TDataPush::LastError(char* buf, int32_t size) { return CopyLastError(lastError_, buf, size); }
 
 }  // namespace tovk

@@ -2,12 +2,13 @@
 // The program's side of the exchange interfaces over the open project.
 //
 // TDataPush is handed to the library's exports; every GetProvider makes a new
-// TDataProvider, which first saves the whole project (a save error is thrown to the
-// library). Each table operation appends every record of its table to the library's
-// data set: Handle (position + 1, counted afresh on every call), UID (GUID text),
-// then the table's columns, each taken from the record field of the same name and
-// passed as stored (null markers included). A column the data set cannot take skips
-// the rest of that row and makes the result 1001; the row is still posted.
+// TDataProvider, which first saves the whole project (a save error fails the call and
+// is kept as its LastError). Each table operation appends every record of its table
+// to the library's data set: Handle (position + 1, counted afresh on every call), UID
+// (GUID text), then the table's columns, each taken from the record field of the same
+// name and passed as stored (null markers included). A column the data set cannot
+// take skips the rest of that row and makes the result 1001; the row is still posted.
+// Nothing is thrown to the library: any other error is a result with its reason kept.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -65,24 +66,30 @@ public:
     int32_t GetDDJ(int32_t pHandle, IDataSet* dataSet) override;
     int32_t GetSSL(int32_t pHandle, IDataSet* dataSet) override;
     int32_t GetSSLGX(int32_t pHandle, IDataSet* dataSet) override;
+    int32_t LastError(char* buf, int32_t size) override;
 
 private:
     ~TDataProvider() override = default;
-    // Appends the records of the provider table of the exchange table.
-    int32_t Fill(const schema::Table& exchange, IDataSet* dataSet);
+    // Appends the records of the provider table of the exchange table; the result of
+    // a table operation, with the reason of a failure kept.
+    int32_t Fill(const schema::Table& exchange, IDataSet* dataSet) noexcept;
+    int32_t FillRows(const schema::Table& exchange, IDataSet* dataSet);
 
     TYQDataBase& db_;
+    std::string lastError_;
 };
 
 class TDataPush final : public TInterfacedObject<IDataPush> {
 public:
     // Keeps db (not owned); it must outlive the object.
     explicit TDataPush(TYQDataBase& db);
-    void GetProvider(IDataProvider** out) override;
+    int32_t GetProvider(IDataProvider** out) override;
+    int32_t LastError(char* buf, int32_t size) override;
 
 private:
     ~TDataPush() override = default;
     TYQDataBase& db_;
+    std::string lastError_;
 };
 
 }  // namespace tovk

@@ -14,8 +14,10 @@
 //                  owned by its creator.
 //   I_Exterior     the library's imported rows, table by table (slots 3..32), and the
 //                  reason of the last failure (slot 33).
-//   IDataProvider  the program's project rows, table by table (slots 3..31).
-//   IDataPush      the program's object that hands out providers (slot 3).
+//   IDataProvider  the program's project rows, table by table (slots 3..31), and
+//                  the reason of the last failure (slot 32).
+//   IDataPush      the program's object that hands out providers (slot 3), and the
+//                  reason of the last failure (slot 4).
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -43,7 +45,12 @@ inline constexpr int32_t kExteriorFailed = 1;
 // Results of the table operations of IDataProvider.
 inline constexpr int32_t kProviderOk = 0;
 inline constexpr int32_t kProviderNoDataSet = -1;
+inline constexpr int32_t kProviderFailed = -2;
 inline constexpr int32_t kProviderRowFailed = 1001;
+
+// Results of IDataPush::GetProvider.
+inline constexpr int32_t kPushOk = 0;
+inline constexpr int32_t kPushFailed = 1;
 
 // The data set that crosses the interfaces. The side that receives it appends
 // records: Append, then setters by field index, then Post.
@@ -58,10 +65,10 @@ public:
     // Index of the field named name[0..n) (ASCII case-insensitive), -1 when absent.
     virtual int32_t FindField(const char* name, int32_t n) const = 0;
     // Starts a new record, every field NULL (posts a record still being appended).
-    // Throws std::runtime_error when the data set is not open.
-    virtual void Append() = 0;
-    // Adds the record being appended. Throws std::runtime_error when none is.
-    virtual void Post() = 0;
+    // False when the data set is not open (nothing changes then).
+    [[nodiscard]] virtual bool Append() = 0;
+    // Adds the record being appended. False when none is.
+    [[nodiscard]] virtual bool Post() = 0;
     // Drops the record being appended, if any.
     virtual void Cancel() = 0;
     // Setters of the record being appended: false when there is none, the index is
@@ -126,9 +133,10 @@ protected:
 
 // The program's project, table by table. Each table operation appends every row of
 // its table (pHandle is ignored) and returns kProviderOk, kProviderNoDataSet when
-// the data set is missing or not open, or kProviderRowFailed when a column of some
-// row could not be set. The Reserved and _DEHL/_DEQF operations are placeholders
-// that hold their slots; the program leaves them empty.
+// the data set is missing, not open or refuses a record, kProviderRowFailed when a
+// column of some row could not be set, or kProviderFailed when the rows could not be
+// read (LastError then holds the reason). The Reserved and _DEHL/_DEQF operations
+// are placeholders that hold their slots; the program leaves them empty.
 class IDataProvider : public IRefCounted {
 public:
     virtual int32_t Reserved1(int32_t pHandle, IDataSet* dataSet) = 0;
@@ -160,6 +168,8 @@ public:
     virtual int32_t GetDDJ(int32_t pHandle, IDataSet* dataSet) = 0;
     virtual int32_t GetSSL(int32_t pHandle, IDataSet* dataSet) = 0;
     virtual int32_t GetSSLGX(int32_t pHandle, IDataSet* dataSet) = 0;
+    // The reason of the last kProviderFailed, as I_Exterior::LastError.
+    virtual int32_t LastError(char* buf, int32_t size) = 0;
 
 protected:
     ~IDataProvider() = default;
@@ -169,12 +179,35 @@ protected:
 class IDataPush : public IRefCounted {
 public:
     // Stores in *out a new provider over the open project, already AddRef'ed for
-    // the caller. Making it saves the project; a save error is thrown.
-    virtual void GetProvider(IDataProvider** out) = 0;
+    // the caller, and returns kPushOk. Making it saves the project: when that fails
+    // *out is null, the result kPushFailed and LastError holds the reason.
+    virtual int32_t GetProvider(IDataProvider** out) = 0;
+    // The reason of the last failed GetProvider, as I_Exterior::LastError.
+    virtual int32_t LastError(char* buf, int32_t size) = 0;
 
 protected:
     ~IDataPush() = default;
 };
+
+// LastError of an object that keeps its reason in text.
+inline int32_t CopyLastError(const std::string& text, char* buf, int32_t size) noexcept {
+    if (buf && size > 0) {
+        size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+        text.copy(buf, n);
+        buf[n] = '\0';
+    }
+    return static_cast<int32_t>(text.size());
+}
+
+// Keeps text as the reason of a failure; without memory for it the reason is "" and
+// the failed result alone tells the caller.
+inline void KeepLastError(std::string& slot, const char* text) noexcept {
+    try {
+        slot = text;
+    } catch (...) {
+        slot.clear();
+    }
+}
 
 // The reason kept by the LastError operation of an interface, whole.
 template <class I>

@@ -23,7 +23,7 @@
 namespace tovk {
 
 inline constexpr std::string_view kLibraryFileName = "libTOVK.so";
-inline constexpr int32_t kTovkAbiVersion = 2;
+inline constexpr int32_t kTovkAbiVersion = 3;
 
 inline constexpr const char* kExteriorExport = "Exterior";
 inline constexpr const char* kExportLExport = "ExportL";

@@ -11,6 +11,7 @@
 
 #include "data/base/number.h"
 #include "data/memdata/schema_fields.h"
+#include "exchange_library/host_calls.h"
 
 namespace tovk {
 
@@ -101,7 +102,7 @@ void SetAttributes(TEXML& doc, TEXML::Element e, const MemDataSet& ds, int32_t r
 
 int32_t FieldOf(const MemDataSet& ds, std::string_view name) {
     int32_t i = ds.FieldIndex(name);
-    if (i < 0) throw std::runtime_error("The field '" + std::string(name) + "' is missing from the fetch data set");
+    if (i < 0) throw std::runtime_error("程序内部错误：导出的数据集中没有字段“" + std::string(name) + "”");
     return i;
 }
 
@@ -149,8 +150,8 @@ TExport::~TExport() {
 void TExport::Fetch(const Table& table, MemDataSet& ds) const {
     AddFields(ds, table.fields);
     ds.Open();
-    if (!provider_) throw std::runtime_error("No data provider");
-    (provider_->*table.op)(0, &ds);  // the result code is not examined
+    if (!provider_) throw std::runtime_error("程序没有提供项目数据");
+    FetchRows(*provider_, table.op, 0, ds);
     int32_t handle = ds.FieldIndex("Handle");
     for (const MemDataSet::Cut& cut : ds.Cuts()) {
         if (cut.record >= ds.RecordCount()) continue;  // a record the host never posted

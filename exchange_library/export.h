@@ -34,7 +34,6 @@ public:
     const TEXML& Document() const { return doc_; }
 
 private:
-    using ProviderOp = int32_t (IDataProvider::*)(int32_t, IDataSet*);
     struct Table;
 
     void Fetch(const Table& table, MemDataSet& ds) const;

@@ -1,8 +1,6 @@
 #include "exchange_library/exterior.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -44,7 +42,7 @@ void TXMLExterior::FillDataSet(IDataSet* dataSet, std::string_view table, std::o
         columns.push_back(column);
     }
     for (; !q->Eof(); q->Next()) {
-        dataSet->Append();
+        if (!dataSet->Append()) throw std::runtime_error("读取导入的数据时数据集没有打开");
         for (int32_t i = 0; i < dataSet->FieldCount(); ++i) {
             const char* name = dataSet->FieldName(i);
             if (SameAsciiNoCase(name, "RECID")) continue;
@@ -70,7 +68,8 @@ void TXMLExterior::FillDataSet(IDataSet* dataSet, std::string_view table, std::o
                                          " 行的值不能放入字段“" + name + "”");
             }
         }
-        dataSet->Post();
+        if (!dataSet->Post())
+            throw std::runtime_error("导入的数据表“" + std::string(table) + "”第 " + HandleText(*q) + " 行没有放入数据集");
     }
 }
 
@@ -87,22 +86,11 @@ int32_t TXMLExterior::Fill(std::string_view table, std::optional<int32_t> pHandl
 }
 
 int32_t TXMLExterior::Failed(const char* message) noexcept {
-    try {
-        lastError_ = message;
-    } catch (...) {
-        lastError_.clear();  // no memory for the text: the status alone tells the failure
-    }
+    KeepLastError(lastError_, message);
     return kExteriorFailed;
 }
 
-int32_t TXMLExterior::LastError(char* buf, int32_t size) {
-    if (buf && size > 0) {
-        size_t n = std::min(lastError_.size(), static_cast<size_t>(size) - 1);
-        std::memcpy(buf, lastError_.data(), n);
-        buf[n] = '\0';
-    }
-    return static_cast<int32_t>(lastError_.size());
-}
+int32_t TXMLExterior::LastError(char* buf, int32_t size) { return CopyLastError(lastError_, buf, size); }
 
 int32_t TXMLExterior::GetProject(IDataSet* ds) { return Fill("Project", std::nullopt, ds); }
 int32_t TXMLExterior::GetJBXX(int32_t, IDataSet* ds) { return Fill("JBXX", std::nullopt, ds); }

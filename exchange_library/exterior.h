@@ -58,9 +58,9 @@ public:
     // Appends to dataSet one record per row of table (those whose PHandle equals
     // pHandle, or all), in ascending Handle order. Each field but RECID takes the
     // column of the same name (ASCII case-insensitive); columns without a field are
-    // not copied. A field without a column or a value the field refuses throws
-    // std::runtime_error: the half-filled record is cancelled, the records posted
-    // before it stay.
+    // not copied. A field without a column, a value the field refuses or a record
+    // the data set refuses throws std::runtime_error: the half-filled record is
+    // cancelled, the records posted before it stay.
     void FillDataSet(IDataSet* dataSet, std::string_view table, std::optional<int32_t> pHandle);
 
 private:

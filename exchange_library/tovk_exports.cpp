@@ -18,6 +18,7 @@
 #include "exchange_library/dllsettings.h"
 #include "exchange_library/export.h"
 #include "exchange_library/exterior.h"
+#include "exchange_library/host_calls.h"
 #include "exchange_library/librarylog.h"
 #include "exchange_library/union_data.h"
 
@@ -48,14 +49,6 @@ int32_t Fail(std::string_view message, char* msg, uint32_t msgSize) {
 
 void ClearMessage(char* msg, uint32_t msgSize) {
     if (msg && msgSize > 0) msg[0] = '\0';
-}
-
-RefPtr<IDataProvider> ProviderOf(IDataPush* push) {
-    if (!push) throw std::runtime_error("程序没有提供项目数据接口");
-    RefPtr<IDataProvider> provider;
-    push->GetProvider(provider.put());
-    if (!provider) throw std::runtime_error("程序没有提供项目数据");
-    return provider;
 }
 
 int32_t ExportFile(IDataPush* push, const char* path, char* msg, uint32_t msgSize) {

@@ -24,7 +24,7 @@ void FetchHost(IDataProvider* provider, ProviderOp op, const std::vector<DataSet
                MemDataSet& host) {
     AddFields(host, fields);
     host.Open();
-    if (provider) (provider->*op)(parentHandle, &host);
+    if (provider) FetchRows(*provider, op, parentHandle, host);
 }
 
 HostKeys IndexHost(const MemDataSet& host, const char* keyField) {

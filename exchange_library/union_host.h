@@ -15,6 +15,7 @@
 #include "exchange_interfaces/exchange.h"
 #include "data/memdata/memdataset.h"
 #include "data/memdata/schema_fields.h"
+#include "exchange_library/host_calls.h"
 
 namespace tovk::import {
 
@@ -40,8 +41,6 @@ private:
     std::unordered_map<std::string, Rows, StrHash, std::equal_to<>> rows_;
 };
 
-using ProviderOp = int32_t (IDataProvider::*)(int32_t, IDataSet*);
-
 // How the rows of one kind are matched to the host's rows: the host operation that
 // hands them out, the fields asked for, and the field whose value is the key (also
 // the column of the imported row that holds it). A kind without an operation is not
@@ -53,7 +52,7 @@ struct HostMatch {
 };
 
 // Defines the fields on an empty data set, opens it and lets the host append its
-// rows. The result code is not examined: a host that supplies no rows leaves every
+// rows (FetchRows: a failed call throws). A host that supplies no rows leaves every
 // imported row unmatched.
 void FetchHost(IDataProvider* provider, ProviderOp op, const std::vector<DataSetField>& fields, int32_t parentHandle,
                MemDataSet& host);

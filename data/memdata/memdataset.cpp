@@ -30,19 +30,19 @@ bool ParseBoolText(std::string_view text, bool& out) {
 }
 
 [[noreturn]] void NotA(const std::string& text, const char* what) {
-    throw std::runtime_error("'" + text + "' is not a valid " + what + " value");
+    throw std::runtime_error("“" + text + "”不是有效的" + what);
 }
 
 }  // namespace
 
 void MemDataSet::AddField(std::string_view name, DataFieldType type, int32_t size) {
-    if (active_) throw std::runtime_error("Cannot define fields of an open data set");
+    if (active_) throw std::runtime_error("数据集已经打开，不能再定义字段“" + std::string(name) + "”");
     if (name.empty() || FieldIndex(name) >= 0)
-        throw std::runtime_error("Duplicate or empty field name '" + std::string(name) + "'");
+        throw std::runtime_error("数据集的字段名“" + std::string(name) + "”为空或重复");
     if (type == DataFieldType::String && size < 1)
-        throw std::runtime_error("String field '" + std::string(name) + "' needs a size");
+        throw std::runtime_error("数据集的文本字段“" + std::string(name) + "”没有长度");
     if (type < DataFieldType::String || type > DataFieldType::Memo)
-        throw std::runtime_error("Unknown field type of '" + std::string(name) + "'");
+        throw std::runtime_error("数据集的字段“" + std::string(name) + "”类型未知");
     fields_.push_back({std::string(name), type, type == DataFieldType::String ? size : 0});
 }
 
@@ -79,23 +79,25 @@ int32_t MemDataSet::FieldIndex(std::string_view name) const {
     return -1;
 }
 
-void MemDataSet::Append() {
-    if (!active_) throw std::runtime_error("Cannot perform this operation on a closed dataset");
+bool MemDataSet::Append() {
+    if (!active_) return false;
     if (appending_) Post();
     pending_.assign(fields_.size(), Value{});
     pendingAt_ = -1;
     appending_ = true;
     pendingCuts_ = cuts_.size();
+    return true;
 }
 
-void MemDataSet::Insert(int32_t before) {
-    if (!active_) throw std::runtime_error("Cannot perform this operation on a closed dataset");
+bool MemDataSet::Insert(int32_t before) {
+    if (!active_) return false;
     if (appending_) Post();
-    if (before < 0 || before > RecordCount()) throw std::out_of_range("MemDataSet::Insert: position out of range");
+    if (before < 0 || before > RecordCount()) throw std::out_of_range("数据集插入记录的位置超出范围");
     pending_.assign(fields_.size(), Value{});
     pendingAt_ = before;
     appending_ = true;
     pendingCuts_ = cuts_.size();
+    return true;
 }
 
 bool MemDataSet::Edit(int32_t rec) {
@@ -109,8 +111,8 @@ bool MemDataSet::Edit(int32_t rec) {
     return true;
 }
 
-void MemDataSet::Post() {
-    if (!appending_) throw std::runtime_error("Dataset not in edit or insert mode");
+bool MemDataSet::Post() {
+    if (!appending_) return false;
     if (editing_) {
         records_[static_cast<size_t>(pendingAt_)] = std::move(pending_);
     } else if (pendingAt_ < 0) {
@@ -125,6 +127,7 @@ void MemDataSet::Post() {
     pendingAt_ = -1;
     editing_ = false;
     appending_ = false;
+    return true;
 }
 
 void MemDataSet::Cancel() {
@@ -239,7 +242,7 @@ bool MemDataSet::SetText(std::string_view field, std::string_view utf8) {
 
 const MemDataSet::Value& MemDataSet::ValueAt(int32_t rec, int32_t field) const {
     if (rec < 0 || rec >= RecordCount() || field < 0 || field >= FieldCount())
-        throw std::out_of_range("Data set record or field index out of range");
+        throw std::out_of_range("数据集的记录或字段序号超出范围");
     return records_[static_cast<size_t>(rec)][static_cast<size_t>(field)];
 }
 
@@ -261,12 +264,12 @@ int32_t MemDataSet::AsInt(int32_t rec, int32_t field) const {
     if (auto* n = std::get_if<int32_t>(&v)) return *n;
     if (auto* d = std::get_if<double>(&v)) {
         if (auto r = RoundToInt32(*d)) return *r;
-        NotA(FormatNumber(*d), "integer");
+        NotA(FormatNumber(*d), "整数");
     }
     if (auto* b = std::get_if<bool>(&v)) return *b ? -1 : 0;
     if (auto* s = std::get_if<std::string>(&v)) {
         if (auto r = ParseInt32(*s)) return *r;
-        NotA(*s, "integer");
+        NotA(*s, "整数");
     }
     return 0;
 }
@@ -278,7 +281,7 @@ double MemDataSet::AsFloat(int32_t rec, int32_t field) const {
     if (auto* b = std::get_if<bool>(&v)) return *b ? -1.0 : 0.0;
     if (auto* s = std::get_if<std::string>(&v)) {
         if (auto r = ParseNumber(*s)) return *r;
-        NotA(*s, "floating point");
+        NotA(*s, "数值");
     }
     return 0.0;
 }
@@ -291,7 +294,7 @@ bool MemDataSet::AsBool(int32_t rec, int32_t field) const {
     if (auto* s = std::get_if<std::string>(&v)) {
         bool r;
         if (ParseBoolText(*s, r)) return r;
-        NotA(*s, "boolean");
+        NotA(*s, "逻辑值");
     }
     return false;
 }

@@ -20,7 +20,8 @@
 //   number -> text    decimal, or the 15-digit general form
 //   non-finite Float  refused everywhere
 // Reading a NULL field gives "", 0, 0.0 or false. Reading text that does not convert
-// as a number or Boolean throws std::runtime_error.
+// as a number or Boolean throws std::runtime_error. The messages of what this throws
+// are Chinese: they can reach the user as the reason of a failed import or export.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,15 +66,15 @@ public:
     const char* FieldName(int32_t i) const override;
     int32_t FieldType(int32_t i) const override;
     int32_t FindField(const char* name, int32_t n) const override;
-    void Append() override;
+    bool Append() override;
     // Starts a new record (every field NULL) that Post places before record `before`
-    // (0..RecordCount; RecordCount appends). Throws like Append, and std::out_of_range
-    // for a position outside the records.
-    void Insert(int32_t before);
+    // (0..RecordCount; RecordCount appends). False like Append; std::out_of_range for
+    // a position outside the records.
+    bool Insert(int32_t before);
     // Starts editing posted record rec: the setters change a copy that Post writes
     // back and Cancel drops. False when the set is closed or rec does not exist.
     bool Edit(int32_t rec);
-    void Post() override;
+    bool Post() override;
     void Cancel() override;
     bool SetNull(int32_t i) override;
     bool SetInt(int32_t i, int32_t v) override;

@@ -18,6 +18,7 @@
 #include "exchange_client/dataprovider.h"
 #include "exchange_interfaces/exchange_schema.h"
 #include "data/memdata/memdataset.h"
+#include "tests/support/odd_data_set.h"
 #include "tests/support/temp_dir.h"
 
 namespace tovk::testing {
@@ -379,14 +380,48 @@ TEST(DataProvider, ValueTheFieldCannotTakeFailsTheRow) {
     EXPECT_TRUE(ds.IsNull(0, 4));
 }
 
+// A data set that refuses a record or throws from a setter: the provider answers
+// with a result, keeps the reason of a failure and lets no exception out.
+TEST(DataProvider, AnOddDataSetGivesAResultNotAnException) {
+    Project p;
+    p.db->QTXM().Add();
+    RefPtr<IDataProvider> provider(new TDataProvider(*p.db));
+    const ProviderTable& qtxm = ProviderTables()[5];
+    struct Case {
+        OddDataSet::Fault fault;
+        int32_t result;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {OddDataSet::Fault::RefuseAppend, kProviderNoDataSet, ""},
+        {OddDataSet::Fault::ThrowError, kProviderFailed, "odd data set"},
+        {OddDataSet::Fault::ThrowOther, kProviderFailed, "读取项目数据时发生未知错误"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        OddDataSet ds(c.fault);
+        DefineFields(ds.set, qtxm, p.db->QTXM().Def());
+        ds.set.Open();
+        EXPECT_EQ(provider->GetQTXM(0, &ds), c.result);
+        EXPECT_EQ(LastErrorText(*provider), c.reason);
+        EXPECT_EQ(ds.set.RecordCount(), 0);
+    }
+    // The next call that succeeds clears the reason.
+    MemDataSet ds;
+    DefineFields(ds, qtxm, p.db->QTXM().Def());
+    ds.Open();
+    EXPECT_EQ(provider->GetQTXM(0, &ds), kProviderOk);
+    EXPECT_EQ(LastErrorText(*provider), "");
+}
+
 TEST(DataPush, EachProviderSavesTheProjectOnce) {
     Project p;
     RefPtr<IDataPush> push(new TDataPush(*p.db));
     int32_t before = SaveCounter(p.file);
     RefPtr<IDataProvider> a, b;
-    push->GetProvider(a.put());
+    EXPECT_EQ(push->GetProvider(a.put()), kPushOk);
     EXPECT_EQ(SaveCounter(p.file), before + TYQDataBase::kTableCount);
-    push->GetProvider(b.put());
+    EXPECT_EQ(push->GetProvider(b.put()), kPushOk);
     EXPECT_EQ(SaveCounter(p.file), before + 2 * TYQDataBase::kTableCount);
     EXPECT_NE(a.get(), b.get());
     // What was saved is the project as it stands.
@@ -396,14 +431,17 @@ TEST(DataPush, EachProviderSavesTheProjectOnce) {
     EXPECT_EQ(reread->SSLGX().Rec(0)->Name.get(), p.db->SSLGX().Rec(0)->Name.get());
 }
 
-TEST(DataPush, SaveFailurePropagatesAndHandsOutNothing) {
+TEST(DataPush, SaveFailureIsAResultWithItsReasonAndHandsOutNothing) {
     Project p;
     std::filesystem::remove(p.file);
     std::filesystem::create_directory(p.file);  // a folder where the data file goes
     RefPtr<IDataPush> push(new TDataPush(*p.db));
     IDataProvider* out = reinterpret_cast<IDataProvider*>(0x1);
-    EXPECT_ANY_THROW(push->GetProvider(&out));
+    EXPECT_EQ(push->GetProvider(&out), kPushFailed);
     EXPECT_EQ(out, nullptr);
+    EXPECT_FALSE(LastErrorText(*push).empty());
+    EXPECT_EQ(push->GetProvider(nullptr), kPushFailed);
+    EXPECT_EQ(LastErrorText(*push), "程序内部错误：没有存放项目数据接口的变量");
 }
 
 TEST(DataPush, ReferenceCountingAndIdentities) {

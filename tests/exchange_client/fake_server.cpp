@@ -42,14 +42,7 @@ int32_t FakeServer::QueryInterface(const Guid& iid, void** out) {
     return E_NOINTERFACE_;
 }
 
-int32_t FakeServer::LastError(char* buf, int32_t size) {
-    if (buf && size > 0) {
-        size_t n = std::min(lastError_.size(), static_cast<size_t>(size) - 1);
-        lastError_.copy(buf, n);
-        buf[n] = '\0';
-    }
-    return static_cast<int32_t>(lastError_.size());
-}
+int32_t FakeServer::LastError(char* buf, int32_t size) { return CopyLastError(lastError_, buf, size); }
 
 int32_t FakeServer::Failed(std::string reason) {
     lastError_ = std::move(reason);
@@ -78,7 +71,10 @@ int32_t FakeServer::Fill(const std::string& table, int32_t pHandle, IDataSet* ds
 }
 
 bool FakeServer::FillRow(const Row& row, IDataSet* ds) {
-    ds->Append();
+    if (!ds->Append()) {
+        Failed("data set not open");
+        return false;
+    }
     for (int32_t f = 0; f < ds->FieldCount(); ++f) {
         std::string_view name = ds->FieldName(f);
         if (SameNoCase(name, "RECID")) continue;
@@ -96,7 +92,10 @@ bool FakeServer::FillRow(const Row& row, IDataSet* ds) {
             break;
         }
     }
-    ds->Post();
+    if (!ds->Post()) {
+        Failed("record not posted");
+        return false;
+    }
     return true;
 }
 

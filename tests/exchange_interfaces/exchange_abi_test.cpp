@@ -61,13 +61,15 @@ TEST(ExchangeAbi, ProviderSlots) {
                        SlotOf(&I::GetCSXM_DEHL), SlotOf(&I::GetCSXM_DEQF), SlotOf(&I::GetQTXM), SlotOf(&I::GetLXXM),
                        SlotOf(&I::GetGCHZ), SlotOf(&I::GetZYCL), SlotOf(&I::GetCJHZ), SlotOf(&I::GetJGCL),
                        SlotOf(&I::GetJGJX), SlotOf(&I::GetPHB), SlotOf(&I::GetJXTB), SlotOf(&I::GetFDJ),
-                       SlotOf(&I::GetSDJ), SlotOf(&I::GetDDJ), SlotOf(&I::GetSSL), SlotOf(&I::GetSSLGX)},
+                       SlotOf(&I::GetSDJ), SlotOf(&I::GetDDJ), SlotOf(&I::GetSSL), SlotOf(&I::GetSSLGX),
+                       SlotOf(&I::LastError)},
                       3);
 }
 
 TEST(ExchangeAbi, PushAndDataSetSlots) {
     EXPECT_EQ(SlotOf(&IDataPush::QueryInterface), 0);
     EXPECT_EQ(SlotOf(&IDataPush::GetProvider), 3);
+    EXPECT_EQ(SlotOf(&IDataPush::LastError), 4);
     using D = IDataSet;
     ExpectConsecutive({SlotOf(&D::IsActive), SlotOf(&D::FieldCount), SlotOf(&D::FieldName), SlotOf(&D::FieldType),
                        SlotOf(&D::FindField), SlotOf(&D::Append), SlotOf(&D::Post), SlotOf(&D::Cancel),

@@ -328,6 +328,17 @@ TEST(ExportWriter, AHostErrorOrAnUnwritableFileLeavesNoFileAndOneLogLine) {
         EXPECT_EQ(x.host.refs, 0u);
     }
     {
+        // The host's data set refused a record: reported, not written as if empty.
+        Export x;
+        x.host.tables["JZBF"] = {Bill("1", "t")};
+        x.host.refusing = {"JZBF"};
+        x.Run();
+        EXPECT_FALSE(x.ok);
+        EXPECT_EQ(x.error, "程序没有把项目数据放入数据集");
+        EXPECT_EQ(x.Log(), (std::vector<std::string>{"Build: 程序没有把项目数据放入数据集"}));
+        EXPECT_FALSE(std::filesystem::exists(x.target));
+    }
+    {
         Export x;
         x.target = (x.dir / "missing" / "out.xml").string();
         x.Run();

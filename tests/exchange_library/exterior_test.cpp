@@ -12,9 +12,11 @@
 #include "data/memdata/memdataset.h"
 #include "exchange_library/databasefile.h"
 #include "exchange_library/exterior.h"
+#include "tests/support/odd_data_set.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
+using tovk::testing::OddDataSet;
 using tovk::testing::TempDir;
 
 namespace {
@@ -135,7 +137,7 @@ TEST(ImportedRowsServer, ErrorsCancelTheHalfRecordAndKeepThoseBefore) {
         EXPECT_EQ(server.GetJBXX(0, &ds), kExteriorFailed);
         EXPECT_EQ(LastErrorText(server), "导入的数据表“JBXX”中没有字段“Bogus”");
         EXPECT_EQ(ds.RecordCount(), 1);
-        EXPECT_THROW(ds.Post(), std::runtime_error);  // nothing is being appended
+        EXPECT_FALSE(ds.Post());  // nothing is being appended
     }
     {
         // A value the field refuses, on the second row: the first row stays.
@@ -145,7 +147,7 @@ TEST(ImportedRowsServer, ErrorsCancelTheHalfRecordAndKeepThoseBefore) {
         EXPECT_EQ(server.GetJBXX(0, &ds), kExteriorFailed);
         EXPECT_EQ(LastErrorText(server), "导入的数据表“JBXX”第 9 行的值不能放入字段“OrdCode”");
         EXPECT_EQ(Column(ds, "OrdCode"), (std::vector<std::string>{"1"}));
-        EXPECT_THROW(ds.Post(), std::runtime_error);
+        EXPECT_FALSE(ds.Post());
     }
     {
         MemDataSet closed;
@@ -163,6 +165,30 @@ TEST(ImportedRowsServer, ErrorsCancelTheHalfRecordAndKeepThoseBefore) {
     EXPECT_EQ(server.GetJBXX(0, &ok), kExteriorOk);
     EXPECT_EQ(server.LastError(nullptr, 0), 0);
     EXPECT_EQ(LastErrorText(server), "");
+}
+
+// The caller's data set refuses a record or throws from a setter: the operation
+// still answers with a status and a reason.
+TEST(ImportedRowsServer, AnOddDataSetGivesAStatusNotAnException) {
+    Server s;
+    struct Case {
+        OddDataSet::Fault fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {OddDataSet::Fault::RefuseAppend, "读取导入的数据时数据集没有打开"},
+        {OddDataSet::Fault::ThrowError, "odd data set"},
+        {OddDataSet::Fault::ThrowOther, "读取导入的数据时发生未知错误"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        OddDataSet ds(c.fault);
+        ds.set.AddField("Name", DataFieldType::String, 20);
+        ds.set.Open();
+        EXPECT_EQ(s.server->GetJBXX(0, &ds), kExteriorFailed);
+        EXPECT_EQ(LastErrorText(*s.server), c.reason);
+        EXPECT_EQ(ds.set.RecordCount(), 0);
+    }
 }
 
 // LastError copies what fits and always answers the reason's whole length.

@@ -126,6 +126,14 @@ TEST(ImportDriver, AHostErrorEndsTheRunAndFailsIt) {
     EXPECT_NE(r.log.find(": Union: host failed: JDBF\r\n"), std::string::npos);
     EXPECT_EQ(host.calls.back(), "JDBF");
     EXPECT_EQ(host.refs, 0u);
+
+    // A host whose data set refused a record fails the run the same way.
+    FakeHost refusing;
+    refusing.refusing = {"JDBF"};
+    ImportResult q = RunImport(file, refusing);
+    EXPECT_FALSE(q.ok);
+    EXPECT_EQ(q.error, "程序没有把项目数据放入数据集");
+    EXPECT_NE(q.log.find(": Union: 程序没有把项目数据放入数据集\r\n"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "tests/support/fake_provider.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace tovk::testing {
 
@@ -11,13 +10,17 @@ int32_t FakeHost::QueryInterface(const Guid& iid, void** out) {
 
 int32_t FakeHost::Fill(const std::string& table, IDataSet* ds) {
     calls.push_back(table);
-    if (std::find(failing.begin(), failing.end(), table) != failing.end())
-        throw std::runtime_error("host failed: " + table);
+    lastError_.clear();
+    if (std::find(failing.begin(), failing.end(), table) != failing.end()) {
+        lastError_ = "host failed: " + table;
+        return kProviderFailed;
+    }
+    if (std::find(refusing.begin(), refusing.end(), table) != refusing.end()) return kProviderNoDataSet;
     if (!ds || !ds->IsActive()) return kProviderNoDataSet;
     auto it = tables.find(table);
     if (it == tables.end()) return kProviderOk;
     for (const HostRow& row : it->second) {
-        ds->Append();
+        if (!ds->Append()) return kProviderNoDataSet;
         for (const auto& [name, value] : row) {
             int32_t i = ds->FindField(name.data(), static_cast<int32_t>(name.size()));
             if (i < 0) continue;
@@ -27,7 +30,7 @@ int32_t FakeHost::Fill(const std::string& table, IDataSet* ds) {
             else if (auto* s = std::get_if<std::string>(&value)) ds->SetText(i, s->data(), static_cast<int32_t>(s->size()));
             else ds->SetNull(i);
         }
-        ds->Post();
+        if (!ds->Post()) return kProviderNoDataSet;
     }
     return kProviderOk;
 }
@@ -36,11 +39,14 @@ int32_t FakeHostPush::QueryInterface(const Guid& iid, void** out) {
     return QueryOneInterface<IDataPush>(this, IID_IDataPush, iid, out);
 }
 
-void FakeHostPush::GetProvider(IDataProvider** out) {
-    if (!failure.empty()) throw std::runtime_error(failure);
+int32_t FakeHostPush::GetProvider(IDataProvider** out) {
+    *out = nullptr;
+    lastError_ = failure;
+    if (!failure.empty()) return kPushFailed;
     ++providersGiven;
     provider_->AddRef();
     *out = provider_;
+    return kPushOk;
 }
 
 }  // namespace tovk::testing

@@ -24,8 +24,11 @@ class FakeHost final : public IDataProvider {
 public:
     // Rows per table name ("JBXX", "JZBF", ...).
     std::map<std::string, std::vector<HostRow>> tables;
-    // Tables whose operation throws std::runtime_error("host failed: TABLE").
+    // Tables whose operation fails with the reason "host failed: TABLE".
     std::vector<std::string> failing;
+    // Tables whose operation answers kProviderNoDataSet, as when the data set refuses
+    // a record.
+    std::vector<std::string> refusing;
     // Every table operation called, in order.
     std::vector<std::string> calls;
     uint32_t refs = 0;
@@ -63,15 +66,17 @@ public:
     int32_t GetDDJ(int32_t, IDataSet* ds) override { return Fill("DDJ", ds); }
     int32_t GetSSL(int32_t, IDataSet* ds) override { return Fill("SSL", ds); }
     int32_t GetSSLGX(int32_t, IDataSet* ds) override { return Fill("SSLGX", ds); }
+    int32_t LastError(char* buf, int32_t size) override { return CopyLastError(lastError_, buf, size); }
 
 private:
     int32_t Fill(const std::string& table, IDataSet* ds);
+    std::string lastError_;
 };
 
 class FakeHostPush final : public IDataPush {
 public:
     explicit FakeHostPush(IDataProvider* provider) : provider_(provider) {}
-    // When set, GetProvider throws std::runtime_error with this message.
+    // When set, GetProvider fails with this reason.
     std::string failure;
     int providersGiven = 0;
     uint32_t refs = 0;
@@ -79,10 +84,12 @@ public:
     int32_t QueryInterface(const Guid& iid, void** out) override;
     uint32_t AddRef() override { return ++refs; }
     uint32_t Release() override { return --refs; }
-    void GetProvider(IDataProvider** out) override;
+    int32_t GetProvider(IDataProvider** out) override;
+    int32_t LastError(char* buf, int32_t size) override { return CopyLastError(lastError_, buf, size); }
 
 private:
     IDataProvider* provider_;
+    std::string lastError_;
 };
 
 }  // namespace tovk::testing

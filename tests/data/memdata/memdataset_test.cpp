@@ -31,6 +31,17 @@ struct AllTypes {
 
 enum F { S = 0, I = 1, Fl = 2, B = 3, M = 4 };
 
+// The message of what f throws; "" when it throws nothing.
+template <class Fn>
+std::string ErrorOf(Fn f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
 }  // namespace
 
 TEST(MemDataSet, RoundTripOfEveryType) {
@@ -134,13 +145,15 @@ TEST(MemDataSet, CrossTypeConversions) {
     EXPECT_EQ(t.ds.AsText(1, S), "0");
     EXPECT_TRUE(t.ds.AsBool(1, B));
     EXPECT_EQ(t.ds.AsText(1, M), "0.333333333333333");
-    // Reading text that is not a number raises.
+    // Reading text that is not a number raises, with a message for the user (it can
+    // end an import or an export).
     t.ds.Append();
     t.Text(S, "abc");
     t.ds.Post();
-    EXPECT_THROW(t.ds.AsInt(2, S), std::runtime_error);
-    EXPECT_THROW(t.ds.AsFloat(2, S), std::runtime_error);
-    EXPECT_THROW(t.ds.AsBool(2, S), std::runtime_error);
+    EXPECT_EQ(ErrorOf([&] { t.ds.AsInt(2, S); }), "“abc”不是有效的整数");
+    EXPECT_EQ(ErrorOf([&] { t.ds.AsFloat(2, S); }), "“abc”不是有效的数值");
+    EXPECT_EQ(ErrorOf([&] { t.ds.AsBool(2, S); }), "“abc”不是有效的逻辑值");
+    EXPECT_EQ(ErrorOf([&] { t.ds.AsText(3, S); }), "数据集的记录或字段序号超出范围");
 }
 
 TEST(MemDataSet, LongGbkTextIsCutOnCharacterBoundaryAndRecorded) {
@@ -190,13 +203,15 @@ TEST(MemDataSet, StatesAndFieldLookup) {
     MemDataSet ds;
     ds.AddField("Handle", DataFieldType::Integer);
     ds.AddField("UID", DataFieldType::String, 38);
-    EXPECT_THROW(ds.AddField("uid", DataFieldType::String, 10), std::runtime_error);
+    EXPECT_EQ(ErrorOf([&] { ds.AddField("uid", DataFieldType::String, 10); }), "数据集的字段名“uid”为空或重复");
     EXPECT_THROW(ds.AddField("X", DataFieldType::String, 0), std::runtime_error);
     EXPECT_FALSE(ds.IsActive());
-    EXPECT_THROW(ds.Append(), std::runtime_error);
+    EXPECT_FALSE(ds.Append());
+    EXPECT_FALSE(ds.Insert(0));
+    EXPECT_FALSE(ds.SetInt(0, 1));  // Append above started nothing
     ds.Open();
     EXPECT_THROW(ds.AddField("Late", DataFieldType::Integer), std::runtime_error);
-    EXPECT_THROW(ds.Post(), std::runtime_error);
+    EXPECT_FALSE(ds.Post());
     EXPECT_FALSE(ds.SetInt(0, 1));  // no record being appended
     EXPECT_EQ(ds.FindField("HANDLE", 6), 0);
     EXPECT_EQ(ds.FindField("uId", 3), 1);

@@ -98,8 +98,11 @@ __attribute__((visibility("default"))) int32_t Exterior(IRefCounted** result, ID
 #else
     // Like the real library: the project is read (and so saved) through the provider.
     IDataProvider* provider = nullptr;
-    push->GetProvider(&provider);
-    if (provider) provider->Release();
+    if (push->GetProvider(&provider) != kPushOk) {
+        SetMessage(msg, msgSize, "no provider");
+        return 1;
+    }
+    provider->Release();
     SetMessage(msg, msgSize, "");
 #if defined(FAKE_TOVK_null)
     (void)result;
