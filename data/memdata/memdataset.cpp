@@ -58,17 +58,17 @@ void MemDataSet::Close() {
     cuts_.clear();
 }
 
-const char* MemDataSet::FieldName(int32_t i) const {
+const char* MemDataSet::FieldName(int32_t i) const noexcept {
     if (i < 0 || i >= FieldCount()) return "";
     return fields_[static_cast<size_t>(i)].name.c_str();
 }
 
-int32_t MemDataSet::FieldType(int32_t i) const {
+int32_t MemDataSet::FieldType(int32_t i) const noexcept {
     if (i < 0 || i >= FieldCount()) return 0;
     return static_cast<int32_t>(fields_[static_cast<size_t>(i)].type);
 }
 
-int32_t MemDataSet::FindField(const char* name, int32_t n) const {
+int32_t MemDataSet::FindField(const char* name, int32_t n) const noexcept {
     if (!name || n < 0) return -1;
     return FieldIndex(std::string_view(name, static_cast<size_t>(n)));
 }
@@ -79,19 +79,21 @@ int32_t MemDataSet::FieldIndex(std::string_view name) const {
     return -1;
 }
 
-bool MemDataSet::Append() {
+bool MemDataSet::Append() noexcept try {
     if (!active_) return false;
-    if (appending_) Post();
+    if (appending_ && !Post()) return false;  // no memory: the pending record stays
     pending_.assign(fields_.size(), Value{});
     pendingAt_ = -1;
     appending_ = true;
     pendingCuts_ = cuts_.size();
     return true;
+} catch (...) {
+    return false;
 }
 
 bool MemDataSet::Insert(int32_t before) {
     if (!active_) return false;
-    if (appending_) Post();
+    if (appending_ && !Post()) return false;  // no memory: the pending record stays
     if (before < 0 || before > RecordCount()) throw std::out_of_range("数据集插入记录的位置超出范围");
     pending_.assign(fields_.size(), Value{});
     pendingAt_ = before;
@@ -102,7 +104,7 @@ bool MemDataSet::Insert(int32_t before) {
 
 bool MemDataSet::Edit(int32_t rec) {
     if (!active_ || rec < 0 || rec >= RecordCount()) return false;
-    if (appending_) Post();
+    if (appending_ && !Post()) return false;  // no memory: the pending record stays
     pending_ = records_[static_cast<size_t>(rec)];
     pendingAt_ = rec;
     editing_ = true;
@@ -111,7 +113,7 @@ bool MemDataSet::Edit(int32_t rec) {
     return true;
 }
 
-bool MemDataSet::Post() {
+bool MemDataSet::Post() noexcept try {
     if (!appending_) return false;
     if (editing_) {
         records_[static_cast<size_t>(pendingAt_)] = std::move(pending_);
@@ -128,9 +130,11 @@ bool MemDataSet::Post() {
     editing_ = false;
     appending_ = false;
     return true;
+} catch (...) {
+    return false;
 }
 
-void MemDataSet::Cancel() {
+void MemDataSet::Cancel() noexcept {
     if (!appending_) return;
     cuts_.resize(pendingCuts_);
     pending_.clear();
@@ -141,7 +145,7 @@ void MemDataSet::Cancel() {
 
 bool MemDataSet::Settable(int32_t i) const { return appending_ && i >= 0 && i < FieldCount(); }
 
-bool MemDataSet::SetNull(int32_t i) {
+bool MemDataSet::SetNull(int32_t i) noexcept {
     if (!Settable(i)) return false;
     pending_[static_cast<size_t>(i)] = Value{};
     return true;
@@ -161,7 +165,7 @@ bool MemDataSet::StoreText(int32_t i, std::string text) {
     return true;
 }
 
-bool MemDataSet::SetText(int32_t i, const char* p, int32_t n) {
+bool MemDataSet::SetText(int32_t i, const char* p, int32_t n) noexcept try {
     if (!Settable(i) || n < 0 || (n > 0 && !p)) return false;
     std::string_view text(p ? p : "", static_cast<size_t>(n));
     if (text.empty()) return SetNull(i);
@@ -190,9 +194,11 @@ bool MemDataSet::SetText(int32_t i, const char* p, int32_t n) {
         }
     }
     return false;
+} catch (...) {
+    return false;
 }
 
-bool MemDataSet::SetInt(int32_t i, int32_t v) {
+bool MemDataSet::SetInt(int32_t i, int32_t v) noexcept try {
     if (!Settable(i)) return false;
     Value& slot = pending_[static_cast<size_t>(i)];
     switch (fields_[static_cast<size_t>(i)].type) {
@@ -203,9 +209,11 @@ bool MemDataSet::SetInt(int32_t i, int32_t v) {
         case DataFieldType::Boolean: slot = v != 0; return true;
     }
     return false;
+} catch (...) {
+    return false;
 }
 
-bool MemDataSet::SetFloat(int32_t i, double v) {
+bool MemDataSet::SetFloat(int32_t i, double v) noexcept try {
     if (!Settable(i) || !std::isfinite(v)) return false;
     Value& slot = pending_[static_cast<size_t>(i)];
     switch (fields_[static_cast<size_t>(i)].type) {
@@ -221,9 +229,11 @@ bool MemDataSet::SetFloat(int32_t i, double v) {
         case DataFieldType::Boolean: slot = v != 0; return true;
     }
     return false;
+} catch (...) {
+    return false;
 }
 
-bool MemDataSet::SetBool(int32_t i, bool v) {
+bool MemDataSet::SetBool(int32_t i, bool v) noexcept try {
     if (!Settable(i)) return false;
     Value& slot = pending_[static_cast<size_t>(i)];
     switch (fields_[static_cast<size_t>(i)].type) {
@@ -233,6 +243,8 @@ bool MemDataSet::SetBool(int32_t i, bool v) {
         case DataFieldType::Float: slot = v ? -1.0 : 0.0; return true;
         case DataFieldType::Boolean: slot = v; return true;
     }
+    return false;
+} catch (...) {
     return false;
 }
 

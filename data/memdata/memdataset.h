@@ -60,13 +60,13 @@ public:
     void Close();
     const Field& FieldAt(int32_t i) const { return fields_.at(static_cast<size_t>(i)); }
 
-    // ---- IDataSet ----
-    bool IsActive() const override { return active_; }
-    int32_t FieldCount() const override { return static_cast<int32_t>(fields_.size()); }
-    const char* FieldName(int32_t i) const override;
-    int32_t FieldType(int32_t i) const override;
-    int32_t FindField(const char* name, int32_t n) const override;
-    bool Append() override;
+    // ---- IDataSet: nothing is thrown (no memory for a value: false) ----
+    bool IsActive() const noexcept override { return active_; }
+    int32_t FieldCount() const noexcept override { return static_cast<int32_t>(fields_.size()); }
+    const char* FieldName(int32_t i) const noexcept override;
+    int32_t FieldType(int32_t i) const noexcept override;
+    int32_t FindField(const char* name, int32_t n) const noexcept override;
+    bool Append() noexcept override;
     // Starts a new record (every field NULL) that Post places before record `before`
     // (0..RecordCount; RecordCount appends). False like Append; std::out_of_range for
     // a position outside the records.
@@ -74,13 +74,13 @@ public:
     // Starts editing posted record rec: the setters change a copy that Post writes
     // back and Cancel drops. False when the set is closed or rec does not exist.
     bool Edit(int32_t rec);
-    bool Post() override;
-    void Cancel() override;
-    bool SetNull(int32_t i) override;
-    bool SetInt(int32_t i, int32_t v) override;
-    bool SetFloat(int32_t i, double v) override;
-    bool SetBool(int32_t i, bool v) override;
-    bool SetText(int32_t i, const char* p, int32_t n) override;
+    bool Post() noexcept override;
+    void Cancel() noexcept override;
+    bool SetNull(int32_t i) noexcept override;
+    bool SetInt(int32_t i, int32_t v) noexcept override;
+    bool SetFloat(int32_t i, double v) noexcept override;
+    bool SetBool(int32_t i, bool v) noexcept override;
+    bool SetText(int32_t i, const char* p, int32_t n) noexcept override;
 
     // ---- reading the posted records ----
     int32_t FieldIndex(std::string_view name) const;

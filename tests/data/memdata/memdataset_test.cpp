@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "data/base/gbk.h"
 #include "data/memdata/memdataset.h"
@@ -30,6 +31,11 @@ struct AllTypes {
 };
 
 enum F { S = 0, I = 1, Fl = 2, B = 3, M = 4 };
+
+// The set crosses the exchange interfaces, where nothing may be thrown.
+static_assert(noexcept(std::declval<MemDataSet&>().Append()) && noexcept(std::declval<MemDataSet&>().Post()) &&
+              noexcept(std::declval<MemDataSet&>().SetText(0, nullptr, 0)) &&
+              noexcept(std::declval<MemDataSet&>().SetFloat(0, 0.0)));
 
 // The message of what f throws; "" when it throws nothing.
 template <class Fn>
