@@ -26,6 +26,7 @@
 #include "data/base/number.h"
 #include "data/child_closing.h"
 #include "data/globals.h"
+#include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/user_interaction.h"
 
@@ -47,7 +48,6 @@ const QString kNoFault = QStringLiteral("未发现错误(异常)");
 const QString kFaults = QStringLiteral("点击查看错误(异常)");
 const QString kProject = QStringLiteral("工程项目");
 const char kReportFile[] = "符合性检查报表.dat";
-const char kErrorText[] = "软件发生一个异常，请重新尝试。如果问题还存在，请与软件供应商联系！";
 constexpr qint64 kRefreshMs = 30;
 
 const QColor kGrey(0x80, 0x80, 0x80);
@@ -247,17 +247,20 @@ TfrmCheckResult::TfrmCheckResult(QWidget* parent)
     Action1->setEnabled(false);
     BtnUpDate->setEnabled(false);
     connect(BtnUpDate, &QPushButton::clicked, Action1, &QAction::trigger);
-    connect(Action1, &QAction::triggered, this, &TfrmCheckResult::Action1Execute);
+    // The actions that reach the checks, the model or the report run inside the guard.
+    connect(Action1, &QAction::triggered, this, [this] { RunGuarded([this] { Action1Execute(); }); });
     connect(Action1, &QAction::enabledChanged, this, [this](bool enabled) {
         BtnUpDate->setEnabled(enabled);
         BtnUpDate->setVisible(true);
     });
-    connect(btn, &QPushButton::clicked, this, &TfrmCheckResult::btnClick);
-    connect(btn1, &QPushButton::clicked, this, &TfrmCheckResult::btn1Click);
+    connect(btn, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnClick(); }); });
+    connect(btn1, &QPushButton::clicked, this, [this] { RunGuarded([this] { btn1Click(); }); });
     connect(BtnCancel, &QPushButton::clicked, this, &TfrmCheckResult::BtnCancelClick);
-    connect(cbb, &QComboBox::currentIndexChanged, this, &TfrmCheckResult::cbbPropertiesEditValueChanged);
+    connect(cbb, &QComboBox::currentIndexChanged, this,
+            [this] { RunGuarded([this] { cbbPropertiesEditValueChanged(); }); });
     connect(IndexCheckList, &QTreeView::doubleClicked, this, &TfrmCheckResult::IndexCheckListDblClick);
-    connect(CheckList, &QTreeView::doubleClicked, this, &TfrmCheckResult::CheckListDblClick);
+    connect(CheckList, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& index) { RunGuarded([&] { CheckListDblClick(index); }); });
     btn1->setEnabled(static_cast<bool>(ReportRunner()));
 
     closingHandler_ = AddChildClosingHandler([this](IChildD* closing) {
@@ -524,7 +527,7 @@ void TfrmCheckResult::FlushProgress() { RefreshProgress(); }
 // ---------------------------------------------------------------- handlers
 
 void TfrmCheckResult::ReportError() {
-    ShowInfo(kErrorText, "提示");
+    ShowInfo(kUnexpectedErrorText, "提示");
 }
 
 void TfrmCheckResult::btnClick() {
@@ -544,8 +547,12 @@ void TfrmCheckResult::btnClick() {
     Pages->setEnabled(true);
     btn->setEnabled(true);
     btn->setText(QStringLiteral("重新检查"));
-    BuildFindingTree();
-    GradeProject();
+    // The window stays usable (and the program no longer busy) whatever the
+    // findings' display raises.
+    RunGuarded([this] {
+        BuildFindingTree();
+        GradeProject();
+    });
     cbb->setEnabled(true);
     g_Busy = false;
     Action1Update();

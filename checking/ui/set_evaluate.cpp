@@ -12,6 +12,7 @@
 #include "data/base/guid_util.h"
 #include "data/base/number.h"
 #include "data/database.h"
+#include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/ichild.h"
 
@@ -90,7 +91,7 @@ TfrmSetEvaluate::TfrmSetEvaluate(TYQDataBase* data, IChildD* child, QWidget* par
     btnOk->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
     btnCancel->setObjectName("btnCancel");
-    connect(btnOk, &QPushButton::clicked, this, &TfrmSetEvaluate::btnOkClick);
+    connect(btnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOkClick(); }); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);

@@ -8,6 +8,7 @@
 
 #include "data/gui/dialogkeys.h"
 #include "data/gui/passwordstyle.h"
+#include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/base/number.h"
 #include "data/user_interaction.h"
@@ -53,7 +54,7 @@ TfrmPrjAttr::TfrmPrjAttr(QWidget* parent) : QDialog(parent) {
 
     top->addLayout(OkCancelRow(this, &btnOk, &btnCancel));
 
-    connect(btnOk, &QPushButton::clicked, this, &TfrmPrjAttr::btnOkClick);
+    connect(btnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOkClick(); }); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     new EnterMovesFocus(this, EnterMovesFocus::OnButton::MoveOn);
 

@@ -21,6 +21,7 @@
 #include "data/base/atomic_file.h"
 #include "data/globals.h"
 #include "data/gui/filedialogs.h"
+#include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/ichild.h"
 #include "data/user_interaction.h"
@@ -85,14 +86,15 @@ TfrmCD::TfrmCD(TYQDataBase* project, IChildD* child, IDiscBurner& burner, ICheck
     poll_ = new QTimer(this);
     poll_->setInterval(200);
 
-    connect(cbb, &QComboBox::activated, this, [this] { cbbChange(); });
-    connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
-    connect(btnKL, &QPushButton::clicked, this, [this] { btnKLClick(); });
+    // What reaches the burner or the files runs inside the guard.
+    connect(cbb, &QComboBox::activated, this, [this] { RunGuarded([this] { cbbChange(); }); });
+    connect(btnAdd, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnAddClick(); }); });
+    connect(btnKL, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnKLClick(); }); });
     connect(btnCan, &QPushButton::clicked, this, [this] {
         if (!burning_) done(closeResult_);
     });
-    connect(tmr, &QTimer::timeout, this, [this] { tmrTimer(); });
-    connect(poll_, &QTimer::timeout, this, [this] { MCDBurn->Poll(); });
+    connect(tmr, &QTimer::timeout, this, [this] { RunGuarded([this] { tmrTimer(); }); });
+    connect(poll_, &QTimer::timeout, this, [this] { RunGuarded([this] { MCDBurn->Poll(); }); });
 
     MCDBurn->SetEvents({[this](const std::string& text) { MCDBurnDebugMessage(text); },
                         [this] { MCDBurnFinalizingTrack(); },
@@ -112,7 +114,7 @@ void TfrmCD::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (shownOnce_) return;
     shownOnce_ = true;
-    QTimer::singleShot(0, this, [this] { FormShow(); });
+    QTimer::singleShot(0, this, [this] { RunGuarded([this] { FormShow(); }); });
 }
 
 bool TfrmCD::RefuseWhileBurning() {

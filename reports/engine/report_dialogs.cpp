@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "data/gui/filedialogs.h"
+#include "data/gui/guard.h"
 #include "data/user_interaction.h"
 #include "reports/engine/exports.h"
 #include "reports/engine/report_template.h"
@@ -76,14 +77,15 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, std::func
     preview_ = new QPrintPreviewWidget(printer_.get(), this);
     layout->addWidget(preview_, 1);
     connect(preview_, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* printer) { PaintPreview(printer, report_); });
+            [this](QPrinter* printer) { RunGuarded([&] { PaintPreview(printer, report_); }); });
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, &ReportPreviewDialog::UpdatePageLabel);
     preview_->setZoomMode(QPrintPreviewWidget::CustomZoom);
     preview_->setZoomFactor(1.0);
 
-    connect(printButton, &QPushButton::clicked, this, &ReportPreviewDialog::PrintReport);
-    connect(xlsx, &QPushButton::clicked, this, &ReportPreviewDialog::ExportXlsx);
-    connect(rtf, &QPushButton::clicked, this, &ReportPreviewDialog::ExportRtf);
+    // Printing and the exports run the report's work: inside the guard.
+    connect(printButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { PrintReport(); }); });
+    connect(xlsx, &QPushButton::clicked, this, [this] { RunGuarded([this] { ExportXlsx(); }); });
+    connect(rtf, &QPushButton::clicked, this, [this] { RunGuarded([this] { ExportRtf(); }); });
     connect(zoomIn, &QPushButton::clicked, this, [this] { preview_->zoomIn(kZoomStep); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { preview_->zoomOut(kZoomStep); });
     connect(first, &QPushButton::clicked, this, [this] { GoToPage(1); });
@@ -178,11 +180,11 @@ TemplateEditorDialog::TemplateEditorDialog(const DesignRequest& request, QWidget
     QPushButton* close = Button(QStringLiteral("关闭"), this, buttons);
 
     connect(preview_, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* printer) { PaintPreview(printer, pages_); });
-    connect(editor_, &QPlainTextEdit::textChanged, this, &TemplateEditorDialog::TextChanged);
+            [this](QPrinter* printer) { RunGuarded([&] { PaintPreview(printer, pages_); }); });
+    connect(editor_, &QPlainTextEdit::textChanged, this, [this] { RunGuarded([this] { TextChanged(); }); });
     connect(names_, &QListWidget::itemDoubleClicked, this, &TemplateEditorDialog::InsertName);
-    connect(refresh_, &QPushButton::clicked, this, &TemplateEditorDialog::RefreshPreview);
-    connect(save_, &QPushButton::clicked, this, &TemplateEditorDialog::Save);
+    connect(refresh_, &QPushButton::clicked, this, [this] { RunGuarded([this] { RefreshPreview(); }); });
+    connect(save_, &QPushButton::clicked, this, [this] { RunGuarded([this] { Save(); }); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     resize(1100, 760);
     TextChanged();

@@ -22,6 +22,7 @@
 #include "data/base/atomic_file.h"
 #include "data/base/guid_util.h"
 #include "data/globals.h"
+#include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/user_interaction.h"
 #include "reports/data/report_base.h"
@@ -35,7 +36,6 @@ namespace fs = std::filesystem;
 
 constexpr int kReadyTimeoutMs = 5000;
 constexpr const char* kNothingTicked = "当前没有报表被选中，请选择需要打印的报表！";
-constexpr const char* kUnexpectedError = "软件发生一个异常，请重新尝试。如果问题还存在，请与软件供应商联系！";
 const QColor kSwatchGrey(0x80, 0x80, 0x80);
 
 ColorDialogAnswer& InstalledColorAnswer() {
@@ -426,15 +426,16 @@ void TPrintReportDialog::PrintColorMouseUp() {
 }
 
 void TPrintReportDialog::Guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-        ShowInfo(e.what(), "提示");
-    } catch (...) {
-        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-        ShowInfo(kUnexpectedError, "提示");
-    }
+    // A std exception says what failed; anything else, and a failing message, ends in
+    // the program-wide guard.
+    RunGuarded([&] {
+        try {
+            handler();
+        } catch (const std::exception& e) {
+            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+            ShowInfo(e.what(), "提示");
+        }
+    });
 }
 
 ColorDialogAnswer SetColorDialogAnswer(ColorDialogAnswer answer) {

@@ -20,6 +20,7 @@
 #include "data/base/ini_file.h"
 #include "data/globals.h"
 #include "data/gui/filedialogs.h"
+#include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/gui/rtf.h"
 #include "data/user_interaction.h"
@@ -184,9 +185,9 @@ void LoadFeeCatalogue(TfrmChild& w, const std::string& catalogueFile, bool resto
 
 void ConnectFeeChoices(TfrmChild& w) {
     QObject::connect(Box(w, kNatureBox), &QComboBox::currentTextChanged, &w,
-                     [&w](const QString& text) { NatureChanged(w, text); });
+                     [&w](const QString& text) { RunGuarded([&] { NatureChanged(w, text); }); });
     QObject::connect(Box(w, kAreaBox), &QComboBox::currentTextChanged, &w,
-                     [&w](const QString& text) { AreaChanged(w, text); });
+                     [&w](const QString& text) { RunGuarded([&] { AreaChanged(w, text); }); });
 }
 
 void BuildNavigationTree(TfrmChild& w) {
@@ -251,10 +252,10 @@ void ConnectTemplateButtons(TfrmChild& w) {
         if (!store || !exportButton || !importButton) continue;
         const std::string extension = b.extension;
         QObject::connect(exportButton, &QPushButton::clicked, &w, [&w, store, extension] {
-            ExportGridTemplate(*store, &w, g_AppPath + "模板数据", extension);
+            RunGuarded([&] { ExportGridTemplate(*store, &w, g_AppPath + "模板数据", extension); });
         });
         QObject::connect(importButton, &QPushButton::clicked, &w, [&w, store, extension] {
-            ImportGridTemplate(*store, &w, g_AppPath + "模板数据", extension);
+            RunGuarded([&] { ImportGridTemplate(*store, &w, g_AppPath + "模板数据", extension); });
         });
     }
 }
@@ -265,7 +266,9 @@ void ConnectExcelExportButtons(TfrmChild& w) {
         GridStore* store = w.Store(grid);
         auto* b = w.findChild<QPushButton*>(button);
         if (!store || !b) continue;
-        QObject::connect(b, &QPushButton::clicked, &w, [&w, store] { ExportGridToExcel(*store, &w); });
+        QObject::connect(b, &QPushButton::clicked, &w, [&w, store] {
+            RunGuarded([&] { ExportGridToExcel(*store, &w); });
+        });
     }
 }
 
@@ -283,23 +286,30 @@ void ConnectExcelImportButtons(TfrmChild& w) {
         auto* b = w.findChild<QPushButton*>(p.button);
         if (!b) continue;
         QObject::connect(b, &QPushButton::clicked, &w, [&w, p] {
-            TDataControl* control = w.Control(p.grid);
-            if (!w.Data() || !control) return;
-            try {
-                w.SaveAll({});
-            } catch (const std::exception& e) {
-                ShowInfo(e.what());
-                return;
-            }
-            ImportGridFromExcel((w.Data()->*p.table)(), g_SetInfo.TenderSide, [control] { control->LoadToGrid(); }, &w);
+            RunGuarded([&] {
+                TDataControl* control = w.Control(p.grid);
+                if (!w.Data() || !control) return;
+                try {
+                    w.SaveAll({});
+                } catch (const std::exception& e) {
+                    ShowInfo(e.what());
+                    return;
+                }
+                ImportGridFromExcel((w.Data()->*p.table)(), g_SetInfo.TenderSide, [control] { control->LoadToGrid(); },
+                                    &w);
+            });
         });
     }
 }
 
 void BuildRichTextTools(QToolBar& bar, QTextEdit& editor, bool tender) {
     const ToolNames& n = tender ? kTenderTools : kFillingTools;
-    QObject::connect(Item(bar, n.open, "打开"), &QAction::triggered, &editor, [&editor] { OpenRtf(editor); });
-    QObject::connect(Item(bar, n.save, "保存"), &QAction::triggered, &editor, [&editor] { SaveRtf(editor); });
+    QObject::connect(Item(bar, n.open, "打开"), &QAction::triggered, &editor, [&editor] {
+        RunGuarded([&] { OpenRtf(editor); });
+    });
+    QObject::connect(Item(bar, n.save, "保存"), &QAction::triggered, &editor, [&editor] {
+        RunGuarded([&] { SaveRtf(editor); });
+    });
     Item(bar, n.preview, "浏览")->setVisible(false);
     Item(bar, n.print, "打印")->setVisible(false);
     bar.addSeparator();
@@ -345,15 +355,17 @@ void BuildRichTextTools(QToolBar& bar, QTextEdit& editor, bool tender) {
     for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) fontSize->addItem(QString::number(s));
     bar.addWidget(fontSize);
     QObject::connect(fontSize, &QComboBox::textActivated, &editor, [&editor](const QString& text) {
-        bool ok = false;
-        const int size = text.trimmed().toInt(&ok);
-        if (!ok || size <= 0) {
-            ShowInfo("“" + ToUtf8(text) + "”不是有效的字号");
-            return;
-        }
-        QTextCharFormat f;
-        f.setFontPointSize(size);
-        MergeFormat(editor, f);
+        RunGuarded([&] {
+            bool ok = false;
+            const int size = text.trimmed().toInt(&ok);
+            if (!ok || size <= 0) {
+                ShowInfo("“" + ToUtf8(text) + "”不是有效的字号");
+                return;
+            }
+            QTextCharFormat f;
+            f.setFontPointSize(size);
+            MergeFormat(editor, f);
+        });
     });
     QObject::connect(Item(bar, n.color, "颜色"), &QAction::triggered, &editor, [&editor] {
         const QColor c = QColorDialog::getColor(editor.textColor(), &editor);

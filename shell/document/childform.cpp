@@ -25,6 +25,7 @@
 #include "data/child_closing.h"
 #include "data/database.h"
 #include "data/globals.h"
+#include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/gui/rtf.h"
 #include "data/routines.h"
@@ -154,7 +155,9 @@ void TfrmChild::BuildGrids() {
         connect(g.view, &GridView::gotFocus, this, [this](GridView* v) { currentGrid_ = v; });
         if (name == "DataViewjbxx")
             connect(g.model, &GridModel::cellEdited, this,
-                    [this](const void* row, int position) { DataViewjbxxEdited(row, position); });
+                    [this](const void* row, int position) {
+                        RunGuarded([&] { DataViewjbxxEdited(row, position); });
+                    });
         grids_.emplace(name, std::move(g));
     }
 }
@@ -171,7 +174,7 @@ QWidget* TfrmChild::ButtonPanel(const char* panel, const char* grid) {
             // belong to the exchange of grid contents with files.
             if (b.command != GridCommand::None)
                 connect(button, &QPushButton::clicked, this,
-                        [this, grid, command = b.command] { RowCommand(grid, command); });
+                        [this, grid, command = b.command] { RunGuarded([&] { RowCommand(grid, command); }); });
             l->addWidget(button);
         }
     }

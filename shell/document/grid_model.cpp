@@ -7,6 +7,7 @@
 
 #include "data/base/gbk.h"
 #include "data/base/number.h"
+#include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 
 namespace tovk {
@@ -122,16 +123,19 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     const int pos = Position(index.column());
     if (pos < 0) return false;
     TreeNode row = Node(index);
-    if (role == Qt::CheckStateRole) {
-        if (!store_.Column(pos).checkBox) return false;
-        store_.SetCell(row, pos, value.toInt() == Qt::Checked);
-        emit cellEdited(row, pos);
-        return true;
-    }
-    if (role != Qt::EditRole) return false;
-    store_.SetCellText(row, pos, ToUtf8(value.toString()));
-    emit cellEdited(row, pos);
-    return true;
+    if (role == Qt::CheckStateRole && !store_.Column(pos).checkBox) return false;
+    if (role != Qt::CheckStateRole && role != Qt::EditRole) return false;
+    // Called by the view's editing; what the store's observers raise ends here.
+    bool stored = false;
+    RunGuarded([&] {
+        if (role == Qt::CheckStateRole)
+            store_.SetCell(row, pos, value.toInt() == Qt::Checked);
+        else
+            store_.SetCellText(row, pos, ToUtf8(value.toString()));
+        stored = true;
+    });
+    if (stored) emit cellEdited(row, pos);
+    return stored;
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "data/gui/guard.h"
+
 namespace tovk {
 
 namespace {
@@ -228,7 +230,7 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
     QTreeView::currentChanged(current, previous);
     if (syncing_ || model_.Node(current) == model_.Node(previous)) return;
     syncing_ = true;
-    Store().SetFocusedRow(model_.Node(current));
+    RunGuarded([&] { Store().SetFocusedRow(model_.Node(current)); });
     syncing_ = false;
 }
 
@@ -241,8 +243,10 @@ void GridView::selectionChanged(const QItemSelection& selected, const QItemSelec
             for (int row = r.top(); row <= r.bottom(); ++row)
                 Store().SetSelected(model_.Node(model_.index(row, 0, r.parent())), on);
     };
-    apply(deselected, false);
-    apply(selected, true);
+    RunGuarded([&] {
+        apply(deselected, false);
+        apply(selected, true);
+    });
     syncing_ = false;
 }
 
@@ -251,7 +255,7 @@ void GridView::HeaderClicked(int section) {
     sortOrder_ = section == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     sortColumn_ = section;
     header()->setSortIndicator(section, sortOrder_);
-    model_.sort(section, sortOrder_);
+    RunGuarded([&] { model_.sort(section, sortOrder_); });
 }
 
 }  // namespace tovk

@@ -7,6 +7,7 @@
 
 #include "data/base/ini_file.h"
 #include "data/globals.h"
+#include "data/gui/guard.h"
 #include "data/gui/inputdialog.h"
 
 namespace tovk {
@@ -16,7 +17,7 @@ TMaintenanceHotKey::TMaintenanceHotKey(QWidget* window, std::function<void()> sw
     shortcut_ = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), window);
     shortcut_->setObjectName(QStringLiteral("MaintenanceHotKey"));
     shortcut_->setContext(Qt::ApplicationShortcut);
-    connect(shortcut_, &QShortcut::activated, this, &TMaintenanceHotKey::Activated);
+    connect(shortcut_, &QShortcut::activated, this, [this] { RunGuarded([this] { Activated(); }); });
 }
 
 void TMaintenanceHotKey::Activated() {

@@ -16,6 +16,7 @@
 
 #include "data/datalist.h"
 #include "data/gui/filedialogs.h"
+#include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/user_interaction.h"
 #include "shell/excel/excel_import.h"
@@ -128,14 +129,17 @@ TImportData::TImportData(TFBFXDataList& table, bool tenderSide, std::function<vo
     resize(1000, 600);
 
     connect(btnOpen, &QPushButton::clicked, this, [this] {
-        const QString file = GetOpenFileName(this, ToQString("打开Excel"), QString(),
-                                             ToQString("Excel(*.xls);;Excel(*.xlsx)"));
-        if (file.isEmpty()) return;
-        OpenWorkbookFile(file);
+        RunGuarded([this] {
+            const QString file = GetOpenFileName(this, ToQString("打开Excel"), QString(),
+                                                 ToQString("Excel(*.xls);;Excel(*.xlsx)"));
+            if (file.isEmpty()) return;
+            OpenWorkbookFile(file);
+        });
     });
-    connect(cbbsheet, &QComboBox::currentIndexChanged, this, [this](int index) { ShowSheet(index); });
+    connect(cbbsheet, &QComboBox::currentIndexChanged, this,
+            [this](int index) { RunGuarded([&] { ShowSheet(index); }); });
     connect(CxSheet, &QTableView::clicked, this, [this](const QModelIndex& index) { SampleClicked(index); });
-    connect(btnOk, &QPushButton::clicked, this, [this] { Confirm(); });
+    connect(btnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { Confirm(); }); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

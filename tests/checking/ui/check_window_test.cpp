@@ -21,6 +21,7 @@
 #include "data/base/gbk.h"
 #include "data/child_closing.h"
 #include "data/globals.h"
+#include "data/gui/guard.h"
 #include "tests/checking/ui/check_support.h"
 #include "tests/support/fake_child.h"
 #include "tests/support/fake_interaction.h"
@@ -410,6 +411,29 @@ TEST_F(CheckWindowTest, PreviewRunsTheInstalledReportAndRemovesAStaleFile) {
     SetCheckReportRunner({});
     EXPECT_EQ(runs, std::vector<IChildD*>{&child});
     EXPECT_FALSE(fs::exists(dir / "符合性检查报表.dat"));
+}
+
+// A report run that throws ends with the program's message; the window stays and
+// runs the report again once it works.
+TEST_F(CheckWindowTest, AFailingReportRunEndsWithTheMessageAndTheWindowCarriesOn) {
+    WriteItems(0, 1);
+    bool failing = true;
+    int runs = 0;
+    SetCheckReportRunner([&](IChildD*, TYQDataBase*) {
+        if (failing) throw std::runtime_error("报表");
+        ++runs;
+    });
+    W& w = Open(0);
+    w.show();
+    EXPECT_NO_THROW(QTest::mouseClick(w.btn1, Qt::LeftButton));
+    EXPECT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages().empty() ? "" : ui.Messages()[0].text, kUnexpectedErrorText);
+    EXPECT_TRUE(w.isVisible());
+    failing = false;
+    EXPECT_NO_THROW(QTest::mouseClick(w.btn1, Qt::LeftButton));
+    SetCheckReportRunner({});
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ui.Messages().size(), 1u);
 }
 
 TEST_F(CheckWindowTest, GradePicturesAreLoadedWhenTheirFilesExist) {
