@@ -309,16 +309,10 @@ void TDataControl::CheckIdentities() const {
 
 void TDataControl::LoadToGrid() {
     if (!Grid) return;
-    Grid->BeginUpdate();
-    try {
-        BeforeRowsCleared();
-        Grid->Clear();
-        if (table_) LoadRows(*table_);
-    } catch (...) {
-        Grid->EndUpdate();
-        throw;
-    }
-    Grid->EndUpdate();
+    const TreeListUpdate update(*Grid);
+    BeforeRowsCleared();
+    Grid->Clear();
+    if (table_) LoadRows(*table_);
 }
 
 void TDataControl::SaveFromGrid() {
@@ -416,19 +410,13 @@ void TDataControl::DeleteAll() {
     if (AskYesNo("确定删除全部数据吗？", "确认删除") != MessageResult::Yes) return;
     {
         RowCommand command(*this);
-        Grid->BeginUpdate();
-        try {
-            std::vector<TreeNode> remove;
-            for (int i = Grid->ChildCount(nullptr) - 1; i >= 0; --i) {
-                TreeNode row = Grid->Child(nullptr, i);
-                if (DecideDeletion(row) == RowDeletion::Remove) remove.push_back(row);
-            }
-            RemoveRows(remove);
-        } catch (...) {
-            Grid->EndUpdate();
-            throw;
+        const TreeListUpdate update(*Grid);
+        std::vector<TreeNode> remove;
+        for (int i = Grid->ChildCount(nullptr) - 1; i >= 0; --i) {
+            TreeNode row = Grid->Child(nullptr, i);
+            if (DecideDeletion(row) == RowDeletion::Remove) remove.push_back(row);
         }
-        Grid->EndUpdate();
+        RemoveRows(remove);
     }
     AfterRowCommand();
 }

@@ -384,10 +384,9 @@ bool LoadGridTemplate(std::string_view text, ITreeList& grid, std::string* error
     std::vector<StagedRow> staged;
     if (!StageRows(*rows, columns, 0, staged, error)) return false;
 
-    grid.BeginUpdate();
+    const TreeListUpdate update(grid);
     grid.Clear();
     AddRows(grid, nullptr, staged);
-    grid.EndUpdate();
     return true;
 }
 

@@ -5,6 +5,7 @@
 // GridStore (data/grid_store.h) implements it; the document window shows a
 // GridStore through its Qt model, and tests drive a GridStore directly.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -99,6 +100,34 @@ public:
     std::function<void(TreeNode)> OnFocusedRowChanged;
     // After a cell was set or a row added, inserted or deleted outside an update.
     std::function<void()> OnDataChanged;
+};
+
+// Holds a tree list in one update from construction to destruction, so that an
+// exception thrown in between still ends the update. Ending the update tells the
+// list's observers (the windows), which may fail: on the normal way out that
+// failure goes to the caller; while another exception is on its way it is dropped,
+// so that the first one arrives.
+class TreeListUpdate {
+public:
+    explicit TreeListUpdate(ITreeList& list) : list_(list), pending_(std::uncaught_exceptions()) {
+        list_.BeginUpdate();
+    }
+    ~TreeListUpdate() noexcept(false) {
+        if (std::uncaught_exceptions() == pending_) {
+            list_.EndUpdate();
+            return;
+        }
+        try {
+            list_.EndUpdate();
+        } catch (...) {
+        }
+    }
+    TreeListUpdate(const TreeListUpdate&) = delete;
+    TreeListUpdate& operator=(const TreeListUpdate&) = delete;
+
+private:
+    ITreeList& list_;
+    int pending_;
 };
 
 }  // namespace tovk

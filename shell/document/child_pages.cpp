@@ -59,10 +59,9 @@ void FillFeeColumn(TfrmChild& w, const IniFile& catalogue, const std::string& se
     const int c = store->FindColumnByName(column);
     const int id = store->FindColumnByName("CxTLCFLSZ_FLID");
     if (c < 0 || id < 0) return;
-    store->BeginUpdate();
+    const TreeListUpdate update(*store);
     for (TreeNode row = store->FirstRow(); row; row = store->NextRow(row))
         store->SetCellText(row, c, catalogue.ReadString(section, store->CellText(row, id), ""));
-    store->EndUpdate();
 }
 
 IniFile Catalogue() { return IniFile(g_AppPath + "费率设置.ini"); }

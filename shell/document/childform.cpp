@@ -350,9 +350,8 @@ void TfrmChild::ApplyLayout() {
     const IniFile gridColumns(g_AppPath + "GridColumns.ini");
     for (const GridDef& def : kGridDefs) {
         GridView& grid = *Grid(def.name);
-        grid.Store().BeginUpdate();
+        const TreeListUpdate update(grid.Store());
         ApplyGridColumns(grid, maintenance, tender, gridColumns);
-        grid.Store().EndUpdate();
     }
 
     const IniFile config(g_AppPath + "Config.ini");
@@ -404,7 +403,7 @@ void TfrmChild::ApplyGridColumns(GridView& grid, bool all, bool tenderSide, cons
     if (!ini.Loaded()) return;
     GridStore& store = grid.Store();
     const std::string section(store.Name());
-    store.BeginUpdate();
+    const TreeListUpdate update(store);
     // The new order: by _Order, the current position breaking ties and standing in
     // for a missing value, so duplicates and gaps still give every column a place.
     const int n = store.ColumnCount();
@@ -443,7 +442,6 @@ void TfrmChild::ApplyGridColumns(GridView& grid, bool all, bool tenderSide, cons
     // Every slot bound anew from the new order, the lock and identity columns found
     // again: a moved key or column never leaves a slot on the wrong column.
     if (TDataControl* control = Control(section)) BindGridColumns(*control);
-    store.EndUpdate();
 }
 
 void TfrmChild::ApplyTabSettings(QTabWidget& pages, const IniFile& config, bool tenderSide) {

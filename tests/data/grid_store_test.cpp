@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,19 @@ TEST(GridStore, NestedUpdatesMakeOneResetAndNoDataChanged) {
     EXPECT_EQ(rec.log,
               (std::vector<std::string>{"ins<1,1", "ins>", "cell2", "ins<1,1", "ins>", "rem<2,2", "rem>"}));
     EXPECT_EQ(changed, 4);
+
+    // An update held by a scope ends when the scope is left by an exception, so the
+    // grid is not stuck in it: the next change is announced again.
+    rec.log.clear();
+    EXPECT_THROW(
+        {
+            const TreeListUpdate update(g);
+            g.AppendRow();
+            throw std::runtime_error("failed half-way");
+        },
+        std::runtime_error);
+    g.AppendRow();
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"reset<", "reset>", "ins<3,3", "ins>"}));
 }
 
 TEST(GridStore, RowsWalkDepthFirst) {
