@@ -2,13 +2,8 @@
 // copy, and a copy never holds the whole file in memory.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 
 #include "data/base/atomic_file.h"
@@ -48,11 +43,19 @@ TEST(CopyFileAtomic, CopiesOverTheTargetOrLeavesItAsItWas) {
     EXPECT_EQ(EntriesIn(tmp.path()), 3u) << "no temporary file left";
 }
 
-// A 128 MiB file is copied by a process that may not take 48 MiB more memory.
+// The process's memory in KiB as /proc/self/status gives it (VmRSS, VmHWM), -1 when
+// the line is missing.
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
+    return -1;
+}
+
+// Copying a 128 MiB file raises the process's peak memory by far less than the file:
+// the peak is reset first (clear_refs), then compared with what was in use before.
 TEST(CopyFileAtomic, CopiesAFileLargerThanTheMemoryItMayUse) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's own mappings count against the memory limit";
-#else
     TempDir tmp;
     constexpr off_t kSize = 128 << 20;
     {
@@ -60,35 +63,22 @@ TEST(CopyFileAtomic, CopiesAFileLargerThanTheMemoryItMayUse) {
         make << "head";
     }
     fs::resize_file(tmp / "big.SL", kSize);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The data limit: what the process uses now (VmData) and 48 MiB.
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        long dataKb = -1;
-        while (std::getline(status, line))
-            if (line.rfind("VmData:", 0) == 0) dataKb = std::stol(line.substr(7));
-        if (dataKb < 0) _exit(4);
-        const rlim_t limit = static_cast<rlim_t>(dataKb + 48 * 1024) * 1024;
-        const rlimit r{limit, limit};
-        if (setrlimit(RLIMIT_DATA, &r) != 0) _exit(5);
-        try {
-            _exit(CopyFileAtomic(tmp / "big.SL", tmp / "copy.SL") ? 0 : 1);
-        } catch (const std::bad_alloc&) {
-            _exit(2);
-        }
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+        ASSERT_TRUE(reset.flush()) << "the peak memory cannot be reset";
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the copy ended with signal " << WTERMSIG(status);
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "1: failed, 2: out of memory";
+    const long before = StatusKb("VmRSS:");
+    ASSERT_GT(before, 0);
+    std::string error;
+    ASSERT_TRUE(CopyFileAtomic(tmp / "big.SL", tmp / "copy.SL", &error)) << error;
+    const long peak = StatusKb("VmHWM:");
+    EXPECT_LT(peak - before, 48 * 1024) << "KiB more at the peak than before the copy";
     EXPECT_EQ(fs::file_size(tmp / "copy.SL"), static_cast<uintmax_t>(kSize));
     std::ifstream copy(tmp / "copy.SL", std::ios::binary);
     char head[4];
     copy.read(head, 4);
     EXPECT_EQ(std::string(head, 4), "head");
-#endif
 }
 
 }  // namespace
