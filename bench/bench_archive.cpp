@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "data/archive.h"
+#include "data/work_folder.h"
 #include "data/globals.h"
 #include "data/records.h"
 #include "data/routines.h"
@@ -127,8 +128,8 @@ Project& TheProject() {
         InitApplicationPaths(pr->root.string());
         pr->files = {"{\\rtf1\\ansi 招标须知}", "{\\rtf1\\ansi 填表须知}", "[费率设置]\r\n工程性质=新建\r\n",
                      std::string(600, 'a'), MakeDataFile()};
-        for (size_t i = 0; i < kProjectFiles.size(); ++i) {
-            WriteFile(fs::path(g_TempPath) / std::string(kProjectFiles[i]), pr->files[i]);
+        for (size_t i = 0; i < kPackedWorkFiles.size(); ++i) {
+            WriteFile(fs::path(g_TempPath) / std::string(kPackedWorkFiles[i]), pr->files[i]);
             pr->totalBytes += pr->files[i].size();
         }
         return pr;

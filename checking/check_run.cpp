@@ -10,8 +10,10 @@
 #include "checking/text_util.h"
 #include "data/database.h"
 #include "data/globals.h"
+#include "data/base/atomic_file.h"
 #include "data/base/number.h"
 #include "data/user_interaction.h"
+#include "data/work_folder.h"
 
 namespace tovk {
 
@@ -24,28 +26,6 @@ TCheckManager::~TCheckManager() = default;
 namespace {
 
 const char kInit[] = "检查初始化...";
-
-// Replaces target by a copy of source: the bytes go to a temporary name in the
-// target's folder, which is renamed over the target when complete.
-bool CopyDataFile(const fs::path& source, const fs::path& target) {
-    std::error_code ec;
-    fs::remove(target, ec);  // a missing target is no error; a folder in the way is
-    if (ec) return false;
-    fs::path temp = target;
-    temp += ".copy~";
-    fs::remove(temp, ec);
-    if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec) || ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return false;
-    }
-    return true;
-}
 
 bool IsExpressionItem(const TCheckConfigItem& item) {
     return UpperCaseAscii(TrimBlanks(item.CheckType)).find("EXPRESSION") != std::string::npos;
@@ -98,9 +78,10 @@ bool TCheckManager::PrepareCheckedCopy(IChildD* child) {
 
     checkedData_.reset();
     StartStep(3);
-    const std::string source = g_TempPath + "ATemp.dat";
-    const std::string copy = g_TempPath + "ATemp1.dat";
-    if (!CopyDataFile(source, copy)) {
+    const WorkFolder folder = WorkFolder::Current();
+    const std::string source = folder.DataFile();
+    const std::string copy = folder.Path(WorkFile::CheckCopy);
+    if (!CopyFileAtomic(source, copy)) {
         ShowInfo("复制[" + source + "]文件失败", "提示");
         return false;
     }
@@ -143,7 +124,7 @@ void TCheckManager::RunConfiguredRules(TCheckRW& rw, IChildD* child) {
 
 bool TCheckManager::Revise(TYQDataBase* data, IChildD* child, const TCheckProgressEvent& onProgress) {
     onProgress_ = onProgress;
-    const std::string copy = g_TempPath + "ATemp1.dat";
+    const std::string copy = WorkFolder::Current().Path(WorkFile::CheckCopy);
     std::error_code ec;
     if (!fs::is_regular_file(copy, ec)) return false;
     // The grids are refilled from the tables also when revising fails.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/globals.h"
+#include "data/work_folder.h"
 #include "data/base/gbk.h"
 #include "data/base/zip_container.h"
 
@@ -133,13 +134,20 @@ StartupArchiveStatus Unpack(std::string_view archive, std::string_view destFolde
 
 }  // namespace
 
-bool PackProject(std::string_view archive, std::string_view password, std::string* error) {
+bool PackProjectFolder(std::string_view tempFolder, std::string_view archive, std::string_view password,
+                       std::string* error) {
     ZipWriter writer(fs::path(std::string(archive)), kProjectZipSignatures, std::string(password));
-    for (std::string_view name : kProjectFiles) {
-        if (!writer.AddFile(fs::path(g_TempPath + std::string(name)), name)) return SetError(error, writer.Error());
+    for (const WorkFileDef& file : kWorkFiles) {
+        if (!file.packed) continue;
+        if (!writer.AddFile(fs::path(std::string(tempFolder) + std::string(file.name)), file.name))
+            return SetError(error, writer.Error());
     }
     if (!writer.Finish()) return SetError(error, writer.Error());
     return true;
+}
+
+bool PackProject(std::string_view archive, std::string_view password, std::string* error) {
+    return PackProjectFolder(g_TempPath, archive, password, error);
 }
 
 bool UnpackProject(std::string_view archive, std::string_view destFolder, std::string_view password,

@@ -2,21 +2,20 @@
 // Project archives (*.SL): a zip archive of the five work files of g_TempPath with
 // the program's own record signatures (kProjectZipSignatures), and the protected
 // start-up archive "setinfo", which has the same signatures and is encrypted.
-#include <array>
 #include <string>
 #include <string_view>
 
 namespace tovk {
 
-// The work files of a project, in archive order, under their bare names.
-inline constexpr std::array<std::string_view, 5> kProjectFiles = {"ATemp.zb", "ATemp.tb", "FLSZ.ini", "ATemp.arr",
-                                                                  "ATemp.dat"};
-
-// Writes archive from the five work files of g_TempPath (deflate level 6; encrypted
-// when password is not empty; every caller passes ""). The archive is written
-// under a temporary name and replaces the old one (even a read-only one) only when
-// complete; a missing work file fails the packing and leaves the old archive as it
-// was. error receives the reason when given.
+// Writes archive from the five packed work files (data/work_folder.h, in the table's
+// order) of the folder tempFolder (deflate level 6; encrypted when password is not
+// empty; every caller passes ""). The archive is written under a temporary name and
+// replaces the old one (even a read-only one) only when complete; a missing work
+// file fails the packing and leaves the old archive as it was. error receives the
+// reason when given.
+bool PackProjectFolder(std::string_view tempFolder, std::string_view archive, std::string_view password,
+                       std::string* error = nullptr);
+// PackProjectFolder of g_TempPath.
 bool PackProject(std::string_view archive, std::string_view password, std::string* error = nullptr);
 
 // Extracts every entry of archive into destFolder (created when missing),

@@ -71,4 +71,9 @@ ProjectAttrTexts ReadProjectAttrFile(const std::string& path, size_t minTexts) {
     return DecodeProjectAttrFile(bytes, path, minTexts);
 }
 
+std::string ReadBidLabel(const std::string& path) {
+    const ProjectAttrTexts texts = ReadProjectAttrFile(path, 6);
+    return texts.FormalFlag == "True" ? texts.FileLabel : std::string();
+}
+
 }  // namespace tovk

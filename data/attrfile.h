@@ -59,4 +59,9 @@ void WriteProjectAttrFile(const std::string& path, const TPrjAttri& attributes);
 // Reads and decodes the file. Throws AttrFileError (missing, unreadable or damaged).
 ProjectAttrTexts ReadProjectAttrFile(const std::string& path, size_t minTexts = 6);
 
+// The file label of a formally generated document: the fourth text when the sixth
+// (the formal flag) is "True", else empty. Throws AttrFileError when the file is
+// missing, unreadable or shorter than its first six texts.
+std::string ReadBidLabel(const std::string& path);
+
 }  // namespace tovk

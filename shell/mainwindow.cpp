@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include <exception>
-#include <filesystem>
 #include <string>
 
 #include "data/base/atomic_file.h"
@@ -37,6 +36,7 @@
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/user_interaction.h"
+#include "data/work_folder.h"
 #include "exchange_client/library_binding.h"
 #include "exchange_interfaces/library_exports.h"
 #include "checking/ui/check_window.h"
@@ -48,7 +48,7 @@
 #include "shell/aboutbox.h"
 #include "shell/document/childform.h"
 #include "shell/document/grid_view.h"
-#include "shell/document/project_life.h"
+#include "shell/project/project_life.h"
 #include "shell/settings/column_settings.h"
 #include "shell/settings/menu_settings.h"
 #include "shell/settings/tab_settings.h"
@@ -64,55 +64,55 @@ using P = MainItem::Place;
 
 constexpr MainItem kMainItems[] = {
     {P::Menu, K::Submenu, "SpTFile", "", "文件", "", false, false},
-    {P::Menu, K::Action, "TbxNew", "SpTFile", "新建", "Ctrl+N", true, false},
-    {P::Menu, K::Action, "TbxOpen", "SpTFile", "打开", "Ctrl+O", true, false},
-    {P::Menu, K::Action, "TbxSave", "SpTFile", "保存", "Ctrl+S", true, false},
-    {P::Menu, K::Action, "TbxSaveF", "SpTFile", "保存标书", "", true, true},
-    {P::Menu, K::Action, "TbxClose", "SpTFile", "关闭", "", true, false},
+    {P::Menu, K::Action, "TbxNew", "SpTFile", "新建", "Ctrl+N", true, false, &TfrmMain::TbxNewClick},
+    {P::Menu, K::Action, "TbxOpen", "SpTFile", "打开", "Ctrl+O", true, false, &TfrmMain::TbxOpenClick},
+    {P::Menu, K::Action, "TbxSave", "SpTFile", "保存", "Ctrl+S", true, false, &TfrmMain::TbxSaveClick},
+    {P::Menu, K::Action, "TbxSaveF", "SpTFile", "保存标书", "", true, true, &TfrmMain::TbxSaveClick},
+    {P::Menu, K::Action, "TbxClose", "SpTFile", "关闭", "", true, false, &TfrmMain::TbxCloseClick},
     {P::Menu, K::Separator, "", "SpTFile", "", "", false, false},
-    {P::Menu, K::Action, "TBXBS", "SpTFile", "生成标书", "", false, false},
-    {P::Menu, K::Action, "TbxExport", "SpTFile", "导出标书", "", false, false},
-    {P::Menu, K::Action, "TbxImport", "SpTFile", "导入标书", "", false, false},
+    {P::Menu, K::Action, "TBXBS", "SpTFile", "生成标书", "", false, false, &TfrmMain::TBXBSClick},
+    {P::Menu, K::Action, "TbxExport", "SpTFile", "导出标书", "", false, false, &TfrmMain::TbxExportClick},
+    {P::Menu, K::Action, "TbxImport", "SpTFile", "导入标书", "", false, false, &TfrmMain::TbxImportClick},
     {P::Menu, K::Separator, "", "SpTFile", "", "", false, false},
-    {P::Menu, K::Action, "TbxMeunSet", "SpTFile", "菜单设置", "", false, false},
-    {P::Menu, K::Action, "TbxFrmSet", "SpTFile", "插页设置", "", false, false},
-    {P::Menu, K::Action, "TbxRowSet", "SpTFile", "列设置", "", false, false},
+    {P::Menu, K::Action, "TbxMeunSet", "SpTFile", "菜单设置", "", false, false, &TfrmMain::TbxMeunSetClick},
+    {P::Menu, K::Action, "TbxFrmSet", "SpTFile", "插页设置", "", false, false, &TfrmMain::TbxFrmSetClick},
+    {P::Menu, K::Action, "TbxRowSet", "SpTFile", "列设置", "", false, false, &TfrmMain::TbxRowSetClick},
     {P::Menu, K::Action, "TbxStyle", "SpTFile", "风格设置", "", false, true},
     {P::Menu, K::Action, "TbxLock", "SpTFile", "修改单元锁定内容", "", false, true},
     {P::Menu, K::Separator, "", "SpTFile", "", "", false, false},
-    {P::Menu, K::Action, "TbxExit", "SpTFile", "退出", "Ctrl+Q", true, false},
+    {P::Menu, K::Action, "TbxExit", "SpTFile", "退出", "Ctrl+Q", true, false, &TfrmMain::TbxExitClick},
     {P::Menu, K::Submenu, "SpTBurn", "", "刻录", "", false, false},
-    {P::Menu, K::Action, "TbxWrite", "SpTBurn", "刻录", "", true, false},
+    {P::Menu, K::Action, "TbxWrite", "SpTBurn", "刻录", "", true, false, &TfrmMain::TbxWriteClick},
     {P::Menu, K::Submenu, "SpTReport", "", "报表", "", false, false},
     {P::Menu, K::Submenu, "SpTBXSubmenuItem1", "SpTReport", "招标报表", "", false, false},
     {P::Menu, K::Submenu, "SpTBXSubmenuItem2", "SpTReport", "投标报表", "", false, false},
     {P::Menu, K::Submenu, "SpTWindow", "", "窗口", "", false, false},
-    {P::Menu, K::Action, "Tbxcascade", "SpTWindow", "层叠窗口", "", false, false},
-    {P::Menu, K::Action, "TbxHorizontal", "SpTWindow", "水平排列", "", false, false},
-    {P::Menu, K::Action, "TbxVertical", "SpTWindow", "垂直排列", "", false, false},
+    {P::Menu, K::Action, "Tbxcascade", "SpTWindow", "层叠窗口", "", false, false, &TfrmMain::TbxcascadeClick},
+    {P::Menu, K::Action, "TbxHorizontal", "SpTWindow", "水平排列", "", false, false, &TfrmMain::TbxHorizontalClick},
+    {P::Menu, K::Action, "TbxVertical", "SpTWindow", "垂直排列", "", false, false, &TfrmMain::TbxVerticalClick},
     {P::Menu, K::Submenu, "SpTHelp", "", "帮助", "", false, false},
-    {P::Menu, K::Action, "TbxHelp", "SpTHelp", "帮助", "F1", false, false},
-    {P::Menu, K::Action, "TbxHomePage", "SpTHelp", "公司主页", "Ctrl+H", false, false},
-    {P::Menu, K::Action, "TbxUpdate", "SpTHelp", "检查更新", "", false, false},
+    {P::Menu, K::Action, "TbxHelp", "SpTHelp", "帮助", "F1", false, false, &TfrmMain::TbxHelpClick},
+    {P::Menu, K::Action, "TbxHomePage", "SpTHelp", "公司主页", "Ctrl+H", false, false, &TfrmMain::TbxHomePageClick},
+    {P::Menu, K::Action, "TbxUpdate", "SpTHelp", "检查更新", "", false, false, &TfrmMain::TbxUpdateClick},
     {P::Menu, K::Separator, "", "SpTHelp", "", "", false, false},
-    {P::Menu, K::Action, "bx6", "SpTHelp", "关于", "Ctrl+A", false, false},
-    {P::Toolbar, K::Action, "TspNew", "", "新建", "", true, false},
-    {P::Toolbar, K::Action, "TspOpen", "", "打开", "", true, false},
-    {P::Toolbar, K::Action, "TspSave", "", "保存", "", true, false},
-    {P::Toolbar, K::Action, "TspColse", "", "关闭", "", true, false},
+    {P::Menu, K::Action, "bx6", "SpTHelp", "关于", "Ctrl+A", false, false, &TfrmMain::bx6Click},
+    {P::Toolbar, K::Action, "TspNew", "", "新建", "", true, false, &TfrmMain::TbxNewClick},
+    {P::Toolbar, K::Action, "TspOpen", "", "打开", "", true, false, &TfrmMain::TbxOpenClick},
+    {P::Toolbar, K::Action, "TspSave", "", "保存", "", true, false, &TfrmMain::TbxSaveClick},
+    {P::Toolbar, K::Action, "TspColse", "", "关闭", "", true, false, &TfrmMain::TbxCloseClick},
     {P::Toolbar, K::Separator, "TBSeparatorItem1", "", "", "", false, false},
-    {P::Toolbar, K::Action, "TspImport", "", "导入组价文件", "", true, false},
-    {P::Toolbar, K::Action, "TspExport", "", "导出招标清单", "", true, false},
-    {P::Toolbar, K::Action, "TspSetPS", "", "设置评审", "", true, false},
+    {P::Toolbar, K::Action, "TspImport", "", "导入组价文件", "", true, false, &TfrmMain::TspImportClick},
+    {P::Toolbar, K::Action, "TspExport", "", "导出招标清单", "", true, false, &TfrmMain::TspExportClick},
+    {P::Toolbar, K::Action, "TspSetPS", "", "设置评审", "", true, false, &TfrmMain::TspSetPSClick},
     {P::Toolbar, K::Separator, "TBSeparatorItem2", "", "", "", false, false},
-    {P::Toolbar, K::Action, "TspCalCheck", "", "计算性检查", "", true, false},
-    {P::Toolbar, K::Action, "TspCheck", "", "规范性检查", "", true, false},
-    {P::Toolbar, K::Action, "TspReport", "", "报表打印", "", true, false},
+    {P::Toolbar, K::Action, "TspCalCheck", "", "计算性检查", "", true, false, &TfrmMain::TspCalCheckClick},
+    {P::Toolbar, K::Action, "TspCheck", "", "规范性检查", "", true, false, &TfrmMain::TspCheckClick},
+    {P::Toolbar, K::Action, "TspReport", "", "报表打印", "", true, false, &TfrmMain::TspReportClick},
     {P::Toolbar, K::Separator, "TBSeparatorItem3", "", "", "", false, false},
-    {P::Toolbar, K::Action, "TspKL", "", "刻录", "", true, false},
-    {P::Toolbar, K::Action, "TspDH", "", "项目导航栏", "", false, false},
+    {P::Toolbar, K::Action, "TspKL", "", "刻录", "", true, false, &TfrmMain::TbxWriteClick},
+    {P::Toolbar, K::Action, "TspDH", "", "项目导航栏", "", false, false, &TfrmMain::TspDHClick},
     {P::Toolbar, K::Separator, "TBSeparatorItem4", "", "", "", false, false},
-    {P::Toolbar, K::Action, "TspExit", "", "退出", "", true, false},
+    {P::Toolbar, K::Action, "TspExit", "", "退出", "", true, false, &TfrmMain::TbxExitClick},
 };
 
 // The items the check's lock (mode 3) disables.
@@ -150,25 +150,11 @@ void TileSubWindows(QMdiArea* area, bool horizontal) {
     }
 }
 
-// Whether path names a file inside folder (after resolving "..", links and the
-// like as far as they exist).
-bool IsInsideFolder(const std::filesystem::path& path, const std::string& folder) {
-    std::error_code ec;
-    const std::filesystem::path file = std::filesystem::weakly_canonical(path, ec);
-    if (ec) return false;
-    std::filesystem::path dir(folder);
-    if (!dir.has_filename()) dir = dir.parent_path();  // "folder/"
-    dir = std::filesystem::weakly_canonical(dir, ec);
-    if (ec) return false;
-    const std::filesystem::path inner = file.lexically_relative(dir);
-    return !inner.empty() && inner != "." && *inner.begin() != "..";
-}
-
-// The MDI frame of the project window: its close runs the window's close query and,
+// The MDI frame of the project window: its close runs the document's close query and,
 // when that agrees, the end of the project.
 class TChildSubWindow : public QMdiSubWindow {
 public:
-    explicit TChildSubWindow(TfrmChild* child) : child_(child) {
+    TChildSubWindow(TfrmChild* child, TProjectDocument& document) : document_(document) {
         setAttribute(Qt::WA_DeleteOnClose);
         setWidget(child);
     }
@@ -176,17 +162,17 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override {
         bool agreed = false;
-        RunGuarded([&] { agreed = ProjectCloseQuery(*child_); });
+        RunGuarded("CloseQuery", [&] { agreed = document_.CloseQuery(); });
         if (!agreed) {
             event->ignore();
             return;
         }
-        RunGuarded([&] { ProjectClosed(*child_); });
+        RunGuarded("Close", [&] { document_.Closed(); });
         QMdiSubWindow::closeEvent(event);
     }
 
 private:
-    TfrmChild* child_;
+    TProjectDocument& document_;
 };
 
 }  // namespace
@@ -247,17 +233,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     }
     SBState[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    ApplyMenuState(0, g_SetInfo.TenderSide ? 0 : 1);
-    const std::filesystem::path back = std::filesystem::path(g_AppPath) / "工程资源" / "backpic.bmp";
-    if (std::filesystem::exists(back)) mdiArea->SetBackPicture(QPixmap(ToQString(back.string())));
+    ApplyMenuState(ProjectState::None, SideMenuMode());
+    // The background picture, when the program folder has one.
+    const QPixmap back(ToQString(g_AppPath + "工程资源/backpic.bmp"));
+    if (!back.isNull()) mdiArea->SetBackPicture(back);
     if (QAction* import = Item("TspImport"))
         import->setText(g_SetInfo.TenderSide ? QStringLiteral("导入招标清单") : QStringLiteral("导入组价文件"));
     if (!g_SetInfo.TenderSide) NewestTenderFile = FindNewestTenderFile();
-    ConnectCommands();
     onReport = [this](const std::string& name, bool tenderReport) {
-        TfrmChild* child = ActiveChild();
+        TfrmChild* child = document_.SavedWindow();
         if (!child) return;
-        child->SaveAll(nullptr);
         TPrintReport report = TPrintReport::Create(child, child->Data());
         if (tenderReport)
             report.RunTenderReport(name, 0, -1);
@@ -289,11 +274,12 @@ void TfrmMain::BuildItems() {
         action->setText(QString::fromUtf8(item.caption));
         // A toolbar command shows its picture of the program folder above its caption.
         if (item.place == P::Toolbar && item.kind == K::Action) {
-            const QString picture = ToQString(g_AppPath + "工程资源/" + item.name + ".png");
-            if (QFileInfo::exists(picture)) action->setIcon(QIcon(picture));
+            const QPixmap picture(ToQString(g_AppPath + "工程资源/" + item.name + ".png"));
+            if (!picture.isNull()) action->setIcon(QIcon(picture));
         }
         if (*item.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
         if (item.hidden) action->setVisible(false);
+        if (item.command) ConnectCommand(action, item);
     }
 }
 
@@ -324,26 +310,27 @@ void TfrmMain::ApplyToMenu(QMenu* menu, const IniFile& ini, std::string_view sec
     }
 }
 
-void TfrmMain::ApplyMenuState(int wParam, int lParam) {
-    if (lParam == 3) {
+void TfrmMain::ApplyMenuState(ProjectState state, MenuMode mode) {
+    if (mode == MenuMode::CheckLock) {
         for (const char* name : kLockedWhileChecking)
             if (QAction* a = Item(name)) a->setEnabled(false);
         return;
     }
     std::string_view section;
     bool rebuild = false;
-    const bool initial = wParam == 0 || wParam == 2;
-    if (lParam == 0 && initial) {
+    const bool initial = state == ProjectState::None || state == ProjectState::Closed;
+    const bool open = state == ProjectState::Open;
+    if (mode == MenuMode::Tendering && initial) {
         section = kTenderInitial;
-    } else if (lParam == 0 && wParam == 1) {
+    } else if (mode == MenuMode::Tendering && open) {
         section = kTenderOpen;
         rebuild = true;
-    } else if (lParam == 1 && initial) {
+    } else if (mode == MenuMode::Bidding && initial) {
         section = kBidInitial;
-    } else if (lParam == 1 && wParam == 1) {
+    } else if (mode == MenuMode::Bidding && open) {
         section = kBidOpen;
         rebuild = true;
-    } else if (lParam == 2) {
+    } else if (mode == MenuMode::Maintenance) {
         rebuild = true;
     }
     RebuildReportMenus(rebuild);
@@ -352,7 +339,7 @@ void TfrmMain::ApplyMenuState(int wParam, int lParam) {
         MakeAllVisibleAndEnabled(stbTopMenu->actions());
         return;
     }
-    const IniFile ini(std::filesystem::path(g_AppPath) / "MenuSet.ini");
+    const IniFile ini(g_AppPath + "MenuSet.ini");
     for (QAction* top : menuBar()->actions()) {
         if (top->isSeparator()) continue;
         ApplyItemState(top, ini, section);
@@ -373,7 +360,7 @@ void TfrmMain::BuildReportMenu(QMenu* submenu, bool tenderReports) {
     for (const std::string& name : ListReportTemplates(folder)) {
         QAction* a = submenu->addAction(ToQString(name));
         connect(a, &QAction::triggered, this, [this, name, tenderReports] {
-            RunGuarded([&] {
+            RunGuarded(tenderReports ? "SpTBXSubmenuItem1" : "SpTBXSubmenuItem2", [&] {
                 if (onReport) onReport(name, tenderReports);
             });
         });
@@ -386,176 +373,47 @@ void TfrmMain::SetStatusFile(const QString& path) {
     SBState[2]->setText(path);
 }
 
-void TfrmMain::ConnectCommands() {
-    auto on = [this](const char* name, std::function<void()> command) {
-        QAction* a = Item(name);
-        bool blocked = false;
-        for (const MainItem& item : kMainItems)
-            if (std::string_view(item.name) == name) blocked = item.busyBlocked;
-        connect(a, &QAction::triggered, this, [command = std::move(command), blocked] {
-            if (blocked && g_Busy) return;
-            RunGuarded(command);
-        });
-    };
-    on("TbxNew", [this] { TbxNewClick(); });
-    on("TspNew", [this] { TbxNewClick(); });
-    on("TbxSave", [this] { TbxSaveClick(); });
-    on("TbxSaveF", [this] { TbxSaveClick(); });
-    on("TspSave", [this] { TbxSaveClick(); });
-    on("TbxOpen", [this] { TbxOpenClick(); });
-    on("TspOpen", [this] { TbxOpenClick(); });
-    on("TbxClose", [this] { TbxCloseClick(); });
-    on("TbxImport", [this] { TbxImportClick(); });
-    on("TbxExport", [this] { TbxExportClick(); });
-    on("TBXBS", [this] { TBXBSClick(); });
-    on("TspCalCheck", [this] { RunCheckCommand(0); });
-    on("TspCheck", [this] { RunCheckCommand(1); });
-    on("TspSetPS", [this] { TspSetPSClick(); });
-    on("TspImport", [this] { TspImportClick(); });
-    on("TspExport", [this] { TspExportClick(); });
-    on("TspDH", [this] { TspDHClick(); });
-    on("TspReport", [this] { TspReportClick(); });
-    on("TbxWrite", [this] { TbxWriteClick(); });
-    on("TspKL", [this] { TbxWriteClick(); });
-    on("TbxMeunSet", [this] { TbxMeunSetClick(); });
-    on("TbxFrmSet", [this] { TbxFrmSetClick(); });
-    on("TbxRowSet", [this] { TbxRowSetClick(); });
-    on("TspColse", [this] { TbxCloseClick(); });
-    on("TbxExit", [this] { close(); });
-    on("TspExit", [this] { close(); });
-    on("Tbxcascade", [this] { mdiArea->cascadeSubWindows(); });
-    on("TbxHorizontal", [this] { TileSubWindows(mdiArea, true); });
-    on("TbxVertical", [this] { TileSubWindows(mdiArea, false); });
-    on("TbxHelp", [] {
-        // The help file opens with the system's handler for it; none ships today.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(g_AppPath + "help.chm")));
-    });
-    on("bx6", [] { ShowAboutBox(); });
-    on("TbxHomePage", [] {
-        const IniFile config(std::filesystem::path(g_AppPath) / "Config.ini");
-        OpenWebAddress(ToQString(config.ReadString("Web", "HomePage", "")));
-    });
-    on("TbxUpdate", [] {
-        const IniFile config(std::filesystem::path(g_AppPath) / "Config.ini");
-        OpenWebAddress(ToQString(config.ReadString("Web", "Download", "")));
+void TfrmMain::ConnectCommand(QAction* action, const MainItem& item) {
+    connect(action, &QAction::triggered, this, [this, &item] {
+        if (item.busyBlocked && g_Busy) return;
+        RunGuarded(item.name, [&] { (this->*item.command)(); });
     });
 }
 
-TfrmChild* TfrmMain::ActiveChild() const {
-    for (QMdiSubWindow* sub : mdiArea->subWindowList())
-        if (auto* child = qobject_cast<TfrmChild*>(sub->widget())) return child;
-    return nullptr;
+void TfrmMain::TbxcascadeClick() { mdiArea->cascadeSubWindows(); }
+void TfrmMain::TbxHorizontalClick() { TileSubWindows(mdiArea, true); }
+void TfrmMain::TbxVerticalClick() { TileSubWindows(mdiArea, false); }
+
+void TfrmMain::TbxHelpClick() {
+    // The help file opens with the system's handler for it; none ships today.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(g_AppPath + "help.chm")));
 }
 
-void TfrmMain::AddChild(std::unique_ptr<TfrmChild> child) {
-    auto* sub = new TChildSubWindow(child.release());
+void TfrmMain::TbxHomePageClick() {
+    const IniFile config(g_AppPath + "Config.ini");
+    OpenWebAddress(ToQString(config.ReadString("Web", "HomePage", "")));
+}
+
+void TfrmMain::TbxUpdateClick() {
+    const IniFile config(g_AppPath + "Config.ini");
+    OpenWebAddress(ToQString(config.ReadString("Web", "Download", "")));
+}
+
+void TfrmMain::bx6Click() { ShowAboutBox(); }
+
+void TfrmMain::ShowProjectWindow(std::unique_ptr<TfrmChild> window) {
+    auto* sub = new TChildSubWindow(window.release(), document_);
     mdiArea->addSubWindow(sub);
     sub->showMaximized();
 }
 
-void TfrmMain::TbxNewClick() {
-    if (!g_SetInfo.TenderSide) return;
-    if (ActiveChild()) {
-        ShowInfo("只能对一个工程进行操作！", "提示");
-        return;
-    }
-    ProcessPendingEvents();
-    g_PrjAttri = TPrjAttri{};
-    if (!ShowPrjAttrDialog(g_PrjAttri)) return;
-    auto child = NewOrOpenProject(this, "");
-    if (!child) return;
-    AddChild(std::move(child));
-    ApplyMenuState(1, 0);
-    SetStatusFile(ToQString(SideFolder() + g_PrjAttri.ProjectName + ".SL"));
-}
-
-void TfrmMain::TbxSaveClick() {
-    struct WaitCursor {
-        WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-        ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    } wait;
-    QElapsedTimer timer;
-    timer.start();
-    TfrmChild* child = ActiveChild();
-    if (!child) return;
-    const std::string name = CleanFileName(g_PrjAttri.ProjectName);
-    if (name.empty()) {
-        ShowInfo(kBadProjectNameText, "提示");
-        return;
-    }
-    const std::string archive = g_WorkPath + "ATemp.vip";
-    if (!SaveProject(*child) || !std::filesystem::exists(archive)) return;
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(SideFolder()), ec);
-    if (!CopyFileAtomic(archive, SideFolder() + name + ".SL")) {
-        ShowInfo("工程保存失败！", "提示");
-        return;
-    }
-    std::filesystem::remove(std::filesystem::path(archive), ec);
-    ShowInfo("工程保存成功！耗时:" + FormatNumber(static_cast<double>(timer.elapsed()) / 1000.0), "提示");
-}
-
-bool TfrmMain::OpenUnpacked(const std::string& archive, int lParam, bool* windowMade) {
-    if (windowMade) *windowMade = false;
-    g_PrjAttri = TPrjAttri{};
-    DeleteFolderTree(g_TempPath);
-    if (!UnpackProject(archive, g_TempPath, "")) {
-        ShowInfo("打开工程失败！", "提示");
-        return false;
-    }
-    const std::string attr = g_TempPath + "ATemp.arr";
-    if (!std::filesystem::exists(attr) || !ReadProjectAttributes(attr)) return false;
-    auto child = NewOrOpenProject(this, g_TempPath + "ATemp.dat");
-    if (child) {
-        AddChild(std::move(child));
-        ApplyMenuState(1, lParam);
-        if (windowMade) *windowMade = true;
-    }
+bool TfrmMain::CloseProjectWindow() {
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (!sub->close()) return false;
     return true;
 }
 
-void TfrmMain::TbxOpenClick() {
-    if (ActiveChild()) {
-        ShowInfo("只能对一个工程进行操作！", "提示");
-        return;
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(SideFolder()), ec);
-    const QString chosen = GetOpenFileName(this, QStringLiteral("打开"), ToQString(SideFolder()),
-                                           QStringLiteral("*.SL (*.SL)"));
-    if (!chosen.isEmpty()) {
-        // The work folder gets a copy of the file, which is opened from there. A file
-        // chosen inside the work folder would go with the folder's old contents, so
-        // it is first copied out of it.
-        namespace fs = std::filesystem;
-        const fs::path source = ToUtf8(chosen);
-        fs::path rescued;
-        bool ok = true;
-        if (IsInsideFolder(source, g_WorkPath)) {
-            rescued = fs::temp_directory_path(ec) / ("tovk-open-" + std::to_string(::getpid()) + ".SL");
-            ok = !ec && CopyFileAtomic(source, rescued);
-        }
-        if (ok) {
-            DeleteFolderTree(g_WorkPath);
-            fs::create_directories(fs::path(g_WorkPath), ec);
-        }
-        const std::string copy = g_WorkPath + source.filename().string();
-        ok = ok && CopyFileAtomic(rescued.empty() ? source : rescued, copy);
-        if (!rescued.empty()) fs::remove(rescued, ec);
-        if (!ok)
-            ShowInfo("打开工程失败！", "提示");
-        else
-            OpenUnpacked(copy, g_SetInfo.TenderSide ? 0 : 1);
-    }
-    SetStatusFile(chosen);
-}
-
-bool TfrmMain::OpenProjectFile(const std::string& path) {
-    if (path.empty()) return false;
-    if (!OpenUnpacked(path, 1)) return false;
-    SetStatusFile(ToQString(path));
-    return true;
-}
+void TfrmMain::SetStatusFile(const std::string& path) { SetStatusFile(ToQString(path)); }
 
 void TfrmMain::RunCheckCommand(int kind) {
     TfrmChild* child = ActiveChild();
@@ -573,106 +431,36 @@ void TfrmMain::RunCheckCommand(int kind) {
 }
 
 void TfrmMain::TspSetPSClick() {
-    TfrmChild* child = ActiveChild();
-    if (!child) {
+    if (!ActiveChild()) {
         ShowInfo("请首先打开工程项目，才能进行详细评审设置", "提示");
         return;
     }
-    child->SaveAll(nullptr);
+    TfrmChild* child = document_.SavedWindow();
     ShowSetEvaluate(child->Data(), child);
 }
 
-void TfrmMain::TspImportClick() {
-    TfrmChild* child = ActiveChild();
-    if (!child) return;
-    const bool tender = g_SetInfo.TenderSide;
-    QString chosen = GetOpenFileName(this, QStringLiteral("打开"), QString(),
-                                     tender ? QStringLiteral("招标文件 (*.招标清单)")
-                                            : QStringLiteral("投标文件 (*.组价文件)"));
-    if (chosen.isEmpty()) return;
-    std::string file = ToUtf8(chosen);
-    // A name typed without an extension takes the side's default one.
-    if (std::filesystem::path(file).extension().empty()) file += tender ? ".招标文件" : ".投标文件";
-    if (!std::filesystem::exists(std::filesystem::path(file))) {
-        ShowInfo("文件不存在,不能导入!", "提示");
-        return;
-    }
-    if (!std::filesystem::exists(std::filesystem::path(g_AppPath + std::string(kLibraryFileName)))) return;
-    ProcessPendingEvents();
-    child->SaveAll(nullptr);
-    if (TImportXML::Import(*child->Data(), file)) {
-        child->LoadAll();
-        ShowInfo("导入成功!", "提示");
-    } else {
-        ShowInfo("导入失败!", "提示");
-    }
-}
-
-void TfrmMain::TspExportClick() {
-    TfrmChild* child = ActiveChild();
-    if (!child) return;
-    const bool tender = g_SetInfo.TenderSide;
-    const char* extension = tender ? ".投标文件" : ".招标文件";
-    QString proposed;
-    if (!tender) {
-        // The bidding side proposes the project name as the file name.
-        const std::string name = CleanFileName(g_PrjAttri.ProjectName);
-        if (name.empty()) {
-            ShowInfo(kBadProjectNameText, "提示");
-            return;
-        }
-        proposed = ToQString(name + extension);
-    }
-    const QString chosen = GetSaveFileName(this, QStringLiteral("保存"), proposed,
-                                           tender ? QStringLiteral("投标文件 (*.投标文件)")
-                                                  : QStringLiteral("招标文件 (*.招标文件)"),
-                                           nullptr, false);
-    if (chosen.isEmpty()) return;
-    std::string file = ToUtf8(chosen);
-    if (std::filesystem::path(file).extension().empty()) file += extension;
-    if (std::filesystem::exists(std::filesystem::path(file))) {
-        if (AskOkCancel("文件已存在，是否覆盖 [" + file + "] 文件？", "提示") != MessageResult::Ok) return;
-        std::error_code ec;
-        std::filesystem::remove(std::filesystem::path(file), ec);
-    }
-    ProcessPendingEvents();
-    child->SaveAll(nullptr);
-    // Success is reported only once the library has written the file.
-    if (TExportXML::Export(*child->Data(), file))
-        ShowInfo("导出成功！", "提示");
-    else
-        ShowInfo("导出失败!", "提示");
-}
-
 void TfrmMain::TspReportClick() {
-    TfrmChild* child = ActiveChild();
+    TfrmChild* child = document_.SavedWindow();
     if (!child) return;
-    child->SaveAll(nullptr);
     TPrintReportDialog dialog(child, child->Data());
     dialog.exec();
 }
 
 void TfrmMain::TbxWriteClick() {
-    TfrmChild* child = ActiveChild();
-    if (!child) return;
-    const std::string attrFile = g_TempPath + "ATemp.arr";
-    // Only a generated document is burned: on the tendering side its label is set,
-    // on the bidding side it is the bid's GUID.
-    const std::string label = ReadFormalFileLabel(attrFile);
-    Guid guid;
-    const bool generated = g_SetInfo.TenderSide ? !label.empty() : TryStringToGuid(label, guid);
-    if (!generated) {
+    if (!ActiveChild()) return;
+    if (!document_.Generated()) {
         ShowWarning("请检查是否已经生成标书！", "警告");
         return;
     }
-    child->SaveAll(nullptr);
+    TfrmChild* child = document_.SavedWindow();
     ShowBurnDialog(child->Data(), child);
 }
 
 void TfrmMain::TspDHClick() {
     TfrmChild* child = ActiveChild();
     if (!child) return;
-    if (auto* dock = child->findChild<QWidget*>(QStringLiteral("SpDock"))) dock->setVisible(dock->isHidden());
+    QWidget* dock = child->SpDock();
+    dock->setVisible(dock->isHidden());
 }
 
 void TfrmMain::TbxMeunSetClick() { ShowMenuSettings(menuBar(), stbTopMenu); }
@@ -700,116 +488,16 @@ void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shown_) return;
     shown_ = true;
-    QTimer::singleShot(0, this, [this] { RunGuarded([this] { FormShow(); }); });
+    QTimer::singleShot(0, this, [this] { RunGuarded("FormShow", [this] { FormShow(); }); });
 }
 
 void TfrmMain::FormShow() {
-    if (!NewestTenderFile.empty() && std::filesystem::exists(NewestTenderFile) && !OpenProjectFile(NewestTenderFile)) {
+    if (!document_.OpenAtStart(NewestTenderFile)) {
         QCoreApplication::exit(0);
         return;
     }
     g_Busy = false;
     setWindowTitle(ToQString(AppTitle()));
-}
-
-void TfrmMain::TbxImportClick() {
-    if (ActiveChild()) {
-        ShowInfo("请关闭当前工程后，再导入标书", "提示");
-        return;
-    }
-    const QString chosen = GetOpenFileName(this, QStringLiteral("导入标书"), ToQString(g_AppPath + "投标文件/"),
-                                           QStringLiteral("(*.SL) (*.SL)"));
-    if (!chosen.isEmpty()) OpenProjectFile(ToUtf8(chosen));
-    SetStatusFile(chosen);
-}
-
-void TfrmMain::TbxExportClick() {
-    TfrmChild* child = ActiveChild();
-    if (!child) return;
-    g_PrjAttri.FormalFlag.clear();
-    if (!SaveProject(*child)) return;
-    const std::string archive = g_WorkPath + "ATemp.vip";
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(g_AppPath + "投标文件/"), ec);
-    // The program asks its own question (No by default) before replacing a file.
-    const QString chosen = GetSaveFileName(this, QStringLiteral("导出标书"), ToQString(g_AppPath + "投标文件/"),
-                                           QStringLiteral("*.SL (*.SL)"), nullptr, false);
-    if (chosen.isEmpty()) return;
-    std::string target = ToUtf8(chosen);
-    if (std::filesystem::path(target).extension().empty()) target += ".SL";
-    if (std::filesystem::exists(target) &&
-        AskYesNoDefaultNo("文件已存在，要覆盖吗？", "提示") != MessageResult::Yes)
-        return;
-    if (!std::filesystem::exists(archive) || !CopyFileAtomic(archive, target)) {
-        ShowInfo("导出标书失败！", "提示");
-        return;
-    }
-    std::filesystem::remove(std::filesystem::path(archive), ec);
-    ShowInfo("导出标书成功！", "提示");
-}
-
-void TfrmMain::TBXBSClick() {
-    TfrmChild* child = ActiveChild();
-    if (!child) return;
-    const std::string folder = SideFolder();
-    std::string name = child->GetProjectName();
-    if (g_MustFix && !RunPreChecks(*child)) return;
-    if (name.empty()) name = g_PrjAttri.ProjectName;
-    const std::string fileName = CleanFileName(name);
-    if (fileName.empty()) {
-        ShowInfo(kBadProjectNameText, "提示");
-        return;
-    }
-    std::string label;
-    std::string proposed;
-    if (g_SetInfo.TenderSide) {
-        label = "[招标文件]" + name;
-        proposed = "[招标文件]" + fileName;
-    } else {
-        label = GuidToString(NewGuid());
-        child->SaveAll(nullptr);
-        std::string bidder;
-        TJBXXDataList& jbxx = child->Data()->JBXX();
-        for (int32_t i = 0; i < jbxx.Count(); ++i) {
-            if (jbxx.Rec(i)->Variable.get() == "JBXX_TB_TBR") {
-                bidder = jbxx.Rec(i)->Content.get();
-                break;
-            }
-        }
-        proposed = label + CleanFileName(bidder);
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(folder), ec);
-    // The program asks its own question (No by default) before replacing a file.
-    const QString chosen = GetSaveFileName(this, QStringLiteral("生成标书"), ToQString(folder + proposed + ".SL"),
-                                           QStringLiteral("水利文件（*.SL） (*.SL)"), nullptr, false);
-    if (chosen.isEmpty()) return;
-    std::string target = ToUtf8(chosen);
-    if (std::filesystem::path(target).extension().empty()) target += ".SL";
-    if (std::filesystem::exists(target) && AskYesNoDefaultNo("文件已存在，要覆盖吗？", "提示") != MessageResult::Yes)
-        return;
-
-    g_PrjAttri.FileLabel = label;
-    if (g_SetInfo.TenderSide) g_PrjAttri.ProjectGuid = GuidToString(NewGuid());
-    g_PrjAttri.FormalFlag = "True";
-    const std::string archive = g_WorkPath + "ATemp.vip";
-    bool done = false;
-    if (SaveProject(*child) && std::filesystem::exists(archive)) {
-        done = CopyFileAtomic(archive, target);
-        if (done) {
-            std::filesystem::remove(std::filesystem::path(archive), ec);
-            ShowInfo("生成标书成功！", "提示");
-        } else {
-            ShowInfo("生成标书失败！", "提示");
-        }
-    }
-    if (!done) g_PrjAttri.FileLabel = g_SetInfo.TenderSide ? name + "[临时文件]" : "[非正式投标文件]" + name;
-    SetStatusFile(ToQString(target));
-    g_PrjAttri.FormalFlag.clear();
-}
-
-void TfrmMain::TbxCloseClick() {
-    for (QMdiSubWindow* sub : mdiArea->subWindowList()) sub->close();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -824,7 +512,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
             return;
         }
     }
-    DeleteFolderTree(g_WorkPath);
+    document_.EmptyWorkFolder();
     QMainWindow::closeEvent(event);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // TfrmMain: the MDI main window. Its menu bar and toolbar are built from one table of
-// items (kMainItems); MenuSet.ini decides per side and project state which of them
-// are visible and enabled (ApplyMenuState). The report submenus list the templates of
-// the report folders; the status bar shows the side and the current project file.
+// items (kMainItems), each with its command; MenuSet.ini decides per side and project
+// state which of them are visible and enabled (ApplyMenuState). The report submenus
+// list the templates of the report folders; the status bar shows the side and the
+// current project file. The project's life is the project document's
+// (shell/project/project_document.h): the commands call it.
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPixmap>
@@ -12,8 +14,8 @@
 #include <span>
 #include <string_view>
 
-#include "data/gui/guard.h"
-#include "shell/document/maintenance.h"
+#include "shell/document/main_window_link.h"
+#include "shell/project/project_document.h"
 #include "shell/settings/column_settings.h"
 
 class QAction;
@@ -27,6 +29,7 @@ namespace tovk {
 
 class GridView;
 class TfrmChild;
+class TfrmMain;
 
 // One item of the menu bar or the toolbar.
 struct MainItem {
@@ -40,6 +43,7 @@ struct MainItem {
     const char* shortcut; // portable key sequence text, "" for none
     bool busyBlocked;     // the command does nothing while g_Busy is set
     bool hidden;          // hidden in the form until a menu state shows it
+    void (TfrmMain::*command)() = nullptr;  // what the item does; none for submenus and separators
 };
 
 // Every item of the main window, in menu and toolbar order.
@@ -65,15 +69,15 @@ private:
     QPixmap backPicture_;
 };
 
-class TfrmMain : public QMainWindow, public IMainWindow {
+class TfrmMain : public QMainWindow, public IProjectHost {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
 
-    // Applies a menu state: wParam the project state (0 none, 1 open, 2 closed in
-    // maintenance), lParam the mode (0 tendering side, 1 bidding side, 2 maintenance
-    // mode, 3 the check's lock of saving, importing and checking).
-    void ApplyMenuState(int wParam, int lParam) override;
+    // Applies a menu state: the section of MenuSet.ini of the side and project state,
+    // every item (maintenance mode and any other combination), or the check's lock of
+    // saving, importing and checking.
+    void ApplyMenuState(ProjectState state, MenuMode mode) override;
     // Fills the report submenus of the open project (nothing without a document
     // window or with projectOpen false): the tender reports on the tendering side,
     // the bid reports on both sides.
@@ -83,27 +87,36 @@ public:
     // Panel 3: the side; panel 2: the project file.
     void SetStatusFile(const QString& path);
 
-    // ---- the project window ----
+    // ---- the project ----
+    TProjectDocument& Document() { return document_; }
     // The open project window, or null (there is at most one).
-    TfrmChild* ActiveChild() const;
-    // Shows the window maximised in the MDI area; its close asks about saving.
-    void AddChild(std::unique_ptr<TfrmChild> child);
+    TfrmChild* ActiveChild() const { return document_.Window(); }
+    // Makes child the open project window (shown maximised in the MDI area; its close
+    // asks about saving).
+    void AddChild(std::unique_ptr<TfrmChild> child) { document_.Adopt(std::move(child)); }
+
+    // ---- the project document's host ----
+    void ShowProjectWindow(std::unique_ptr<TfrmChild> window) override;
+    bool CloseProjectWindow() override;
+    void SetStatusFile(const std::string& path) override;
+    QWidget* DialogParent() override { return this; }
 
     // ---- commands ----
-    void TbxNewClick();
-    void TbxSaveClick();
-    void TbxCloseClick();
-    void TbxOpenClick();
-    void TbxImportClick();
-    void TbxExportClick();
-    // Generates the tender or bid document: the project saved with its formal flag
-    // and copied to the chosen file.
-    void TBXBSClick();
+    // The project's commands: the project document's.
+    void TbxNewClick() { document_.New(); }
+    void TbxSaveClick() { document_.Save(); }
+    void TbxCloseClick() { document_.Close(); }
+    void TbxOpenClick() { document_.Open(); }
+    void TbxImportClick() { document_.ImportDocument(); }
+    void TbxExportClick() { document_.ExportDocument(); }
+    void TBXBSClick() { document_.Generate(); }
+    void TspImportClick() { document_.ImportExchange(); }
+    void TspExportClick() { document_.ExportExchange(); }
     // The calculation check (kind 0) or the conformity check (kind 1) of the project.
     void RunCheckCommand(int kind);
+    void TspCalCheckClick() { RunCheckCommand(0); }
+    void TspCheckClick() { RunCheckCommand(1); }
     void TspSetPSClick();
-    void TspImportClick();
-    void TspExportClick();
     void TspDHClick();
     // Saves the grids and shows the batch-print dialog of the open project.
     void TspReportClick();
@@ -116,9 +129,20 @@ public:
     void TbxMeunSetClick();
     void TbxFrmSetClick();
     void TbxRowSetClick();
+    void TbxExitClick() { close(); }
+    // Window arrangement: cascade, rows across the width, columns over the height.
+    void TbxcascadeClick();
+    void TbxHorizontalClick();
+    void TbxVerticalClick();
+    // Help: the help file with the system's handler; the home page and the download
+    // page of Config.ini [Web]; the about box.
+    void TbxHelpClick();
+    void TbxHomePageClick();
+    void TbxUpdateClick();
+    void bx6Click();
     // Opens a project file where it is (no copy into the work folder): unpacked into
     // Temp, the password asked. False when nothing was opened.
-    bool OpenProjectFile(const std::string& path);
+    bool OpenProjectFile(const std::string& path) { return document_.OpenProjectFile(path); }
 
     // The menu bar or toolbar item of that component name, or null.
     QAction* Item(std::string_view name) const;
@@ -149,12 +173,11 @@ private:
     void BuildItems();
     void ApplyItemState(QAction* action, const class IniFile& ini, std::string_view section);
     void ApplyToMenu(QMenu* menu, const class IniFile& ini, std::string_view section);
-    void ConnectCommands();
+    // Connects the item's action to its command, run through the guard under the
+    // item's name (and not at all while a check runs, when the item says so).
+    void ConnectCommand(QAction* action, const MainItem& item);
     bool shown_ = false;
-    // Unpacks archive into an emptied Temp, reads its attributes and opens its window
-    // with the menu state (1, lParam). False when the password was not given or the
-    // file is damaged ("打开工程失败！"); windowMade tells whether a window came.
-    bool OpenUnpacked(const std::string& archive, int lParam, bool* windowMade = nullptr);
+    TProjectDocument document_{*this};
 };
 
 }  // namespace tovk

@@ -53,7 +53,7 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (...) {
-            RunGuarded([] { throw; });
+            RunGuarded("notify", [] { throw; });
             return false;
         }
     }

@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
     TfrmMain main;
     ok &= Save(&main, out, "main.png");
     main.mdiArea->addSubWindow(new QWidget)->showMaximized();
-    main.ApplyMenuState(1, 0);
+    main.ApplyMenuState(ProjectState::Open, MenuMode::Tendering);
     main.SetStatusFile(QString::fromStdString(g_AppPath + "招标文件/某水库除险加固工程.SL"));
     ok &= Save(&main, out, "main_open.png");
 

@@ -66,7 +66,7 @@
 #include "data/globals.h"
 #include "data/routines.h"
 #include "shell/document/childform.h"
-#include "shell/document/project_life.h"
+#include "shell/project/project_life.h"
 #include "shell/document/grid_view.h"
 #include "tests/support/fake_interaction.h"
 

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
@@ -248,19 +249,19 @@ TfrmCheckResult::TfrmCheckResult(QWidget* parent)
     BtnUpDate->setEnabled(false);
     connect(BtnUpDate, &QPushButton::clicked, Action1, &QAction::trigger);
     // The actions that reach the checks, the model or the report run inside the guard.
-    connect(Action1, &QAction::triggered, this, [this] { RunGuarded([this] { Action1Execute(); }); });
+    ConnectGuarded(Action1, &QAction::triggered, this, "Action1Execute", [this] { Action1Execute(); });
     connect(Action1, &QAction::enabledChanged, this, [this](bool enabled) {
         BtnUpDate->setEnabled(enabled);
         BtnUpDate->setVisible(true);
     });
-    connect(btn, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnClick(); }); });
-    connect(btn1, &QPushButton::clicked, this, [this] { RunGuarded([this] { btn1Click(); }); });
+    ConnectGuarded(btn, &QPushButton::clicked, this, "btnClick", [this] { btnClick(); });
+    ConnectGuarded(btn1, &QPushButton::clicked, this, "btn1Click", [this] { btn1Click(); });
     connect(BtnCancel, &QPushButton::clicked, this, &TfrmCheckResult::BtnCancelClick);
-    connect(cbb, &QComboBox::currentIndexChanged, this,
-            [this] { RunGuarded([this] { cbbPropertiesEditValueChanged(); }); });
+    ConnectGuarded(cbb, &QComboBox::currentIndexChanged, this, "cbbPropertiesEditValueChanged",
+                   [this] { cbbPropertiesEditValueChanged(); });
     connect(IndexCheckList, &QTreeView::doubleClicked, this, &TfrmCheckResult::IndexCheckListDblClick);
-    connect(CheckList, &QTreeView::doubleClicked, this,
-            [this](const QModelIndex& index) { RunGuarded([&] { CheckListDblClick(index); }); });
+    ConnectGuarded(CheckList, &QTreeView::doubleClicked, this, "CheckListDblClick",
+                   [this](const QModelIndex& index) { CheckListDblClick(index); });
     btn1->setEnabled(static_cast<bool>(ReportRunner()));
 
     closingHandler_ = AddChildClosingHandler([this](IChildD* closing) {
@@ -526,21 +527,18 @@ void TfrmCheckResult::FlushProgress() { RefreshProgress(); }
 
 // ---------------------------------------------------------------- handlers
 
-void TfrmCheckResult::ReportError() {
-    ShowInfo(kUnexpectedErrorText, "提示");
-}
-
 void TfrmCheckResult::btnClick() {
     g_Busy = true;
     btn->setEnabled(false);
     Pages->setCurrentWidget(tsItems);
     Pages->setEnabled(false);
     StartProgress("检查开始...");
-    bool failed = false;
+    // A failed run is reported through the guard once the window is usable again.
+    std::exception_ptr failure;
     try {
         if (g_CheckManager) g_CheckManager->Check(Kind, Data, Child, ProgressHandler());
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     FlushProgress();
     CloseProgress();
@@ -549,14 +547,14 @@ void TfrmCheckResult::btnClick() {
     btn->setText(QStringLiteral("重新检查"));
     // The window stays usable (and the program no longer busy) whatever the
     // findings' display raises.
-    RunGuarded([this] {
+    RunGuarded("BuildFindingTree", [this] {
         BuildFindingTree();
         GradeProject();
     });
     cbb->setEnabled(true);
     g_Busy = false;
     Action1Update();
-    if (failed) ReportError();
+    if (failure) RunGuarded("btnClick", [&] { std::rethrow_exception(failure); });
 }
 
 void TfrmCheckResult::cbbPropertiesEditValueChanged() { BuildFindingTree(); }
@@ -599,16 +597,16 @@ void TfrmCheckResult::Action1Execute() {
     if (!Action1->isEnabled()) return;
     StartProgress("修正开始...");
     bool ok = false;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         ok = g_CheckManager->Revise(Data, Child, ProgressHandler());
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     FlushProgress();
     CloseProgress();
-    if (failed)
-        ReportError();
+    if (failure)
+        RunGuarded("Action1Execute", [&] { std::rethrow_exception(failure); });
     else
         ShowInfo(ok ? "修正完成，请重新检查!" : "修正出错!", "提示");
     Action1Update();

@@ -136,7 +136,6 @@ private:
     };
     void OnProgress(int pos, int max, const std::string& text);
     void RefreshProgress();
-    void ReportError();
     QVariant ItemStyle(const CheckTreeRow& row, int column, int role) const;
     QVariant FindingStyle(const CheckTreeRow& row, int column, int role) const;
 

@@ -91,7 +91,7 @@ TfrmSetEvaluate::TfrmSetEvaluate(TYQDataBase* data, IChildD* child, QWidget* par
     btnOk->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
     btnCancel->setObjectName("btnCancel");
-    connect(btnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOkClick(); }); });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, "btnOkClick", [this] { btnOkClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);

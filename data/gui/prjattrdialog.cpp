@@ -54,7 +54,7 @@ TfrmPrjAttr::TfrmPrjAttr(QWidget* parent) : QDialog(parent) {
 
     top->addLayout(OkCancelRow(this, &btnOk, &btnCancel));
 
-    connect(btnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOkClick(); }); });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, "btnOkClick", [this] { btnOkClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     new EnterMovesFocus(this, EnterMovesFocus::OnButton::MoveOn);
 

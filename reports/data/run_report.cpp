@@ -62,11 +62,6 @@ bool TPrintReport::RunCheckReport() {
     return g_MaintenanceMode ? report.Design() : report.Preview();
 }
 
-std::string TPrintReport::ReadBidLabel(const std::string& attrFile) {
-    const ProjectAttrTexts texts = ReadProjectAttrFile(attrFile, 6);
-    return texts.FormalFlag == "True" ? texts.FileLabel : std::string();
-}
-
 bool TPrintReport::RunFolderReport(bool tender, const std::string& name, int32_t mode, int32_t sequence) {
     const std::string folder = g_AppPath + std::string(tender ? kTenderReportFolder : kBidReportFolder);
     const std::string templateFile = folder + name + std::string(kReportTemplateExt);

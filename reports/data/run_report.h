@@ -35,11 +35,6 @@ public:
     // nothing is shown. Returns false when nothing ran.
     bool RunCheckReport();
 
-    // The file label stored in an attribute file ("ATemp.arr") when the file's formal
-    // flag is "True", else empty. Throws AttrFileError when the file is missing,
-    // unreadable or shorter than its first six texts.
-    static std::string ReadBidLabel(const std::string& attrFile);
-
 private:
     bool RunFolderReport(bool tender, const std::string& name, int32_t mode, int32_t sequence);
 

@@ -25,6 +25,7 @@
 #include "data/gui/qtext.h"
 #include "data/ichild.h"
 #include "data/user_interaction.h"
+#include "data/work_folder.h"
 
 namespace tovk {
 
@@ -87,14 +88,14 @@ TfrmCD::TfrmCD(TYQDataBase* project, IChildD* child, IDiscBurner& burner, ICheck
     poll_->setInterval(200);
 
     // What reaches the burner or the files runs inside the guard.
-    connect(cbb, &QComboBox::activated, this, [this] { RunGuarded([this] { cbbChange(); }); });
-    connect(btnAdd, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnAddClick(); }); });
-    connect(btnKL, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnKLClick(); }); });
+    ConnectGuarded(cbb, &QComboBox::activated, this, "cbbChange", [this] { cbbChange(); });
+    ConnectGuarded(btnAdd, &QPushButton::clicked, this, "btnAddClick", [this] { btnAddClick(); });
+    ConnectGuarded(btnKL, &QPushButton::clicked, this, "btnKLClick", [this] { btnKLClick(); });
     connect(btnCan, &QPushButton::clicked, this, [this] {
         if (!burning_) done(closeResult_);
     });
-    connect(tmr, &QTimer::timeout, this, [this] { RunGuarded([this] { tmrTimer(); }); });
-    connect(poll_, &QTimer::timeout, this, [this] { RunGuarded([this] { MCDBurn->Poll(); }); });
+    ConnectGuarded(tmr, &QTimer::timeout, this, "tmrTimer", [this] { tmrTimer(); });
+    ConnectGuarded(poll_, &QTimer::timeout, this, "Poll", [this] { MCDBurn->Poll(); });
 
     MCDBurn->SetEvents({[this](const std::string& text) { MCDBurnDebugMessage(text); },
                         [this] { MCDBurnFinalizingTrack(); },
@@ -114,7 +115,7 @@ void TfrmCD::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (shownOnce_) return;
     shownOnce_ = true;
-    QTimer::singleShot(0, this, [this] { RunGuarded([this] { FormShow(); }); });
+    QTimer::singleShot(0, this, [this] { RunGuarded("FormShow", [this] { FormShow(); }); });
 }
 
 bool TfrmCD::RefuseWhileBurning() {
@@ -329,7 +330,7 @@ void TfrmCD::btnAddClick() {
         const fs::path copy = fs::path(burnFolder) / source.filename();
         std::string error;
         read = CopyFileAtomic(source, copy, &error) && UnpackProject(copy.string(), burnFolder, "", &error) &&
-               ReadBidInfo(burnFolder + "ATemp.arr", label, projectName);
+               ReadBidInfo(WorkFolder(burnFolder, burnFolder).Attributes(), label, projectName);
     } catch (const std::exception&) {
         read = false;
     }

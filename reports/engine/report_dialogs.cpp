@@ -76,16 +76,16 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, std::func
 
     preview_ = new QPrintPreviewWidget(printer_.get(), this);
     layout->addWidget(preview_, 1);
-    connect(preview_, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* printer) { RunGuarded([&] { PaintPreview(printer, report_); }); });
+    ConnectGuarded(preview_, &QPrintPreviewWidget::paintRequested, this, "PaintPreview",
+                   [this](QPrinter* printer) { PaintPreview(printer, report_); });
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, &ReportPreviewDialog::UpdatePageLabel);
     preview_->setZoomMode(QPrintPreviewWidget::CustomZoom);
     preview_->setZoomFactor(1.0);
 
     // Printing and the exports run the report's work: inside the guard.
-    connect(printButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { PrintReport(); }); });
-    connect(xlsx, &QPushButton::clicked, this, [this] { RunGuarded([this] { ExportXlsx(); }); });
-    connect(rtf, &QPushButton::clicked, this, [this] { RunGuarded([this] { ExportRtf(); }); });
+    ConnectGuarded(printButton, &QPushButton::clicked, this, "PrintReport", [this] { PrintReport(); });
+    ConnectGuarded(xlsx, &QPushButton::clicked, this, "ExportXlsx", [this] { ExportXlsx(); });
+    ConnectGuarded(rtf, &QPushButton::clicked, this, "ExportRtf", [this] { ExportRtf(); });
     connect(zoomIn, &QPushButton::clicked, this, [this] { preview_->zoomIn(kZoomStep); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { preview_->zoomOut(kZoomStep); });
     connect(first, &QPushButton::clicked, this, [this] { GoToPage(1); });
@@ -179,12 +179,12 @@ TemplateEditorDialog::TemplateEditorDialog(const DesignRequest& request, QWidget
     save_ = Button(QStringLiteral("保存"), this, buttons);
     QPushButton* close = Button(QStringLiteral("关闭"), this, buttons);
 
-    connect(preview_, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* printer) { RunGuarded([&] { PaintPreview(printer, pages_); }); });
-    connect(editor_, &QPlainTextEdit::textChanged, this, [this] { RunGuarded([this] { TextChanged(); }); });
+    ConnectGuarded(preview_, &QPrintPreviewWidget::paintRequested, this, "PaintPreview",
+                   [this](QPrinter* printer) { PaintPreview(printer, pages_); });
+    ConnectGuarded(editor_, &QPlainTextEdit::textChanged, this, "TextChanged", [this] { TextChanged(); });
     connect(names_, &QListWidget::itemDoubleClicked, this, &TemplateEditorDialog::InsertName);
-    connect(refresh_, &QPushButton::clicked, this, [this] { RunGuarded([this] { RefreshPreview(); }); });
-    connect(save_, &QPushButton::clicked, this, [this] { RunGuarded([this] { Save(); }); });
+    ConnectGuarded(refresh_, &QPushButton::clicked, this, "RefreshPreview", [this] { RefreshPreview(); });
+    ConnectGuarded(save_, &QPushButton::clicked, this, "Save", [this] { Save(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     resize(1100, 760);
     TextChanged();

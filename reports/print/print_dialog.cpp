@@ -19,12 +19,14 @@
 #include <stdexcept>
 
 #include "data/archive.h"
+#include "data/attrfile.h"
 #include "data/base/atomic_file.h"
 #include "data/base/guid_util.h"
 #include "data/globals.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/user_interaction.h"
+#include "data/work_folder.h"
 #include "reports/data/report_base.h"
 #include "reports/engine/watermark.h"
 
@@ -210,8 +212,8 @@ TPrintReportDialog::TPrintReportDialog(IChildD* child, TYQDataBase* project, IDi
     layout->addWidget(cxpgcntrl1, 1);
     layout->addLayout(bottom);
 
-    connect(btnPreView, &QPushButton::clicked, this, [this] { Guarded([this] { btnPreviewClick(); }); });
-    connect(btnPrint, &QPushButton::clicked, this, [this] { Guarded([this] { btnPrintClick(); }); });
+    ConnectGuarded(btnPreView, &QPushButton::clicked, this, "btnPreviewClick", [this] { btnPreviewClick(); });
+    ConnectGuarded(btnPrint, &QPushButton::clicked, this, "btnPrintClick", [this] { btnPrintClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(N1, &QAction::triggered, this, [this] { SelectAllClick(); });
     connect(N2, &QAction::triggered, this, [this] { SelectNonClick(); });
@@ -220,10 +222,10 @@ TPrintReportDialog::TPrintReportDialog(IChildD* child, TYQDataBase* project, IDi
         connect(list, &QListWidget::customContextMenuRequested, this,
                 [this, list](const QPoint& pos) { RightMenu->popup(list->viewport()->mapToGlobal(pos)); });
         // A double-click previews the highlighted template of its list.
-        connect(list, &QListWidget::itemDoubleClicked, this,
-                [this, list](QListWidgetItem* item) { Guarded([this, list, item] { Preview(list, item); }); });
+        ConnectGuarded(list, &QListWidget::itemDoubleClicked, this, "Preview",
+                       [this, list](QListWidgetItem* item) { Preview(list, item); });
     }
-    PrintColor->mouseUp = [this] { Guarded([this] { PrintColorMouseUp(); }); };
+    PrintColor->mouseUp = [this] { RunGuarded("PrintColorMouseUp", [this] { PrintColorMouseUp(); }); };
 }
 
 TPrintReportDialog::~TPrintReportDialog() = default;
@@ -231,7 +233,7 @@ TPrintReportDialog::~TPrintReportDialog() = default;
 void TPrintReportDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    Guarded([this] { FormShow(); });
+    RunGuarded("FormShow", [this] { FormShow(); });
 }
 
 void TPrintReportDialog::FormShow() {
@@ -343,19 +345,34 @@ bool TPrintReportDialog::CheckBidDisc() {
     std::error_code ec;
     if (fs::exists(fs::path(folder), ec)) ClearFolder(folder);
     fs::create_directories(fs::path(folder), ec);
-    if (ec) throw std::runtime_error("无法创建文件夹[" + folder + "]：" + ec.message());
+    // The steps that can fail say what failed; the print does not run.
+    if (ec) {
+        ShowInfo("无法创建文件夹[" + folder + "]：" + ec.message(), "提示");
+        return false;
+    }
 
     const std::string copy = folder + "PrintTemp.SL";
     std::string error;
     const bool copied = found.mountPoint.empty()
                             ? MCDBurnerPrint->CopyRootFile(found.name, copy, &error)
                             : CopyFileAtomic(fs::path(found.mountPoint) / found.name, fs::path(copy), &error);
-    if (!copied) throw std::runtime_error("无法读取光盘上的标书[" + found.name + "]：" + error);
-    if (!UnpackProject(copy, folder, "", &error))
-        throw std::runtime_error("光盘上的标书[" + found.name + "]无法打开：" + error);
-
-    const std::string discLabel = ReadBidLabel(folder + "ATemp.arr");
-    const std::string projectLabel = ReadBidLabel(g_TempPath + "ATemp.arr");
+    if (!copied) {
+        ShowInfo("无法读取光盘上的标书[" + found.name + "]：" + error, "提示");
+        return false;
+    }
+    if (!UnpackProject(copy, folder, "", &error)) {
+        ShowInfo("光盘上的标书[" + found.name + "]无法打开：" + error, "提示");
+        return false;
+    }
+    std::string discLabel;
+    std::string projectLabel;
+    try {
+        discLabel = ReadBidLabel(WorkFolder(folder, folder).Attributes());
+        projectLabel = ReadBidLabel(WorkFolder::Current().Attributes());
+    } catch (const AttrFileError& e) {
+        ShowInfo(e.what(), "提示");
+        return false;
+    }
     Guid guid;
     if (!TryStringToGuid(discLabel, guid)) {
         ShowWarning("请先生成投标标书再打印", "报表打印");
@@ -423,19 +440,6 @@ void TPrintReportDialog::PrintColorMouseUp() {
     if (!chosen || !chosen->isValid()) return;
     PrintColor->SetColor(*chosen);
     g_WatermarkColor = *chosen;
-}
-
-void TPrintReportDialog::Guarded(const std::function<void()>& handler) {
-    // A std exception says what failed; anything else, and a failing message, ends in
-    // the program-wide guard.
-    RunGuarded([&] {
-        try {
-            handler();
-        } catch (const std::exception& e) {
-            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-            ShowInfo(e.what(), "提示");
-        }
-    });
 }
 
 ColorDialogAnswer SetColorDialogAnswer(ColorDialogAnswer answer) {

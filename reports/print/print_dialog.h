@@ -109,8 +109,6 @@ private:
     void PrintTicked(QListWidget* list);
     void Preview(QListWidget* list, QListWidgetItem* item);
     void SetAllTicks(int how);
-    // Runs a handler: an error ends it with its message, never leaving the event loop.
-    void Guarded(const std::function<void()>& handler);
 
     std::unique_ptr<IDiscBurner> ownBurner_;
 };

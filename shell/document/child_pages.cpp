@@ -29,6 +29,7 @@
 #include "shell/excel/grid_templates.h"
 #include "shell/excel/import_dialog.h"
 #include "data/database.h"
+#include "data/work_folder.h"
 
 namespace tovk {
 
@@ -176,17 +177,17 @@ void LoadFeeCatalogue(TfrmChild& w, const std::string& catalogueFile, bool resto
     FillFeeColumn(w, catalogue, "规费", "CxTLCFLSZ_GF");
     FillFeeColumn(w, catalogue, "利润", "CxTLCFLSZ_LR");
     if (!restore) return;
-    const IniFile stored(g_TempPath + "FLSZ.ini");
-    Restore(Box(w, kNatureBox), stored.ReadString("费率设置", "工程性质", ""));
-    Restore(Box(w, kCategoryBox), stored.ReadString("费率设置", "工程类别", ""));
-    Restore(Box(w, kAreaBox), stored.ReadString("费率设置", "施工地区", ""));
+    const IniFile stored(WorkFolder::Current().Path(WorkFile::FeeChoices));
+    Restore(Box(w, kNatureBox), stored.ReadString(kFeeSection, kFeeNatureKey, ""));
+    Restore(Box(w, kCategoryBox), stored.ReadString(kFeeSection, kFeeCategoryKey, ""));
+    Restore(Box(w, kAreaBox), stored.ReadString(kFeeSection, kFeeAreaKey, ""));
 }
 
 void ConnectFeeChoices(TfrmChild& w) {
-    QObject::connect(Box(w, kNatureBox), &QComboBox::currentTextChanged, &w,
-                     [&w](const QString& text) { RunGuarded([&] { NatureChanged(w, text); }); });
-    QObject::connect(Box(w, kAreaBox), &QComboBox::currentTextChanged, &w,
-                     [&w](const QString& text) { RunGuarded([&] { AreaChanged(w, text); }); });
+    ConnectGuarded(Box(w, kNatureBox), &QComboBox::currentTextChanged, &w, "NatureChanged",
+                   [&w](const QString& text) { NatureChanged(w, text); });
+    ConnectGuarded(Box(w, kAreaBox), &QComboBox::currentTextChanged, &w, "AreaChanged",
+                   [&w](const QString& text) { AreaChanged(w, text); });
 }
 
 void BuildNavigationTree(TfrmChild& w) {
@@ -250,11 +251,11 @@ void ConnectTemplateButtons(TfrmChild& w) {
         auto* importButton = w.findChild<QPushButton*>(b.importButton);
         if (!store || !exportButton || !importButton) continue;
         const std::string extension = b.extension;
-        QObject::connect(exportButton, &QPushButton::clicked, &w, [&w, store, extension] {
-            RunGuarded([&] { ExportGridTemplate(*store, &w, g_AppPath + "模板数据", extension); });
+        ConnectGuarded(exportButton, &QPushButton::clicked, &w, "ExportGridTemplate", [&w, store, extension] {
+            ExportGridTemplate(*store, &w, g_AppPath + "模板数据", extension);
         });
-        QObject::connect(importButton, &QPushButton::clicked, &w, [&w, store, extension] {
-            RunGuarded([&] { ImportGridTemplate(*store, &w, g_AppPath + "模板数据", extension); });
+        ConnectGuarded(importButton, &QPushButton::clicked, &w, "ImportGridTemplate", [&w, store, extension] {
+            ImportGridTemplate(*store, &w, g_AppPath + "模板数据", extension);
         });
     }
 }
@@ -265,9 +266,8 @@ void ConnectExcelExportButtons(TfrmChild& w) {
         GridStore* store = w.Store(grid);
         auto* b = w.findChild<QPushButton*>(button);
         if (!store || !b) continue;
-        QObject::connect(b, &QPushButton::clicked, &w, [&w, store] {
-            RunGuarded([&] { ExportGridToExcel(*store, &w); });
-        });
+        ConnectGuarded(b, &QPushButton::clicked, &w, "ExportGridToExcel",
+                       [&w, store] { ExportGridToExcel(*store, &w); });
     }
 }
 
@@ -284,31 +284,26 @@ void ConnectExcelImportButtons(TfrmChild& w) {
     for (const Part& p : kParts) {
         auto* b = w.findChild<QPushButton*>(p.button);
         if (!b) continue;
-        QObject::connect(b, &QPushButton::clicked, &w, [&w, p] {
-            RunGuarded([&] {
-                TDataControl* control = w.Control(p.grid);
-                if (!w.Data() || !control) return;
-                try {
-                    w.SaveAll({});
-                } catch (const std::exception& e) {
-                    ShowInfo(e.what());
-                    return;
-                }
-                ImportGridFromExcel((w.Data()->*p.table)(), g_SetInfo.TenderSide, [control] { control->LoadToGrid(); },
-                                    &w);
-            });
+        ConnectGuarded(b, &QPushButton::clicked, &w, "ImportGridFromExcel", [&w, p] {
+            TDataControl* control = w.Control(p.grid);
+            if (!w.Data() || !control) return;
+            try {
+                w.SaveAll({});
+            } catch (const std::exception& e) {
+                ShowInfo(e.what());
+                return;
+            }
+            ImportGridFromExcel((w.Data()->*p.table)(), g_SetInfo.TenderSide, [control] { control->LoadToGrid(); }, &w);
         });
     }
 }
 
 void BuildRichTextTools(QToolBar& bar, QTextEdit& editor, bool tender) {
     const ToolNames& n = tender ? kTenderTools : kFillingTools;
-    QObject::connect(Item(bar, n.open, "打开"), &QAction::triggered, &editor, [&editor] {
-        RunGuarded([&] { OpenRtf(editor); });
-    });
-    QObject::connect(Item(bar, n.save, "保存"), &QAction::triggered, &editor, [&editor] {
-        RunGuarded([&] { SaveRtf(editor); });
-    });
+    ConnectGuarded(Item(bar, n.open, "打开"), &QAction::triggered, &editor, "OpenRtf",
+                   [&editor] { OpenRtf(editor); });
+    ConnectGuarded(Item(bar, n.save, "保存"), &QAction::triggered, &editor, "SaveRtf",
+                   [&editor] { SaveRtf(editor); });
     Item(bar, n.preview, "浏览")->setVisible(false);
     Item(bar, n.print, "打印")->setVisible(false);
     bar.addSeparator();
@@ -354,7 +349,7 @@ void BuildRichTextTools(QToolBar& bar, QTextEdit& editor, bool tender) {
     for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) fontSize->addItem(QString::number(s));
     bar.addWidget(fontSize);
     QObject::connect(fontSize, &QComboBox::textActivated, &editor, [&editor](const QString& text) {
-        RunGuarded([&] {
+        RunGuarded("FontSize", [&] {
             bool ok = false;
             const int size = text.trimmed().toInt(&ok);
             if (!ok || size <= 0) {

@@ -30,6 +30,7 @@
 #include "data/gui/rtf.h"
 #include "data/routines.h"
 #include "data/user_interaction.h"
+#include "data/work_folder.h"
 #include "shell/document/child_layout.h"
 #include "shell/document/child_pages.h"
 #include "shell/document/grid_model.h"
@@ -104,9 +105,9 @@ void TfrmChild::MaintenanceSwitched() {
     ApplyEditingState();
     if (MainWindow) {
         if (g_MaintenanceMode)
-            MainWindow->ApplyMenuState(0, 2);
+            MainWindow->ApplyMenuState(ProjectState::None, MenuMode::Maintenance);
         else
-            MainWindow->ApplyMenuState(1, g_SetInfo.TenderSide ? 0 : 1);
+            MainWindow->ApplyMenuState(ProjectState::Open, SideMenuMode());
     }
     ApplyLayout();
 }
@@ -154,10 +155,8 @@ void TfrmChild::BuildGrids() {
         }
         connect(g.view, &GridView::gotFocus, this, [this](GridView* v) { currentGrid_ = v; });
         if (name == "DataViewjbxx")
-            connect(g.model, &GridModel::cellEdited, this,
-                    [this](const void* row, int position) {
-                        RunGuarded([&] { DataViewjbxxEdited(row, position); });
-                    });
+            ConnectGuarded(g.model, &GridModel::cellEdited, this, "DataViewjbxxEdited",
+                           [this](const void* row, int position) { DataViewjbxxEdited(row, position); });
         grids_.emplace(name, std::move(g));
     }
 }
@@ -173,8 +172,8 @@ QWidget* TfrmChild::ButtonPanel(const char* panel, const char* grid) {
             // The row buttons act on the grid's control; the template and Excel buttons
             // belong to the exchange of grid contents with files.
             if (b.command != GridCommand::None)
-                connect(button, &QPushButton::clicked, this,
-                        [this, grid, command = b.command] { RunGuarded([&] { RowCommand(grid, command); }); });
+                ConnectGuarded(button, &QPushButton::clicked, this, "RowCommand",
+                               [this, grid, command = b.command] { RowCommand(grid, command); });
             l->addWidget(button);
         }
     }
@@ -244,18 +243,18 @@ void TfrmChild::BuildPages() {
     split->setStretchFactor(1, 1);
     split->setSizes({180, 900});
 
-    auto richPage = [&](const char* page, const char* toolbar, const char* editor) {
+    auto richPage = [&](const char* page, const char* toolbar, const char* editor, QTextEdit*& edit) {
         auto* w = Named(new QWidget, page);
         auto* l = Column(w);
         auto* bar = Named(new QToolBar, toolbar);
-        auto* edit = Named(new QTextEdit, editor);
+        edit = Named(new QTextEdit, editor);
         l->addWidget(bar);
         l->addWidget(edit, 1);
         BuildRichTextTools(*bar, *edit, std::string_view(page) == "CxTSzbsm");
         return w;
     };
-    main_->addTab(richPage("CxTSzbsm", "sptbxtlbrWordTools", "redtZMain"), ToQString("招标说明"));
-    main_->addTab(richPage("CxTStbsm", "sptbxtlbr1", "redtTMain"), ToQString("填表须知"));
+    main_->addTab(richPage("CxTSzbsm", "sptbxtlbrWordTools", "redtZMain", tenderNotes_), ToQString("招标说明"));
+    main_->addTab(richPage("CxTStbsm", "sptbxtlbr1", "redtTMain", fillNotes_), ToQString("填表须知"));
     main_->addTab(GridPage("CxTSjbxx", "DataViewjbxx", "pnlbot"), ToQString("基本信息"));
 
     auto* fee = Named(new QWidget, "CxTSflsz");
@@ -482,8 +481,7 @@ void TfrmChild::ApplyEditingState() {
     if (!TrimBlanks(g_PrjAttri.FormalFlag).empty()) {
         for (const GridDef& def : kGridDefs)
             if (std::string_view(def.name) != "DataViewjbxx") Store(def.name)->SetReadOnly(!editable);
-        for (const char* editor : {"redtZMain", "redtTMain"})
-            findChild<QTextEdit*>(editor)->setReadOnly(!editable);
+        for (QTextEdit* editor : {tenderNotes_, fillNotes_}) editor->setReadOnly(!editable);
     } else {
         for (const char* grid : {"DataViewqtxm", "DataViewlxxm", "DataViewgchz"}) Store(grid)->SetReadOnly(!editable);
     }
@@ -512,7 +510,7 @@ void TfrmChild::CxPCMainPageChanging() { currentGrid_ = nullptr; }
 // ---- the grid operations of the window's interface ----
 
 void TfrmChild::InitData(const std::string& dataFile) {
-    auto db = TYQDataBase::Create(dataFile.empty() ? g_TempPath + "ATemp.dat" : dataFile);
+    auto db = TYQDataBase::Create(dataFile.empty() ? WorkFolder::Current().DataFile() : dataFile);
     db->LoadAll();
     db_ = std::move(db);
     for (const GridDef& def : kGridDefs) {
@@ -605,8 +603,8 @@ int32_t TfrmChild::QueryInterface(const Guid& iid, void** out) {
     return QueryOneInterface<IChildD>(this, IID_IChildD, iid, out);
 }
 
-TChildNotes TfrmChild::Notes(const char* editor, bool asText) const {
-    const QTextDocument& doc = *findChild<QTextEdit*>(editor)->document();
+TChildNotes TfrmChild::Notes(const QTextEdit* editor, bool asText) const {
+    const QTextDocument& doc = *editor->document();
     TChildNotes notes;
     notes.asText = asText;
     if (asText)
@@ -616,8 +614,8 @@ TChildNotes TfrmChild::Notes(const char* editor, bool asText) const {
     return notes;
 }
 
-TChildNotes TfrmChild::GetFillingNotes(bool asText) { return Notes("redtTMain", asText); }
-TChildNotes TfrmChild::GetTenderNotes(bool asText) { return Notes("redtZMain", asText); }
+TChildNotes TfrmChild::GetFillingNotes(bool asText) { return Notes(fillNotes_, asText); }
+TChildNotes TfrmChild::GetTenderNotes(bool asText) { return Notes(tenderNotes_, asText); }
 
 std::string TfrmChild::ChoiceText(const char* combo) const {
     return ToUtf8(findChild<QComboBox*>(combo)->currentText());

@@ -18,6 +18,7 @@
 #include "data/ichild.h"
 #include "shell/document/child_layout.h"
 #include "shell/document/grid_defs.h"
+#include "shell/document/main_window_link.h"
 #include "shell/document/maintenance.h"
 
 class QComboBox;
@@ -50,6 +51,11 @@ public:
     TDataControl* Control(std::string_view gridName) const;
     QTabWidget* CxPCMain() const { return main_; }
     QTreeWidget* VirTree() const { return tree_; }
+    // The side panel holding the navigation tree ("SpDock").
+    QWidget* SpDock() const { return dock_; }
+    // The editors of the pages "招标说明" ("redtZMain") and "填表须知" ("redtTMain").
+    QTextEdit* TenderNotesEditor() const { return tenderNotes_; }
+    QTextEdit* FillNotesEditor() const { return fillNotes_; }
     TYQDataBase* Data() const { return db_.get(); }
     // The grid that last had the input focus; none after a change of the main page.
     GridView* CurrentGrid() const { return currentGrid_; }
@@ -143,7 +149,7 @@ private:
     void RowCommand(const char* grid, GridCommand command);
     void ShowLowerPanel(const char* panel, bool show);
     std::string ContentOfLastRowNamed(std::string_view part) const;
-    TChildNotes Notes(const char* editor, bool asText) const;
+    TChildNotes Notes(const QTextEdit* editor, bool asText) const;
     std::string ChoiceText(const char* combo) const;
     void Mark(const char* grid, const std::string& uid, bool flag);
 
@@ -152,6 +158,8 @@ private:
     QWidget* dock_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     QTabWidget* main_ = nullptr;
+    QTextEdit* tenderNotes_ = nullptr;
+    QTextEdit* fillNotes_ = nullptr;
     GridView* currentGrid_ = nullptr;
     TMaintenanceHotKey* hotKey_ = nullptr;
 };

@@ -127,7 +127,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (role != Qt::CheckStateRole && role != Qt::EditRole) return false;
     // Called by the view's editing; what the store's observers raise ends here.
     bool stored = false;
-    RunGuarded([&] {
+    RunGuarded("setData", [&] {
         if (role == Qt::CheckStateRole)
             store_.SetCell(row, pos, value.toInt() == Qt::Checked);
         else

@@ -230,7 +230,7 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
     QTreeView::currentChanged(current, previous);
     if (syncing_ || model_.Node(current) == model_.Node(previous)) return;
     syncing_ = true;
-    RunGuarded([&] { Store().SetFocusedRow(model_.Node(current)); });
+    RunGuarded("currentChanged", [&] { Store().SetFocusedRow(model_.Node(current)); });
     syncing_ = false;
 }
 
@@ -243,7 +243,7 @@ void GridView::selectionChanged(const QItemSelection& selected, const QItemSelec
             for (int row = r.top(); row <= r.bottom(); ++row)
                 Store().SetSelected(model_.Node(model_.index(row, 0, r.parent())), on);
     };
-    RunGuarded([&] {
+    RunGuarded("selectionChanged", [&] {
         apply(deselected, false);
         apply(selected, true);
     });
@@ -255,7 +255,7 @@ void GridView::HeaderClicked(int section) {
     sortOrder_ = section == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     sortColumn_ = section;
     header()->setSortIndicator(section, sortOrder_);
-    RunGuarded([&] { model_.sort(section, sortOrder_); });
+    RunGuarded("HeaderClicked", [&] { model_.sort(section, sortOrder_); });
 }
 
 }  // namespace tovk

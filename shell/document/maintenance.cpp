@@ -17,7 +17,7 @@ TMaintenanceHotKey::TMaintenanceHotKey(QWidget* window, std::function<void()> sw
     shortcut_ = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), window);
     shortcut_->setObjectName(QStringLiteral("MaintenanceHotKey"));
     shortcut_->setContext(Qt::ApplicationShortcut);
-    connect(shortcut_, &QShortcut::activated, this, [this] { RunGuarded([this] { Activated(); }); });
+    ConnectGuarded(shortcut_, &QShortcut::activated, this, "Activated", [this] { Activated(); });
 }
 
 void TMaintenanceHotKey::Activated() {

@@ -1,6 +1,6 @@
 #pragma once
-// Maintenance mode (二次开发状态): the password check, the Alt+Up shortcut of the
-// project window and the link back to the main window's menu states.
+// Maintenance mode (二次开发状态): the password check and the Alt+Up shortcut of the
+// project window.
 //
 // The password check itself is maintenance_password.h.
 #include <QObject>
@@ -15,16 +15,6 @@ class QShortcut;
 class QWidget;
 
 namespace tovk {
-
-// The main window as the project window reaches it: the menu state of a project
-// state (wParam) and mode (lParam).
-class IMainWindow {
-public:
-    virtual void ApplyMenuState(int wParam, int lParam) = 0;
-
-protected:
-    ~IMainWindow() = default;
-};
 
 // Alt+Up while the program is active: asks for the password and, when it is right,
 // toggles g_MaintenanceMode and calls switched. A wrong password or a cancelled

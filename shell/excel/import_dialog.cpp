@@ -128,18 +128,16 @@ TImportData::TImportData(TFBFXDataList& table, bool tenderSide, std::function<vo
     outer->addLayout(bottom);
     resize(1000, 600);
 
-    connect(btnOpen, &QPushButton::clicked, this, [this] {
-        RunGuarded([this] {
-            const QString file = GetOpenFileName(this, ToQString("打开Excel"), QString(),
-                                                 ToQString("Excel(*.xls);;Excel(*.xlsx)"));
-            if (file.isEmpty()) return;
-            OpenWorkbookFile(file);
-        });
+    ConnectGuarded(btnOpen, &QPushButton::clicked, this, "btnOpenClick", [this] {
+        const QString file =
+            GetOpenFileName(this, ToQString("打开Excel"), QString(), ToQString("Excel(*.xls);;Excel(*.xlsx)"));
+        if (file.isEmpty()) return;
+        OpenWorkbookFile(file);
     });
-    connect(cbbsheet, &QComboBox::currentIndexChanged, this,
-            [this](int index) { RunGuarded([&] { ShowSheet(index); }); });
+    ConnectGuarded(cbbsheet, &QComboBox::currentIndexChanged, this, "ShowSheet",
+                   [this](int index) { ShowSheet(index); });
     connect(CxSheet, &QTableView::clicked, this, [this](const QModelIndex& index) { SampleClicked(index); });
-    connect(btnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { Confirm(); }); });
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, "Confirm", [this] { Confirm(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

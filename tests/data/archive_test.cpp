@@ -11,6 +11,7 @@
 #include <random>
 
 #include "data/archive.h"
+#include "data/work_folder.h"
 #include "data/globals.h"
 #include "data/base/gbk.h"
 #include "data/base/zip_container.h"
@@ -103,7 +104,7 @@ TEST_F(ArchiveTest, RoundTripsTheFiveFilesUnderBareNames) {
     ASSERT_EQ(reader.Open(sl), ZipReader::OpenResult::Ok);
     ASSERT_EQ(reader.Entries().size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(reader.Entries()[i].name, kProjectFiles[i]);
+        EXPECT_EQ(reader.Entries()[i].name, kPackedWorkFiles[i]);
         EXPECT_EQ(reader.Entries()[i].method, 8);
     }
     // The standard signatures find nothing in it.

@@ -72,8 +72,9 @@ TEST_F(MainWindow, MenuStatesByTable) {
         {3, 1, ""},         {1, 4, ""},         {0, -1, ""},
     };
     for (const auto& c : cases) {
-        main.ApplyMenuState(0, 0);  // a section state before each case, so that "all" shows
-        main.ApplyMenuState(c.wParam, c.lParam);
+        // A section state before each case, so that "all" shows.
+        main.ApplyMenuState(ProjectState::None, MenuMode::Tendering);
+        main.ApplyMenuState(static_cast<ProjectState>(c.wParam), static_cast<MenuMode>(c.lParam));
         for (const std::string& name : ItemNames()) {
             QAction* a = main.Item(name);
             ASSERT_NE(a, nullptr) << name;
@@ -96,8 +97,8 @@ TEST_F(MainWindow, MenuStatesByTable) {
 // The check's lock disables the six items and changes nothing else.
 TEST_F(MainWindow, CheckLockDisablesSixItems) {
     TfrmMain main;
-    main.ApplyMenuState(0, 2);
-    main.ApplyMenuState(0, 3);
+    main.ApplyMenuState(ProjectState::None, MenuMode::Maintenance);
+    main.ApplyMenuState(ProjectState::None, MenuMode::CheckLock);
     const std::set<std::string> locked = {"TspSave", "TspImport", "TspCalCheck", "TspCheck", "TbxExport", "TbxSave"};
     for (const std::string& name : ItemNames()) {
         EXPECT_TRUE(main.Item(name)->isVisible()) << name;
@@ -125,11 +126,11 @@ TEST_F(MainWindow, ReportMenus) {
     TfrmMain main;
     QMenu* tender = main.Submenu("SpTBXSubmenuItem1");
     QMenu* bid = main.Submenu("SpTBXSubmenuItem2");
-    main.ApplyMenuState(1, 0);
+    main.ApplyMenuState(ProjectState::Open, MenuMode::Tendering);
     EXPECT_TRUE(tender->actions().isEmpty()) << "no document window, no reports";
 
     main.mdiArea->addSubWindow(new QWidget)->show();
-    main.ApplyMenuState(1, 0);
+    main.ApplyMenuState(ProjectState::Open, MenuMode::Tendering);
     QStringList names;
     for (QAction* a : tender->actions()) names << a->text();
     EXPECT_EQ(names, (QStringList{"a", "投标01封面", "投标10汇总"}));
@@ -145,7 +146,7 @@ TEST_F(MainWindow, ReportMenus) {
     // The bidding side rebuilds only the bid reports; a rebuild replaces the items.
     g_SetInfo.TenderSide = false;
     std::filesystem::remove(tmp_ / "投标报表/表1 封面.xrp");
-    main.ApplyMenuState(1, 1);
+    main.ApplyMenuState(ProjectState::Open, MenuMode::Bidding);
     EXPECT_EQ(tender->actions().size(), 3);
     EXPECT_TRUE(bid->actions().isEmpty());
 }
@@ -173,7 +174,7 @@ TEST_F(MainWindow, StatusBarAndBackground) {
 TEST_F(MainWindow, BlockedWhileBusy) {
     TfrmMain main;
     main.show();
-    main.ApplyMenuState(0, 2);
+    main.ApplyMenuState(ProjectState::None, MenuMode::Maintenance);
     g_Busy = true;
     main.Item("TspExit")->trigger();
     EXPECT_TRUE(main.isVisible());
@@ -200,7 +201,7 @@ TEST_F(MainWindow, ShippedMenuSet) {
         EXPECT_EQ(main.Item("TbxNew")->isVisible(), tenderSide);
         EXPECT_TRUE(main.Item("TbxOpen")->isEnabled());
         EXPECT_FALSE(main.Item("TbxSave")->isVisible());
-        main.ApplyMenuState(1, tenderSide ? 0 : 1);
+        main.ApplyMenuState(ProjectState::Open, tenderSide ? MenuMode::Tendering : MenuMode::Bidding);
         EXPECT_TRUE(main.Item("TbxSave")->isEnabled());
         EXPECT_FALSE(main.Item("TbxStyle")->isVisible());
         EXPECT_EQ(main.Item("TspSetPS")->isVisible(), !tenderSide);

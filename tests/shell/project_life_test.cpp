@@ -22,6 +22,7 @@
 
 #include "checking/check_intf.h"
 #include "data/archive.h"
+#include "data/work_folder.h"
 #include "data/attrfile.h"
 #include "data/base/gbk.h"
 #include "data/base/guid_util.h"
@@ -41,7 +42,7 @@
 #include "reports/print/print_dialog.h"
 #include "shell/document/childform.h"
 #include "shell/document/grid_defs.h"
-#include "shell/document/project_life.h"
+#include "shell/project/project_life.h"
 #include "shell/document/uid_index.h"
 #include "shell/mainwindow.h"
 #include "tests/support/fake_interaction.h"
@@ -151,7 +152,7 @@ TEST_F(ProjectLife, NewSaveCloseOnTheTenderingSide) {
     EXPECT_FALSE(fs::exists(fs::path(g_WorkPath) / "ATemp.vip"));
     TempDir unpacked;
     ASSERT_TRUE(UnpackProject(target.string(), unpacked.path().string() + "/", ""));
-    for (std::string_view f : kProjectFiles) EXPECT_TRUE(fs::exists(unpacked / f)) << f;
+    for (std::string_view f : kPackedWorkFiles) EXPECT_TRUE(fs::exists(unpacked / f)) << f;
     const ProjectAttrTexts attr = ReadProjectAttrFile((unpacked / "ATemp.arr").string());
     EXPECT_EQ(attr.Password, "pw1");
     EXPECT_EQ(attr.ProjectName, "测试工程");
@@ -350,7 +351,7 @@ TEST_F(ProjectLife, NewOnlyOnTheTenderingSide) {
 TEST_F(ProjectLife, CheckCommands) {
     FakeInteraction ui;
     TfrmMain main;
-    main.ApplyMenuState(0, 2);
+    main.ApplyMenuState(ProjectState::None, MenuMode::Maintenance);
     main.Item("TspCheck")->trigger();
     EXPECT_EQ(ui.Messages().back().text, "请首先打开工程项目，才能进行检查!");
     main.Item("TspSetPS")->trigger();
@@ -358,7 +359,7 @@ TEST_F(ProjectLife, CheckCommands) {
 
     NewProject(main, "测试工程");
     ASSERT_NE(main.ActiveChild(), nullptr);
-    main.ApplyMenuState(0, 2);
+    main.ApplyMenuState(ProjectState::None, MenuMode::Maintenance);
     ui.Clear();
     g_Busy = true;
     main.Item("TspCalCheck")->trigger();

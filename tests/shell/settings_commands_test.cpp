@@ -24,6 +24,7 @@
 #include "data/base/gbk.h"
 #include "data/base/ini_file.h"
 #include "data/base/number.h"
+#include "data/gui/guard.h"
 #include "data/globals.h"
 #include "shell/document/childform.h"
 #include "shell/document/grid_view.h"
@@ -135,7 +136,7 @@ TEST_F(SettingsCommands, MenuCaptionShowsAtTheNextMenuState) {
     });
     Trigger("TbxMeunSet");
     EXPECT_EQ(main_->Item("TbxNew")->text(), "新建");
-    main_->ApplyMenuState(1, 0);
+    main_->ApplyMenuState(ProjectState::Open, MenuMode::Tendering);
     EXPECT_EQ(main_->Item("TbxNew")->text(), "新建工程");
     EXPECT_TRUE(main_->Item("TbxNew")->isVisible());
     EXPECT_EQ(IniFile(tmp_ / "MenuSet.ini").Find("_Caption", "TbxNewCaption"), "新建工程");

@@ -155,7 +155,8 @@ TEST_F(Windows, MainWindowAndSplash) {
         seen = true;
         box->accept();
     });
-    main.ApplyMenuState(0, 2);  // no MenuSet.ini here: every item shown and enabled
+    // No MenuSet.ini here: every item shown and enabled.
+    main.ApplyMenuState(ProjectState::None, MenuMode::Maintenance);
     main.actAbout->trigger();
     EXPECT_TRUE(seen);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/archive.h"
+#include "data/work_folder.h"
 #include "data/base/number.h"
 #include "data/globals.h"
 #include "tests/support/temp_dir.h"
@@ -214,7 +215,7 @@ bool PackTestDocument(const std::filesystem::path& archive, const std::filesyste
                       const std::string& attrFileBytes, std::string* error) {
     std::filesystem::remove_all(stage);
     std::filesystem::create_directories(stage);
-    for (auto f : kProjectFiles) WriteBytes(stage / std::string(f), "work file " + std::string(f));
+    for (auto f : kPackedWorkFiles) WriteBytes(stage / std::string(f), "work file " + std::string(f));
     WriteBytes(stage / "ATemp.arr", attrFileBytes);
     // The archive takes the work files from g_TempPath.
     const std::string oldTemp = g_TempPath;

@@ -48,7 +48,7 @@ TEST_F(Guard, AnyExceptionEndsWithTheMessageAndTheNormalCursor) {
         // A busy cursor pushed twice, as nested long work does.
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        EXPECT_NO_THROW(RunGuarded(c.work));
+        EXPECT_NO_THROW(RunGuarded(c.name, c.work));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         ASSERT_EQ(ui.Messages().size(), 1u);
         EXPECT_EQ(ui.Messages()[0].kind, MessageKind::Info);
@@ -61,7 +61,7 @@ TEST_F(Guard, WorkThatSucceedsRunsOnceAndLeavesTheCursor) {
     FakeInteraction ui;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     int runs = 0;
-    RunGuarded([&] { ++runs; });
+    RunGuarded("Work", [&] { ++runs; });
     EXPECT_EQ(runs, 1);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(ui.Messages().empty());

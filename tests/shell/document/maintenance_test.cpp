@@ -43,7 +43,9 @@ std::string MaintenanceSection(const char* password) {
 
 struct FakeMain : IMainWindow {
     std::vector<std::pair<int, int>> states;
-    void ApplyMenuState(int wParam, int lParam) override { states.emplace_back(wParam, lParam); }
+    void ApplyMenuState(ProjectState state, MenuMode mode) override {
+        states.emplace_back(static_cast<int>(state), static_cast<int>(mode));
+    }
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// The life of a project in its window: creating the window for a new or an opened
-// project, the required rows, saving into the work files of g_TempPath and packing
-// them into g_WorkPath + "ATemp.vip", saving under the project file name, and the
-// close sequence. The project's attributes are g_PrjAttri.
+// The steps of a project's life that the project document (project_document.h) is
+// made of: creating the window for a new or an opened project, the required rows,
+// saving into the work files and packing them, reading the attribute file with its
+// password, the pre-checks of a document and the newest tender file. The project's
+// attributes are g_PrjAttri.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,14 +28,15 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
 // whose 必填项 is the side's word ("招标" or "投标") and whose content is blank.
 bool CheckRequiredRows(TfrmChild& window);
 
-// Writes g_TempPath + "ATemp.arr" from g_PrjAttri; on the bidding side the machine
-// identity is made first (probe: the machine; null for MakeMachineProbe's) and stored in
-// g_PrjAttri.MachineIdentity. Throws AttrFileError when the file cannot be written.
-void WriteProjectAttrFile(TfrmChild& window, IMachineProbe* probe = nullptr);
+// The machine identity of the attribute file into g_PrjAttri.MachineIdentity: empty on
+// the tendering side, made on the bidding side (probe: the machine; null for
+// MakeMachineProbe's).
+void MakeMachineIdentity(IMachineProbe* probe = nullptr);
 
-// Saves the project into its work files and packs them into g_WorkPath + "ATemp.vip".
-// False when a required row is empty or a work file cannot be written (the message
-// says which); a failed packing says "压缩文件失败" and leaves no archive.
+// Saves the project into its work files (the data file, then WriteWorkFilesAndPack)
+// and packs them into the work folder's archive. False when a required row is empty
+// or a work file, the data file included, cannot be written ("文件正在保存，请稍候");
+// a failed packing says "压缩文件失败" and leaves no archive.
 bool SaveProject(TfrmChild& window, IMachineProbe* probe = nullptr);
 
 // The project name made fit to name a file: / \ : * ? " < > | and control
@@ -44,11 +46,6 @@ std::string CleanFileName(std::string_view name);
 
 // The side's project folder: g_AppPath + "招标文件/" or "投标文件/".
 std::string SideFolder();
-
-// SaveProject, then the archive copied over the side's folder + project name + ".SL"
-// (the folder made when missing) and "工程保存成功！". A bad name, a failed save or a
-// failed copy return false ("工程保存失败！" for the copy).
-bool SaveProjectAs(TfrmChild& window);
 
 // Reads the attribute file, asks for the project password and fills g_PrjAttri.
 // False without a message when the prompt is cancelled; "请输入正确的密码！" for
@@ -70,13 +67,5 @@ std::string FindNewestTenderFile();
 // False (with the message of each check that failed or found errors) unless every
 // check passed without findings.
 bool RunPreChecks(TfrmChild& window);
-
-// The close query: refused at once while a check runs; otherwise asks whether to
-// save; Yes saves (a failed save keeps the window); when the window may close the
-// main window gets the side's initial menu state.
-bool ProjectCloseQuery(TfrmChild& window);
-// After the window agreed to close: the hotkey goes, the work folder Temp is emptied
-// and removed.
-void ProjectClosed(TfrmChild& window);
 
 }  // namespace tovk

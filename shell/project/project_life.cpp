@@ -1,4 +1,4 @@
-#include "shell/document/project_life.h"
+#include "shell/project/project_life.h"
 
 #include <QTextEdit>
 
@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include "checking/check_intf.h"
-#include "data/archive.h"
 #include "data/attrfile.h"
 #include "data/base/atomic_file.h"
 #include "data/base/ini_file.h"
 #include "data/base/number.h"
 #include "data/base/posix_file.h"
+#include "data/dataimage.h"
 #include "data/globals.h"
 #include "data/grid_store.h"
 #include "data/grid_template.h"
@@ -21,10 +21,9 @@
 #include "data/machineid.h"
 #include "data/routines.h"
 #include "data/user_interaction.h"
-#include "reports/data/run_report.h"
+#include "data/work_folder.h"
 #include "shell/document/child_pages.h"
 #include "shell/document/childform.h"
-#include "shell/document/maintenance.h"
 
 namespace tovk {
 
@@ -32,21 +31,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A work file that could not be written ends the save.
-struct WorkFileError {
-    std::string reason;
-};
-
-void LoadRtfFile(TfrmChild& window, const char* editor, const fs::path& file) {
+void LoadRtfFile(QTextEdit* editor, const fs::path& file) {
     std::string bytes;
     if (!fs::exists(file) || !ReadWholeFile(file, bytes)) return;
-    auto* edit = window.findChild<QTextEdit*>(editor);
-    if (edit) ReadRtf(bytes, *edit->document());
-}
-
-void WriteWork(const fs::path& file, std::string_view bytes) {
-    std::string error;
-    if (!WriteFileAtomic(file, bytes, &error)) throw WorkFileError{error};
+    ReadRtf(bytes, *editor->document());
 }
 
 }  // namespace
@@ -72,7 +60,7 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
     const fs::path templates = fs::path(g_AppPath) / "模板数据";
     const fs::path catalogue = fs::path(g_AppPath) / "费率设置.ini";
     if (newProject) {
-        LoadRtfFile(*window, "redtZMain", templates / "招标说明.rtf");
+        LoadRtfFile(window->TenderNotesEditor(), templates / "招标说明.rtf");
         auto load = [&](const char* grid, const char* file) {
             if (fs::exists(templates / file)) ReadGridTemplateFile(templates / file, *window->Store(grid));
         };
@@ -91,8 +79,9 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
         load("DataViewlxxm", "零星工作项目.LXXM");
         if (fs::exists(catalogue)) LoadFeeCatalogue(*window, catalogue.string(), false);
     } else {
-        LoadRtfFile(*window, "redtZMain", fs::path(g_TempPath) / "ATemp.zb");
-        LoadRtfFile(*window, "redtTMain", fs::path(g_TempPath) / "ATemp.tb");
+        const WorkFolder folder = WorkFolder::Current();
+        LoadRtfFile(window->TenderNotesEditor(), folder.Path(WorkFile::TenderNotes));
+        LoadRtfFile(window->FillNotesEditor(), folder.Path(WorkFile::FillNotes));
         window->LoadAll();
         if (fs::exists(catalogue)) LoadFeeCatalogue(*window, catalogue.string(), true);
     }
@@ -114,7 +103,7 @@ bool CheckRequiredRows(TfrmChild& window) {
     return true;
 }
 
-void WriteProjectAttrFile(TfrmChild& /*window*/, IMachineProbe* probe) {
+void MakeMachineIdentity(IMachineProbe* probe) {
     std::string identity;
     if (!g_SetInfo.TenderSide) {
         std::unique_ptr<IMachineProbe> own;
@@ -125,41 +114,35 @@ void WriteProjectAttrFile(TfrmChild& /*window*/, IMachineProbe* probe) {
         identity = MachineIdentity(*probe);
     }
     g_PrjAttri.MachineIdentity = identity;
-    WriteProjectAttrFile(g_TempPath + "ATemp.arr", g_PrjAttri);
 }
 
 bool SaveProject(TfrmChild& window, IMachineProbe* probe) {
     if (!CheckRequiredRows(window)) return false;
-    try {
-        std::error_code ec;
-        fs::create_directories(fs::path(g_TempPath), ec);
-        if (ec) throw WorkFileError{ec.message()};
-        window.SaveAll(nullptr);
-        const fs::path temp(g_TempPath);
-        WriteWork(temp / "ATemp.zb", WriteRtf(*window.findChild<QTextEdit*>("redtZMain")->document()));
-        WriteWork(temp / "ATemp.tb", WriteRtf(*window.findChild<QTextEdit*>("redtTMain")->document()));
-        IniFile fees(temp / "FLSZ.ini");
-        fees.WriteString("费率设置", "工程性质", window.GetProjectNature());
-        fees.WriteString("费率设置", "工程类别", window.GetProjectCategory());
-        fees.WriteString("费率设置", "施工地区", window.GetTaxArea());
-        std::string error;
-        if (!fees.Save(&error)) throw WorkFileError{error};
+    const WorkFolder folder = WorkFolder::Current();
+    std::string error;
+    bool written = folder.MakeTemp(&error);
+    if (written) {
         try {
-            WriteProjectAttrFile(window, probe);
-        } catch (const AttrFileError& e) {
-            throw WorkFileError{e.what()};
+            window.SaveAll(nullptr);
+        } catch (const DataFileIOError&) {
+            // The data file could not be created: the same as any other work file.
+            written = false;
         }
-    } catch (const WorkFileError&) {
+    }
+    PackOutcome outcome = PackOutcome::WriteFailed;
+    if (written) {
+        MakeMachineIdentity(probe);
+        const std::string tenderNotes = WriteRtf(*window.TenderNotesEditor()->document());
+        const std::string fillNotes = WriteRtf(*window.FillNotesEditor()->document());
+        WorkFilesContent content{tenderNotes, fillNotes, window.GetProjectNature(), window.GetProjectCategory(),
+                                 window.GetTaxArea(), &g_PrjAttri};
+        outcome = WriteWorkFilesAndPack(folder, content, &error);
+    }
+    if (outcome == PackOutcome::WriteFailed) {
         ShowInfo("文件正在保存，请稍候", "提示");
         return false;
     }
-    const std::string archive = g_WorkPath + "ATemp.vip";
-    std::error_code ec;
-    fs::remove(fs::path(archive), ec);
-    if (!PackProject(archive, "")) {
-        // PackProject leaves no partial archive behind, so nothing stale can be copied.
-        ShowInfo("压缩文件失败", "提示");
-    }
+    if (outcome == PackOutcome::PackingFailed) ShowInfo("压缩文件失败", "提示");
     return true;
 }
 
@@ -177,26 +160,6 @@ std::string CleanFileName(std::string_view name) {
 }
 
 std::string SideFolder() { return g_AppPath + (g_SetInfo.TenderSide ? "招标文件/" : "投标文件/"); }
-
-bool SaveProjectAs(TfrmChild& window) {
-    const std::string name = CleanFileName(g_PrjAttri.ProjectName);
-    if (name.empty()) {
-        ShowInfo(kBadProjectNameText, "提示");
-        return false;
-    }
-    if (!SaveProject(window)) return false;
-    const std::string archive = g_WorkPath + "ATemp.vip";
-    if (!fs::exists(archive)) return false;
-    std::error_code ec;
-    fs::create_directories(fs::path(SideFolder()), ec);
-    if (!CopyFileAtomic(archive, SideFolder() + name + ".SL")) {
-        ShowInfo("工程保存失败！", "提示");
-        return false;
-    }
-    fs::remove(fs::path(archive), ec);
-    ShowInfo("工程保存成功！", "提示");
-    return true;
-}
 
 bool ReadProjectAttributes(const std::string& attrFile) {
     ProjectAttrTexts texts;
@@ -226,7 +189,7 @@ bool ReadProjectAttributes(const std::string& attrFile) {
 
 std::string ReadFormalFileLabel(const std::string& attrFile) {
     try {
-        return TPrintReport::ReadBidLabel(attrFile);
+        return ReadBidLabel(attrFile);
     } catch (const AttrFileError&) {
         return {};
     }
@@ -284,25 +247,6 @@ std::string FindNewestTenderFile() {
     fs::create_directories(bidFolder, ec);
     if (!CopyFileAtomic(newest.string(), target.string())) return {};
     return target.string();
-}
-
-bool ProjectCloseQuery(TfrmChild& window) {
-    if (g_Busy) return false;
-    const MessageResult answer =
-        AskYesNoCancel("是否保存 [" + ToUtf8(window.windowTitle()) + "] 工程？", "提示");
-    if (answer == MessageResult::Cancel) return false;
-    if (answer == MessageResult::Yes && !SaveProjectAs(window)) return false;
-    if (window.MainWindow) window.MainWindow->ApplyMenuState(0, g_SetInfo.TenderSide ? 0 : 1);
-    return true;
-}
-
-void ProjectClosed(TfrmChild& window) {
-    window.RemoveHotKey();
-    std::error_code ec;
-    if (fs::exists(fs::path(g_TempPath), ec)) {
-        DeleteFolderTree(g_TempPath);
-        fs::remove(fs::path(g_TempPath), ec);
-    }
 }
 
 }  // namespace tovk

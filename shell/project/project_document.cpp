@@ -1,0 +1,384 @@
+#include "shell/project/project_document.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "data/archive.h"
+#include "data/base/atomic_file.h"
+#include "data/base/guid_util.h"
+#include "data/base/number.h"
+#include "data/database.h"
+#include "data/globals.h"
+#include "data/gui/filedialogs.h"
+#include "data/gui/prjattrdialog.h"
+#include "data/gui/qtext.h"
+#include "data/routines.h"
+#include "data/user_interaction.h"
+#include "exchange_client/library_binding.h"
+#include "exchange_interfaces/library_exports.h"
+#include "shell/document/childform.h"
+#include "shell/project/project_life.h"
+
+namespace tovk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether path names a file inside folder (after resolving "..", links and the
+// like as far as they exist).
+bool IsInsideFolder(const fs::path& path, const std::string& folder) {
+    std::error_code ec;
+    const fs::path file = fs::weakly_canonical(path, ec);
+    if (ec) return false;
+    fs::path dir(folder);
+    if (!dir.has_filename()) dir = dir.parent_path();  // "folder/"
+    dir = fs::weakly_canonical(dir, ec);
+    if (ec) return false;
+    const fs::path inner = file.lexically_relative(dir);
+    return !inner.empty() && inner != "." && *inner.begin() != "..";
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::path(path), ec);
+}
+
+void MakeFolder(const std::string& folder) {
+    std::error_code ec;
+    fs::create_directories(fs::path(folder), ec);
+}
+
+// The bid folder, where documents are imported from and exported to.
+std::string BidFolder() { return g_AppPath + "投标文件/"; }
+
+// The hourglass while a save runs.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+bool ConfirmOverwrite(const std::string& path, OverwriteQuestion question) {
+    if (!FileExists(path)) return true;
+    if (question == OverwriteQuestion::YesNo)
+        return AskYesNoDefaultNo("文件已存在，要覆盖吗？", "提示") == MessageResult::Yes;
+    if (AskOkCancel("文件已存在，是否覆盖 [" + path + "] 文件？", "提示") != MessageResult::Ok) return false;
+    std::error_code ec;
+    fs::remove(fs::path(path), ec);
+    return true;
+}
+
+std::string WithDefaultExtension(std::string path, std::string_view extension) {
+    if (fs::path(path).extension().empty()) path += extension;
+    return path;
+}
+
+TProjectDocument::TProjectDocument(IProjectHost& host) : host_(host) {}
+
+TfrmChild* TProjectDocument::SavedWindow() {
+    if (!window_) return nullptr;
+    window_->SaveAll(nullptr);
+    return window_;
+}
+
+void TProjectDocument::Adopt(std::unique_ptr<TfrmChild> window) {
+    window_ = window.get();
+    host_.ShowProjectWindow(std::move(window));
+}
+
+bool TProjectDocument::Show(std::unique_ptr<TfrmChild> window, MenuMode mode) {
+    if (!window) return false;
+    Adopt(std::move(window));
+    host_.ApplyMenuState(ProjectState::Open, mode);
+    return true;
+}
+
+void TProjectDocument::New() {
+    if (!g_SetInfo.TenderSide) return;
+    if (window_) {
+        ShowInfo("只能对一个工程进行操作！", "提示");
+        return;
+    }
+    ProcessPendingEvents();
+    g_PrjAttri = TPrjAttri{};
+    if (!ShowPrjAttrDialog(g_PrjAttri)) return;
+    if (!Show(NewOrOpenProject(&host_, ""), MenuMode::Tendering)) return;
+    host_.SetStatusFile(SideFolder() + g_PrjAttri.ProjectName + ".SL");
+}
+
+bool TProjectDocument::OpenUnpacked(const std::string& archive, MenuMode mode) {
+    g_PrjAttri = TPrjAttri{};
+    const WorkFolder folder = Folder();
+    folder.EmptyTemp();
+    if (!UnpackProject(archive, folder.Temp(), "")) {
+        ShowInfo("打开工程失败！", "提示");
+        return false;
+    }
+    if (!FileExists(folder.Attributes()) || !ReadProjectAttributes(folder.Attributes())) return false;
+    Show(NewOrOpenProject(&host_, folder.DataFile()), mode);
+    return true;
+}
+
+void TProjectDocument::Open() {
+    if (window_) {
+        ShowInfo("只能对一个工程进行操作！", "提示");
+        return;
+    }
+    MakeFolder(SideFolder());
+    const QString chosen =
+        GetOpenFileName(host_.DialogParent(), QStringLiteral("打开"), ToQString(SideFolder()), QStringLiteral("*.SL (*.SL)"));
+    if (!chosen.isEmpty()) {
+        // The work folder gets a copy of the file, which is opened from there. A file
+        // chosen inside the work folder would go with the folder's old contents, so
+        // it is first copied out of it.
+        const WorkFolder folder = Folder();
+        const fs::path source = ToUtf8(chosen);
+        fs::path rescued;
+        bool ok = true;
+        std::error_code ec;
+        if (IsInsideFolder(source, folder.Root())) {
+            rescued = fs::temp_directory_path(ec) / ("tovk-open-" + std::to_string(::getpid()) + ".SL");
+            ok = !ec && CopyFileAtomic(source, rescued);
+        }
+        if (ok) {
+            folder.Empty();
+            MakeFolder(folder.Root());
+        }
+        const std::string copy = folder.Root() + source.filename().string();
+        ok = ok && CopyFileAtomic(rescued.empty() ? source : rescued, copy);
+        if (!rescued.empty()) fs::remove(rescued, ec);
+        if (!ok)
+            ShowInfo("打开工程失败！", "提示");
+        else
+            OpenUnpacked(copy, SideMenuMode());
+    }
+    host_.SetStatusFile(ToUtf8(chosen));
+}
+
+bool TProjectDocument::OpenProjectFile(const std::string& path) {
+    if (path.empty()) return false;
+    if (!OpenUnpacked(path, MenuMode::Bidding)) return false;
+    host_.SetStatusFile(path);
+    return true;
+}
+
+bool TProjectDocument::OpenAtStart(const std::string& path) {
+    if (path.empty() || !FileExists(path)) return true;
+    return OpenProjectFile(path);
+}
+
+void TProjectDocument::ImportDocument() {
+    if (window_) {
+        ShowInfo("请关闭当前工程后，再导入标书", "提示");
+        return;
+    }
+    const QString chosen = GetOpenFileName(host_.DialogParent(), QStringLiteral("导入标书"), ToQString(BidFolder()),
+                                           QStringLiteral("(*.SL) (*.SL)"));
+    if (!chosen.isEmpty()) OpenProjectFile(ToUtf8(chosen));
+    host_.SetStatusFile(ToUtf8(chosen));
+}
+
+bool TProjectDocument::CopyArchiveTo(const std::string& target) {
+    const std::string archive = Folder().Archive();
+    if (!FileExists(archive) || !CopyFileAtomic(archive, target)) return false;
+    std::error_code ec;
+    fs::remove(fs::path(archive), ec);
+    return true;
+}
+
+TProjectDocument::SaveCopy TProjectDocument::SaveThenCopy(const std::string& target) {
+    if (!SaveProject(*window_) || !FileExists(Folder().Archive())) return SaveCopy::NotSaved;
+    MakeFolder(fs::path(target).parent_path().string());
+    return CopyArchiveTo(target) ? SaveCopy::Saved : SaveCopy::CopyFailed;
+}
+
+bool TProjectDocument::SaveToSideFolder() {
+    const std::string name = CleanFileName(g_PrjAttri.ProjectName);
+    if (name.empty()) {
+        ShowInfo(kBadProjectNameText, "提示");
+        return false;
+    }
+    const SaveCopy result = SaveThenCopy(SideFolder() + name + ".SL");
+    if (result == SaveCopy::CopyFailed) ShowInfo("工程保存失败！", "提示");
+    return result == SaveCopy::Saved;
+}
+
+void TProjectDocument::Save() {
+    WaitCursor wait;
+    QElapsedTimer timer;
+    timer.start();
+    if (!window_) return;
+    if (SaveToSideFolder())
+        ShowInfo("工程保存成功！耗时:" + FormatNumber(static_cast<double>(timer.elapsed()) / 1000.0), "提示");
+}
+
+bool TProjectDocument::SaveAs() {
+    if (!window_ || !SaveToSideFolder()) return false;
+    ShowInfo("工程保存成功！", "提示");
+    return true;
+}
+
+void TProjectDocument::Generate() {
+    if (!window_) return;
+    TfrmChild& window = *window_;
+    const std::string folder = SideFolder();
+    std::string name = window.GetProjectName();
+    if (g_MustFix && !RunPreChecks(window)) return;
+    if (name.empty()) name = g_PrjAttri.ProjectName;
+    const std::string fileName = CleanFileName(name);
+    if (fileName.empty()) {
+        ShowInfo(kBadProjectNameText, "提示");
+        return;
+    }
+    std::string label;
+    std::string proposed;
+    if (g_SetInfo.TenderSide) {
+        label = "[招标文件]" + name;
+        proposed = "[招标文件]" + fileName;
+    } else {
+        label = GuidToString(NewGuid());
+        SavedWindow();
+        std::string bidder;
+        TJBXXDataList& jbxx = window.Data()->JBXX();
+        for (int32_t i = 0; i < jbxx.Count(); ++i) {
+            if (jbxx.Rec(i)->Variable.get() == "JBXX_TB_TBR") {
+                bidder = jbxx.Rec(i)->Content.get();
+                break;
+            }
+        }
+        proposed = label + CleanFileName(bidder);
+    }
+    MakeFolder(folder);
+    // The program asks its own question (No by default) before replacing a file.
+    const QString chosen = GetSaveFileName(host_.DialogParent(), QStringLiteral("生成标书"),
+                                           ToQString(folder + proposed + ".SL"),
+                                           QStringLiteral("水利文件（*.SL） (*.SL)"), nullptr, false);
+    if (chosen.isEmpty()) return;
+    const std::string target = WithDefaultExtension(ToUtf8(chosen), ".SL");
+    if (!ConfirmOverwrite(target, OverwriteQuestion::YesNo)) return;
+
+    g_PrjAttri.FileLabel = label;
+    if (g_SetInfo.TenderSide) g_PrjAttri.ProjectGuid = GuidToString(NewGuid());
+    g_PrjAttri.FormalFlag = "True";
+    const SaveCopy result = SaveThenCopy(target);
+    if (result == SaveCopy::Saved) ShowInfo("生成标书成功！", "提示");
+    if (result == SaveCopy::CopyFailed) ShowInfo("生成标书失败！", "提示");
+    if (result != SaveCopy::Saved)
+        g_PrjAttri.FileLabel = g_SetInfo.TenderSide ? name + "[临时文件]" : "[非正式投标文件]" + name;
+    host_.SetStatusFile(target);
+    g_PrjAttri.FormalFlag.clear();
+}
+
+void TProjectDocument::ExportDocument() {
+    if (!window_) return;
+    g_PrjAttri.FormalFlag.clear();
+    if (!SaveProject(*window_)) return;
+    MakeFolder(BidFolder());
+    // The program asks its own question (No by default) before replacing a file.
+    const QString chosen = GetSaveFileName(host_.DialogParent(), QStringLiteral("导出标书"), ToQString(BidFolder()),
+                                           QStringLiteral("*.SL (*.SL)"), nullptr, false);
+    if (chosen.isEmpty()) return;
+    const std::string target = WithDefaultExtension(ToUtf8(chosen), ".SL");
+    if (!ConfirmOverwrite(target, OverwriteQuestion::YesNo)) return;
+    if (!CopyArchiveTo(target)) {
+        ShowInfo("导出标书失败！", "提示");
+        return;
+    }
+    ShowInfo("导出标书成功！", "提示");
+}
+
+void TProjectDocument::ImportExchange() {
+    if (!window_) return;
+    const bool tender = g_SetInfo.TenderSide;
+    const QString chosen = GetOpenFileName(host_.DialogParent(), QStringLiteral("打开"), QString(),
+                                           tender ? QStringLiteral("招标文件 (*.招标清单)")
+                                                  : QStringLiteral("投标文件 (*.组价文件)"));
+    if (chosen.isEmpty()) return;
+    // A name typed without an extension takes the side's default one.
+    const std::string file = WithDefaultExtension(ToUtf8(chosen), tender ? ".招标文件" : ".投标文件");
+    if (!FileExists(file)) {
+        ShowInfo("文件不存在,不能导入!", "提示");
+        return;
+    }
+    if (!FileExists(g_AppPath + std::string(kLibraryFileName))) return;
+    ProcessPendingEvents();
+    TfrmChild* window = SavedWindow();
+    if (TImportXML::Import(*window->Data(), file)) {
+        window->LoadAll();
+        ShowInfo("导入成功!", "提示");
+    } else {
+        ShowInfo("导入失败!", "提示");
+    }
+}
+
+void TProjectDocument::ExportExchange() {
+    if (!window_) return;
+    const bool tender = g_SetInfo.TenderSide;
+    const char* extension = tender ? ".投标文件" : ".招标文件";
+    QString proposed;
+    if (!tender) {
+        // The bidding side proposes the project name as the file name.
+        const std::string name = CleanFileName(g_PrjAttri.ProjectName);
+        if (name.empty()) {
+            ShowInfo(kBadProjectNameText, "提示");
+            return;
+        }
+        proposed = ToQString(name + extension);
+    }
+    const QString chosen = GetSaveFileName(host_.DialogParent(), QStringLiteral("保存"), proposed,
+                                           tender ? QStringLiteral("投标文件 (*.投标文件)")
+                                                  : QStringLiteral("招标文件 (*.招标文件)"),
+                                           nullptr, false);
+    if (chosen.isEmpty()) return;
+    const std::string file = WithDefaultExtension(ToUtf8(chosen), extension);
+    if (!ConfirmOverwrite(file, OverwriteQuestion::OkCancel)) return;
+    ProcessPendingEvents();
+    TfrmChild* window = SavedWindow();
+    // Success is reported only once the library has written the file.
+    if (TExportXML::Export(*window->Data(), file))
+        ShowInfo("导出成功！", "提示");
+    else
+        ShowInfo("导出失败!", "提示");
+}
+
+bool TProjectDocument::Generated() const {
+    // Only a generated document is burned: on the tendering side its label is set,
+    // on the bidding side it is the bid's GUID.
+    const std::string label = ReadFormalFileLabel(Folder().Attributes());
+    Guid guid;
+    return g_SetInfo.TenderSide ? !label.empty() : TryStringToGuid(label, guid);
+}
+
+void TProjectDocument::Close() {
+    if (window_) host_.CloseProjectWindow();
+}
+
+bool TProjectDocument::CloseQuery() {
+    if (g_Busy || !window_) return !g_Busy;
+    const MessageResult answer =
+        AskYesNoCancel("是否保存 [" + ToUtf8(window_->windowTitle()) + "] 工程？", "提示");
+    if (answer == MessageResult::Cancel) return false;
+    if (answer == MessageResult::Yes && !SaveAs()) return false;
+    host_.ApplyMenuState(ProjectState::None, SideMenuMode());
+    return true;
+}
+
+void TProjectDocument::Closed() {
+    // The window is deleted later by its frame; from now on there is no project.
+    if (window_) window_->RemoveHotKey();
+    window_ = nullptr;
+    Folder().RemoveTemp();
+}
+
+void TProjectDocument::EmptyWorkFolder() { Folder().Empty(); }
+
+}  // namespace tovk
