@@ -31,6 +31,7 @@
 #include "data/database.h"
 #include "data/fielddefs.h"
 #include "data/globals.h"
+#include "data/gui/guard.h"
 #include "data/grid_store.h"
 #include "data/machineid.h"
 #include "exchange_interfaces/library_exports.h"
@@ -323,6 +324,27 @@ TEST_F(ProjectLife, FailedCopyIsReportedAndKeepsTheWindow) {
     main.TbxSaveClick();
     EXPECT_EQ(ui.Messages().back().text, std::string(kBadProjectNameText));
     EXPECT_FALSE(fs::exists(fs::path(g_WorkPath) / "ATemp.vip"));
+}
+
+// A command that fails unexpectedly says the program's message and leaves one line in
+// Log.txt naming the command and what failed (here the data file that cannot be saved
+// before the batch printing).
+TEST_F(ProjectLife, AFailedCommandIsLoggedByName) {
+    FakeInteraction ui;
+    TfrmMain main;
+    main.ApplyMenuState(ProjectState::None, MenuMode::Maintenance);
+    NewProject(main, "测试工程");
+    ASSERT_NE(main.ActiveChild(), nullptr);
+    ASSERT_TRUE(tovk::testing::BlockTemporaryFiles(g_TempPath));
+    main.Item("TspReport")->trigger();
+    EXPECT_EQ(ui.Messages().back().text, kUnexpectedErrorText);
+    const std::string log = GbkToUtf8(tovk::testing::ReadBytes(fs::path(g_AppPath) / "Log.txt"));
+    ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    const size_t at = log.find("  : TspReport: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find("无法保存数据文件", at), std::string::npos) << log;
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
 }
 
 TEST(ProjectFileNames, Cleaned) {

@@ -10,10 +10,15 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "data/base/gbk.h"
+#include "data/globals.h"
 #include "data/gui/guard.h"
 #include "tests/support/fake_interaction.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::FakeInteraction;
@@ -55,6 +60,29 @@ TEST_F(Guard, AnyExceptionEndsWithTheMessageAndTheNormalCursor) {
         EXPECT_EQ(ui.Messages()[0].text, kUnexpectedErrorText);
         EXPECT_EQ(ui.Messages()[0].caption, "提示");
     }
+}
+
+// A failure leaves one line in the program's log naming the work and what failed, its
+// line breaks made blanks; a failure without a text of its own is named as such.
+TEST_F(Guard, FailuresAreLoggedOneLineEach) {
+    tovk::testing::GlobalsGuard globals;
+    tovk::testing::TempDir dir;
+    g_AppPath = dir.path().string() + "/";
+    FakeInteraction ui;
+    RunGuarded("TbxSave", [] { throw std::runtime_error("无法保存数据文件：磁盘已满\r\n第二行"); });
+    RunGuarded("btnClick", [] { throw NotAStdException(); });
+    RunGuarded("Work", [] {});
+    const std::string log = GbkToUtf8(tovk::testing::ReadBytes(dir / "Log.txt"));
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(log.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 2u) << log;
+    // "yyyymmdd hh:mm:ss  : " and the line.
+    ASSERT_GT(lines[0].size(), 21u);
+    EXPECT_EQ(lines[0].substr(17, 4), "  : ");
+    EXPECT_EQ(lines[0].substr(21), "TbxSave: 无法保存数据文件：磁盘已满  第二行");
+    EXPECT_EQ(lines[1].substr(21), "btnClick: 未知异常");
+    EXPECT_EQ(ui.Messages().size(), 2u);
 }
 
 TEST_F(Guard, WorkThatSucceedsRunsOnceAndLeavesTheCursor) {
