@@ -1,10 +1,8 @@
 #include "shell/mainwindow.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QDesktopServices>
 #include <QKeySequence>
@@ -18,27 +16,13 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include <unistd.h>
-
-#include <exception>
 #include <string>
 
-#include "data/base/atomic_file.h"
 #include "data/base/ini_file.h"
-#include "data/base/number.h"
-#include "data/archive.h"
-#include "data/base/guid_util.h"
-#include "data/database.h"
-#include "data/gui/filedialogs.h"
-#include "data/gui/prjattrdialog.h"
-#include "data/routines.h"
 #include "data/globals.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/user_interaction.h"
-#include "data/work_folder.h"
-#include "exchange_client/library_binding.h"
-#include "exchange_interfaces/library_exports.h"
 #include "checking/ui/check_window.h"
 #include "checking/ui/set_evaluate.h"
 #include "reports/data/report_base.h"
