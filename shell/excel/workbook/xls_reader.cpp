@@ -1,46 +1,260 @@
-// .xls (BIFF in a compound file) through FreeXL.
-#include <freexl.h>
-
+// .xls: the workbook stream of a compound file, read as BIFF8 records. The globals
+// give the sheets, the shared strings, the cell formats and the date system; a
+// sheet's records give its cells. Every length, count and offset is checked against
+// the record or stream that holds it.
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
+#include "data/base/gbk.h"
 #include "data/base/number.h"
+#include "data/base/posix_file.h"
+#include "shell/excel/workbook/compound_file.h"
+#include "shell/excel/workbook/number_format.h"
 #include "shell/excel/workbook/workbook_readers.h"
 
 namespace tovk::workbook_detail {
 
 namespace {
 
-// An .xls sheet has at most 65536 rows and 256 columns; FreeXL reports what the file
-// declares, so the loops are bounded by these too.
-constexpr unsigned kMaxXlsRows = 65536;
-constexpr unsigned kMaxXlsColumns = 256;
+// An .xls sheet has at most 65536 rows (the record's 16 bits) and 256 columns.
+constexpr uint32_t kMaxXlsColumns = 256;
+
+enum : uint16_t {
+    kFormula = 0x0006,
+    kEof = 0x000A,
+    kDateMode = 0x0022,
+    kFilePass = 0x002F,
+    kContinue = 0x003C,
+    kBoundSheet = 0x0085,
+    kMulRk = 0x00BD,
+    kRString = 0x00D6,
+    kXf = 0x00E0,
+    kSst = 0x00FC,
+    kLabelSst = 0x00FD,
+    kNumber = 0x0203,
+    kLabel = 0x0204,
+    kBoolErr = 0x0205,
+    kString = 0x0207,
+    kRk = 0x027E,
+    kFormat = 0x041E,
+    kBof = 0x0809,
+};
+
+uint16_t Get16(std::string_view s, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+uint32_t Get32(std::string_view s, size_t at) {
+    return static_cast<uint32_t>(Get16(s, at)) | static_cast<uint32_t>(Get16(s, at + 2)) << 16;
+}
+double GetDouble(std::string_view s, size_t at) {
+    uint64_t bits = uint64_t{Get32(s, at)} | uint64_t{Get32(s, at + 4)} << 32;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// A record with the CONTINUE records that follow it: texts run on across them.
+struct Record {
+    uint16_t type = 0;
+    std::vector<std::string_view> parts;  // parts[0] is the record's own data
+    std::string_view Data() const { return parts[0]; }
+};
+
+class Records {
+public:
+    Records(std::string_view stream, size_t at) : stream_(stream), pos_(at) {}
+    // The next record; false at the stream's end or when a record runs past it
+    // (*damaged tells which).
+    bool Next(Record& r, bool& damaged) {
+        damaged = false;
+        if (pos_ >= stream_.size()) return false;
+        std::string_view data;
+        if (!One(r.type, data)) return damaged = true, false;
+        r.parts.assign(1, data);
+        for (;;) {
+            const size_t mark = pos_;
+            uint16_t type = 0;
+            std::string_view more;
+            if (pos_ >= stream_.size()) break;
+            if (!One(type, more)) return damaged = true, false;
+            if (type != kContinue) {
+                pos_ = mark;
+                break;
+            }
+            r.parts.push_back(more);
+        }
+        return true;
+    }
+
+private:
+    bool One(uint16_t& type, std::string_view& data) {
+        if (stream_.size() - pos_ < 4) return false;
+        type = Get16(stream_, pos_);
+        const uint16_t length = Get16(stream_, pos_ + 2);
+        if (stream_.size() - pos_ - 4 < length) return false;
+        data = stream_.substr(pos_ + 4, length);
+        pos_ += 4 + size_t{length};
+        return true;
+    }
+
+    std::string_view stream_;
+    size_t pos_;
+};
+
+// Reads a record's data across its CONTINUE parts. Characters split at a part's end
+// go on in the next part after a byte that says how they are stored there.
+class Reader {
+public:
+    explicit Reader(const std::vector<std::string_view>& parts, size_t at = 0) : parts_(parts), pos_(at) {}
+
+    bool U8(uint8_t& v) {
+        if (!Ready()) return false;
+        v = static_cast<uint8_t>(parts_[part_][pos_++]);
+        return true;
+    }
+    bool U16(uint16_t& v) {
+        uint8_t a, b;
+        if (!U8(a) || !U8(b)) return false;
+        v = static_cast<uint16_t>(a | b << 8);
+        return true;
+    }
+    bool U32(uint32_t& v) {
+        uint16_t a, b;
+        if (!U16(a) || !U16(b)) return false;
+        v = a | static_cast<uint32_t>(b) << 16;
+        return true;
+    }
+    bool Skip(uint64_t n) {
+        while (n > 0) {
+            if (!Ready()) return false;
+            const size_t take = std::min<uint64_t>(n, parts_[part_].size() - pos_);
+            pos_ += take;
+            n -= take;
+        }
+        return true;
+    }
+    // cch characters, stored as UTF-16 (high) or as their low bytes, as UTF-8.
+    bool Chars(uint32_t cch, bool high, std::string& out) {
+        out.clear();
+        uint32_t pending = 0;  // a high surrogate waiting for its partner
+        while (cch > 0) {
+            if (pos_ == parts_[part_].size()) {
+                if (part_ + 1 >= parts_.size()) return false;
+                ++part_;
+                pos_ = 0;
+                uint8_t flags;
+                if (!U8(flags)) return false;
+                high = flags & 1;
+            }
+            const std::string_view p = parts_[part_];
+            if (!high) {
+                const uint32_t take = static_cast<uint32_t>(std::min<size_t>(cch, p.size() - pos_));
+                for (uint32_t k = 0; k < take; ++k) {
+                    if (pending) AppendUtf8(out, 0xFFFD), pending = 0;
+                    AppendUtf8(out, static_cast<uint8_t>(p[pos_ + k]));
+                }
+                pos_ += take;
+                cch -= take;
+                continue;
+            }
+            if (p.size() - pos_ < 2) return false;
+            const uint16_t u = Get16(p, pos_);
+            pos_ += 2;
+            --cch;
+            if (u >= 0xD800 && u <= 0xDBFF) {
+                if (pending) AppendUtf8(out, 0xFFFD);
+                pending = u;
+            } else if (u >= 0xDC00 && u <= 0xDFFF) {
+                AppendUtf8(out, pending ? 0x10000 + ((pending - 0xD800) << 10) + (u - 0xDC00) : 0xFFFD);
+                pending = 0;
+            } else {
+                if (pending) AppendUtf8(out, 0xFFFD), pending = 0;
+                AppendUtf8(out, u);
+            }
+        }
+        if (pending) AppendUtf8(out, 0xFFFD);
+        return true;
+    }
+    // A string as the format stores it: its character count (one or two bytes),
+    // flags, the counts of its formatting runs and phonetic data when the flags say
+    // so, the characters, then the runs and the phonetic data, which are passed over.
+    bool String(bool shortCount, std::string& out) {
+        uint32_t cch = 0;
+        if (shortCount) {
+            uint8_t c;
+            if (!U8(c)) return false;
+            cch = c;
+        } else {
+            uint16_t c;
+            if (!U16(c)) return false;
+            cch = c;
+        }
+        uint8_t flags;
+        uint16_t runs = 0;
+        uint32_t phonetic = 0;
+        if (!U8(flags) || ((flags & 8) && !U16(runs)) || ((flags & 4) && !U32(phonetic))) return false;
+        return Chars(cch, flags & 1, out) && Skip(uint64_t{runs} * 4) && Skip(phonetic);
+    }
+    bool AtEnd() {
+        while (pos_ == parts_[part_].size() && part_ + 1 < parts_.size()) ++part_, pos_ = 0;
+        return pos_ == parts_[part_].size();
+    }
+
+private:
+    bool Ready() { return !AtEnd(); }
+
+    const std::vector<std::string_view>& parts_;
+    size_t part_ = 0;
+    size_t pos_;
+};
+
+std::string ErrorText(uint8_t code) {
+    switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2B: return "#GETTING_DATA";
+    default: return "#N/A";
+    }
+}
+
+double RkValue(uint32_t rk) {
+    double v;
+    if (rk & 2) {
+        v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+    } else {
+        const uint64_t bits = uint64_t{rk & 0xFFFFFFFCu} << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 1) ? v / 100 : v;
+}
+
+constexpr const char* kDamaged = "工作簿已损坏";
 
 class XlsReader : public WorkbookReader {
 public:
-    ~XlsReader() override {
-        if (handle_) freexl_close(handle_);
-    }
-
     bool Open(const std::filesystem::path& file, std::string* error) {
         file_ = file;
         std::error_code ec;
         const uintmax_t size = std::filesystem::file_size(file, ec);
-        if (ec || size > kMaxWorkbookPartBytes) return Fail(ec ? "无法打开文件" : "文件过大", error);
-        if (freexl_open(file.c_str(), &handle_) != FREEXL_OK) {
-            if (handle_) freexl_close(handle_);
-            handle_ = nullptr;
-            return Fail("工作簿已损坏", error);
+        if (ec) return Fail("无法打开文件", error);
+        if (size > kMaxWorkbookPartBytes) return Fail("文件过大", error);
+        std::string bytes;
+        if (!ReadWholeFile(file, bytes)) return Fail("无法打开文件", error);
+        // "Workbook" holds BIFF8; "Book" the older versions, which are named below.
+        CompoundResult found = ReadCompoundStream(bytes, "Workbook", stream_);
+        if (found == CompoundResult::NotFound) found = ReadCompoundStream(bytes, "Book", stream_);
+        switch (found) {
+        case CompoundResult::Ok: break;
+        case CompoundResult::NotFound: return Fail("文件中没有Excel工作簿", error);
+        case CompoundResult::Damaged: return Fail(kDamaged, error);
         }
-        unsigned int count = 0;
-        if (freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) return Fail("工作簿已损坏", error);
-        for (unsigned int k = 0; k < count && k < 65535; ++k) {
-            const char* name = nullptr;
-            if (freexl_get_worksheet_name(handle_, static_cast<unsigned short>(k), &name) != FREEXL_OK)
-                return Fail("工作簿已损坏", error);
-            names_.emplace_back(name ? name : "");
-        }
-        return true;
+        bytes = std::string();
+        return Globals(error);
     }
 
     const std::vector<std::string>& SheetNames() const override { return names_; }
@@ -48,38 +262,13 @@ public:
     bool ReadSheet(size_t index, uint32_t maxColumns, SheetData& out, std::string* error) override {
         out = SheetData{};
         if (index >= names_.size()) return Fail("没有这个工作表", error);
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index)) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle_, &rows, &columns) != FREEXL_OK)
-            return Fail("工作簿已损坏", error);
-        rows = std::min(rows, kMaxXlsRows);
-        const unsigned cols = std::min<unsigned>({columns, kMaxXlsColumns, maxColumns});
-        for (unsigned r = 0; r < rows; ++r)
-            for (unsigned c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                bool ok = true;
-                if (freexl_get_cell_value(handle_, r, static_cast<unsigned short>(c), &v) != FREEXL_OK) {
-                    out = SheetData{};
-                    return Fail("工作簿已损坏", error);
-                }
-                switch (v.type) {
-                case FREEXL_CELL_INT: ok = out.Put(r, c, FormatNumber(v.value.int_value)); break;
-                case FREEXL_CELL_DOUBLE: ok = out.Put(r, c, FormatNumber(v.value.double_value)); break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    if (v.value.text_value) ok = out.Put(r, c, std::string_view(v.value.text_value));
-                    break;
-                default: break;
-                }
-                if (!ok) {
-                    out = SheetData{};
-                    return Fail("工作表过大", error);
-                }
-            }
+        maxColumns = std::min(maxColumns, kMaxXlsColumns);
+        out.rowReserve = std::min<uint32_t>(maxColumns, 64);
+        out.pool = sstPool_;
+        if (const char* failure = Cells(sheetOffsets_[index], maxColumns, out)) {
+            out = SheetData{};  // nothing of a sheet that did not read whole
+            return Fail(failure, error);
+        }
         return true;
     }
 
@@ -89,9 +278,199 @@ private:
         return false;
     }
 
+    // The workbook globals: from the first BOF to its EOF.
+    bool Globals(std::string* error) {
+        Records records(stream_, 0);
+        Record r;
+        bool damaged = false;
+        if (!records.Next(r, damaged)) return Fail(kDamaged, error);
+        if (r.type != kBof || r.Data().size() < 4) {
+            // BIFF2 to BIFF4 start with BOF records of other numbers.
+            const bool older = r.type == 0x0009 || r.type == 0x0209 || r.type == 0x0409;
+            return Fail(older ? "不支持Excel 4.0及更早版本的工作簿，请另存为.xls或.xlsx后再导入" : kDamaged, error);
+        }
+        if (Get16(r.Data(), 0) != 0x0600)
+            return Fail("不支持Excel 95及更早版本的工作簿，请另存为Excel 97-2003工作簿(.xls)或.xlsx后再导入", error);
+        if (Get16(r.Data(), 2) != 0x0005) return Fail(kDamaged, error);
+        std::string text;
+        while (records.Next(r, damaged)) {
+            const std::string_view d = r.Data();
+            Reader in(r.parts);
+            switch (r.type) {
+            case kEof:
+                if (names_.empty()) return Fail("工作簿中没有工作表", error);
+                return true;
+            case kFilePass: return Fail("工作簿设有密码，请在Excel中取消密码后再导入", error);
+            case kDateMode:
+                if (d.size() >= 2) date1904_ = Get16(d, 0) == 1;
+                break;
+            case kFormat: {
+                uint16_t id;
+                if (!in.U16(id) || !in.String(false, text)) return Fail(kDamaged, error);
+                formats_.Add(id, text);
+                break;
+            }
+            case kXf:
+                if (d.size() < 4) return Fail(kDamaged, error);
+                xfFormats_.push_back(Get16(d, 2));
+                break;
+            case kSst:
+                if (!SharedStrings(r)) return Fail(kDamaged, error);
+                break;
+            case kBoundSheet: {
+                uint32_t offset;
+                uint8_t state, kind;
+                if (!in.U32(offset) || !in.U8(state) || !in.U8(kind) || !in.String(true, text))
+                    return Fail(kDamaged, error);
+                if (kind != 0) break;  // charts, macro and module sheets hold no cells to import
+                if (offset >= stream_.size()) return Fail(kDamaged, error);
+                names_.push_back(text);
+                sheetOffsets_.push_back(offset);
+                break;
+            }
+            default: break;
+            }
+        }
+        return Fail(kDamaged, error);  // no EOF: the stream was cut
+    }
+
+    bool SharedStrings(const Record& r) {
+        Reader in(r.parts);
+        uint32_t total, unique;
+        if (!in.U32(total) || !in.U32(unique)) return false;
+        std::string text;
+        while (!in.AtEnd()) {
+            if (!in.String(false, text)) return false;
+            SheetData::Span span;
+            span.offset = static_cast<uint32_t>(sstPool_.size());
+            span.length = static_cast<uint32_t>(text.size());
+            sstPool_ += text;
+            sst_.push_back(span);
+        }
+        return true;
+    }
+
+    // The text a number shows: a date when its cell format is a date format.
+    std::string NumberText(double v, uint16_t xf) const {
+        if (xf < xfFormats_.size()) {
+            const DateKind kind = formats_.Kind(xfFormats_[xf]);
+            if (kind != DateKind::None) {
+                std::string date = SerialDateText(v, date1904_, kind);
+                if (!date.empty()) return date;
+            }
+        }
+        return FormatNumber(v);
+    }
+
+    // Reads the cells of the sheet whose BOF is at offset; null when the sheet read
+    // whole, else what failed. Charts embedded in the sheet bring BOF ... EOF of
+    // their own, whose records are passed over.
+    const char* Cells(uint32_t offset, uint32_t maxColumns, SheetData& out) const {
+        Records records(stream_, offset);
+        Record r;
+        bool damaged = false;
+        if (!records.Next(r, damaged) || r.type != kBof) return kDamaged;
+        int depth = 1;
+        bool stringPending = false;  // a formula's text comes in the STRING that follows it
+        uint16_t pendingRow = 0, pendingColumn = 0;
+        std::string text;
+        bool ok = true;
+        auto put = [&](uint16_t row, uint16_t column, std::string_view t) {
+            if (column < maxColumns) ok = ok && out.Put(row, column, t);
+        };
+        while (ok && records.Next(r, damaged)) {
+            if (r.type == kBof) {
+                ++depth;
+                continue;
+            }
+            if (r.type == kEof) {
+                if (--depth == 0) return ok ? nullptr : "工作表过大";
+                continue;
+            }
+            if (depth != 1) continue;
+            const std::string_view d = r.Data();
+            const bool cell = r.type == kFormula || r.type == kMulRk || r.type == kRString || r.type == kLabelSst ||
+                              r.type == kNumber || r.type == kLabel || r.type == kBoolErr || r.type == kRk;
+            if (cell && d.size() < 6) return kDamaged;
+            const uint16_t row = cell ? Get16(d, 0) : 0, column = cell ? Get16(d, 2) : 0, xf = cell ? Get16(d, 4) : 0;
+            if (cell && column >= kMaxXlsColumns) return kDamaged;
+            switch (r.type) {
+            case kLabelSst: {
+                if (d.size() < 10) return kDamaged;
+                const uint32_t k = Get32(d, 6);
+                if (k >= sst_.size()) return kDamaged;
+                if (column < maxColumns) out.Put(row, column, sst_[k]);
+                break;
+            }
+            case kLabel:
+            case kRString: {
+                Reader in(r.parts, 6);
+                if (!in.String(false, text)) return kDamaged;
+                put(row, column, text);
+                break;
+            }
+            case kNumber:
+                if (d.size() < 14) return kDamaged;
+                put(row, column, NumberText(GetDouble(d, 6), xf));
+                break;
+            case kRk:
+                if (d.size() < 10) return kDamaged;
+                put(row, column, NumberText(RkValue(Get32(d, 6)), xf));
+                break;
+            case kMulRk: {
+                // Row, first column, (format, value) per cell, last column.
+                if (d.size() < 12 || (d.size() - 6) % 6 != 0) return kDamaged;
+                const size_t n = (d.size() - 6) / 6;
+                const uint16_t last = Get16(d, d.size() - 2);
+                if (last < column || size_t{last} - column + 1 != n || last >= kMaxXlsColumns) return kDamaged;
+                for (size_t k = 0; k < n; ++k)
+                    put(row, static_cast<uint16_t>(column + k),
+                        NumberText(RkValue(Get32(d, 4 + 6 * k + 2)), Get16(d, 4 + 6 * k)));
+                break;
+            }
+            case kBoolErr:
+                if (d.size() < 8) return kDamaged;
+                if (d[7]) put(row, column, ErrorText(static_cast<uint8_t>(d[6])));
+                else put(row, column, d[6] ? "True" : "False");
+                break;
+            case kFormula: {
+                // The cached result: a number, or after FF FF at its end a kind byte
+                // (0 text in the next STRING, 1 Boolean, 2 error, 3 empty text).
+                if (d.size() < 20) return kDamaged;
+                stringPending = false;
+                if (Get16(d, 12) != 0xFFFF) {
+                    put(row, column, NumberText(GetDouble(d, 6), xf));
+                    break;
+                }
+                const uint8_t kind = static_cast<uint8_t>(d[6]), value = static_cast<uint8_t>(d[8]);
+                if (kind == 0) stringPending = true, pendingRow = row, pendingColumn = column;
+                else if (kind == 1) put(row, column, value ? "True" : "False");
+                else if (kind == 2) put(row, column, ErrorText(value));
+                break;
+            }
+            case kString: {
+                if (!stringPending) break;
+                stringPending = false;
+                Reader in(r.parts);
+                if (!in.String(false, text)) return kDamaged;
+                put(pendingRow, pendingColumn, text);
+                break;
+            }
+            default: break;
+            }
+        }
+        return damaged || ok ? kDamaged : "工作表过大";  // no EOF: the stream was cut
+    }
+
     std::filesystem::path file_;
-    const void* handle_ = nullptr;
+    std::string stream_;
     std::vector<std::string> names_;
+    std::vector<uint32_t> sheetOffsets_;
+    std::string sstPool_;
+    std::vector<SheetData::Span> sst_;
+    std::vector<uint16_t> xfFormats_;
+    NumberFormats formats_;
+    bool date1904_ = false;
 };
 
 }  // namespace
