@@ -3,13 +3,17 @@
 //
 // Reading: OpenWorkbook looks at the file's first bytes and picks the reader:
 // 50 4B 03 04 (a zip: .xlsx, read through the zip layer, pugixml for the small parts
-// and a streaming scan for the sheet) or
-// D0 CF 11 E0 A1 B1 1A E1 (a compound file: .xls, read through FreeXL). A sheet is
+// and a streaming scan for the sheet, the shared strings and the styles; .ods and
+// .xlsb packages are named as kinds not read) or
+// D0 CF 11 E0 A1 B1 1A E1 (a compound file: .xls, BIFF8 records read by our own
+// reader; older versions and encrypted workbooks are named as such). A sheet is
 // read as the texts its cells show: numbers in the program's general form
-// (FormatNumber: 15 significant digits, a 12-digit code without exponent), Booleans
-// "True"/"False", rich text flattened without its phonetic runs, errors as their
-// text. Everything read is bounded: each inflated part, the rows and columns (the
-// formats' own limits) and the file.
+// (FormatNumber: 15 significant digits, a 12-digit code without exponent), numbers
+// under a date or time format as "2024-01-15", "10:30:00" or "2024-01-15 10:30:00"
+// (in the workbook's 1900 or 1904 date system), Booleans "True"/"False", rich text
+// flattened without its phonetic runs, errors as their text. Everything read is
+// bounded: each inflated part, the shared strings by what the sheets can show, the
+// rows and columns (the formats' own limits) and the file.
 //
 // Writing: XlsxWriter writes one sheet of .xlsx with libxlsxwriter into a scratch
 // file, then puts it in place through WriteFileAtomic.

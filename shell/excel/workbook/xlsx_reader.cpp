@@ -9,6 +9,7 @@
 #include "data/base/gbk.h"
 #include "data/base/number.h"
 #include "data/base/zip_container.h"
+#include "shell/excel/workbook/number_format.h"
 #include "shell/excel/workbook/workbook_readers.h"
 #include "shell/excel/workbook/xml_scanner.h"
 
@@ -97,28 +98,6 @@ std::string Unescape(std::string s) {
         out += s[i++];
     }
     return out;
-}
-
-// The character data of an element (all of it, as the scan of a sheet takes it too).
-void AppendChildText(std::string& out, const pugi::xml_node& element) {
-    for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
-}
-
-// The text of a shared string item (<si>): its <t>, or the <t> of its runs; phonetic
-// runs (<rPh>) are left out.
-std::string ItemText(const pugi::xml_node& item) {
-    std::string text;
-    for (pugi::xml_node n = item.first_child(); n; n = n.next_sibling()) {
-        if (n.type() != pugi::node_element) continue;
-        if (Is(n, "t")) {
-            AppendChildText(text, n);
-        } else if (Is(n, "r")) {
-            for (pugi::xml_node t = n.first_child(); t; t = t.next_sibling())
-                if (t.type() == pugi::node_element && Is(t, "t")) AppendChildText(text, t);
-        }
-    }
-    return Unescape(std::move(text));
 }
 
 // Column and row (from 0) of a reference like "AB12". False for anything else.
@@ -232,10 +211,16 @@ private:
 // Scans a worksheet part in one pass and stores the texts of its cells up to
 // maxColumns. The cells sit in <worksheet><sheetData><row><c>; a cell holds its value
 // in <v> and an inline string in <is> (its <t>, or the <t> of its runs, phonetic runs
-// left out); everything else is passed over, though it must be well formed. Null when
-// the sheet read whole, else what failed.
-const char* ScanSheet(const std::string& xml, const std::vector<SheetData::Span>& shared, uint32_t maxColumns,
-                      SheetData& out) {
+// left out); everything else is passed over, though it must be well formed. A number
+// whose cell format (its "s", an index into the styles' cell formats) is a date
+// format is shown as a date. Null when the sheet read whole, else what failed.
+struct CellFormats {
+    std::vector<DateKind> kinds;  // per cell format
+    bool date1904 = false;
+};
+
+const char* ScanSheet(const std::string& xml, const std::vector<SheetData::Span>& shared, const CellFormats& formats,
+                      uint32_t maxColumns, SheetData& out) {
     enum class At { Document, Worksheet, SheetData, Row, Cell, Value, Inline, InlineText, Run, RunText };
     XmlScanner scan(xml);
     At at = At::Document;
@@ -245,6 +230,7 @@ const char* ScanSheet(const std::string& xml, const std::vector<SheetData::Span>
     bool firstRow = true, firstCell = true;
     // The cell being read.
     std::string type;
+    DateKind dateKind = DateKind::None;
     bool valueSeen = false, inlineSeen = false;
     ElementText value, inlineText;
     std::string scratch;
@@ -270,12 +256,17 @@ const char* ScanSheet(const std::string& xml, const std::vector<SheetData::Span>
     auto startCell = [&]() -> bool {
         bool placed = false;
         type.clear();
+        dateKind = DateKind::None;
         for (const XmlScanner::Attribute& a : scan.Attributes()) {
             if (a.name == "r") {
                 if (!ParseRef(AttributeValue(a, scratch), row, column)) return false;
                 placed = true;
             } else if (a.name == "t") {
                 type.assign(AttributeValue(a, scratch));
+            } else if (a.name == "s" && !formats.kinds.empty()) {
+                uint64_t style = 0;
+                if (ParseIndex(AttributeValue(a, scratch), UINT32_MAX, style) && style < formats.kinds.size())
+                    dateKind = formats.kinds[style];
             }
         }
         if (!placed && !firstCell && ++column >= kMaxXlsxColumns) return false;
@@ -294,6 +285,11 @@ const char* ScanSheet(const std::string& xml, const std::vector<SheetData::Span>
         if (type.empty() || type == "n") {
             if (!valueSeen) return true;
             const std::string_view number = Trim(v);
+            if (dateKind != DateKind::None)
+                if (const std::optional<double> d = ParseNumber(number)) {
+                    const std::string date = SerialDateText(*d, formats.date1904, dateKind);
+                    if (!date.empty()) return put(date);
+                }
             return InGeneralForm(number) ? put(number) : put(NumberText(number));
         }
         if (type == "s") {
@@ -388,6 +384,121 @@ const char* ScanSheet(const std::string& xml, const std::vector<SheetData::Span>
     }
 }
 
+// The shared strings (<sst><si>...), scanned in one pass into one pool: an item's
+// text is its <t>, or the <t> of its runs; phonetic runs are left out. At most
+// maxItems items are kept; one more makes the part damaged, as does more text than
+// maxBytes. Null when the part read whole, else what failed.
+const char* ScanSharedStrings(const std::string& xml, uint64_t maxItems, uint64_t maxBytes, std::string& pool,
+                              std::vector<SheetData::Span>& spans) {
+    enum class At { Document, Sst, Item, Text, Run, RunText };
+    XmlScanner scan(xml);
+    At at = At::Document;
+    uint32_t skipDepth = 0;
+    std::string item;
+    for (;;) {
+        switch (scan.Next()) {
+        case XmlScanner::Event::Malformed: return kDamaged;
+        case XmlScanner::Event::EndOfDocument: return nullptr;
+        case XmlScanner::Event::Text:
+            if (skipDepth == 0 && (at == At::Text || at == At::RunText)) scan.AppendText(item);
+            break;
+        case XmlScanner::Event::StartElement: {
+            if (skipDepth > 0) {
+                ++skipDepth;
+                break;
+            }
+            const std::string_view name = scan.Name();
+            At next = at;
+            if (at == At::Document && HasLocalName(name, "sst")) next = At::Sst;
+            else if (at == At::Sst && HasLocalName(name, "si")) {
+                if (spans.size() >= maxItems) return kDamaged;
+                item.clear();
+                next = At::Item;
+            } else if (at == At::Item && HasLocalName(name, "t")) next = At::Text;
+            else if (at == At::Item && HasLocalName(name, "r")) next = At::Run;
+            else if (at == At::Run && HasLocalName(name, "t")) next = At::RunText;
+            if (next == at) skipDepth = 1;
+            at = next;
+            break;
+        }
+        case XmlScanner::Event::EndElement:
+            if (skipDepth > 0) {
+                --skipDepth;
+                break;
+            }
+            switch (at) {
+            case At::Document: break;
+            case At::Sst: at = At::Document; break;
+            case At::Item: {
+                if (item.find("_x") != std::string::npos) item = Unescape(std::move(item));
+                if (item.size() > maxBytes - pool.size() || pool.size() + item.size() > UINT32_MAX) return kDamaged;
+                spans.push_back({static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(item.size())});
+                pool += item;
+                at = At::Sst;
+                break;
+            }
+            case At::Text:
+            case At::Run: at = At::Item; break;
+            case At::RunText: at = At::Run; break;
+            }
+            break;
+        }
+    }
+}
+
+// The date kinds of the styles' cell formats (<styleSheet><cellXfs><xf numFmtId>),
+// with the number formats of <numFmts>. Null when the part read whole.
+const char* ScanStyles(const std::string& xml, std::vector<DateKind>& kinds) {
+    XmlScanner scan(xml);
+    NumberFormats formats;
+    std::vector<uint32_t> xfFormats;
+    std::vector<std::string_view> open;  // local names of the open elements
+    std::string scratch, code;
+    for (;;) {
+        switch (scan.Next()) {
+        case XmlScanner::Event::Malformed: return kDamaged;
+        case XmlScanner::Event::EndOfDocument:
+            kinds.clear();
+            kinds.reserve(xfFormats.size());
+            for (const uint32_t id : xfFormats) kinds.push_back(formats.Kind(id));
+            return nullptr;
+        case XmlScanner::Event::Text: break;
+        case XmlScanner::Event::StartElement: {
+            const std::string_view name = scan.Name();
+            const size_t colon = name.rfind(':');
+            const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+            const bool underRoot = open.size() == 2 && open[0] == "styleSheet";
+            if (underRoot && open[1] == "numFmts" && local == "numFmt") {
+                uint64_t id = 0;
+                bool idSeen = false;
+                code.clear();
+                for (const XmlScanner::Attribute& a : scan.Attributes()) {
+                    if (a.name == "numFmtId") idSeen = ParseIndex(AttributeValue(a, scratch), UINT32_MAX, id);
+                    else if (a.name == "formatCode") code.assign(AttributeValue(a, scratch));
+                }
+                if (idSeen) formats.Add(static_cast<uint32_t>(id), code);
+            } else if (underRoot && open[1] == "cellXfs" && local == "xf") {
+                uint64_t id = 0;
+                for (const XmlScanner::Attribute& a : scan.Attributes())
+                    if (a.name == "numFmtId" && !ParseIndex(AttributeValue(a, scratch), UINT32_MAX, id)) id = 0;
+                xfFormats.push_back(static_cast<uint32_t>(id));
+            }
+            open.push_back(local);
+            break;
+        }
+        case XmlScanner::Event::EndElement: open.pop_back(); break;
+        }
+    }
+}
+
+// The least XML a cell that shows a shared string takes (<c t="s"><v>0</v></c>, less
+// some): the sheets' size bounds how many shared strings they can show.
+constexpr uint64_t kSharedCellBytes = 16;
+// The most text one cell holds (32,767 characters, each at most 3 bytes of UTF-8).
+constexpr uint64_t kMaxCellTextBytes = 32767 * 3;
+// The most XML one shared string item may take (its runs, their formats, escapes).
+constexpr uint64_t kMaxItemXmlBytes = uint64_t{1} << 20;
+
 class XlsxReader : public WorkbookReader {
 public:
     bool Open(const std::filesystem::path& file, std::string* error) {
@@ -395,33 +506,42 @@ public:
         switch (zip_.Open(file)) {
         case ZipReader::OpenResult::Ok: break;
         case ZipReader::OpenResult::IoError: return Fail("无法打开文件", error);
-        case ZipReader::OpenResult::NoEntries: return Fail("工作簿已损坏", error);
+        case ZipReader::OpenResult::NoEntries: return Fail(kDamaged, error);
         }
         for (const ZipEntry& e : zip_.Entries()) entries_.emplace(e.name, &e);
 
         std::string workbookPart = "xl/workbook.xml";
         std::map<std::string, std::string> rootRels;
-        if (Relationships("", rootRels, nullptr, "/officeDocument")) {
-            auto it = rootRels.find(" type");
+        if (Relationships("", rootRels, nullptr)) {
+            auto it = rootRels.find(" officeDocument");
             if (it != rootRels.end()) workbookPart = it->second;
         }
+        if (EndsWith(workbookPart, ".bin") || (!Find(workbookPart) && Find("xl/workbook.bin")))
+            return Fail("不支持Excel二进制工作簿(.xlsb)，请在Excel中另存为.xlsx或.xls后再导入", error);
+        if (!Find(workbookPart) && IsOpenDocument())
+            return Fail("不支持OpenDocument表格(.ods)，请另存为.xlsx或.xls后再导入", error);
         std::string xml;
         pugi::xml_document doc;
         if (!ReadPart(workbookPart, xml, error) || !Parse(doc, xml, error)) return false;
 
         std::map<std::string, std::string> rels;
-        Relationships(workbookPart, rels, error, "/sharedStrings");
-        auto shared = rels.find(" type");
+        Relationships(workbookPart, rels, error);
+        auto shared = rels.find(" sharedStrings");
         sharedPart_ = shared != rels.end() ? shared->second : Folder(workbookPart) + "sharedStrings.xml";
+        auto styles = rels.find(" styles");
+        stylesPart_ = styles != rels.end() ? styles->second : Folder(workbookPart) + "styles.xml";
 
-        const pugi::xml_node sheets = Child(Child(doc, "workbook"), "sheets");
+        const pugi::xml_node book = Child(doc, "workbook");
+        const std::string_view date1904 = Child(book, "workbookPr").attribute("date1904").value();
+        formats_.date1904 = date1904 == "1" || date1904 == "true";
+        const pugi::xml_node sheets = Child(book, "sheets");
         for (pugi::xml_node s = sheets.first_child(); s; s = s.next_sibling()) {
             if (s.type() != pugi::node_element || !Is(s, "sheet")) continue;
             std::string rid;
             for (pugi::xml_attribute a = s.first_attribute(); a; a = a.next_attribute())
                 if (std::strcmp(Local(a.name()), "id") == 0 && std::strchr(a.name(), ':')) rid = a.value();
             auto target = rels.find(rid);
-            if (target == rels.end()) return Fail("工作簿已损坏", error);
+            if (target == rels.end()) return Fail(kDamaged, error);
             names_.push_back(s.attribute("name").value());
             sheetParts_.push_back(target->second);
         }
@@ -435,11 +555,9 @@ public:
         out = SheetData{};
         out.rowReserve = std::min<uint32_t>(maxColumns, 64);
         if (index >= sheetParts_.size()) return Fail("没有这个工作表", error);
-        if (!LoadSharedStrings(error)) return false;
+        if (!LoadShared(error)) return false;
         // The shared strings go into the sheet's pool once; their cells refer to them.
-        std::vector<SheetData::Span> sharedSpans(shared_.size());
-        for (size_t k = 0; k < shared_.size(); ++k)
-            if (!out.AddText(shared_[k], sharedSpans[k])) return Fail("工作表过大", error);
+        out.pool = sharedPool_;
         std::string xml;
         if (!ReadPart(sheetParts_[index], xml, error)) {
             out = SheetData{};
@@ -447,7 +565,7 @@ public:
         }
         // A cell's text is never longer than its XML; reserving spares the regrowth.
         out.pool.reserve(out.pool.size() + xml.size() / 8);
-        if (const char* failure = ScanSheet(xml, sharedSpans, maxColumns, out)) {
+        if (const char* failure = ScanSheet(xml, sharedSpans_, formats_, maxColumns, out)) {
             out = SheetData{};  // nothing of a sheet that did not read whole
             return Fail(failure, error);
         }
@@ -468,25 +586,32 @@ private:
         return nullptr;
     }
 
+    // An OpenDocument package names its kind in a first entry "mimetype".
+    bool IsOpenDocument() {
+        const ZipEntry* e = Find("mimetype");
+        std::string kind;
+        return e && e->size < 256 && zip_.Read(*e, kind) && kind.starts_with("application/vnd.oasis.opendocument");
+    }
+
     bool ReadPart(const std::string& name, std::string& out, std::string* error) {
         const ZipEntry* e = Find(name);
-        if (!e) return Fail("工作簿已损坏", error);
+        if (!e) return Fail(kDamaged, error);
         if (e->size > kMaxWorkbookPartBytes) return Fail("工作簿的部件过大", error);
-        if (!zip_.Read(*e, out)) return Fail("工作簿已损坏", error);
+        if (!zip_.Read(*e, out)) return Fail(kDamaged, error);
         return true;
     }
 
     bool Parse(pugi::xml_document& doc, std::string& xml, std::string* error) const {
         if (!doc.load_buffer_inplace(xml.data(), xml.size(), kParseOptions, pugi::encoding_utf8))
-            return Fail("工作簿已损坏", error);
+            return Fail(kDamaged, error);
         return true;
     }
 
     // Reads the relationships of a part ("" for the package) into id -> part name;
-    // the first relationship whose type ends with typeTail is also stored under the
-    // key " type". A missing relationships part gives false without an error.
-    bool Relationships(const std::string& part, std::map<std::string, std::string>& out, std::string* error,
-                       std::string_view typeTail) {
+    // the first relationship of each type is also stored under " " and the type's
+    // last segment (" sharedStrings", " styles"). A missing relationships part gives
+    // false without an error.
+    bool Relationships(const std::string& part, std::map<std::string, std::string>& out, std::string* error) {
         const std::string folder = Folder(part);
         const std::string relsPart = folder + "_rels/" + part.substr(folder.size()) + ".rels";
         if (!Find(relsPart)) return false;
@@ -498,19 +623,37 @@ private:
             if (std::strcmp(r.attribute("TargetMode").value(), "External") == 0) continue;
             const std::string target = Resolve(folder, r.attribute("Target").value());
             out[r.attribute("Id").value()] = target;
-            if (EndsWith(r.attribute("Type").value(), typeTail) && !out.count(" type")) out[" type"] = target;
+            const std::string_view type = r.attribute("Type").value();
+            out.emplace(" " + std::string(type.substr(type.rfind('/') + 1)), target);
         }
         return true;
     }
 
-    bool LoadSharedStrings(std::string* error) {
+    // The shared strings and the cell formats, once for all sheets. The sheets can
+    // show at most one shared string per kSharedCellBytes of their XML, so more
+    // items than that, more text than they can hold or a part larger than such
+    // items can take is refused, the last before it is inflated.
+    bool LoadShared(std::string* error) {
         if (sharedLoaded_) return true;
-        if (Find(sharedPart_)) {
+        uint64_t sheetBytes = 0;
+        for (const std::string& part : sheetParts_)
+            if (const ZipEntry* e = Find(part)) sheetBytes += e->size;
+        const uint64_t maxItems = sheetBytes / kSharedCellBytes + 1;
+        if (const ZipEntry* e = Find(sharedPart_)) {
+            if (e->size / kMaxItemXmlBytes > maxItems) return Fail(kDamaged, error);
             std::string xml;
-            pugi::xml_document doc;
-            if (!ReadPart(sharedPart_, xml, error) || !Parse(doc, xml, error)) return false;
-            for (pugi::xml_node si = Child(doc, "sst").first_child(); si; si = si.next_sibling())
-                if (si.type() == pugi::node_element && Is(si, "si")) shared_.push_back(ItemText(si));
+            if (!ReadPart(sharedPart_, xml, error)) return false;
+            if (const char* failure =
+                    ScanSharedStrings(xml, maxItems, maxItems * kMaxCellTextBytes, sharedPool_, sharedSpans_)) {
+                sharedPool_ = std::string();
+                sharedSpans_ = {};
+                return Fail(failure, error);
+            }
+        }
+        if (Find(stylesPart_)) {
+            std::string xml;
+            if (!ReadPart(stylesPart_, xml, error)) return false;
+            if (const char* failure = ScanStyles(xml, formats_.kinds)) return Fail(failure, error);
         }
         sharedLoaded_ = true;
         return true;
@@ -520,8 +663,10 @@ private:
     ZipReader zip_{kStandardZipSignatures};
     std::map<std::string, const ZipEntry*> entries_;
     std::vector<std::string> names_, sheetParts_;
-    std::string sharedPart_;
-    std::vector<std::string> shared_;
+    std::string sharedPart_, stylesPart_;
+    std::string sharedPool_;
+    std::vector<SheetData::Span> sharedSpans_;
+    CellFormats formats_;
     bool sharedLoaded_ = false;
 };
 

@@ -171,6 +171,7 @@ XmlScanner::Event XmlScanner::StartTag() {
         ++p;
     }
     pos_ = p;
+    if (open_.size() >= kMaxDepth) return Stop(Event::Malformed);
     open_.push_back(name_);
     rootSeen_ = true;
     return Event::StartElement;

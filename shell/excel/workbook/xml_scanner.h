@@ -7,7 +7,9 @@
 // declaration are skipped. References stay in the text until AppendText or
 // AttributeValue decode them, so text nobody asks for costs no more than a scan.
 //
-// Names and texts are views into the document, valid as long as it is.
+// Names and texts are views into the document, valid as long as it is. Elements
+// nested deeper than kMaxDepth make the document malformed: no workbook part comes
+// near it, and the open elements' list stays small.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,7 @@ namespace tovk::workbook_detail {
 
 class XmlScanner {
 public:
+    static constexpr size_t kMaxDepth = 256;
     enum class Event { StartElement, EndElement, Text, EndOfDocument, Malformed };
     struct Attribute {
         std::string_view name;

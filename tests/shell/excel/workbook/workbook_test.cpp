@@ -2,9 +2,11 @@
 // packages with the format's less common forms, a committed .xls, and damaged input.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "data/base/zip_container.h"
+#include "shell/excel/workbook/number_format.h"
 #include "shell/excel/workbook/workbook.h"
 #include "tests/support/temp_dir.h"
 
@@ -384,4 +386,165 @@ TEST(Workbook, FailedWriteLeavesTheTarget) {
         abandoned.Text(0, 0, "never finished");
     }
     EXPECT_EQ(ReadBytes(target), "old bytes");
+}
+
+TEST(Workbook, DateFormats) {
+    using workbook_detail::DateKind;
+    using workbook_detail::FormatCodeDateKind;
+    const std::vector<std::pair<const char*, DateKind>> codes = {
+        {"General", DateKind::None},
+        {"0.00", DateKind::None},
+        {"#,##0.00 \"元\"", DateKind::None},
+        {"0.00E+00", DateKind::None},
+        {"@", DateKind::None},
+        {"yyyy-mm-dd", DateKind::Date},
+        {"yyyy\"年\"m\"月\"d\"日\"", DateKind::Date},
+        {"[$-804]dddd, mmmm dd, yyyy", DateKind::Date},
+        {"mmm-yy", DateKind::Date},
+        {"h:mm", DateKind::Time},
+        {"mm:ss", DateKind::Time},
+        {"[h]:mm:ss", DateKind::Time},
+        {"\"上午/下午 \"hh\"時\"mm\"分\"ss\"秒 \"", DateKind::Time},
+        {"yyyy/m/d h:mm", DateKind::DateTime},
+        {"[Red]yyyy-mm-dd;0.00", DateKind::Date},
+        {"\"d\"0", DateKind::None},
+        {"\\d0.0", DateKind::None},
+    };
+    for (const auto& [code, kind] : codes) EXPECT_EQ(FormatCodeDateKind(code), kind) << code;
+    using workbook_detail::SerialDateText;
+    EXPECT_EQ(SerialDateText(45306, false, DateKind::Date), "2024-01-15");
+    EXPECT_EQ(SerialDateText(43844, true, DateKind::Date), "2024-01-15");
+    EXPECT_EQ(SerialDateText(60, false, DateKind::Date), "1900-02-29");
+    EXPECT_EQ(SerialDateText(61, false, DateKind::Date), "1900-03-01");
+    EXPECT_EQ(SerialDateText(1, false, DateKind::Date), "1900-01-01");
+    EXPECT_EQ(SerialDateText(45306.99999999, false, DateKind::DateTime), "2024-01-16 00:00:00");
+    EXPECT_EQ(SerialDateText(0.4375, false, DateKind::Time), "10:30:00");
+    EXPECT_EQ(SerialDateText(2958465, false, DateKind::Date), "9999-12-31");
+    EXPECT_EQ(SerialDateText(2958466, false, DateKind::Date), "");
+    EXPECT_EQ(SerialDateText(-1, false, DateKind::Date), "");
+}
+
+TEST(Workbook, XlsxDatesFollowTheStylesAndTheDateSystem) {
+    const std::string styles =
+        R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<numFmts count="3"><numFmt numFmtId="164" formatCode="yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;"/>)"
+        R"(<numFmt numFmtId="165" formatCode="0.00_ "/><numFmt numFmtId="14" formatCode="0.0"/></numFmts>)"
+        R"(<cellStyleXfs count="1"><xf numFmtId="22"/></cellStyleXfs>)"
+        R"(<cellXfs count="6"><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="22"/>)"
+        R"(<xf numFmtId="20"/><xf numFmtId="14"/></cellXfs></styleSheet>)";
+    const std::string sheet = Sheet(
+        R"(<row r="1"><c r="A1" s="1"><v>45306</v></c><c s="2"><v>45306</v></c><c s="3"><v>45306.4375</v></c>)"
+        R"(<c s="4"><v>0.4375</v></c><c s="5"><v>45306</v></c><c s="0"><v>45306</v></c><c s="99"><v>45306</v></c>)"
+        R"(<c s="1" t="s"><v>0</v></c><c s="1"><v>-5</v></c></row>)");
+    const std::string workbookRels = std::string(kWorkbookRels).insert(
+        std::string(kWorkbookRels).find("</Relationships>"),
+        R"(<Relationship Id="rT" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="look.xml"/>)");
+    TempDir dir;
+    for (const bool date1904 : {false, true}) {
+        std::vector<ZipPart> parts = HandMadeParts(sheet);
+        std::string workbook = kWorkbook;
+        if (date1904) workbook.insert(workbook.find("<x:sheets>"), R"(<x:workbookPr date1904="1"/>)");
+        parts[2].data = workbook;
+        parts[3].data = workbookRels;
+        parts.push_back({"book/look.xml", styles});
+        const auto file = dir / "dates.xlsx";
+        WriteBytes(file, MakeZip(parts));
+        const std::string day = date1904 ? "2028-01-16" : "2024-01-15";
+        EXPECT_EQ(Rows(ReadSheet(file, 1)),
+                  (std::vector<std::vector<std::string>>{
+                      {day, "45306", day + " 10:30:00", "10:30:00", "45306", "45306", "45306", "清单", "-5"}}))
+            << "1904: " << date1904;
+    }
+}
+
+TEST(Workbook, KindsNotReadAreNamed) {
+    const std::filesystem::path fixtures = std::filesystem::path(TOVK_SOURCE_DIR) / "tests/shell/excel/workbook/fixtures";
+    for (const auto& [name, message] : {std::pair{"sheetjs.ods", "不支持OpenDocument表格(.ods)"},
+                                        std::pair{"sheetjs.xlsb", "不支持Excel二进制工作簿(.xlsb)"}}) {
+        std::string error;
+        EXPECT_FALSE(OpenWorkbook(fixtures / name, &error)) << name;
+        EXPECT_NE(error.find(message), std::string::npos) << name << ": " << error;
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+    }
+}
+
+namespace {
+
+// A deflated package (through the zip layer's writer) of the hand-made parts with
+// the given shared strings part.
+void WriteDeflated(const std::filesystem::path& target, const std::string& sheet, const std::string& sharedStrings) {
+    TempDir parts;
+    ZipWriter zip(target, kStandardZipSignatures);
+    size_t k = 0;
+    for (ZipPart& p : HandMadeParts(sheet)) {
+        if (p.name == "book/strings.xml") p.data = sharedStrings;
+        const auto source = parts / std::to_string(k++);
+        WriteBytes(source, p.data);
+        ASSERT_TRUE(zip.AddFile(source, p.name)) << zip.Error();
+    }
+    ASSERT_TRUE(zip.Finish()) << zip.Error();
+}
+
+std::string SharedStrings(const std::string& items) {
+    return R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + items +
+           "</sst>";
+}
+
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
+    return -1;
+}
+
+}  // namespace
+
+// Shared strings are read in one pass and bounded by what the sheets can show: a
+// sheet shows at most one shared string per 16 bytes of its XML. Each refused
+// workbook raises the process's peak memory by a bound the test names.
+TEST(Workbook, SharedStringsBoundedByTheSheets) {
+    TempDir dir;
+    const std::string sheet = Sheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c t="s"><v>2</v></c></row>)");
+    auto repeated = [](const std::string& item, size_t count) {
+        std::string s;
+        s.reserve(item.size() * count);
+        for (size_t k = 0; k < count; ++k) s += item;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string shared;
+        long maxGrowthKb;
+    };
+    const std::vector<Case> cases = {
+        // 64 MiB of empty items from a tiny sheet: refused before it is inflated.
+        {"64 MiB of empty items", SharedStrings(repeated("<si/>", (64u << 20) / 5)), 8 * 1024},
+        // 2 MiB: inflated and scanned, refused at the first item past the bound.
+        {"2 MiB of empty items", SharedStrings(repeated("<si/>", (2u << 20) / 5)), 8 * 1024},
+        {"items nested past any workbook", SharedStrings("<si>" + repeated("<r>", 100000)), 8 * 1024},
+    };
+    for (const Case& c : cases) {
+        const auto file = dir / "bomb.xlsx";
+        WriteDeflated(file, sheet, c.shared);
+        EXPECT_LT(std::filesystem::file_size(file), 1u << 20) << c.what;
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";
+        }
+        const long before = StatusKb("VmRSS:");
+        std::string error;
+        auto book = OpenWorkbook(file, &error);
+        ASSERT_TRUE(book) << error;
+        SheetData s;
+        EXPECT_FALSE(book->ReadSheet(1, 34, s, &error)) << c.what;
+        EXPECT_NE(error.find("工作簿已损坏"), std::string::npos) << c.what << ": " << error;
+        EXPECT_LT(StatusKb("VmHWM:") - before, c.maxGrowthKb) << c.what << ": KiB more at the peak";
+    }
+    // As many items as the sheets can show read; the texts in one pool.
+    const auto file = dir / "fits.xlsx";
+    std::string items;
+    for (int k = 0; k < 4; ++k) items += "<si><t>s" + std::to_string(k) + "</t></si>";
+    WriteDeflated(file, sheet, SharedStrings(items));
+    EXPECT_EQ(Rows(ReadSheet(file, 1)), (std::vector<std::vector<std::string>>{{"s0", "s2"}}));
 }
