@@ -1,5 +1,6 @@
 #include "shell/excel/excel_import.h"
 
+#include "data/base/gbk.h"
 #include "data/base/number.h"
 #include "data/datalist.h"
 #include "data/records.h"
@@ -29,6 +30,26 @@ bool Taken(const ImportSettings& s, std::string_view code, std::string_view kind
     if (s.items) return kind == "8" || kind == "清";
     return section;
 }
+
+// A cell's text as the table can keep it: the superscript two and three of units
+// (m², m³), which GBK lacks, become the digits that bills have always written (m2,
+// m3); other characters GBK lacks stay, to be stored as "?" and named to the user.
+std::string ForStorage(std::string_view text, bool& lossy) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\xC2' && i + 1 < text.size() && (text[i + 1] == '\xB2' || text[i + 1] == '\xB3')) {
+            out += text[++i] == '\xB2' ? '2' : '3';
+            continue;
+        }
+        out += text[i];
+    }
+    lossy = !FitsGbk(out);
+    return out;
+}
+
+// How many changed cells the message names one by one.
+constexpr size_t kNamedCells = 10;
 
 }  // namespace
 
@@ -61,6 +82,8 @@ bool ImportRows(const ImportSettings& s, const SheetData& sample, TFBFXDataList&
     if (!s.sections && !s.items) return ShowInfo("当前参数设置为空,请选择！"), false;
 
     table.Clear();
+    size_t changed = 0;             // cells whose text holds characters GBK lacks
+    std::vector<std::string> named;  // the first of them
     const int64_t rows = sample.rows;
     for (int64_t k = 0; k < rows; ++k) {
         if (k < int64_t{*start} - 1 || k > rows - *end + 1) continue;
@@ -68,13 +91,23 @@ bool ImportRows(const ImportSettings& s, const SheetData& sample, TFBFXDataList&
         auto cell = [&](size_t field) { return sample.At(row, static_cast<uint32_t>(source[field])); };
         if (!Taken(s, cell(0), cell(1))) continue;
         TFBFXRecord* r = table.Rec(table.Add());
-        r->Code.set(cell(0));
-        r->Type.set(cell(1));
-        r->Name.set(cell(2));
-        r->Attr.set(cell(3));
-        r->Unit.set(cell(4));
+        auto text = [&](size_t field) {
+            bool lossy = false;
+            std::string t = ForStorage(cell(field), lossy);
+            if (lossy) {
+                ++changed;
+                if (named.size() < kNamedCells)
+                    named.push_back("第" + std::to_string(k + 1) + "行【" + kImportFields[field] + "】");
+            }
+            return t;
+        };
+        r->Code.set(text(0));
+        r->Type.set(text(1));
+        r->Name.set(text(2));
+        r->Attr.set(text(3));
+        r->Unit.set(text(4));
         r->Quantity = ParseNumber(cell(5)).value_or(0);
-        r->Remark.set(cell(6));
+        r->Remark.set(text(6));
         for (double* d : {&r->Ratio, &r->Rate, &r->Total, &r->EquipmentRate, &r->EquipmentTotal, &r->Labor,
                           &r->Machine, &r->Material, &r->Other, &r->Measures, &r->Overhead, &r->Fees, &r->Profit,
                           &r->Materialreserve, &r->Taxes, &r->RatePrivilege, &r->LaborReserve})
@@ -82,6 +115,12 @@ bool ImportRows(const ImportSettings& s, const SheetData& sample, TFBFXDataList&
         r->DEID = 0;
         r->RateClass = 0;
         r->FlagLock = tenderSide ? 8 : 11;
+    }
+    if (changed > 0) {
+        std::string message = "以下单元格中有无法保存的字符，已改为“?”：\n";
+        for (size_t n = 0; n < named.size(); ++n) message += (n ? "、" : "") + named[n];
+        if (changed > named.size()) message += " 等共" + std::to_string(changed) + "处";
+        ShowInfo(message, "提示");
     }
     return true;
 }

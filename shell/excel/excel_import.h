@@ -33,6 +33,9 @@ struct ImportSettings {
 // k <= rows - 末尾行 + 1, and taken by the kind test of the ticked boxes. Fields are
 // cut to their widths on a character boundary; 数量 that is no number gives 0; the
 // money and norm fields are 0 and FlagLock 8 (tendering side) or 11 (bidding side).
+// Texts keep the stored format (GBK): ² and ³ become 2 and 3 (m2, m3, as bills write
+// them); any other character GBK lacks is stored as "?", and the cells where that
+// happened are named in a message after the import ("第5行【单位】", the first ten).
 bool ImportRows(const ImportSettings& settings, const SheetData& sample, TFBFXDataList& table, bool tenderSide);
 
 }  // namespace tovk

@@ -147,7 +147,7 @@ void TImportData::OpenWorkbookFile(const QString& file) {
     std::string error;
     auto book = OpenWorkbook(ToUtf8(file), &error);
     if (!book) {
-        ShowInfo("无法读取Excel文件!", "提示");
+        ShowInfo("无法读取Excel文件!\n" + error, "提示");
         return;
     }
     book_ = std::move(book);
@@ -166,7 +166,7 @@ void TImportData::ShowSheet(int index) {
     SheetData sheet;
     std::string error;
     if (!book_->ReadSheet(static_cast<size_t>(index), kSampleColumns, sheet, &error)) {
-        ShowInfo("无法读取Excel文件!", "提示");
+        ShowInfo("无法读取Excel文件!\n" + error, "提示");
         return;
     }
     model_->SetSheet(std::move(sheet));

@@ -42,7 +42,8 @@ public:
     ~TImportData() override;
 
     // Opens a workbook (what 打开 does after its file dialog): the sheet list and the
-    // first sheet's sample. "无法读取Excel文件!" when it cannot be read.
+    // first sheet's sample. "无法读取Excel文件!" and the reader's reason (kinds not
+    // read, damage, size) with the file's name when it cannot be read.
     void OpenWorkbookFile(const QString& file);
 
     QLineEdit* edtPath;

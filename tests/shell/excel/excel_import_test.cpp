@@ -141,3 +141,33 @@ TEST(ExcelImport, ChecksInOrderLeaveTheTable) {
         EXPECT_EQ(Codes(table), std::vector<std::string>{"kept"}) << c.what;
     }
 }
+
+TEST(ExcelImport, TextsGbkCannotHoldAreNamed) {
+    // ² and ³ become the digits bills write; other characters GBK lacks are stored
+    // as "?" and the cells named after the import, the first ten of them.
+    std::vector<std::vector<std::string>> rows = {
+        {"h"},
+        {"500101001001", "8", "土方开挖", "", "m³", "1", "m²"},
+        {"500101001002", "8", "𠀀号", "", "m3", "2", "😀"},
+    };
+    for (int k = 0; k < 12; ++k) rows.push_back({"5001010010" + std::to_string(10 + k), "8", "", "", "㎡", "1"});
+    FakeInteraction ui;
+    TFBFXDataList table;
+    ASSERT_TRUE(ImportRows(Mapped(), Sample(rows), table, true));
+    ASSERT_EQ(table.Count(), 14);
+    EXPECT_EQ(table.Rec(0)->Unit.get(), "m3");
+    EXPECT_EQ(table.Rec(0)->Remark.get(), "m2");
+    EXPECT_EQ(table.Rec(1)->Name.get(), "?号");
+    EXPECT_EQ(table.Rec(1)->Remark.get(), "?");
+    EXPECT_EQ(table.Rec(2)->Unit.get(), "㎡");  // GBK holds it
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "以下单元格中有无法保存的字符，已改为“?”：\n第3行【项目名称】、第3行【备注】");
+
+    for (auto& row : rows)
+        if (row.size() > 4 && row[4] == "㎡") row[4] = "m⁴";
+    FakeInteraction many;
+    ASSERT_TRUE(ImportRows(Mapped(), Sample(rows), table, true));
+    ASSERT_EQ(many.Messages().size(), 1u);
+    EXPECT_NE(many.Messages()[0].text.find("第3行【项目名称】、第3行【备注】、第4行【单位】"), std::string::npos);
+    EXPECT_NE(many.Messages()[0].text.find(" 等共14处"), std::string::npos) << many.Messages()[0].text;
+}

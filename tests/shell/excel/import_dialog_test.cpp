@@ -48,8 +48,13 @@ TEST(ImportDialog, OpenMapTickConfirm) {
     WriteBytes(dir / "坏的.xlsx", "not a workbook");
     d.OpenWorkbookFile(QString::fromStdString((dir / "坏的.xlsx").string()));
     ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0].text, "无法读取Excel文件!");
+    EXPECT_EQ(ui.Messages()[0].text, "无法读取Excel文件!\n不是Excel工作簿[" + (dir / "坏的.xlsx").string() + "]");
     EXPECT_TRUE(d.edtPath->text().isEmpty());
+    // A kind the import does not read is named as such.
+    const auto fixtures = std::filesystem::path(TOVK_SOURCE_DIR) / "tests/shell/excel/workbook/fixtures";
+    d.OpenWorkbookFile(QString::fromStdString((fixtures / "sheetjs.ods").string()));
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_NE(ui.Messages()[1].text.find("不支持OpenDocument表格(.ods)"), std::string::npos) << ui.Messages()[1].text;
 
     const auto bill = dir / "bill.xlsx";
     {
