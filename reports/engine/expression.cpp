@@ -1,5 +1,6 @@
 #include "reports/engine/expression.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -45,13 +46,17 @@ std::string FormatFixed(double v, int decimals) {
 struct ExprNode {
     enum class Op {
         Literal, Field, Variable, Page, TotalPages, Neg, Not, Add, Sub, Mul, Div, Eq, Ne, Lt, Gt, Le, Ge, And, Or,
-        Call
+        Call, Aggregate
     };
     Op op = Op::Literal;
     ExprValue value;        // Literal
     std::string a, b;       // Field: set, field; Variable / Call: name
     std::vector<std::unique_ptr<ExprNode>> args;
+    std::unique_ptr<AggregateCall> aggregate;  // Aggregate
+    int depth = 1;          // levels of the tree below and with this node
 };
+
+ExprValue ExprContext::Aggregate(int) const { return ExprValue::Number(0); }
 
 namespace {
 
@@ -61,6 +66,19 @@ Node MakeNode(ExprNode::Op op) {
     auto n = std::make_unique<ExprNode>();
     n->op = op;
     return n;
+}
+
+// Tears a tree down without recursion, so that a tree being refused for its depth is
+// freed however deep it got.
+void FreeTree(Node root) {
+    std::vector<Node> pending;
+    pending.push_back(std::move(root));
+    while (!pending.empty()) {
+        Node n = std::move(pending.back());
+        pending.pop_back();
+        if (!n) continue;
+        for (Node& a : n->args) pending.push_back(std::move(a));
+    }
 }
 
 class Parser {
@@ -73,10 +91,18 @@ public:
         if (p_ < s_.size()) Fail("多余的内容");
         return n;
     }
+    bool InAggregate() const { return inAggregate_; }
 
 private:
     [[noreturn]] void Fail(const std::string& what) const {
-        throw ExpressionError("表达式“" + std::string(s_) + "”第" + std::to_string(p_ + 1) + "个字符处" + what);
+        // A long expression is quoted by its beginning, cut at a character boundary.
+        constexpr size_t kQuoted = 60;
+        std::string quoted(s_.substr(0, kQuoted));
+        if (s_.size() > kQuoted) {
+            while (!quoted.empty() && (static_cast<unsigned char>(s_[quoted.size()]) & 0xC0) == 0x80) quoted.pop_back();
+            quoted += "…";
+        }
+        throw ExpressionError("表达式“" + quoted + "”第" + std::to_string(p_ + 1) + "个字符处" + what);
     }
     void Skip() {
         while (p_ < s_.size() && static_cast<unsigned char>(s_[p_]) <= ' ') ++p_;
@@ -113,12 +139,35 @@ private:
         return std::string(s_.substr(start, p_ - start));
     }
 
+    // A node over its arguments; refused when the tree gets deeper than the bound.
+    Node Over(Node n) {
+        for (const Node& a : n->args) n->depth = std::max(n->depth, a->depth + 1);
+        if (n->depth > kMaxExpressionDepth) {
+            FreeTree(std::move(n));
+            Fail("运算超过" + std::to_string(kMaxExpressionDepth) + "层，表达式过长");
+        }
+        return n;
+    }
     Node Binary(Node l, ExprNode::Op op, Node r) {
         Node n = MakeNode(op);
         n->args.push_back(std::move(l));
         n->args.push_back(std::move(r));
-        return n;
+        return Over(std::move(n));
     }
+    // Counts one level of brackets, unary operators or calls while it lives.
+    class Nested {
+    public:
+        explicit Nested(Parser& p) : p_(p) {
+            if (++p_.nesting_ > kMaxExpressionNesting)
+                p_.Fail("嵌套超过" + std::to_string(kMaxExpressionNesting) + "层");
+        }
+        ~Nested() { --p_.nesting_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        Parser& p_;
+    };
     Node Or() {
         Node l = And();
         while (EatWord("or")) l = Binary(std::move(l), ExprNode::Op::Or, And());
@@ -131,9 +180,10 @@ private:
     }
     Node Not() {
         if (EatWord("not")) {
+            Nested level(*this);
             Node n = MakeNode(ExprNode::Op::Not);
             n->args.push_back(Not());
-            return n;
+            return Over(std::move(n));
         }
         return Compare();
     }
@@ -170,9 +220,10 @@ private:
     }
     Node Unary() {
         if (Eat("-")) {
+            Nested level(*this);
             Node n = MakeNode(ExprNode::Op::Neg);
             n->args.push_back(Unary());
-            return n;
+            return Over(std::move(n));
         }
         return Primary();
     }
@@ -181,6 +232,7 @@ private:
         if (p_ >= s_.size()) Fail("缺少内容");
         const char c = s_[p_];
         if (Eat("(")) {
+            Nested level(*this);
             Node n = Or();
             if (!Eat(")")) Fail("缺少右括号");
             return n;
@@ -211,6 +263,8 @@ private:
         Fail("未知的名称“" + name + "”");
     }
     Node Call(const std::string& name) {
+        Nested level(*this);
+        if (SameAsciiNoCase(name, "SUM") || SameAsciiNoCase(name, "COUNT")) return Aggregate(name);
         struct Fn {
             const char* name;
             size_t args;
@@ -229,7 +283,26 @@ private:
             if (!Eat(")")) Fail("缺少右括号");
         }
         if (n->args.size() != fn->args) Fail("函数“" + name + "”的参数个数不对");
-        return n;
+        return Over(std::move(n));
+    }
+    // SUM(x), SUM(x, Band), COUNT(), COUNT(Band); Band is a band's name as written.
+    Node Aggregate(const std::string& name) {
+        if (inAggregate_) Fail("汇总函数不能嵌套");
+        const bool count = SameAsciiNoCase(name, "COUNT");
+        Eat("(");
+        Node n = MakeNode(ExprNode::Op::Aggregate);
+        n->aggregate = std::make_unique<AggregateCall>();
+        n->aggregate->count = count;
+        if (!count) {
+            inAggregate_ = true;
+            n->args.push_back(Or());
+            inAggregate_ = false;
+            n->aggregate->argument = n->args.back().get();
+        }
+        if (count ? !Peek(")") : Eat(",")) n->aggregate->band = Ident();
+        if (!Eat(")")) Fail(count ? "COUNT 的参数应为区域名称" : "缺少右括号");
+        n->a = count ? "COUNT" : "SUM";
+        return Over(std::move(n));
     }
     Node StringLiteral() {
         std::string text;
@@ -263,6 +336,8 @@ private:
 
     std::string_view s_;
     size_t p_ = 0;
+    int nesting_ = 0;
+    bool inAggregate_ = false;
 };
 
 double AsNumber(const ExprValue& v) {
@@ -325,6 +400,7 @@ ExprValue Eval(const ExprNode& n, const ExprContext& ctx) {
         case Op::Gt: return ExprValue::Bool(CompareValues(arg(0), arg(1)) > 0);
         case Op::Le: return ExprValue::Bool(CompareValues(arg(0), arg(1)) <= 0);
         case Op::Ge: return ExprValue::Bool(CompareValues(arg(0), arg(1)) >= 0);
+        case Op::Aggregate: return ctx.Aggregate(n.aggregate->slot);
         case Op::Call: {
             if (n.a == "IIF") return AsBool(arg(0)) ? arg(1) : arg(2);
             if (n.a == "IsNull") return ExprValue::Bool(arg(0).IsNullValue());
@@ -343,6 +419,11 @@ void CollectFields(const ExprNode& n, std::vector<std::pair<std::string, std::st
     for (const auto& a : n.args) CollectFields(*a, out);
 }
 
+void CollectAggregates(ExprNode& n, std::vector<AggregateCall*>& out) {
+    if (n.aggregate) out.push_back(n.aggregate.get());
+    for (auto& a : n.args) CollectAggregates(*a, out);
+}
+
 bool HasTotalPages(const ExprNode& n) {
     if (n.op == ExprNode::Op::TotalPages) return true;
     for (const auto& a : n.args)
@@ -352,8 +433,16 @@ bool HasTotalPages(const ExprNode& n) {
 
 }  // namespace
 
+double ExprValue::ToNumber() const { return AsNumber(*this); }
+
+ExprValue AggregateCall::Argument(const ExprContext& ctx) const {
+    return argument ? Eval(*argument, ctx) : ExprValue::Number(0);
+}
+
 Expression::Expression() = default;
-Expression::~Expression() = default;
+Expression::~Expression() {
+    if (root_) FreeTree(std::move(root_));
+}
 Expression::Expression(Expression&&) noexcept = default;
 Expression& Expression::operator=(Expression&&) noexcept = default;
 
@@ -368,6 +457,12 @@ ExprValue Expression::Evaluate(const ExprContext& ctx) const { return Eval(*root
 std::vector<std::pair<std::string, std::string>> Expression::Fields() const {
     std::vector<std::pair<std::string, std::string>> out;
     CollectFields(*root_, out);
+    return out;
+}
+
+std::vector<AggregateCall*> Expression::Aggregates() {
+    std::vector<AggregateCall*> out;
+    if (root_) CollectAggregates(*root_, out);
     return out;
 }
 
@@ -441,6 +536,14 @@ std::vector<std::pair<std::string, std::string>> TemplateText::Fields() const {
     for (const Part& p : parts_)
         if (p.expr)
             for (auto& f : p.expr->Fields()) out.push_back(std::move(f));
+    return out;
+}
+
+std::vector<AggregateCall*> TemplateText::Aggregates() {
+    std::vector<AggregateCall*> out;
+    for (Part& p : parts_)
+        if (p.expr)
+            for (AggregateCall* a : p.expr->Aggregates()) out.push_back(a);
     return out;
 }
 

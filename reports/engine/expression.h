@@ -9,10 +9,15 @@
 //   page numbers  Page, TotalPages
 //   operators     + - * /  = <> < > <= >=  and or not, parentheses
 //   functions     IIF(c, a, b), IsNull(x), RoundTo(v, i), RMB(v)
+//   aggregates    SUM(x), SUM(x, Band), COUNT(), COUNT(Band): over the rows that a
+//                 data band prints (the template decides the band and the rows)
 // "+" joins texts when either side is text. A null field reads as 0 or "" by its
 // kind; IsNull is true for a null field and for both null markers. Nothing reaches
 // files or processes. An expression that does not parse is refused when the
-// template loads (ExpressionError with the position).
+// template loads (ExpressionError with the position), and so is one nested deeper
+// than kMaxExpressionNesting brackets, operators or calls, or whose syntax tree is
+// deeper than kMaxExpressionDepth (a chain of 300 "+"), so that neither parsing nor
+// evaluating can exhaust the stack.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,6 +30,11 @@ class ExpressionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Brackets, unary operators and calls inside each other.
+inline constexpr int kMaxExpressionNesting = 64;
+// Levels of the syntax tree: a chain of n binary operators is n levels deep.
+inline constexpr int kMaxExpressionDepth = 256;
 
 struct ExprValue {
     enum class Kind { Number, Text, Bool };
@@ -42,6 +52,9 @@ struct ExprValue {
     std::string AsText() const;
     // True for a null field or a null marker.
     bool IsNullValue() const;
+    // The value as a number: Booleans 1 and 0, an empty text 0; a text that is no
+    // number raises ConvertError.
+    double ToNumber() const;
 };
 
 // What expressions read while a report is laid out.
@@ -57,9 +70,24 @@ public:
     // The user functions (RoundTo, RMB); false for an unknown name.
     virtual bool UserFunction(std::string_view name, const std::vector<std::string>& args,
                               std::string& result) const = 0;
+    // The value of an aggregate (its slot, given when the template loaded); 0 where
+    // nothing sums.
+    virtual ExprValue Aggregate(int slot) const;
 };
 
 struct ExprNode;
+
+// One SUM or COUNT of an expression. The template gives it its slot and its band;
+// the layout sums Argument over the band's printed rows.
+struct AggregateCall {
+    bool count = false;
+    std::string band;  // as written; empty: the template's default band
+    int slot = -1;
+    const ExprNode* argument = nullptr;  // SUM's expression, owned by the expression
+
+    // SUM's expression for the current rows.
+    ExprValue Argument(const ExprContext& ctx) const;
+};
 
 // One parsed expression.
 class Expression {
@@ -77,6 +105,8 @@ public:
     // True when the expression is exactly one field (null-hiding looks at it).
     bool IsSingleField() const;
     bool UsesTotalPages() const;
+    // The aggregates of the expression, in the order written.
+    std::vector<AggregateCall*> Aggregates();
 
 private:
     std::unique_ptr<ExprNode> root_;
@@ -96,6 +126,7 @@ public:
     bool Empty() const { return parts_.empty(); }
     std::vector<std::pair<std::string, std::string>> Fields() const;
     bool UsesTotalPages() const;
+    std::vector<AggregateCall*> Aggregates();
 
 private:
     struct Part {

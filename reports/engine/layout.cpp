@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <unordered_map>
 
+#include "data/base/number.h"
 #include "reports/data/report_base.h"
 
 namespace tovk {
@@ -131,6 +133,10 @@ public:
     bool UserFunction(std::string_view name, const std::vector<std::string>& args, std::string& result) const override {
         return ReportUserFunction(name, args, result);
     }
+    ExprValue Aggregate(int slot) const override {
+        if (slot < 0 || static_cast<size_t>(slot) >= sums.size()) return ExprValue::Number(0);
+        return ExprValue::Number(sums[static_cast<size_t>(slot)]);
+    }
 
     void SetRow(const QString& set, int32_t row) { rows_[LowerAscii(set.toStdString())] = row; }
     int32_t Row(std::string_view set) const {
@@ -140,6 +146,7 @@ public:
 
     int page = 0;
     int totalPages = 0;
+    std::vector<double> sums;  // the value of each aggregate slot so far
 
 private:
     const TReportBase& report_;
@@ -150,6 +157,9 @@ struct Piece {
     double height = 0;
     std::vector<PreparedItem> items;  // x on the page, y from the piece's top
     std::vector<bool> fullHeight;     // the item spans the band's height and grows with it
+    // A data band's row: what it adds to each aggregate over the band, counted on the
+    // page where the row starts.
+    std::vector<std::pair<size_t, double>> adds;
 };
 
 bool AsBool(const ExprValue& v) {
@@ -203,6 +213,22 @@ public:
             if (b.kind == ReportBand::Kind::PageFooter) footer_ = &b;
         bottom_ = pageHeight_ - tpl.page.marginBottom - (footer_ ? footer_->height : 0);
         out_.page = tpl.page;
+        ctx_.sums.assign(tpl.aggregates.size(), 0);
+        slotsOf_.resize(tpl.bands.size());
+        headersOf_.resize(tpl.bands.size());
+        footersOf_.resize(tpl.bands.size());
+        for (size_t i = 0; i < tpl.aggregates.size(); ++i) slotsOf_[tpl.aggregates[i].band].push_back(i);
+        for (const ReportBand& b : tpl.bands) {
+            if (b.kind != ReportBand::Kind::DetailHeader && b.kind != ReportBand::Kind::GroupFooter) continue;
+            for (size_t i = 0; i < tpl.bands.size(); ++i) {
+                const ReportBand& d = tpl.bands[i];
+                const bool data = d.kind == ReportBand::Kind::Master ||
+                                  (d.kind == ReportBand::Kind::Detail && b.kind == ReportBand::Kind::DetailHeader);
+                if (!data || d.name.compare(b.band, Qt::CaseInsensitive) != 0) continue;
+                (b.kind == ReportBand::Kind::DetailHeader ? headersOf_ : footersOf_)[i].push_back(&b);
+                break;
+            }
+        }
     }
 
     PreparedReport Run() {
@@ -241,22 +267,59 @@ private:
             details.push_back(std::move(detail));
         }
         const int32_t id = ds->FieldIndex("ID");
+        const size_t active = active_.size();
+        bool first = true;
         for (int32_t row = 0; row < ds->RecordCount(); ++row) {
             ctx_.SetRow(band.dataset, row);
             if (band.filter && !AsBool(band.filter->Evaluate(ctx_))) continue;
-            Emit(Make(band, tpl_.page.marginLeft));
+            EmitRow(band, std::exchange(first, false));
             if (id < 0) continue;
             const std::string key = ds->AsText(row, id);
             for (const Detail& d : details) {
                 auto it = d.byParent.find(key);
                 if (it == d.byParent.end()) continue;
+                const size_t underMaster = active_.size();
+                bool firstDetail = true;
                 for (int32_t r : it->second) {
                     ctx_.SetRow(d.band->dataset, r);
                     if (d.band->filter && !AsBool(d.band->filter->Evaluate(ctx_))) continue;
-                    Emit(Make(*d.band, tpl_.page.marginLeft));
+                    EmitRow(*d.band, std::exchange(firstDetail, false));
                 }
+                active_.resize(underMaster);  // the detail's header ends with its rows
             }
         }
+        active_.resize(active);
+        // The footers of the band, with the totals of its rows; then the next group.
+        for (const ReportBand* footer : footersOf_[Index(band)]) {
+            Emit(Make(*footer, tpl_.page.marginLeft));
+            for (size_t i = 0; i < tpl_.aggregates.size(); ++i)
+                if (tpl_.aggregates[i].scope == ReportAggregate::Scope::Group && tpl_.aggregates[i].owner == Index(*footer)) ctx_.sums[i] = 0;
+        }
+    }
+
+    size_t Index(const ReportBand& band) const { return static_cast<size_t>(&band - tpl_.bands.data()); }
+
+
+    // A row of a data band; before the first one, the band's headers, kept on the page
+    // of that row and repeated at the top of each later page while the band prints.
+    void EmitRow(const ReportBand& band, bool first) {
+        Piece row = Make(band, tpl_.page.marginLeft);
+        const auto& headers = headersOf_[Index(band)];
+        if (first && !headers.empty()) {
+            std::vector<Piece> pieces;
+            double height = 0;
+            for (const ReportBand* h : headers) {
+                pieces.push_back(Make(*h, tpl_.page.marginLeft));
+                height += pieces.back().height;
+            }
+            const bool fits = height + row.height <= bottom_ - bodyTop_ + kEpsilon;
+            if (y_ + height + row.height > bottom_ + kEpsilon && y_ > bodyTop_ + kEpsilon && fits) NewPage();
+            for (size_t i = 0; i < headers.size(); ++i) {
+                Emit(std::move(pieces[i]));
+                active_.push_back(headers[i]);
+            }
+        }
+        Emit(std::move(row));
     }
 
     // Evaluates a band's objects for the current rows.
@@ -298,6 +361,20 @@ private:
             piece.items.push_back(std::move(item));
         }
         Stretch(piece);
+        if (band.kind == ReportBand::Kind::Master || band.kind == ReportBand::Kind::Detail)
+            for (size_t slot : slotsOf_[Index(band)]) {
+                const ReportAggregate& agg = tpl_.aggregates[slot];
+                if (agg.call->count) {
+                    piece.adds.emplace_back(slot, 1);
+                    continue;
+                }
+                // A null prints nothing and adds nothing; a number adds as it prints.
+                const ExprValue v = agg.call->Argument(ctx_);
+                if (v.IsNullValue()) continue;
+                double n = v.ToNumber();
+                if (agg.decimals >= 0 && std::isfinite(n)) n = ParseNumber(FormatFixed(n, agg.decimals)).value_or(n);
+                if (std::isfinite(n)) piece.adds.emplace_back(slot, n);
+            }
         return piece;
     }
 
@@ -370,6 +447,8 @@ private:
         // (a long name) starts here and breaks at a line boundary.
         const bool fitsAPage = piece.height <= bottom_ - bodyTop_ + kEpsilon;
         if (y_ + piece.height > bottom_ + kEpsilon && y_ > bodyTop_ + kEpsilon && fitsAPage) NewPage();
+        for (const auto& [slot, value] : piece.adds) ctx_.sums[slot] += value;
+        piece.adds.clear();
         while (y_ + piece.height > bottom_ + kEpsilon) {
             // Headers that fill the whole page leave no room: the band overflows the
             // page (and is clipped when drawn) rather than moving on for ever.
@@ -406,6 +485,12 @@ private:
             if (b.kind == ReportBand::Kind::PageHeader) Place(Make(b, tpl_.page.marginLeft));
         bodyTop_ = y_;
         if (titleDone_) PlaceColumnHeader();
+        // The headers of the data bands still printing, in the order they began.
+        for (const ReportBand* h : active_) Place(Make(*h, tpl_.page.marginLeft));
+        bodyTop_ = y_;
+        // Page totals start again on every page.
+        for (size_t i = 0; i < tpl_.aggregates.size(); ++i)
+            if (tpl_.aggregates[i].scope == ReportAggregate::Scope::Page) ctx_.sums[i] = 0;
     }
 
     void FinishPage() {
@@ -425,6 +510,10 @@ private:
     double y_ = 0;
     double bodyTop_ = 0;
     bool titleDone_ = false;
+    std::vector<std::vector<size_t>> slotsOf_;                   // by band: its aggregate slots
+    std::vector<std::vector<const ReportBand*>> headersOf_;      // by data band: its headers
+    std::vector<std::vector<const ReportBand*>> footersOf_;      // by master band: its footers
+    std::vector<const ReportBand*> active_;                      // headers repeated on a new page
 };
 
 }  // namespace

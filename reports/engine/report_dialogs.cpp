@@ -1,5 +1,6 @@
 #include "reports/engine/report_dialogs.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -202,7 +203,8 @@ void TemplateEditorDialog::TextChanged() {
         status_->clear();
     } catch (const TemplateError& e) {
         save_->setEnabled(false);
-        status_->setText(QStringLiteral("格式错误：") + QString::fromStdString(e.what()));
+        status_->setText(QStringLiteral("报表模板[") + QFileInfo(request_.path).fileName() + QStringLiteral("]格式错误：") +
+                         QString::fromStdString(e.what()));
     }
 }
 

@@ -126,7 +126,7 @@ bool ReportEngine::Run(TReportBase& report, const ReportRun& run) {
     bool isNew = false;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        text = file.readAll();
+        text = file.read(kMaxReportTemplateBytes + 1);  // a larger file is refused unread
     } else if (run.action == ReportAction::Design) {
         // Designing a template that does not exist starts a new one, saved there.
         text = ReportTemplate::NewTemplateText();

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QXmlStreamReader>
+#include <cmath>
 
 namespace tovk {
 
@@ -18,10 +19,25 @@ constexpr Paper kPapers[] = {{"A4", 210, 297}, {"A3", 297, 420}, {"A5", 148, 210
     throw TemplateError(static_cast<int>(xml.lineNumber()), reason);
 }
 
-double Number(const QXmlStreamReader& xml, const QString& text, const char* what) {
+// A length, position or size: a finite number from 0 to max. NaN, infinities and
+// numbers beyond the bound are refused, never converted.
+double Number(const QXmlStreamReader& xml, const QString& text, const char* what, double max = kMaxTemplateLength) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);  // QString::toDouble is locale-free
-    if (!ok || v < 0) Fail(xml, std::string(what) + "不是有效的数值：" + text.toStdString());
+    if (!ok || !std::isfinite(v) || v < 0) Fail(xml, std::string(what) + "不是有效的数值：" + text.toStdString());
+    if (v > max) Fail(xml, std::string(what) + "超出范围（最大" + QString::number(max).toStdString() + "）：" + text.toStdString());
+    return v;
+}
+
+// A whole number from min to max, written as one ("2.5", "1e3" and values beyond int
+// are refused).
+int Integer(const QXmlStreamReader& xml, const QString& text, const char* what, int min, int max) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok) Fail(xml, std::string(what) + "应为整数：" + text.toStdString());
+    if (v < min || v > max)
+        Fail(xml, std::string(what) + "应在" + std::to_string(min) + "到" + std::to_string(max) + "之间：" +
+                      text.toStdString());
     return v;
 }
 
@@ -45,6 +61,7 @@ std::optional<ReportBand::Kind> BandKind(const QString& s) {
         {"overlay", ReportBand::Kind::Overlay},         {"pageHeader", ReportBand::Kind::PageHeader},
         {"title", ReportBand::Kind::Title},             {"columnHeader", ReportBand::Kind::ColumnHeader},
         {"master", ReportBand::Kind::Master},           {"detail", ReportBand::Kind::Detail},
+        {"detailHeader", ReportBand::Kind::DetailHeader}, {"groupFooter", ReportBand::Kind::GroupFooter},
         {"summary", ReportBand::Kind::Summary},         {"pageFooter", ReportBand::Kind::PageFooter}};
     for (const auto& [name, kind] : kKinds)
         if (s == QLatin1String(name)) return kind;
@@ -79,14 +96,11 @@ ReportObject ReadObject(QXmlStreamReader& xml, ReportObject::Kind kind) {
         Fail(xml, "valign 应为 top、center 或 bottom：" + valign.toStdString());
     o.align = h | v;
     o.font = a.value("font").toString();
-    if (a.hasAttribute("size")) o.fontSize = Number(xml, a.value("size").toString(), "size");
+    if (a.hasAttribute("size")) o.fontSize = Number(xml, a.value("size").toString(), "size", 1000);
     o.bold = Flag(xml, a.value("bold").toString(), "bold");
     o.wrap = !a.hasAttribute("wrap") || Flag(xml, a.value("wrap").toString(), "wrap");
     o.grow = Flag(xml, a.value("grow").toString(), "grow");
-    if (a.hasAttribute("decimals")) {
-        o.decimals = static_cast<int>(Number(xml, a.value("decimals").toString(), "decimals"));
-        if (o.decimals > 15) Fail(xml, "decimals 不能大于15");
-    }
+    if (a.hasAttribute("decimals")) o.decimals = Integer(xml, a.value("decimals").toString(), "decimals", 0, 15);
     const QString hide = a.value("hide").toString();
     if (hide == "null")
         o.hideNull = true;
@@ -125,6 +139,9 @@ QSizeF PageSetup::PageSizeMm() const {
 
 ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
     ReportTemplate t;
+    if (text.size() > kMaxReportTemplateBytes)
+        throw TemplateError(0, "模板文件过大（超过" + std::to_string(kMaxReportTemplateBytes / (1024 * 1024)) + "MB）");
+    std::vector<int> lines;  // the line of each band, for the checks after reading
     QXmlStreamReader xml(text);
     if (!xml.readNextStartElement()) Fail(xml, xml.hasError() ? xml.errorString().toStdString() : "空的模板");
     if (xml.name() != QLatin1String("report")) Fail(xml, "根元素应为 report");
@@ -141,8 +158,11 @@ ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
                 for (const Paper& k : kPapers)
                     if (p.paper.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0) return true;
                 const QStringList wh = p.paper.split('x');
+                if (wh.size() != 2) return false;
                 bool ok1 = false, ok2 = false;
-                return wh.size() == 2 && wh[0].toDouble(&ok1) > 0 && wh[1].toDouble(&ok2) > 0 && ok1 && ok2;
+                const double w = wh[0].toDouble(&ok1), h = wh[1].toDouble(&ok2);
+                return ok1 && ok2 && std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0 &&
+                       w <= kMaxTemplateLength && h <= kMaxTemplateLength;
             }();
             if (!known) Fail(xml, "未知的纸张：" + p.paper.toStdString());
             const QString orientation = a.value("orientation").toString();
@@ -158,12 +178,10 @@ ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
                 p.marginBottom = m[3];
             }
             if (a.hasAttribute("printer")) p.printer = a.value("printer").toString();
-            if (a.hasAttribute("copies")) {
-                p.copies = static_cast<int>(Number(xml, a.value("copies").toString(), "copies"));
-                if (p.copies < 1) Fail(xml, "copies 至少为1");
-            }
+            if (a.hasAttribute("copies"))
+                p.copies = Integer(xml, a.value("copies").toString(), "copies", 1, kMaxTemplateCopies);
             if (a.hasAttribute("font")) p.font = a.value("font").toString();
-            if (a.hasAttribute("size")) p.fontSize = Number(xml, a.value("size").toString(), "size");
+            if (a.hasAttribute("size")) p.fontSize = Number(xml, a.value("size").toString(), "size", 1000);
             xml.skipCurrentElement();
         } else if (xml.name() == QLatin1String("band")) {
             ReportBand b;
@@ -174,10 +192,13 @@ ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
             b.name = a.value("name").toString();
             b.dataset = a.value("dataset").toString();
             b.master = a.value("master").toString();
+            b.band = a.value("band").toString();
             b.height = a.hasAttribute("height") ? Number(xml, a.value("height").toString(), "height") : 0;
             const bool data = b.kind == ReportBand::Kind::Master || b.kind == ReportBand::Kind::Detail;
             if (data && b.dataset.isEmpty()) Fail(xml, "数据区域缺少 dataset");
             if (b.kind == ReportBand::Kind::Detail && b.master.isEmpty()) Fail(xml, "明细区域缺少 master");
+            if ((b.kind == ReportBand::Kind::DetailHeader || b.kind == ReportBand::Kind::GroupFooter) && b.band.isEmpty())
+                Fail(xml, "区域缺少 band");
             if (a.hasAttribute("filter")) {
                 b.filterSource = a.value("filter").toString().toStdString();
                 try {
@@ -185,7 +206,9 @@ ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
                 } catch (const ExpressionError& e) {
                     Fail(xml, e.what());
                 }
+                if (!b.filter->Aggregates().empty()) Fail(xml, "筛选条件中不能使用汇总函数");
             }
+            lines.push_back(static_cast<int>(xml.lineNumber()));
             while (xml.readNextStartElement()) {
                 const auto name = xml.name();
                 if (name == QLatin1String("text"))
@@ -208,6 +231,56 @@ ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
 
     // Names are unique without regard to case; details name an earlier master band.
     QStringList names;
+    auto dataBand = [&t](const QString& name, bool masterOnly) -> std::optional<size_t> {
+        for (size_t i = 0; i < t.bands.size(); ++i) {
+            const ReportBand& m = t.bands[i];
+            const bool data = m.kind == ReportBand::Kind::Master || (!masterOnly && m.kind == ReportBand::Kind::Detail);
+            if (data && !m.name.isEmpty() && m.name.compare(name, Qt::CaseInsensitive) == 0) return i;
+        }
+        return std::nullopt;
+    };
+    for (size_t i = 0; i < t.bands.size(); ++i) {
+        ReportBand& b = t.bands[i];
+        const int line = lines[i];
+        if (b.kind == ReportBand::Kind::DetailHeader && !dataBand(b.band, false))
+            throw TemplateError(line, "明细表头的数据区域不存在：" + b.band.toStdString());
+        if (b.kind == ReportBand::Kind::GroupFooter && !dataBand(b.band, true))
+            throw TemplateError(line, "分组页脚的主区域不存在：" + b.band.toStdString());
+        // Aggregates: the band whose rows they count, and what they count over.
+        for (ReportObject& o : b.objects) {
+            for (AggregateCall* call : o.text.Aggregates()) {
+                ReportAggregate agg;
+                agg.call = call;
+                agg.decimals = o.decimals;
+                agg.scope = b.kind == ReportBand::Kind::GroupFooter ? ReportAggregate::Scope::Group
+                            : b.kind == ReportBand::Kind::PageFooter ? ReportAggregate::Scope::Page
+                                                                      : ReportAggregate::Scope::Report;
+                QString name = QString::fromStdString(call->band);
+                if (name.isEmpty() && (b.kind == ReportBand::Kind::GroupFooter || b.kind == ReportBand::Kind::DetailHeader))
+                    name = b.band;
+                std::optional<size_t> target;
+                if (!name.isEmpty()) {
+                    target = dataBand(name, false);
+                    if (!target) throw TemplateError(line, "汇总函数的数据区域不存在：" + name.toStdString());
+                } else {
+                    for (size_t m = 0; m < t.bands.size() && !target; ++m)
+                        if (t.bands[m].kind == ReportBand::Kind::Master) target = m;
+                    if (!target) throw TemplateError(line, "汇总函数没有可汇总的数据区域");
+                }
+                if (agg.scope == ReportAggregate::Scope::Group) {
+                    // A group footer sums its master band or a detail band under it.
+                    const ReportBand& d = t.bands[*target];
+                    const bool own = d.name.compare(b.band, Qt::CaseInsensitive) == 0 ||
+                                     (d.kind == ReportBand::Kind::Detail && d.master.compare(b.band, Qt::CaseInsensitive) == 0);
+                    if (!own) throw TemplateError(line, "分组页脚只能汇总其主区域的数据：" + name.toStdString());
+                }
+                agg.band = *target;
+                agg.owner = i;
+                call->slot = static_cast<int>(t.aggregates.size());
+                t.aggregates.push_back(agg);
+            }
+        }
+    }
     for (const ReportBand& b : t.bands) {
         for (const ReportObject& o : b.objects) {
             if (o.name.isEmpty()) continue;
@@ -230,7 +303,7 @@ ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
 ReportTemplate ReportTemplate::Load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw TemplateError(0, "无法读取文件");
-    return Parse(f.readAll());
+    return Parse(f.read(kMaxReportTemplateBytes + 1));
 }
 
 QByteArray ReportTemplate::NewTemplateText() {

@@ -63,20 +63,50 @@ struct ReportObject {
 };
 
 struct ReportBand {
-    enum class Kind { Overlay, PageHeader, Title, ColumnHeader, Master, Detail, Summary, PageFooter };
+    enum class Kind {
+        Overlay, PageHeader, Title, ColumnHeader, Master, Detail, DetailHeader, GroupFooter, Summary, PageFooter
+    };
     Kind kind = Kind::Master;
     QString name;
     QString dataset;               // master and detail bands
     std::optional<Expression> filter;
     std::string filterSource;
     QString master;                // detail bands: the master band's name
+    QString band;                  // detail headers and group footers: the data band's name
     double height = 0;
     std::vector<ReportObject> objects;
 };
 
+// One SUM or COUNT of a text object, resolved when the template loads.
+struct ReportAggregate {
+    enum class Scope {
+        Report,  // summary and the bands before it: every row printed so far
+        Group,   // group footer: the rows of its master band since the last footer
+        Page,    // page footer: the rows printed on this page
+    };
+    const AggregateCall* call = nullptr;
+    size_t band = 0;     // index of the data band whose printed rows count
+    size_t owner = 0;    // index of the band the aggregate is written in
+    Scope scope = Scope::Report;
+    int decimals = -1;   // each row's value rounded as the object prints it
+};
+
+// Bounds of what a template may hold; beyond them it is refused when it loads.
+inline constexpr qint64 kMaxReportTemplateBytes = 4 * 1024 * 1024;
+inline constexpr double kMaxTemplateLength = 10000;  // mm, of any length or position
+inline constexpr int kMaxTemplateCopies = 999;
+
 struct ReportTemplate {
+    ReportTemplate() = default;
+    ReportTemplate(ReportTemplate&&) noexcept = default;
+    ReportTemplate& operator=(ReportTemplate&&) noexcept = default;
+    // The aggregates point into the expressions: a copy is never made.
+    ReportTemplate(const ReportTemplate&) = delete;
+    ReportTemplate& operator=(const ReportTemplate&) = delete;
+
     PageSetup page;
     std::vector<ReportBand> bands;
+    std::vector<ReportAggregate> aggregates;  // slot i is aggregates[i]
 
     // Reads the template text; raises TemplateError with the line and the reason.
     static ReportTemplate Parse(const QByteArray& xml);

@@ -208,6 +208,20 @@ TEST_F(ReportWindows, TemplateEditor) {
     QTest::mouseClick(editor.RefreshButton(), Qt::LeftButton);
     EXPECT_TRUE(editor.Status()->text().startsWith("无法预览")) << editor.Status()->text().toStdString();
     EXPECT_EQ(editor.PreviewPages(), static_cast<int>(prepared_.pages.size()));
+
+    // A text that would exhaust the stack: refused with the template's name, the
+    // editor keeps running and keeps its pages.
+    editor.Editor()->setPlainText(QString("<report version=\"1\"><band kind=\"title\" height=\"5\">"
+                                          "<text rect=\"0 0 10 5\">[%1]</text></band></report>")
+                                      .arg(QString("1+").repeated(30000) + "1"));
+    EXPECT_FALSE(editor.SaveButton()->isEnabled());
+    EXPECT_TRUE(editor.Status()->text().startsWith("报表模板[t.xrp]格式错误：第1行：表达式“1+1+"))
+        << editor.Status()->text().toStdString();
+    EXPECT_TRUE(editor.Status()->text().contains("运算超过256层"));
+    QTest::mouseClick(editor.RefreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(editor.Status()->text().startsWith("无法预览")) << editor.Status()->text().toStdString();
+    EXPECT_EQ(editor.PreviewPages(), static_cast<int>(prepared_.pages.size()));
+    EXPECT_TRUE(editor.isVisible());
 }
 
 }  // namespace

@@ -139,6 +139,18 @@ protected:
 const char* kBrokenTemplate = "<report version=\"1\">\n\n\n\n\n<band kind=\"title\" height=\"5\">\n"
                               "<text rect=\"0 0 10 5\">[Dataset.a +]</text></band></report>\n";
 const char* kMissing = "";  // no template file
+// Templates that would exhaust the stack or hold a number that is none: 24 KB of
+// brackets, a 60 KB chain, NaN decimals.
+const std::string kDeepTemplate = "<report version=\"1\">\n<band kind=\"title\" height=\"5\">\n<text rect=\"0 0 10 5\">[" +
+                                  std::string(12000, '(') + "1" + std::string(12000, ')') + "]</text></band></report>\n";
+const std::string kChainTemplate = [] {
+    std::string chain;
+    for (int i = 0; i < 30000; ++i) chain += "1+";
+    return "<report version=\"1\">\n<band kind=\"title\" height=\"5\">\n<text rect=\"0 0 10 5\">[" + chain +
+           "1]</text></band></report>\n";
+}();
+const char* kNanTemplate = "<report version=\"1\">\n<band kind=\"title\" height=\"5\">\n"
+                           "<text rect=\"0 0 10 5\" decimals=\"NaN\">1</text></band></report>\n";
 
 struct RunCase {
     const char* label;
@@ -192,6 +204,12 @@ TEST_F(ReportRuns, CaseTable) {
          "未找到可用的打印机，报表没有打印！", false},
         {"an expression error on line 7", false, true, "表3-01 x", "GCHZ", 1, 1, false, {}, nullptr, kBrokenTemplate, false,
          false, "报表模板[表3-01 x.xrp]格式错误：第7行：", false},
+        {"brackets nested too deep", false, true, "表3-01 x", "GCHZ", 0, -1, false, {}, nullptr, kDeepTemplate.c_str(), false,
+         false, "报表模板[表3-01 x.xrp]格式错误：第3行：表达式“((((", false},
+        {"a chain too long", false, false, "表3-01 x", "GCHZ", 1, 1, false, {}, nullptr, kChainTemplate.c_str(), false, false,
+         "报表模板[表3-01 x.xrp]格式错误：第3行：表达式“1+1+", false},
+        {"NaN decimals", false, true, "表3-01 x", "GCHZ", 1, 1, false, {}, nullptr, kNanTemplate, false, false,
+         "报表模板[表3-01 x.xrp]格式错误：第3行：decimals应为整数：NaN", false},
     };
     const QString bad = QString::fromStdString((app_ / "no such folder" / "out.pdf").string());
     for (const RunCase& c : cases) {

@@ -244,6 +244,212 @@ TEST_F(ReportLayout, HeadersFillingThePageEnd) {
     EXPECT_EQ(prepared.pages.size(), 1u);
 }
 
+// Sums of the numbers in texts, as printed ("1,234.50" is not written by the engine).
+double SumOf(const QStringList& texts) {
+    double sum = 0;
+    for (const QString& t : texts) sum += t.toDouble();
+    return sum;
+}
+
+// Totals: a group footer sums the printed rows of its band (a filtered row adds
+// nothing, a null adds nothing but counts as a printed row, each value rounded as it
+// prints); the summary sums the whole report; COUNT counts printed rows.
+TEST_F(ReportLayout, AggregatesOverPrintedRows) {
+    TReportBase report;
+    FillRows(report, 6);  // 选中: rows 1, 3, 5 (10.50, 31.50, 52.50)
+    MemDataSet& price = report.DataSet("frxDatasetPrice");
+    price.AddField("限价", DataFieldType::Float);
+    price.Open();
+    for (double v : {1.006, 1.006, NullDouble, 1.006}) {
+        price.Append();
+        price.SetFloat(0, v);
+        price.Post();
+    }
+    const ReportTemplate tpl = Tpl(
+        "<band kind=\"master\" name=\"M\" dataset=\"Dataset\" filter=\"Dataset.选中\" height=\"6\">"
+        "<text rect=\"0 0 50 6\" decimals=\"2\">[Dataset.单价]</text></band>"
+        "<band kind=\"groupFooter\" band=\"M\" height=\"6\">"
+        "<text rect=\"0 0 50 6\" decimals=\"2\">甲[SUM(Dataset.单价)]/[COUNT()]</text></band>"
+        "<band kind=\"master\" name=\"P\" dataset=\"frxDatasetPrice\" height=\"6\">"
+        "<text rect=\"0 0 50 6\" decimals=\"2\" hide=\"null\">[frxDatasetPrice.限价]</text></band>"
+        "<band kind=\"groupFooter\" band=\"p\" height=\"6\">"
+        "<text rect=\"0 0 50 6\" decimals=\"2\">乙[SUM(frxDatasetPrice.限价)]/[COUNT()]</text></band>"
+        "<band kind=\"summary\" height=\"6\">"
+        "<text rect=\"0 0 50 6\" decimals=\"2\">丙[SUM(Dataset.单价) + SUM(frxDatasetPrice.限价, P)]</text>"
+        "<text rect=\"50 0 50 6\">丁[SUM(frxDatasetPrice.限价, P)]</text></band>");
+    const PreparedReport prepared = LayoutReport(tpl, report);
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    EXPECT_EQ(prepared.pages[0].Texts(),
+              (QStringList{"10.50", "31.50", "52.50", "甲94.50/3.00", "1.01", "1.01", "", "1.01", "乙3.03/4.00",
+                           "丙97.53", "丁3.018"}));
+}
+
+// A page footer's SUM is the subtotal of the rows printed on its page; the rows that
+// a page break moves on count on the next page.
+TEST_F(ReportLayout, PageSubtotalsAcrossABreak) {
+    TReportBase report;
+    FillRows(report, 60);
+    const ReportTemplate tpl = Tpl(
+        "<band kind=\"master\" dataset=\"Dataset\" height=\"10\">"
+        "<text rect=\"0 0 50 10\" decimals=\"2\" hide=\"null\">[Dataset.单价]</text></band>"
+        "<band kind=\"summary\" height=\"8\"><text rect=\"0 0 50 8\" decimals=\"2\">合计[SUM(Dataset.单价)]</text></band>"
+        "<band kind=\"pageFooter\" height=\"8\"><text rect=\"0 0 50 8\" decimals=\"2\">本页小计[SUM(Dataset.单价)]</text>"
+        "<text rect=\"50 0 50 8\">第[Page]页</text></band>");
+    const PreparedReport prepared = LayoutReport(tpl, report);
+    ASSERT_EQ(prepared.pages.size(), 3u);
+    double all = 0;
+    for (const PreparedPage& page : prepared.pages) {
+        QStringList texts = page.Texts();
+        const QString footer = texts[texts.size() - 2];
+        ASSERT_TRUE(footer.startsWith("本页小计")) << footer.toStdString();
+        QStringList rows;
+        for (const QString& t : texts)
+            if (!t.isEmpty() && t[0].isDigit()) rows << t;
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(footer, "本页小计" + QString::number(SumOf(rows), 'f', 2));
+        all += SumOf(rows);
+    }
+    EXPECT_TRUE(prepared.pages.back().Texts().contains("合计" + QString::number(all, 'f', 2)));
+    // Row 2's null marker prints nothing and adds nothing.
+    EXPECT_DOUBLE_EQ(all, 10.5 * (60 * 61 / 2) - 21);
+}
+
+// A detail header prints before the first detail row of each master row that has
+// any, and again at the top of the page when a break falls among them; a second
+// master band's header prints once, over its own rows only.
+TEST_F(ReportLayout, DetailHeadersAndRepeatAfterABreak) {
+    TReportBase report;
+    FillRows(report, 3);
+    MemDataSet& detail = report.DataSet("frxDatasetDehl");
+    detail.AddField("PID", DataFieldType::Integer);
+    detail.AddField("名称", DataFieldType::String, 50);
+    detail.Open();
+    auto add = [&](int pid, const std::string& name) {
+        detail.Append();
+        detail.SetInt(0, pid);
+        detail.SetText("名称", name);
+        detail.Post();
+    };
+    add(0, "砂");
+    add(0, "石");
+    for (int i = 0; i < 40; ++i) add(2, "水泥" + std::to_string(i));
+    MemDataSet& price = report.DataSet("frxDatasetPrice");
+    price.AddField("编码", DataFieldType::String, 50);
+    price.Open();
+    for (const char* code : {"C1", "C2"}) {
+        price.Append();
+        price.SetText("编码", code);
+        price.Post();
+    }
+    const ReportTemplate tpl = Tpl(
+        "<band kind=\"columnHeader\" height=\"8\"><text rect=\"0 0 50 8\">清单表头</text></band>"
+        "<band kind=\"master\" name=\"M\" dataset=\"Dataset\" height=\"10\"><text rect=\"0 0 50 10\">[Dataset.名称]</text></band>"
+        "<band kind=\"detailHeader\" band=\"D\" height=\"8\"><text rect=\"10 0 50 8\">人材机表头</text></band>"
+        "<band kind=\"detail\" name=\"D\" master=\"M\" dataset=\"frxDatasetDehl\" height=\"10\">"
+        "<text rect=\"10 0 50 10\">[frxDatasetDehl.名称]</text></band>"
+        "<band kind=\"detailHeader\" band=\"P\" height=\"8\"><text rect=\"0 0 50 8\">价格表头</text></band>"
+        "<band kind=\"master\" name=\"P\" dataset=\"frxDatasetPrice\" height=\"10\">"
+        "<text rect=\"0 0 50 10\">[frxDatasetPrice.编码]</text></band>" +
+        kFooter);
+    const PreparedReport prepared = LayoutReport(tpl, report);
+    ASSERT_EQ(prepared.pages.size(), 2u);
+    const QStringList first = prepared.pages[0].Texts();
+    const QStringList second = prepared.pages[1].Texts();
+    ASSERT_GE(first.size(), 9);
+    EXPECT_EQ(first.mid(0, 8),
+              (QStringList{"清单表头", "材料1", "人材机表头", "砂", "石", "材料2", "材料3", "人材机表头"}));
+    EXPECT_EQ(first.count("人材机表头"), 2);
+    // Page 2: the column header, the detail header again, the rest of the rows.
+    EXPECT_EQ(second.mid(0, 2), (QStringList{"清单表头", "人材机表头"}));
+    EXPECT_EQ(second.mid(2, 1).value(0).left(2), "水泥");
+    EXPECT_EQ(first.count("价格表头") + second.count("价格表头"), 1);
+    const int at = static_cast<int>(second.indexOf("价格表头"));
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(second.mid(at - 1, 4), (QStringList{"水泥39", "价格表头", "C1", "C2"}));
+    int cement = 0;
+    for (const QString& t : first + second) cement += t.startsWith("水泥");
+    EXPECT_EQ(cement, 40);
+}
+
+// Templates that could exhaust the stack or hold numbers that are no lengths are
+// refused when they load, with the line and the reason; the bounds themselves pass.
+TEST_F(ReportLayout, BoundedTemplatesAndNumbers) {
+    auto title = [](const std::string& text, const std::string& attributes = "") {
+        return "<report version=\"1\">\n<band kind=\"title\" height=\"5\">\n<text rect=\"0 0 10 5\"" + attributes + ">" +
+               text + "</text></band></report>";
+    };
+    auto page = [](const std::string& attributes) { return "<report version=\"1\">\n<page " + attributes + "/></report>"; };
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        std::string xml;
+        int line;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {title("[" + repeat("(", 12000) + "1" + repeat(")", 12000) + "]"), 3, "嵌套超过64层"},
+        {title("[" + repeat("1+", 30000) + "1]"), 3, "运算超过256层"},
+        {title("[" + repeat("not ", 100) + "True]"), 3, "嵌套超过64层"},
+        {title("[" + repeat("-", 100) + "1]"), 3, "嵌套超过64层"},
+        {title("[" + repeat("IIF(True, ", 70) + "1" + repeat(", 0)", 70) + "]"), 3, "嵌套超过64层"},
+        {title("x", " decimals=\"nan\""), 3, "decimals应为整数"},
+        {title("x", " decimals=\"2.5\""), 3, "decimals应为整数"},
+        {title("x", " decimals=\"99999999999\""), 3, "decimals应为整数"},
+        {title("x", " decimals=\"16\""), 3, "decimals应在0到15之间"},
+        {title("x", " decimals=\"-1\""), 3, "decimals应在0到15之间"},
+        {title("x", " size=\"inf\""), 3, "size不是有效的数值"},
+        {title("x", " size=\"1e9\""), 3, "size超出范围"},
+        {"<report version=\"1\">\n<band kind=\"title\" height=\"5\">\n<text rect=\"0 0 nan 5\">x</text></band></report>", 3,
+         "rect不是有效的数值"},
+        {"<report version=\"1\">\n<band kind=\"title\" height=\"5\">\n<text rect=\"0 0 1e400 5\">x</text></band></report>",
+         3, "rect不是有效的数值"},
+        {"<report version=\"1\">\n<band kind=\"title\" height=\"1e300\"/></report>", 2, "height超出范围"},
+        {"<report version=\"1\">\n<band kind=\"title\" height=\"-inf\"/></report>", 2, "height不是有效的数值"},
+        {page("copies=\"nan\""), 2, "copies应为整数"},
+        {page("copies=\"4294967297\""), 2, "copies应为整数"},
+        {page("copies=\"1e3\""), 2, "copies应为整数"},
+        {page("copies=\"0\""), 2, "copies应在1到999之间"},
+        {page("margins=\"10 nan 10 10\""), 2, "margins不是有效的数值"},
+        {page("paper=\"nanx297\""), 2, "未知的纸张"},
+        {page("paper=\"210xinf\""), 2, "未知的纸张"},
+        {page("paper=\"1e9x297\""), 2, "未知的纸张"},
+        {title("[SUM(SUM(1))]"), 3, "汇总函数不能嵌套"},
+        {title("[SUM(1, Nope)]"), 2, "汇总函数的数据区域不存在：Nope"},
+        {title("[COUNT(1)]"), 3, "应为名称"},
+        {title("[SUM()]"), 3, "应为名称"},
+        {"<report version=\"1\">\n<band kind=\"master\" dataset=\"D\" filter=\"SUM(D.a) > 1\"/></report>", 2,
+         "筛选条件中不能使用汇总函数"},
+        {"<report version=\"1\">\n<band kind=\"detailHeader\" band=\"D\"/></report>", 2, "明细表头的数据区域不存在：D"},
+        {"<report version=\"1\">\n<band kind=\"groupFooter\"/></report>", 2, "区域缺少 band"},
+        {"<report version=\"1\">\n<band kind=\"master\" name=\"A\" dataset=\"D\"/>\n<band kind=\"master\" name=\"B\" "
+         "dataset=\"E\"/>\n<band kind=\"groupFooter\" band=\"A\"><text rect=\"0 0 1 1\">[SUM(E.x, B)]</text></band></report>",
+         4, "分组页脚只能汇总其主区域的数据"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReportTemplate::Parse(QByteArray::fromStdString(c.xml));
+            ADD_FAILURE() << "accepted: " << c.xml.substr(0, 200);
+        } catch (const TemplateError& e) {
+            EXPECT_EQ(e.Line(), c.line) << c.reason << " " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+    // A file beyond the size bound is refused before it is read as XML.
+    const std::string big = title(std::string(static_cast<size_t>(kMaxReportTemplateBytes), 'x'));
+    EXPECT_THROW(ReportTemplate::Parse(QByteArray::fromStdString(big)), TemplateError);
+    // At the bounds: 64 brackets, a chain 255 deep, 15 decimals, 999 copies.
+    TReportBase report;
+    FillRows(report, 1);
+    const ReportTemplate ok = Tpl(
+        "<band kind=\"title\" height=\"5\"><text rect=\"0 0 190 5\" decimals=\"15\">[" + repeat("(", 64) + "1" +
+        repeat(")", 64) + "] [" + repeat("1+", 254) + "1]</text></band>");
+    EXPECT_EQ(LayoutReport(ok, report).pages[0].Texts(), QStringList{"1.000000000000000 255.000000000000000"});
+    EXPECT_EQ(ReportTemplate::Parse(QByteArray::fromStdString(page("copies=\"999\""))).page.copies, 999);
+}
+
 TEST_F(ReportLayout, FontsAreSubstituted) {
     EXPECT_EQ(QFontInfo(QFont("宋体")).family(), "Noto Serif CJK SC");
     EXPECT_EQ(QFontInfo(QFont("Arial")).family(), "DejaVu Sans");
