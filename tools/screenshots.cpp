@@ -229,7 +229,8 @@ bool SaveSettingsDialogs(const fs::path& out, const TfrmMain& main) {
     return ok;
 }
 
-// The Excel import dialog with a small bill workbook opened and three fields mapped.
+// The Excel import dialog with a small bill workbook opened and three fields mapped,
+// and with a workbook written by another program.
 bool SaveImportDialog(const fs::path& out) {
     const fs::path book = out / "import_sample.xlsx";
     {
@@ -249,8 +250,14 @@ bool SaveImportDialog(const fs::path& out) {
     for (int f = 0; f < 3; ++f) d.CxColumn->topLevelItem(f)->setText(1, mapped[f]);
     d.chkfb->setChecked(true);
     d.chkqd->setChecked(true);
-    const bool ok = Save(&d, out, "import_excel.png");
+    bool ok = Save(&d, out, "import_excel.png");
     fs::remove(book);
+    // A workbook of another program, as .xls: dates, Booleans, an error, a text that
+    // GBK cannot hold.
+    TImportData other(table, true, {});
+    other.OpenWorkbookFile(
+        QString::fromStdString((fs::path(TOVK_SOURCE_DIR) / "tests/shell/excel/workbook/fixtures/sheetjs.xls").string()));
+    ok &= Save(&other, out, "import_excel_xls.png");
     return ok;
 }
 
