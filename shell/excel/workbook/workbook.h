@@ -2,9 +2,8 @@
 // Reading and writing Excel workbooks, without Qt.
 //
 // Reading: OpenWorkbook looks at the file's first bytes and picks the reader:
-// 50 4B 03 04 (a zip: .xlsx, read through the zip layer, pugixml for the small parts
-// and a streaming scan for the sheet, the shared strings and the styles; .ods and
-// .xlsb packages are named as kinds not read) or
+// 50 4B 03 04 (a zip: .xlsx, read through the zip layer, every part in one streaming
+// scan; .ods and .xlsb packages are named as kinds not read) or
 // D0 CF 11 E0 A1 B1 1A E1 (a compound file: .xls, BIFF8 records read by our own
 // reader; older versions and encrypted workbooks are named as such). A sheet is
 // read as the texts its cells show: numbers in the program's general form

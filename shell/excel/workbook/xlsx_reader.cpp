@@ -1,7 +1,5 @@
-// .xlsx (Office Open XML in a zip) through the zip layer: the small parts through
-// pugixml, the sheet in one streaming pass of XmlScanner.
-#include <pugixml.hpp>
-
+// .xlsx (Office Open XML in a zip) through the zip layer, every part in one streaming
+// pass of XmlScanner: memory stays near the inflated text, whatever its markup.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -17,23 +15,30 @@ namespace tovk::workbook_detail {
 
 namespace {
 
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+// The local names of an element and its ancestors, from the root.
+using ElementPath = std::vector<std::string_view>;
 
-// Element and attribute names compared without their namespace prefix.
-const char* Local(const char* name) {
-    const char* colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-bool Is(const pugi::xml_node& n, const char* local) {
-    const char* name = n.name();
-    if (std::strcmp(name, local) == 0) return true;  // the usual, unprefixed name
-    return std::strchr(name, ':') && std::strcmp(Local(name), local) == 0;
-}
-
-pugi::xml_node Child(const pugi::xml_node& parent, const char* local) {
-    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_element && Is(n, local)) return n;
-    return {};
+// Calls element(path, attributes) for each start tag of a small part; false when
+// the part is malformed.
+template <class F>
+bool ScanElements(const std::string& xml, F&& element) {
+    XmlScanner scan(xml);
+    ElementPath path;
+    for (;;) {
+        switch (scan.Next()) {
+        case XmlScanner::Event::Malformed: return false;
+        case XmlScanner::Event::EndOfDocument: return true;
+        case XmlScanner::Event::Text: break;
+        case XmlScanner::Event::StartElement: {
+            const std::string_view name = scan.Name();
+            const size_t colon = name.rfind(':');
+            path.push_back(colon == std::string_view::npos ? name : name.substr(colon + 1));
+            element(static_cast<const ElementPath&>(path), scan.Attributes());
+            break;
+        }
+        case XmlScanner::Event::EndElement: path.pop_back(); break;
+        }
+    }
 }
 
 bool EndsWith(std::string_view s, std::string_view tail) {
@@ -521,8 +526,7 @@ public:
         if (!Find(workbookPart) && IsOpenDocument())
             return Fail("不支持OpenDocument表格(.ods)，请另存为.xlsx或.xls后再导入", error);
         std::string xml;
-        pugi::xml_document doc;
-        if (!ReadPart(workbookPart, xml, error) || !Parse(doc, xml, error)) return false;
+        if (!ReadPart(workbookPart, xml, error)) return false;
 
         std::map<std::string, std::string> rels;
         Relationships(workbookPart, rels, error);
@@ -531,20 +535,34 @@ public:
         auto styles = rels.find(" styles");
         stylesPart_ = styles != rels.end() ? styles->second : Folder(workbookPart) + "styles.xml";
 
-        const pugi::xml_node book = Child(doc, "workbook");
-        const std::string_view date1904 = Child(book, "workbookPr").attribute("date1904").value();
-        formats_.date1904 = date1904 == "1" || date1904 == "true";
-        const pugi::xml_node sheets = Child(book, "sheets");
-        for (pugi::xml_node s = sheets.first_child(); s; s = s.next_sibling()) {
-            if (s.type() != pugi::node_element || !Is(s, "sheet")) continue;
-            std::string rid;
-            for (pugi::xml_attribute a = s.first_attribute(); a; a = a.next_attribute())
-                if (std::strcmp(Local(a.name()), "id") == 0 && std::strchr(a.name(), ':')) rid = a.value();
-            auto target = rels.find(rid);
-            if (target == rels.end()) return Fail(kDamaged, error);
-            names_.push_back(s.attribute("name").value());
-            sheetParts_.push_back(target->second);
-        }
+        // <workbook><workbookPr date1904> and <workbook><sheets><sheet name r:id>.
+        bool unknownSheet = false;
+        std::string scratch;
+        const bool wellFormed = ScanElements(xml, [&](const ElementPath& path, const auto& attributes) {
+            if (path[0] != "workbook") return;
+            if (path.size() == 2 && path[1] == "workbookPr") {
+                for (const XmlScanner::Attribute& a : attributes)
+                    if (a.name == "date1904") {
+                        const std::string_view v = AttributeValue(a, scratch);
+                        formats_.date1904 = v == "1" || v == "true";
+                    }
+            } else if (path.size() == 3 && path[1] == "sheets" && path[2] == "sheet") {
+                std::string name, rid;
+                for (const XmlScanner::Attribute& a : attributes) {
+                    if (a.name == "name") name = AttributeValue(a, scratch);
+                    else if (HasLocalName(a.name, "id") && a.name.find(':') != std::string_view::npos)
+                        rid = AttributeValue(a, scratch);
+                }
+                auto target = rels.find(rid);
+                if (target == rels.end()) {
+                    unknownSheet = true;
+                    return;
+                }
+                names_.push_back(name);
+                sheetParts_.push_back(target->second);
+            }
+        });
+        if (!wellFormed || unknownSheet) return Fail(kDamaged, error);
         if (names_.empty()) return Fail("工作簿中没有工作表", error);
         return true;
     }
@@ -601,12 +619,6 @@ private:
         return true;
     }
 
-    bool Parse(pugi::xml_document& doc, std::string& xml, std::string* error) const {
-        if (!doc.load_buffer_inplace(xml.data(), xml.size(), kParseOptions, pugi::encoding_utf8))
-            return Fail(kDamaged, error);
-        return true;
-    }
-
     // Reads the relationships of a part ("" for the package) into id -> part name;
     // the first relationship of each type is also stored under " " and the type's
     // last segment (" sharedStrings", " styles"). A missing relationships part gives
@@ -615,17 +627,23 @@ private:
         const std::string folder = Folder(part);
         const std::string relsPart = folder + "_rels/" + part.substr(folder.size()) + ".rels";
         if (!Find(relsPart)) return false;
-        std::string xml;
-        pugi::xml_document doc;
-        if (!ReadPart(relsPart, xml, error) || !Parse(doc, xml, error)) return false;
-        for (pugi::xml_node r = Child(doc, "Relationships").first_child(); r; r = r.next_sibling()) {
-            if (r.type() != pugi::node_element || !Is(r, "Relationship")) continue;
-            if (std::strcmp(r.attribute("TargetMode").value(), "External") == 0) continue;
-            const std::string target = Resolve(folder, r.attribute("Target").value());
-            out[r.attribute("Id").value()] = target;
-            const std::string_view type = r.attribute("Type").value();
-            out.emplace(" " + std::string(type.substr(type.rfind('/') + 1)), target);
-        }
+        std::string xml, scratch;
+        if (!ReadPart(relsPart, xml, error)) return false;
+        const bool wellFormed = ScanElements(xml, [&](const ElementPath& path, const auto& attributes) {
+            if (path.size() != 2 || path[0] != "Relationships" || path[1] != "Relationship") return;
+            std::string id, type, target, mode;
+            for (const XmlScanner::Attribute& a : attributes) {
+                if (a.name == "Id") id = AttributeValue(a, scratch);
+                else if (a.name == "Type") type = AttributeValue(a, scratch);
+                else if (a.name == "Target") target = AttributeValue(a, scratch);
+                else if (a.name == "TargetMode") mode = AttributeValue(a, scratch);
+            }
+            if (mode == "External") return;
+            target = Resolve(folder, target);
+            out[id] = target;
+            out.emplace(" " + type.substr(type.rfind('/') + 1), target);
+        });
+        if (!wellFormed) return Fail(kDamaged, error);
         return true;
     }
 

@@ -541,6 +541,32 @@ TEST(Workbook, SharedStringsBoundedByTheSheets) {
         EXPECT_NE(error.find("工作簿已损坏"), std::string::npos) << c.what << ": " << error;
         EXPECT_LT(StatusKb("VmHWM:") - before, c.maxGrowthKb) << c.what << ": KiB more at the peak";
     }
+    // The workbook part is scanned too: 32 MiB of defined names cost about their text.
+    {
+        const auto file = dir / "names.xlsx";
+        std::string workbook = kWorkbook;
+        workbook.insert(workbook.find("<x:sheets>"), "<x:definedNames>" + repeated("<x:n/>", (32u << 20) / 6) + "</x:definedNames>");
+        TempDir parts;
+        ZipWriter zip(file, kStandardZipSignatures);
+        size_t k = 0;
+        for (ZipPart& p : HandMadeParts(sheet)) {
+            if (p.name == "book/main.xml") p.data = workbook;
+            WriteBytes(parts / std::to_string(k), p.data);
+            ASSERT_TRUE(zip.AddFile(parts / std::to_string(k++), p.name)) << zip.Error();
+        }
+        ASSERT_TRUE(zip.Finish()) << zip.Error();
+        workbook = std::string();
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";
+        }
+        const long before = StatusKb("VmRSS:");
+        std::string error;
+        auto book = OpenWorkbook(file, &error);
+        ASSERT_TRUE(book) << error;
+        EXPECT_EQ(book->SheetNames(), (std::vector<std::string>{"第二", "First"}));
+        EXPECT_LT(StatusKb("VmHWM:") - before, 48 * 1024) << "KiB more at the peak for 32 MiB of workbook XML";
+    }
     // As many items as the sheets can show read; the texts in one pool.
     const auto file = dir / "fits.xlsx";
     std::string items;
