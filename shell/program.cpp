@@ -21,7 +21,9 @@
 #include "data/gui/fonts.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
+#include "data/gui/program_icon.h"
 #include "data/gui/qtuserinteraction.h"
+#include "data/gui/translations.h"
 #include "shell/mainwindow.h"
 #include "shell/singleinstance.h"
 #include "shell/splash.h"
@@ -80,6 +82,7 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
 
     TApplication app(argc, argv);
     InstallFontSubstitutions();
+    InstallQtTranslations();
     QtUserInteraction ui;
     SetUserInteraction(&ui);
     struct Uninstall {
@@ -92,6 +95,7 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
         return 1;
     }
     if (!StartProgramFolder(ToUtf8(QCoreApplication::applicationDirPath()), kStartupArchivePassword)) return 1;
+    InstallProgramIcon();
 
     auto splash = std::make_unique<Tfm_start>();
     splash->show();

@@ -1,8 +1,9 @@
 // Draws the pictures of the program folder's "工程资源/": the main window's background
 // (backpic.bmp), one picture per toolbar command (<item name>.png) and the navigation
 // tree's root and page pictures (tree_0.png, tree_10.png: the tree's image list
-// positions). Every picture is drawn here with QPainter, so the program ships only
-// pictures of its own.
+// positions) and the program's icon in four sizes (tovk_16.png ... tovk_128.png).
+// Every picture is drawn here with QPainter, so the program ships only pictures of
+// its own.
 //
 //   tovk_mkpictures <folder>...   writes every picture into each folder
 #include <QColor>
@@ -265,6 +266,42 @@ std::vector<Picture> TreePictures() {
     };
 }
 
+// The program's icon: a dam holding back blue water, on a rounded tile, with a
+// bill's sheet in front. Drawn on a grid of 64 and scaled to each size.
+std::vector<Picture> IconPictures() {
+    const auto draw = [](double size) {
+        return [size](QPainter& p) {
+            p.scale(size / 64.0, size / 64.0);
+            p.setPen(Qt::NoPen);
+            p.setBrush(kWater);
+            p.drawRoundedRect(QRectF(1, 1, 62, 62), 12, 12);
+            // The reservoir lighter, behind the dam.
+            p.setBrush(QColor(0x9c, 0xd0, 0xf2));
+            p.drawRect(QRectF(6, 26, 22, 30));
+            p.setBrush(Qt::white);
+            p.drawPolygon(QPolygonF({{24, 12}, {32, 12}, {52, 56}, {24, 56}}));
+            p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+            for (int i = 0; i < 2; ++i) {
+                QPainterPath wave;
+                const double y = 36 + i * 9;
+                wave.moveTo(8, y);
+                wave.cubicTo(12, y - 3, 16, y + 3, 21, y);
+                p.drawPath(wave);
+            }
+            // The bill: a sheet with lines, lower right.
+            p.setPen(QPen(kInk, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(kPaper);
+            p.drawPolygon(QPolygonF({{36, 30}, {52, 30}, {59, 37}, {59, 60}, {36, 60}}));
+            p.setPen(QPen(kInk, 2.5, Qt::SolidLine, Qt::RoundCap));
+            for (int i = 0; i < 3; ++i) p.drawLine(QPointF(41, 41 + i * 6), QPointF(54, 41 + i * 6));
+        };
+    };
+    return {{"tovk_16.png", 16, 16, draw(16)},
+            {"tovk_32.png", 32, 32, draw(32)},
+            {"tovk_48.png", 48, 48, draw(48)},
+            {"tovk_128.png", 128, 128, draw(128)}};
+}
+
 // The main window's background: sky, hills and a dam across a river, in soft colours
 // behind the project window. Flat colours, drawn without antialiasing, so that the
 // picture has few colours and keeps them exactly at 8 bits per pixel.
@@ -341,6 +378,7 @@ int main(int argc, char** argv) {
     }
     std::vector<Picture> pictures = ToolbarPictures();
     for (Picture& p : TreePictures()) pictures.push_back(std::move(p));
+    for (Picture& p : IconPictures()) pictures.push_back(std::move(p));
     const Picture background = Background();
     const QImage back =
         Draw(background).convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);

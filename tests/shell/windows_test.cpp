@@ -7,6 +7,9 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QImage>
+#include <QIcon>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -16,6 +19,7 @@
 
 #include "data/globals.h"
 #include "data/base/gbk.h"
+#include "data/gui/program_icon.h"
 #include "shell/aboutbox.h"
 #include "shell/mainwindow.h"
 #include "shell/splash.h"
@@ -98,6 +102,44 @@ TEST_F(Windows, AboutBoxDataFromTheProgram) {
     EXPECT_EQ(d.version, QStringLiteral("1.0.0.1"));
     EXPECT_EQ(d.homePage, QStringLiteral("http://a.example/"));
     EXPECT_EQ(d.year, QDate::currentDate().year());
+}
+
+// The shipped Config.ini configures no web address, so the about box shows no link.
+TEST_F(Windows, AboutBoxShowsNoLinkWithoutAConfiguredAddress) {
+    tovk::testing::TempDir tmp;
+    ASSERT_TRUE(InitApplicationPaths(tmp.path().string()));
+    std::filesystem::copy_file(std::filesystem::path(TOVK_DIST_DIR) / "Config.ini", tmp / "Config.ini");
+    const AboutBoxData d = CurrentAboutBoxData();
+    EXPECT_TRUE(d.homePage.isEmpty()) << d.homePage.toStdString();
+    TfrmAboutBox box(d);
+    box.show();
+    EXPECT_FALSE(box.lblHomePage->isVisible());
+    EXPECT_FALSE(box.Label5->isVisible());
+}
+
+// The program's icon, drawn at build time, on the main window and on a project
+// window inside it, in place of the toolkit's own.
+TEST_F(Windows, MainAndProjectWindowsCarryTheProgramsIcon) {
+    tovk::testing::TempDir tmp;
+    ASSERT_TRUE(InitApplicationPaths(tmp.path().string()));
+    std::filesystem::copy(std::filesystem::path(TOVK_DIST_DIR) / "工程资源", tmp / "工程资源");
+    ASSERT_TRUE(InstallProgramIcon());
+    struct Restore {
+        ~Restore() { QApplication::setWindowIcon(QIcon()); }
+    } restore;
+    TfrmMain main;
+    QMdiSubWindow* sub = main.mdiArea->addSubWindow(new QWidget);
+    main.show();
+    sub->show();
+    for (int size : {16, 32}) {
+        const QImage drawn = QImage(QString::fromStdString(
+                                        (tmp / "工程资源" / ("tovk_" + std::to_string(size) + ".png")).string()))
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(drawn.isNull()) << size;
+        for (QWidget* w : {static_cast<QWidget*>(&main), static_cast<QWidget*>(sub)})
+            EXPECT_EQ(w->windowIcon().pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32), drawn)
+                << size << " " << w->metaObject()->className();
+    }
 }
 
 TEST_F(Windows, OnlyWebAddressesOpen) {
