@@ -1,5 +1,6 @@
 #include "checking/ui/check_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,8 +17,10 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -89,6 +92,30 @@ const ModuleNode kModules[] = {
 };
 
 std::vector<QString> Texts(int columns) { return std::vector<QString>(static_cast<size_t>(columns)); }
+
+// How the values of a finding are shown, by its check type: as the grids show the
+// field, quantities with three decimals, texts (codes, names, coefficients) as
+// reported, everything else (prices, amounts, fees, the expressions' totals) with
+// two decimals.
+const char* const kQuantityChecks[] = {"FBFXQDGCLFZ", "FBFXDEGCLKZ", "FBFXDEGCLFZ", "RCJZYCLSLFZ", "RCJZYCLSLKZ"};
+const char* const kTextChecks[] = {"FBFXFBMCCF", "FBFXQDBMCF", "FBFXQDBMCD", "FBFXDEXSKZ", "FBFXDEXSFZ"};
+
+}  // namespace
+
+QString FindingValueText(const std::string& checkType, const std::string& value) {
+    const auto listed = [&](const auto& list) {
+        return std::find(std::begin(list), std::end(list), checkType) != std::end(list);
+    };
+    if (listed(kTextChecks)) return ToQString(value);
+    const std::optional<double> number = ParseNumber(value);
+    if (!number) return ToQString(value);
+    QString text = QString::number(*number, 'f', listed(kQuantityChecks) ? 3 : 2);
+    // A value that rounds to zero shows no sign.
+    if (text.startsWith(QLatin1Char('-')) && text.count(QLatin1Char('0')) == text.size() - 2) text.remove(0, 1);
+    return text;
+}
+
+namespace {
 
 // Removes, children first, every grouping row ("0") left without children.
 void PruneEmptyGroups(CheckTreeRow& row) {
@@ -187,6 +214,8 @@ TfrmCheckResult::TfrmCheckResult(QWidget* parent)
     IndexCheckList->setObjectName("IndexCheckList");
     IndexCheckList->setModel(items_);
     IndexCheckList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The tree's indentation goes with the first shown column.
+    IndexCheckList->setTreePosition(TL_index);
     IndexCheckList->setColumnHidden(TL_CheckType, true);
     IndexCheckList->setColumnHidden(TL_Expression, true);
     IndexCheckList->setColumnWidth(TL_index, 110);
@@ -214,6 +243,7 @@ TfrmCheckResult::TfrmCheckResult(QWidget* parent)
     CheckList->setModel(findings_);
     CheckList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CheckList->setUniformRowHeights(true);
+    CheckList->setTreePosition(XMMC);
     for (int c : {TableId, CheckName, MustRepear, shuju, module}) CheckList->setColumnHidden(c, true);
     CheckList->setColumnWidth(XMMC, 220);
     CheckList->setColumnWidth(Name, 220);
@@ -359,8 +389,8 @@ void TfrmCheckResult::BuildFindingTree() {
             f[RowId] = QString::number(r->RowNo);
             f[Code] = ToQString(r->Code);
             f[Name] = ToQString(r->Name);
-            f[Value] = ToQString(r->ReportedValue);
-            f[CalValue] = ToQString(r->ComputedValue);
+            f[Value] = FindingValueText(r->CheckType, r->ReportedValue);
+            f[CalValue] = FindingValueText(r->CheckType, r->ComputedValue);
             f[MustRepear] = r->MustRepear ? QStringLiteral("True") : QStringLiteral("False");
             f[module] = QString::fromUtf8(line.Module);
             node->second->Add(std::move(f));
@@ -572,6 +602,43 @@ void TfrmCheckResult::CheckListDblClick(const QModelIndex& index) {
     if (!row || row->View(shuju) != QLatin1String("1") || !Child) return;
     const int32_t rowNo = ParseInt32(ToUtf8(row->Text(RowId))).value_or(0);
     Child->Navigate(ToUtf8(row->Text(module)), rowNo);
+    // The document window's grid that now has the row focused: the main window's
+    // focus widget.
+    if (QWidget* main = FindMainWindow())
+        if (auto* grid = qobject_cast<QAbstractItemView*>(main->focusWidget())) KeepRowClear(*this, *grid);
+}
+
+void KeepRowClear(QWidget& window, QAbstractItemView& grid) {
+    const QModelIndex current = grid.currentIndex();
+    if (!current.isValid() || !grid.isVisible()) return;
+    // The grid's page may have been switched to just now: let it take its size.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    grid.scrollTo(current);
+    const auto rowRect = [&] {
+        const QRect cell = grid.visualRect(current);
+        const QRect row(QPoint(0, cell.top()), QPoint(grid.viewport()->width() - 1, cell.bottom()));
+        return QRect(grid.viewport()->mapToGlobal(row.topLeft()), row.size());
+    };
+    QRect row = rowRect();
+    QRect frame = window.frameGeometry();
+    if (!frame.intersects(row)) return;
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const auto placeBelow = [&](const QRect& r) { return r.bottom() + frame.height() <= area.bottom(); };
+    const auto placeAbove = [&](const QRect& r) { return r.top() - frame.height() >= area.top(); };
+    int top;
+    if (placeBelow(row)) {
+        top = row.bottom() + 1;
+    } else if (placeAbove(row)) {
+        top = row.top() - frame.height();
+    } else {
+        // Neither side has room: the row goes to the top of the grid and the window
+        // below it, as far as the screen allows.
+        grid.scrollTo(current, QAbstractItemView::PositionAtTop);
+        row = rowRect();
+        top = std::min(row.bottom() + 1, area.bottom() + 1 - frame.height());
+    }
+    window.move(frame.left(), top);
 }
 
 void TfrmCheckResult::btn1Click() {

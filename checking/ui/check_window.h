@@ -20,6 +20,7 @@
 #include "checking/check_intf.h"
 #include "data/progressstate.h"
 
+class QAbstractItemView;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -44,6 +45,16 @@ void SetCheckReportRunner(TCheckReportRunner runner);
 // the other kind. A missing rule folder or configuration file is reported and
 // nothing opens.
 void ShowCheckWindow(IChildD* child, TYQDataBase* data, int32_t kind);
+
+// A finding's value as the window shows it: a number with the decimals the grids
+// give its field (three for quantities, two for prices and amounts); a text (a code,
+// a name) and a value that is no number as reported.
+QString FindingValueText(const std::string& checkType, const std::string& value);
+
+// Moves window (on top of the others) off the focused row of grid: below the row,
+// else above it, else with the row scrolled to the grid's top and the window below
+// it. Nothing moves when the window does not cover the row.
+void KeepRowClear(QWidget& window, QAbstractItemView& grid);
 
 class TfrmCheckResult;
 extern QPointer<TfrmCheckResult> g_CheckWindow;

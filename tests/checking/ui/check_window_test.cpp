@@ -11,6 +11,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -243,8 +246,8 @@ TEST_F(CheckWindowTest, FindingTreeKeepsTheModulesWithFindingsAndFollowsTheFilte
     EXPECT_EQ(f.Text(W::TableId), "{A}");
     EXPECT_EQ(f.Text(W::Code), "C4");
     EXPECT_EQ(f.Text(W::Name), QStringLiteral("名T2"));
-    EXPECT_EQ(f.Text(W::Value), "1");
-    EXPECT_EQ(f.Text(W::CalValue), "2");
+    EXPECT_EQ(f.Text(W::Value), "1.00");
+    EXPECT_EQ(f.Text(W::CalValue), "2.00");
     EXPECT_EQ(f.Text(W::module), "SGJXTB");
     EXPECT_EQ(m.data(m.IndexOf(&f, W::Code), Qt::ForegroundRole), QVariant(QColor(Qt::red)));
     EXPECT_FALSE(m.data(m.IndexOf(&machine, W::XMMC), Qt::DecorationRole).isNull());
@@ -265,6 +268,89 @@ TEST_F(CheckWindowTest, FindingTreeKeepsTheModulesWithFindingsAndFollowsTheFilte
     };
     w.btnClick();
     EXPECT_TRUE(m.Root().children.empty());  // nothing found: not even the root
+}
+
+TEST(FindingValues, ShowTheDecimalsOfTheirField) {
+    struct Case {
+        const char* type;
+        const char* value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"QDJAFHJ", "16983.3984375", "16983.40"},   // an amount
+        {"Expression9", "2717.34375", "2717.34"},  // a total of an expression
+        {"FBFXQDGCLFZ", "-2717.34375", "-2717.344"},  // a quantity
+        {"RCJZYCLSLKZ", "0", "0.000"},
+        {"QDSBF", "-0.001", "0.00"},                  // rounds to zero: no sign
+        {"FBFXQDBMCD", "500101001001", "500101001001"},  // a code stays as it is
+        {"FBFXQDBMCF", "12", "12"},                   // a name
+        {"FBFXDEXSFZ", "-0.5", "-0.5"},               // a coefficient
+        {"DEQFXYFJC", "管理费7", "管理费7"},          // a text
+        {"QDJAFHJ", "", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindingValueText(c.type, c.value), QString::fromUtf8(c.shown)) << c.type << " " << c.value;
+}
+
+TEST_F(CheckWindowTest, GroupRowsAreIndentedUnderEachOther) {
+    WriteItems(0, 2);
+    W& w = Open(0);
+    manager.onCheck = [&](int32_t, const TCheckProgressEvent&) {
+        manager.Add("JZBF", "T1", 3);
+        return true;
+    };
+    w.btnClick();
+    w.Pages->setCurrentWidget(w.tsDetail);
+    QCoreApplication::processEvents();
+    const CheckTreeModel& m = w.Findings();
+    const CheckTreeRow& project = Project(m);
+    const CheckTreeRow& bills = *project.children.at(0);
+    const CheckTreeRow& building = *bills.children.at(0);
+    const CheckTreeRow& finding = *building.children.at(0);
+    int left = -1;
+    for (const CheckTreeRow* row : {&project, &bills, &building, &finding}) {
+        const int x = w.CheckList->visualRect(m.IndexOf(row, W::XMMC)).left();
+        EXPECT_GT(x, left) << row->Text(W::XMMC).toStdString();
+        left = x;
+    }
+    const CheckTreeModel& items = w.Items();
+    EXPECT_LT(w.IndexCheckList->visualRect(items.IndexOf(&Project(items), W::TL_index)).left(),
+              w.IndexCheckList->visualRect(items.IndexOf(Project(items).children.at(0).get(), W::TL_index)).left());
+}
+
+// The window moved off the focused row of a grid: below it when there is room,
+// above it, or with the row scrolled up to the grid's top.
+TEST(KeepRowClear, TheWindowNoLongerCoversTheRow) {
+    tovk::testing::TestApp();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        double at;         // where the row lies, as a share of the grid's height
+        int windowHeight;
+    };
+    for (const Case c : {Case{0.1, 200}, Case{0.85, 200}, Case{0.5, area.height() / 2 + 60}}) {
+        QTreeWidget grid;
+        grid.setHeaderLabels({QStringLiteral("项目名称")});
+        for (int i = 0; i < 200; ++i) grid.addTopLevelItem(new QTreeWidgetItem({QString::number(i)}));
+        grid.setGeometry(area.left(), area.top(), 400, area.height());
+        grid.show();
+        QCoreApplication::processEvents();
+        const QModelIndex at = grid.indexAt(QPoint(1, static_cast<int>(grid.viewport()->height() * c.at)));
+        ASSERT_TRUE(at.isValid());
+        grid.setCurrentIndex(at);
+        const auto rowOnScreen = [&] {
+            const QRect r = grid.visualRect(grid.currentIndex());
+            return QRect(grid.viewport()->mapToGlobal(r.topLeft()), r.size());
+        };
+        QWidget window;
+        window.resize(300, c.windowHeight);
+        window.move(area.left(), std::max(area.top(), rowOnScreen().center().y() - c.windowHeight / 2));
+        window.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window.frameGeometry().intersects(rowOnScreen())) << c.at;
+        KeepRowClear(window, grid);
+        EXPECT_FALSE(window.frameGeometry().intersects(rowOnScreen())) << c.at;
+        EXPECT_TRUE(grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex()))) << c.at;
+        EXPECT_TRUE(area.contains(window.frameGeometry())) << c.at;
+    }
 }
 
 TEST_F(CheckWindowTest, DoubleClicksOpenAnItemsFindingsAndNavigateToAFinding) {
