@@ -6,10 +6,12 @@
 //
 // Per column: _Order = its position in the form, _FlagSave = its key, _Type 2 for a
 // Double field, 1 for an Int32 field, 0 otherwise (from the field table), numbers
-// right-aligned, and visibility: identity, lock, level, reference and variable
+// right-aligned, visibility: identity, lock, level, reference and variable
 // columns hidden on both sides, every other column visible and unlocked on both
-// sides. No _Caption keys: several captions end in a line break, which an ini value
+// sides, and _Width: what a typical content of the column's kind (a 12-digit code,
+// a unit, a name, an amount) and its caption need at the program's default font. No _Caption keys: several captions end in a line break, which an ini value
 // cannot hold, and the form's captions are the defaults anyway.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -111,6 +113,67 @@ bool Hidden(std::string_view key) {
     return false;
 }
 
+// Typical contents by field key; a Double field without an entry holds amounts.
+struct ContentKind {
+    std::initializer_list<const char*> keys;
+    const char* sample;
+};
+const ContentKind kContents[] = {
+    {{"序号"}, "1.10.10.1"},
+    {{"项目编码", "编码", "主要技术条款编码"}, "500101001001"},
+    {{"类别", "人材机类别", "取费类别", "费ID", "费率ID", "定额ID"}, "机械"},
+    {{"项目名称", "名称", "材料名称", "费用名称", "机械名称", "费率名称"}, "金属结构设备及安装工程"},
+    {{"项目特征"}, "C25 二级配 厚0.5m"},
+    {{"单位", "计量单位"}, "m³/台时"},
+    {{"内容"}, "某水库除险加固工程施工招标"},
+    {{"备注"}, "按招标文件要求填写"},
+    {{"计算公式", "单价组合", "单价组成"}, "人工费+材料费+机械费"},
+    {{"型号规格"}, "Φ12 HRB400"},
+    {{"供应条件"}, "工地仓库交货"},
+    {{"混凝土强度", "水泥强度", "级配", "水灰比"}, "C25 二级配"},
+};
+const char* const kAmount = "12345678.90";
+
+// Width in pixels of one line of text at the default font (9 points at 96 dots
+// per inch), rounded up: 13 for a Chinese character, 8 for any other character.
+int TextWidth(std::string_view utf8) {
+    int width = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        // Three-byte characters from U+2E80 on are the wide ones.
+        const bool wide = n >= 3 && !(n == 3 && c == 0xE2 && static_cast<unsigned char>(utf8[i + 1]) < 0xBA);
+        width += wide ? 13 : 8;
+        i += n;
+    }
+    return width;
+}
+
+// The longest line of a caption (captions may end in a line break).
+int CaptionWidth(std::string_view caption) {
+    int widest = 0;
+    size_t start = 0;
+    while (start <= caption.size()) {
+        const size_t end = std::min(caption.find('\n', start), caption.size());
+        widest = std::max(widest, TextWidth(caption.substr(start, end - start)));
+        start = end + 1;
+    }
+    return widest;
+}
+
+// The column's width: its content with the cell's margins, its caption with the
+// header's margins, whichever is wider.
+int ColumnWidth(std::string_view key, std::string_view caption, int type, bool checkBox) {
+    const char* sample = nullptr;
+    for (const ContentKind& k : kContents)
+        for (std::string_view listed : k.keys)
+            if (listed == key) sample = k.sample;
+    if (!sample && type == 2) sample = kAmount;
+    int width = CaptionWidth(caption) + 30;
+    if (sample && !checkBox) width = std::max(width, TextWidth(sample) + 16);
+    return std::max(width, 48);
+}
+
 bool Fail(const std::string& what) {
     std::fprintf(stderr, "tovk_mkgridcolumns: %s\n", what.c_str());
     return false;
@@ -136,10 +199,12 @@ bool Build(std::string& out) {
                 type = f->type == FieldType::Double ? 2 : f->type == FieldType::Int32 ? 1 : 0;
             }
             const char* shown = Hidden(*key) ? "0" : "1";
+            const int width = ColumnWidth(*key, grid.columns[i].caption, type, grid.columns[i].checkBox);
             out += c + "_Order=" + std::to_string(i) + "\r\n";
             out += c + "_FlagSave=" + *key + "\r\n";
             out += c + "_Alignment=" + (type > 0 ? "1" : "0") + "\r\n";
             out += c + "_Type=" + std::to_string(type) + "\r\n";
+            out += c + "_Width=" + std::to_string(width) + "\r\n";
             out += c + "_ZBVisibled=" + shown + "\r\n";
             out += c + "_ZBLock=0\r\n";
             out += c + "_TBVisibled=" + shown + "\r\n";

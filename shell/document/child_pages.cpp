@@ -218,6 +218,8 @@ void BuildNavigationTree(TfrmChild& w) {
                              }
                      });
     QObject::connect(&w, &TfrmChild::projectRenamed, tree, [root](const QString& name) { root->setText(0, name); });
+    // The page the window opens on is the highlighted node from the start.
+    SelectNavigationNode(w);
 }
 
 void SelectNavigationNode(TfrmChild& w) {

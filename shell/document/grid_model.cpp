@@ -141,7 +141,15 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
     const int pos = Position(section);
-    if (role == Qt::DisplayRole) return pos < 0 ? QString() : ToQString(store_.Column(pos).caption);
+    if (role == Qt::DisplayRole) {
+        if (pos < 0) return QString();
+        // A caption that ends (or starts) with a line break shows as its text alone,
+        // centred in the header like the others; line breaks inside it stay.
+        QString caption = ToQString(store_.Column(pos).caption);
+        while (caption.endsWith(QLatin1Char('\n')) || caption.endsWith(QLatin1Char('\r'))) caption.chop(1);
+        while (caption.startsWith(QLatin1Char('\n')) || caption.startsWith(QLatin1Char('\r'))) caption.remove(0, 1);
+        return caption;
+    }
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return {};
 }

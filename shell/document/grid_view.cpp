@@ -131,7 +131,9 @@ GridView::GridView(GridModel& model, QWidget* parent) : QTreeView(parent), model
         indicator_->setObjectName("indicator");
         indicator_->setModel(&model_);
         indicator_->setSelectionModel(selectionModel());
-        indicator_->setItemDelegate(itemDelegate());
+        // A delegate of its own: a shared one would hand the grid's editors to this
+        // view too, which refuses them as editors it does not own.
+        indicator_->setItemDelegate(new GridDelegate(model_, indicator_));
         indicator_->setSelectionMode(QAbstractItemView::ExtendedSelection);
         indicator_->setSelectionBehavior(QAbstractItemView::SelectRows);
         indicator_->setRootIsDecorated(false);

@@ -157,6 +157,10 @@ TEST_F(ChildPagesTest, NavigationTree) {
     for (int i = 0; i < root->childCount(); ++i) EXPECT_FALSE(root->child(i)->icon(0).isNull()) << i;
     EXPECT_NE(root->icon(0).cacheKey(), root->child(0)->icon(0).cacheKey());
     EXPECT_EQ(root->child(0)->icon(0).cacheKey(), root->child(1)->icon(0).cacheKey());
+    // The page the window opens on, 基本信息, is highlighted from the start.
+    EXPECT_EQ(tree.currentItem(), root->child(2));
+    EXPECT_TRUE(root->child(2)->font(0).bold());
+    EXPECT_EQ(root->child(2)->foreground(0).color(), QColor(Qt::blue));
 
     // Focusing a node shows its page and draws it bold, 13 points, blue.
     tree.setCurrentItem(root->child(3));
@@ -164,6 +168,7 @@ TEST_F(ChildPagesTest, NavigationTree) {
     EXPECT_TRUE(root->child(3)->font(0).bold());
     EXPECT_EQ(root->child(3)->font(0).pointSize(), 13);
     EXPECT_EQ(root->child(3)->foreground(0).color(), QColor(Qt::blue));
+    EXPECT_FALSE(root->child(2)->font(0).bold());
     tree.setCurrentItem(root->child(7));
     EXPECT_EQ(w.CxPCMain()->currentWidget()->objectName(), "CxTSgchz");
     EXPECT_FALSE(root->child(3)->font(0).bold());

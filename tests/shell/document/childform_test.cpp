@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -26,6 +27,7 @@
 #include "data/globals.h"
 #include "shell/document/child_layout.h"
 #include "shell/document/childform.h"
+#include "shell/document/grid_defs.h"
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
 #include "tests/shell/document/program_folder_test_base.h"
@@ -163,6 +165,47 @@ TEST_F(ChildFormTest, ShippedConfigShowsEveryTabAndEachSidesButtons) {
             EXPECT_FALSE(Hidden(w, "pnljzbb"));
             EXPECT_FALSE(Hidden(w, "pnlRcjzyclb"));
         }
+    }
+}
+
+// The shipped widths at the default font: every shown column holds its caption, and
+// the columns of codes, names, units, contents and remarks hold a typical content.
+TEST_F(ChildFormTest, ShippedWidthsFitCaptionsAndTypicalContents) {
+    TfrmChild w;
+    w.ApplyLayout();
+    for (const GridDef& def : kGridDefs) {
+        GridView& v = *w.Grid(def.name);
+        for (int p = 0; p < v.Store().ColumnCount(); ++p) {
+            const int c = v.Model().ViewColumn(p);
+            if (v.isColumnHidden(c)) continue;
+            EXPECT_GE(v.columnWidth(c), v.header()->sectionSizeHint(c)) << def.name << " " << v.Store().Column(p).name;
+        }
+    }
+    struct Case {
+        const char* grid;
+        const char* column;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"DataViewJZGC", "CxTLCJzgc_Code", "500101001001"},
+        {"DataViewJDGC", "CxTLCJdgc_Code", "500101001001"},
+        {"DataViewCSXM", "CxTLCCsxm_Code", "500101001001"},
+        {"DataViewRcjzycl", "CxTLCZycl_Code", "500101001001"},
+        {"DataViewJZGC", "CxTLCJzgc_Name", "金属结构设备及安装工程"},
+        {"DataViewJZGC", "CxTLCJzgc_Unit", "m³/台时"},
+        {"DataViewJZGC", "CxTLCJzgc_JAHJ", "12345678.90"},
+        {"DataViewjbxx", "CxTLCContent", "某水库除险加固工程施工招标"},
+        {"DataViewjbxx", "CxTLCRemark", "按招标文件要求填写"},
+        {"DataViewflsz", "CxTLCFLSZ_Name", "金属结构设备安装工程"},
+        {"DataViewgchz", "CxTLCGchz_Name", "金属结构设备及安装工程"},
+    };
+    for (const Case& c : cases) {
+        GridView& v = *w.Grid(c.grid);
+        const int column = v.Model().ViewColumn(v.Store().FindColumnByName(c.column));
+        // The text and the cell's margins on both sides.
+        const int needed = v.fontMetrics().horizontalAdvance(QString::fromUtf8(c.content)) +
+                           2 * (v.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &v) + 1);
+        EXPECT_GE(v.columnWidth(column), needed) << c.grid << " " << c.column;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
 #include "tests/support/qt/qt_app.h"
+#include "tests/support/qt/qt_messages.h"
 
 using namespace tovk;
 
@@ -113,6 +114,14 @@ TEST_F(GridModelTest, IndicatorAndRowColoursFollowTheDepthFirstPosition) {
     check(order);
     EXPECT_TRUE(model.headerData(0, Qt::Horizontal).toString().isEmpty());
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "A");
+    // A caption's line breaks at its ends do not show; those inside it do.
+    for (const auto& [caption, shown] : {std::pair{"人工费\n", "人工费"}, std::pair{"\r\n备注\r\n", "备注"},
+                                         std::pair{"型号\n规格", "型号\n规格"}}) {
+        GridColumn c = store.Column(1);
+        c.caption = caption;
+        store.SetColumn(1, c);
+        EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), QString::fromUtf8(shown)) << caption;
+    }
     // A structural change renumbers: a row inserted before the first child.
     TreeNode added = store.InsertRowBefore(kids[0]);
     check({top[0], added, kids[0], kids[1], top[1], top[2]});
@@ -220,6 +229,7 @@ TEST_F(GridModelTest, TheViewFollowsColumnMovesSettingsFocusAndSelection) {
 
 TEST_F(GridModelTest, TypingIntoACellStoresTheTypedText) {
     Fill();
+    tovk::testing::QtMessageRecorder messages;
     GridModel model(store, true);
     GridView view(model);
     view.resize(400, 300);
@@ -235,6 +245,8 @@ TEST_F(GridModelTest, TypingIntoACellStoresTheTypedText) {
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the delegate commits on Return through a queued call
     EXPECT_EQ(store.Cell(top[1], 1), GridCell(std::string("12.5")));
+    // Only the grid takes its editor back: the row numbers beside it are no party.
+    EXPECT_TRUE(messages.Containing("QAbstractItemView").isEmpty()) << messages.Messages().join('\n').toStdString();
 
     // The indicator stays at the left as a view of its own over the same rows and
     // selection: its rows line up with the grid's, and a click there picks the row.
