@@ -1,8 +1,13 @@
-// Development tool: draws each window of the start-up and the small dialogs into PNG
-// files, for looking at them (scripts/screenshots runs it under Xvfb, beside a
-// running tovk). screen.png is the whole screen as it was when the tool started.
+// Draws each window of the program into PNG files: for looking at them
+// (scripts/screenshots runs it under Xvfb, beside a running tovk; screen.png is the
+// whole screen as it was when the tool started), and for the pictures of the
+// program's help, which the build stages with the help page.
 //
 //   tovk_screenshots <output folder>
+//   tovk_screenshots --help <help page> <help folder>
+//       draws the windows offscreen and puts the page and every picture it
+//       references (<img src="...">) into the help folder; fails when the page
+//       references a picture that is not drawn.
 #include <QApplication>
 #include <QDate>
 #include <QLineEdit>
@@ -20,7 +25,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <string_view>
 
 #include "checking/check_intf.h"
 #include "checking/ui/check_window.h"
@@ -29,6 +36,7 @@
 #include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
 #include "data/gui/qtuserinteraction.h"
+#include "data/gui/translations.h"
 #include "data/base/atomic_file.h"
 #include "data/base/gbk.h"
 #include "data/base/ini_file.h"
@@ -323,19 +331,68 @@ bool SaveCheckWindows(const fs::path& out) {
     return ok;
 }
 
+// Draws every window into out; with grabScreen, first the whole screen.
+bool DrawWindows(const fs::path& out, bool grabScreen);
+
+// The help page and its pictures into folder: the windows drawn into a scratch
+// folder beside it, the referenced ones copied.
+int StageHelp(const fs::path& page, const fs::path& folder) {
+    std::string html;
+    if (!ReadWholeFile(page, html)) {
+        std::fprintf(stderr, "tovk_screenshots: cannot read %s\n", page.c_str());
+        return 1;
+    }
+    const fs::path drawn = folder.parent_path() / (folder.filename().string() + ".drawn");
+    std::error_code ec;
+    fs::remove_all(drawn, ec);
+    fs::create_directories(drawn);
+    fs::create_directories(folder);
+    // The tool's own output lines stay out of the build's log.
+    if (!std::freopen("/dev/null", "w", stdout)) return 1;
+    const bool ok = DrawWindows(drawn, false);
+    if (!ok) std::fprintf(stderr, "tovk_screenshots: a window could not be drawn\n");
+    int missing = 0;
+    const std::regex image(R"re(<img\s[^>]*src="([^"]+)")re");
+    for (auto m = std::sregex_iterator(html.begin(), html.end(), image); m != std::sregex_iterator(); ++m) {
+        const std::string name = (*m)[1];
+        std::string png;
+        if (name.find('/') != std::string::npos || !ReadWholeFile(drawn / name, png) ||
+            !WriteFileAtomic(folder / name, png)) {
+            std::fprintf(stderr, "tovk_screenshots: the help page shows %s, which is not drawn\n", name.c_str());
+            ++missing;
+        }
+    }
+    fs::remove_all(drawn, ec);
+    if (!ok || missing > 0 || !WriteFileAtomic(folder / page.filename(), html)) return 1;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tovk_screenshots <output folder>\n");
+    const bool help = argc == 4 && std::string_view(argv[1]) == "--help";
+    if (argc != 2 && !help) {
+        std::fprintf(stderr,
+                     "usage: tovk_screenshots <output folder>\n"
+                     "       tovk_screenshots --help <help page> <help folder>\n");
         return 2;
     }
+    // The help's pictures are drawn at build time, without a display.
+    if (help) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InstallFontSubstitutions();
+    InstallQtTranslations();
+    if (help) return StageHelp(argv[2], argv[3]);
     const fs::path out = argv[1];
     fs::create_directories(out);
+    return DrawWindows(out, true) ? 0 : 1;
+}
+
+namespace {
+
+bool DrawWindows(const fs::path& out, bool grabScreen) {
     bool ok = true;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && grabScreen) {
         const fs::path file = out / "screen.png";
         ok &= screen->grabWindow(0).save(QString::fromStdString(file.string()), "PNG");
         std::printf("wrote %s\n", file.c_str());
@@ -468,5 +525,7 @@ int main(int argc, char** argv) {
     }
     SetUserInteraction(nullptr);
     fs::remove_all(scratch);
-    return ok ? 0 : 1;
+    return ok;
 }
+
+}  // namespace
