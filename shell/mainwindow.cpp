@@ -50,12 +50,12 @@ constexpr MainItem kMainItems[] = {
     {P::Menu, K::Submenu, "SpTFile", "", "文件", "", false, false},
     {P::Menu, K::Action, "TbxNew", "SpTFile", "新建", "Ctrl+N", true, false, &TfrmMain::TbxNewClick},
     {P::Menu, K::Action, "TbxOpen", "SpTFile", "打开", "Ctrl+O", true, false, &TfrmMain::TbxOpenClick},
-    {P::Menu, K::Action, "TbxSave", "SpTFile", "保存", "Ctrl+S", true, false, &TfrmMain::TbxSaveClick},
+    {P::Menu, K::Action, "TbxSave", "SpTFile", "保存", "Ctrl+S", true, false, &TfrmMain::TbxSaveClick, true},
     {P::Menu, K::Action, "TbxSaveF", "SpTFile", "保存标书", "", true, true, &TfrmMain::TbxSaveClick},
     {P::Menu, K::Action, "TbxClose", "SpTFile", "关闭", "", true, false, &TfrmMain::TbxCloseClick},
     {P::Menu, K::Separator, "", "SpTFile", "", "", false, false},
     {P::Menu, K::Action, "TBXBS", "SpTFile", "生成标书", "", false, false, &TfrmMain::TBXBSClick},
-    {P::Menu, K::Action, "TbxExport", "SpTFile", "导出标书", "", false, false, &TfrmMain::TbxExportClick},
+    {P::Menu, K::Action, "TbxExport", "SpTFile", "导出标书", "", false, false, &TfrmMain::TbxExportClick, true},
     {P::Menu, K::Action, "TbxImport", "SpTFile", "导入标书", "", false, false, &TfrmMain::TbxImportClick},
     {P::Menu, K::Separator, "", "SpTFile", "", "", false, false},
     {P::Menu, K::Action, "TbxMeunSet", "SpTFile", "菜单设置", "", false, false, &TfrmMain::TbxMeunSetClick},
@@ -82,15 +82,15 @@ constexpr MainItem kMainItems[] = {
     {P::Menu, K::Action, "bx6", "SpTHelp", "关于", "Ctrl+A", false, false, &TfrmMain::bx6Click},
     {P::Toolbar, K::Action, "TspNew", "", "新建", "", true, false, &TfrmMain::TbxNewClick},
     {P::Toolbar, K::Action, "TspOpen", "", "打开", "", true, false, &TfrmMain::TbxOpenClick},
-    {P::Toolbar, K::Action, "TspSave", "", "保存", "", true, false, &TfrmMain::TbxSaveClick},
+    {P::Toolbar, K::Action, "TspSave", "", "保存", "", true, false, &TfrmMain::TbxSaveClick, true},
     {P::Toolbar, K::Action, "TspColse", "", "关闭", "", true, false, &TfrmMain::TbxCloseClick},
     {P::Toolbar, K::Separator, "TBSeparatorItem1", "", "", "", false, false},
-    {P::Toolbar, K::Action, "TspImport", "", "导入组价文件", "", true, false, &TfrmMain::TspImportClick},
+    {P::Toolbar, K::Action, "TspImport", "", "导入组价文件", "", true, false, &TfrmMain::TspImportClick, true},
     {P::Toolbar, K::Action, "TspExport", "", "导出招标清单", "", true, false, &TfrmMain::TspExportClick},
     {P::Toolbar, K::Action, "TspSetPS", "", "设置评审", "", true, false, &TfrmMain::TspSetPSClick},
     {P::Toolbar, K::Separator, "TBSeparatorItem2", "", "", "", false, false},
-    {P::Toolbar, K::Action, "TspCalCheck", "", "计算性检查", "", true, false, &TfrmMain::TspCalCheckClick},
-    {P::Toolbar, K::Action, "TspCheck", "", "规范性检查", "", true, false, &TfrmMain::TspCheckClick},
+    {P::Toolbar, K::Action, "TspCalCheck", "", "计算性检查", "", true, false, &TfrmMain::TspCalCheckClick, true},
+    {P::Toolbar, K::Action, "TspCheck", "", "规范性检查", "", true, false, &TfrmMain::TspCheckClick, true},
     {P::Toolbar, K::Action, "TspReport", "", "报表打印", "", true, false, &TfrmMain::TspReportClick},
     {P::Toolbar, K::Separator, "TBSeparatorItem3", "", "", "", false, false},
     {P::Toolbar, K::Action, "TspKL", "", "刻录", "", true, false, &TfrmMain::TbxWriteClick},
@@ -98,10 +98,6 @@ constexpr MainItem kMainItems[] = {
     {P::Toolbar, K::Separator, "TBSeparatorItem4", "", "", "", false, false},
     {P::Toolbar, K::Action, "TspExit", "", "退出", "", true, false, &TfrmMain::TbxExitClick},
 };
-
-// The items the check's lock (mode 3) disables.
-constexpr const char* kLockedWhileChecking[] = {"TspSave", "TspImport", "TspCalCheck", "TspCheck", "TbxExport",
-                                                "TbxSave"};
 
 // Menu-state sections of MenuSet.ini.
 constexpr std::string_view kTenderInitial = "Zb_initialize";
@@ -264,6 +260,7 @@ void TfrmMain::BuildItems() {
         if (*item.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
         if (item.hidden) action->setVisible(false);
         if (item.command) ConnectCommand(action, item);
+        if (item.checkLocked) checkLocked_.push_back(action);
     }
 }
 
@@ -296,8 +293,7 @@ void TfrmMain::ApplyToMenu(QMenu* menu, const IniFile& ini, std::string_view sec
 
 void TfrmMain::ApplyMenuState(ProjectState state, MenuMode mode) {
     if (mode == MenuMode::CheckLock) {
-        for (const char* name : kLockedWhileChecking)
-            if (QAction* a = Item(name)) a->setEnabled(false);
+        for (QAction* a : checkLocked_) a->setEnabled(false);
         return;
     }
     std::string_view section;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "shell/document/main_window_link.h"
 #include "shell/project/project_document.h"
@@ -44,6 +45,7 @@ struct MainItem {
     bool busyBlocked;     // the command does nothing while g_Busy is set
     bool hidden;          // hidden in the form until a menu state shows it
     void (TfrmMain::*command)() = nullptr;  // what the item does; none for submenus and separators
+    bool checkLocked = false;               // disabled by the check's lock (MenuMode::CheckLock)
 };
 
 // Every item of the main window, in menu and toolbar order.
@@ -177,6 +179,7 @@ private:
     // item's name (and not at all while a check runs, when the item says so).
     void ConnectCommand(QAction* action, const MainItem& item);
     bool shown_ = false;
+    std::vector<QAction*> checkLocked_;  // the items the check's lock disables
     TProjectDocument document_{*this};
 };
 

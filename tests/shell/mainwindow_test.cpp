@@ -106,6 +106,16 @@ TEST_F(MainWindow, CheckLockDisablesSixItems) {
     }
 }
 
+// Every command item carries its command but the two the form hides without an action;
+// submenus and separators carry none.
+TEST(MainItemsTable, CommandsInTheTable) {
+    for (const MainItem& item : MainItems()) {
+        const std::string name = item.name;
+        const bool inert = item.kind != MainItem::Kind::Action || name == "TbxStyle" || name == "TbxLock";
+        EXPECT_EQ(item.command == nullptr, inert) << name;
+    }
+}
+
 // Without MenuSet.ini every item is hidden in the side's first state.
 TEST_F(MainWindow, MissingMenuSetHidesEverything) {
     g_SetInfo.TenderSide = true;
