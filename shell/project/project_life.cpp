@@ -8,7 +8,6 @@
 #include "checking/check_intf.h"
 #include "data/attrfile.h"
 #include "data/base/atomic_file.h"
-#include "data/base/ini_file.h"
 #include "data/base/number.h"
 #include "data/base/posix_file.h"
 #include "data/dataimage.h"
@@ -45,9 +44,9 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
         return nullptr;
     }
     const bool newProject = dataFile.empty();
-    if (newProject) DeleteFolderTree(g_TempPath);  // a stale ATemp.dat must not become the new project
-    std::error_code ec;
-    fs::create_directories(fs::path(g_TempPath), ec);
+    const WorkFolder folder = WorkFolder::Current();
+    if (newProject) folder.EmptyTemp();  // a stale data file must not become the new project
+    folder.MakeTemp();
 
     auto window = std::make_unique<TfrmChild>();
     window->InitData(dataFile);
@@ -79,7 +78,6 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
         load("DataViewlxxm", "零星工作项目.LXXM");
         if (fs::exists(catalogue)) LoadFeeCatalogue(*window, catalogue.string(), false);
     } else {
-        const WorkFolder folder = WorkFolder::Current();
         LoadRtfFile(window->TenderNotesEditor(), folder.Path(WorkFile::TenderNotes));
         LoadRtfFile(window->FillNotesEditor(), folder.Path(WorkFile::FillNotes));
         window->LoadAll();
