@@ -1,7 +1,6 @@
 #include "shell/excel/workbook/workbook.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -47,21 +46,32 @@ bool SheetData::Put(uint32_t row, uint32_t column, std::string_view text) {
 }
 
 std::unique_ptr<WorkbookReader> OpenWorkbook(const std::filesystem::path& file, std::string* error) {
-    static constexpr std::array<unsigned char, 4> kZip = {0x50, 0x4B, 0x03, 0x04};
-    static constexpr std::array<unsigned char, 8> kCompound = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    std::array<unsigned char, 8> head{};
+    static constexpr std::string_view kZip("PK\x03\x04", 4);
+    static constexpr std::string_view kCompound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    std::string head(64, '\0');
     {
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             if (error) *error = workbook_detail::Message("无法打开文件", file);
             return nullptr;
         }
-        in.read(reinterpret_cast<char*>(head.data()), head.size());
-        if (in.gcount() < 4) head = {};
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<size_t>(in.gcount()));
     }
-    if (std::equal(kZip.begin(), kZip.end(), head.begin())) return workbook_detail::OpenXlsx(file, error);
-    if (head == kCompound) return workbook_detail::OpenXls(file, error);
-    if (error) *error = workbook_detail::Message("不是Excel工作簿", file);
+    if (head.starts_with(kZip)) return workbook_detail::OpenXlsx(file, error);
+    if (head.starts_with(kCompound)) return workbook_detail::OpenXls(file, error);
+    const char* what = "不是Excel工作簿";
+    // Excel 2.x to 4.0 files are bare records, starting with their BOF record.
+    if (head.size() >= 2 && head[0] == '\x09' && (head[1] == '\x00' || head[1] == '\x02' || head[1] == '\x04'))
+        what = "不支持Excel 4.0及更早版本的工作簿，请另存为.xls或.xlsx后再导入";
+    // Web pages and XML tables that other programs save under an Excel name.
+    std::string_view text(head);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    while (!text.empty() && (text[0] == ' ' || text[0] == '\t' || text[0] == '\r' || text[0] == '\n'))
+        text.remove_prefix(1);
+    if (text.starts_with("<"))
+        what = "此文件是网页或XML格式的表格，不是Excel工作簿，请在Excel中另存为.xlsx或.xls后再导入";
+    if (error) *error = workbook_detail::Message(what, file);
     return nullptr;
 }
 

@@ -4,8 +4,10 @@
 // Reading: OpenWorkbook looks at the file's first bytes and picks the reader:
 // 50 4B 03 04 (a zip: .xlsx, read through the zip layer, every part in one streaming
 // scan; .ods and .xlsb packages are named as kinds not read) or
-// D0 CF 11 E0 A1 B1 1A E1 (a compound file: .xls, BIFF8 records read by our own
-// reader; older versions and encrypted workbooks are named as such). A sheet is
+// D0 CF 11 E0 A1 B1 1A E1 (a compound file: .xls, BIFF8 records of Excel 97 and
+// later or BIFF5 records of Excel 5.0/95, read by our own reader; encrypted
+// workbooks are named as such). Excel 4.0 and older files and web pages or XML saved
+// under an Excel name are named as kinds not read. A sheet is
 // read as the texts its cells show: numbers in the program's general form
 // (FormatNumber: 15 significant digits, a 12-digit code without exponent), numbers
 // under a date or time format as "2024-01-15", "10:30:00" or "2024-01-15 10:30:00"

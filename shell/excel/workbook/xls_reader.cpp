@@ -1,8 +1,12 @@
-// .xls: the workbook stream of a compound file, read as BIFF8 records. The globals
-// give the sheets, the shared strings, the cell formats and the date system; a
-// sheet's records give its cells. Every length, count and offset is checked against
-// the record or stream that holds it.
+// .xls: the workbook stream of a compound file, read as BIFF8 records (Excel 97 and
+// later) or BIFF5 records (Excel 5.0 and 95: texts in the workbook's code page, no
+// shared strings). The globals give the sheets, the shared strings, the cell formats
+// and the date system; a sheet's records give its cells. Every length, count and
+// offset is checked against the record or stream that holds it.
+#include <iconv.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -24,6 +28,7 @@ enum : uint16_t {
     kFormula = 0x0006,
     kEof = 0x000A,
     kDateMode = 0x0022,
+    kCodePage = 0x0042,
     kFilePass = 0x002F,
     kContinue = 0x003C,
     kBoundSheet = 0x0085,
@@ -196,6 +201,26 @@ public:
         if (!U8(flags) || ((flags & 8) && !U16(runs)) || ((flags & 4) && !U32(phonetic))) return false;
         return Chars(cch, flags & 1, out) && Skip(uint64_t{runs} * 4) && Skip(phonetic);
     }
+    // An Excel 5.0/95 string: its byte count (one or two bytes) and the bytes, in the
+    // workbook's code page.
+    bool Bytes(bool shortCount, std::string& out) {
+        uint16_t count = 0;
+        if (shortCount) {
+            uint8_t c;
+            if (!U8(c)) return false;
+            count = c;
+        } else if (!U16(count)) {
+            return false;
+        }
+        out.clear();
+        while (out.size() < count) {
+            if (!Ready()) return false;
+            const size_t take = std::min<size_t>(count - out.size(), parts_[part_].size() - pos_);
+            out.append(parts_[part_].substr(pos_, take));
+            pos_ += take;
+        }
+        return true;
+    }
     bool AtEnd() {
         while (pos_ == parts_[part_].size() && part_ + 1 < parts_.size()) ++part_, pos_ = 0;
         return pos_ == parts_[part_].size();
@@ -208,6 +233,48 @@ private:
     size_t part_ = 0;
     size_t pos_;
 };
+
+// Text of an Excel 5.0/95 workbook in its code page: 936 through the program's GBK
+// converter, 1252 (the default) as Windows Latin 1, others through iconv; a byte
+// that does not convert becomes U+FFFD.
+std::string CodePageText(std::string_view bytes, uint16_t codePage) {
+    if (codePage == 936) return GbkToUtf8(bytes);
+    std::string out;
+    if (codePage != 1252 && codePage != 0) {
+        const std::string name = "CP" + std::to_string(codePage);
+        iconv_t cd = iconv_open("UTF-8", name.c_str());
+        if (cd != reinterpret_cast<iconv_t>(-1)) {
+            char buffer[256];
+            size_t at = 0;
+            while (at < bytes.size()) {
+                char* in = const_cast<char*>(bytes.data() + at);
+                size_t inLeft = bytes.size() - at;
+                char* o = buffer;
+                size_t outLeft = sizeof buffer;
+                const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+                out.append(buffer, static_cast<size_t>(o - buffer));
+                at = bytes.size() - inLeft;
+                if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+                    AppendUtf8(out, 0xFFFD);
+                    ++at;
+                    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                }
+            }
+            iconv_close(cd);
+            return out;
+        }
+    }
+    // Windows Latin 1: Latin 1 but for 0x80..0x9F.
+    static constexpr uint16_t k80[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                         0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    for (const char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? k80[b - 0x80] : b);
+    }
+    return out;
+}
 
 std::string ErrorText(uint8_t code) {
     switch (code) {
@@ -289,8 +356,9 @@ private:
             const bool older = r.type == 0x0009 || r.type == 0x0209 || r.type == 0x0409;
             return Fail(older ? "不支持Excel 4.0及更早版本的工作簿，请另存为.xls或.xlsx后再导入" : kDamaged, error);
         }
-        if (Get16(r.Data(), 0) != 0x0600)
-            return Fail("不支持Excel 95及更早版本的工作簿，请另存为Excel 97-2003工作簿(.xls)或.xlsx后再导入", error);
+        const uint16_t version = Get16(r.Data(), 0);
+        if (version != 0x0600 && version != 0x0500) return Fail(kDamaged, error);
+        biff5_ = version == 0x0500;
         if (Get16(r.Data(), 2) != 0x0005) return Fail(kDamaged, error);
         std::string text;
         while (records.Next(r, damaged)) {
@@ -304,9 +372,12 @@ private:
             case kDateMode:
                 if (d.size() >= 2) date1904_ = Get16(d, 0) == 1;
                 break;
+            case kCodePage:
+                if (d.size() >= 2) codePage_ = Get16(d, 0);
+                break;
             case kFormat: {
                 uint16_t id;
-                if (!in.U16(id) || !in.String(false, text)) return Fail(kDamaged, error);
+                if (!in.U16(id) || !Text(in, biff5_, text)) return Fail(kDamaged, error);
                 formats_.Add(id, text);
                 break;
             }
@@ -315,12 +386,12 @@ private:
                 xfFormats_.push_back(Get16(d, 2));
                 break;
             case kSst:
-                if (!SharedStrings(r)) return Fail(kDamaged, error);
+                if (biff5_ || !SharedStrings(r)) return Fail(kDamaged, error);
                 break;
             case kBoundSheet: {
                 uint32_t offset;
                 uint8_t state, kind;
-                if (!in.U32(offset) || !in.U8(state) || !in.U8(kind) || !in.String(true, text))
+                if (!in.U32(offset) || !in.U8(state) || !in.U8(kind) || !Text(in, true, text))
                     return Fail(kDamaged, error);
                 if (kind != 0) break;  // charts, macro and module sheets hold no cells to import
                 if (offset >= stream_.size()) return Fail(kDamaged, error);
@@ -332,6 +403,16 @@ private:
             }
         }
         return Fail(kDamaged, error);  // no EOF: the stream was cut
+    }
+
+    // A string as the workbook's version stores it: BIFF8 with its flags, BIFF5 as
+    // bytes in the code page. shortCount: a one-byte count.
+    bool Text(Reader& in, bool shortCount, std::string& out) const {
+        if (!biff5_) return in.String(shortCount, out);
+        std::string bytes;
+        if (!in.Bytes(shortCount, bytes)) return false;
+        out = CodePageText(bytes, codePage_);
+        return true;
     }
 
     bool SharedStrings(const Record& r) {
@@ -405,7 +486,7 @@ private:
             case kLabel:
             case kRString: {
                 Reader in(r.parts, 6);
-                if (!in.String(false, text)) return kDamaged;
+                if (!Text(in, false, text)) return kDamaged;
                 put(row, column, text);
                 break;
             }
@@ -452,7 +533,7 @@ private:
                 if (!stringPending) break;
                 stringPending = false;
                 Reader in(r.parts);
-                if (!in.String(false, text)) return kDamaged;
+                if (!Text(in, false, text)) return kDamaged;
                 put(pendingRow, pendingColumn, text);
                 break;
             }
@@ -471,6 +552,8 @@ private:
     std::vector<uint16_t> xfFormats_;
     NumberFormats formats_;
     bool date1904_ = false;
+    bool biff5_ = false;
+    uint16_t codePage_ = 1252;
 };
 
 }  // namespace

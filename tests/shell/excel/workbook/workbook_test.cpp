@@ -466,6 +466,19 @@ TEST(Workbook, KindsNotReadAreNamed) {
         EXPECT_NE(error.find(message), std::string::npos) << name << ": " << error;
         EXPECT_NE(error.find(name), std::string::npos) << error;
     }
+    TempDir dir;
+    const std::vector<std::pair<std::string, const char*>> others = {
+        {"<html><body><table><tr><td>1</td></tr></table></body></html>", "网页或XML格式"},
+        {"\xEF\xBB\xBF\r\n<?xml version=\"1.0\"?><Workbook/>", "网页或XML格式"},
+        {std::string("\x09\x04\x06\x00\x00\x00\x10\x00", 8), "不支持Excel 4.0"},
+        {"编码,名称\r\n", "不是Excel工作簿"},
+    };
+    for (const auto& [bytes, message] : others) {
+        WriteBytes(dir / "web.xls", bytes);
+        std::string error;
+        EXPECT_FALSE(OpenWorkbook(dir / "web.xls", &error));
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+    }
 }
 
 namespace {

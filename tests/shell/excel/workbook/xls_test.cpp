@@ -131,22 +131,25 @@ const std::string kEof = Rec(0x000A, "");
 
 // The workbook stream: the globals (BOF, what is given, one BOUNDSHEET per sheet,
 // EOF), then each sheet's BOF, records and EOF.
-std::string Stream(const std::string& globals, const std::vector<std::string>& sheets) {
-    auto boundSheet = [](uint32_t offset, size_t k) {
+// Excel 5.0/95 (version 0x0500) names its sheets in bytes of the code page
+// (names[k] when given).
+std::string Stream(const std::string& globals, const std::vector<std::string>& sheets, uint16_t version = 0x0600,
+                   const std::vector<std::string>& names = {}) {
+    auto boundSheet = [&](uint32_t offset, size_t k) {
         std::string d;
         Put32(d, offset);
         d += std::string("\0\0", 2);
-        const std::string name = "S" + std::to_string(k + 1);
+        const std::string name = k < names.size() ? names[k] : "S" + std::to_string(k + 1);
         d += static_cast<char>(name.size());
-        d += '\0';
+        if (version == 0x0600) d += '\0';
         return Rec(0x0085, d + name);
     };
-    size_t globalsSize = Bof(5).size() + globals.size() + kEof.size();
+    size_t globalsSize = Bof(5, version).size() + globals.size() + kEof.size();
     for (size_t k = 0; k < sheets.size(); ++k) globalsSize += boundSheet(0, k).size();
-    std::string out = Bof(5) + globals, body;
+    std::string out = Bof(5, version) + globals, body;
     for (size_t k = 0; k < sheets.size(); ++k) {
         out += boundSheet(static_cast<uint32_t>(globalsSize + body.size()), k);
-        body += Bof(0x10) + sheets[k] + kEof;
+        body += Bof(0x10, version) + sheets[k] + kEof;
     }
     return out + kEof + body;
 }
@@ -384,6 +387,43 @@ TEST(Xls, EveryCellRecordInBothStreamForms) {
     EXPECT_EQ(Read(dir / "1904.xls").sheets, (std::vector<Rows>{{{"2024-01-15", "1904-01-01 12:00:00"}}}));
 }
 
+TEST(Xls, Excel95WorkbooksInTheirCodePage) {
+    // Texts are bytes of the workbook's code page, counted in bytes; no shared strings.
+    auto bytes = [](const std::string& b, bool shortCount = false) {
+        std::string s;
+        if (shortCount) s += static_cast<char>(b.size());
+        else Put16(s, static_cast<uint32_t>(b.size()));
+        return s + b;
+    };
+    const std::string gbk土方 = "\xCD\xC1\xB7\xBD", gbk清单 = "\xC7\xE5\xB5\xA5";
+    std::string format;
+    Put16(format, 164);
+    const std::string globals = Rec(0x041E, format + bytes("yyyy-mm-dd", true)) + Xf(0) + Xf(164);
+    std::string formulaText = Formula(1, 0, Special(0, 0)) + Rec(0x0207, bytes(gbk清单));
+    const std::string cells = Rec(0x0204, Cell(0, 0) + bytes(gbk土方)) + Number(0, 1, 45306, 1) +
+                              Rk(0, 2, (8 << 2) | 2) + formulaText;
+    struct Case {
+        uint16_t codePage;
+        std::string name;
+        std::vector<std::string> names;
+        Rows rows;
+    };
+    const std::vector<Case> cases = {
+        {936, gbk清单, {"清单"}, {{"土方", "2024-01-15", "8"}, {"清单"}}},
+        {1252, "caf\xE9 \x80", {"café €"}, {{"ÍÁ·½", "2024-01-15", "8"}, {"Çåµ¥"}}},
+    };
+    for (const Case& c : cases) {
+        std::string page;
+        Put16(page, c.codePage);
+        TempDir dir;
+        WriteBytes(dir / "95.xls", Compound(Stream(Rec(0x0042, page) + globals, {cells}, 0x0500, {c.name}), u"Book"));
+        const Book b = Read(dir / "95.xls");
+        ASSERT_EQ(b.sheets.size(), 1u) << c.codePage << ": " << b.error;
+        EXPECT_EQ(b.names, c.names) << c.codePage;
+        EXPECT_EQ(b.sheets[0], c.rows) << c.codePage;
+    }
+}
+
 TEST(Xls, DamagedOrCraftedFilesAreRefused) {
     const std::string good = Compound(Stream(FormatGlobals() + SharedStrings(), {SheetRecords()}));
     const std::string padded =
@@ -441,7 +481,7 @@ TEST(Xls, DamagedOrCraftedFilesAreRefused) {
         {"sheet without its end", Compound(noEof), "工作簿已损坏"},
         {"record past the stream", Compound(runPast), "工作簿已损坏"},
         {"sheet offset past the stream", poke32(Compound(Stream("", {""})), 2048 + 20 + 4, 60000), "工作簿已损坏"},
-        {"Excel 95", Compound(Bof(5, 0x0500) + kEof), "不支持Excel 95"},
+        {"Excel 4.0 in a compound file", Compound(Rec(0x0409, std::string(6, '\0')) + kEof, u"Book"), "不支持Excel 4.0"},
         {"password", Compound(Stream(Rec(0x002F, std::string(6, '\0')), {""})), "密码"},
     };
     TempDir dir;
