@@ -10,6 +10,7 @@
 
 #include "data/base/guid_util.h"
 #include "data/base/ini_file.h"
+#include "data/base/number.h"
 #include "data/grid_store.h"
 #include "data/grid_template.h"
 #include "data/gui/rtf.h"
@@ -72,7 +73,9 @@ TEST(ShippedTemplates, EachLoadsIntoItsGrid) {
             EXPECT_TRUE(lock == "0" || lock == "1" || lock == "2" || lock == "3") << s.file << ": lock " << lock;
             variables.insert(CellAt(grid, r, s.variableColumn));
             if (std::string_view(s.grid) == "DataViewflsz") {
+                // The fee id is stored as an Int32: a text id would be saved as "not set".
                 const std::string id = CellAt(grid, r, "CxTLCFLSZ_FLID");
+                EXPECT_GT(ParseInt32(id).value_or(-1), 0) << id;
                 for (const char* section : {"管理费", "规费", "利润"})
                     EXPECT_TRUE(catalogue.ValueExists(section, id)) << section << " " << id;
             }
