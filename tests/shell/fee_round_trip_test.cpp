@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,7 +48,13 @@ std::vector<std::vector<std::string>> FeeRows(TfrmChild& child) {
     std::vector<std::vector<std::string>> rows;
     for (TreeNode r = s.FirstRow(); r; r = s.NextRow(r)) {
         rows.emplace_back();
-        for (const char* c : kFeeColumns) rows.back().push_back(s.CellText(r, s.FindColumnByName(c)));
+        // A rate shows as the catalogue's text ("6.0") before a save and as the stored
+        // number ("6") after one: numbers are compared as numbers.
+        for (const char* c : kFeeColumns) {
+            const std::string text = s.CellText(r, s.FindColumnByName(c));
+            const std::optional<double> number = ParseNumber(text);
+            rows.back().push_back(number ? FormatNumber(*number) : text);
+        }
     }
     return rows;
 }
@@ -152,7 +159,7 @@ TEST(FeeRoundTrip, NewChooseSaveReopenSaveKeepsEveryFeeValue) {
         for (const char* f : {"MeasuresUpper", "MeasuresLower", "Overhead", "Fees", "Profit", "Taxes"})
             EXPECT_NE(GetDoubleField(rec, *fees.Def().Find(f)), -1.0) << f;
         EXPECT_EQ(GetDoubleField(rec, *fees.Def().Find("Overhead")),
-                  ParseNumber(catalogue.ReadString("管理费", std::to_string(id), "")).value_or(0)));
+                  ParseNumber(catalogue.ReadString("管理费", std::to_string(id), "")).value_or(0));
     }
     EXPECT_EQ(ids.size(), 4u);
     ui.Answer(MessageResult::No);
