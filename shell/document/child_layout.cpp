@@ -46,7 +46,7 @@ constexpr GridButtonDef kFdj[] = {{"btnFDJAdd", "增加", 0, GridCommand::Add},
                                   {"btnFDJDel", "删除", 0, GridCommand::Delete},
                                   {"btnFDJDelAll", "删除全部", 0, GridCommand::DeleteAll},
                                   {"btnFDJExport", "导出模板", 0},
-                                  {"btnFDJImport", "导入模板", 0}};
+                                  {"btnFDJImport", "导入模板", 0, GridCommand::None, true}};
 
 constexpr ButtonPanelDef kPanels[] = {
     {"CxTSjbxx", "pnlbot", "DataViewjbxx", 6, kJbxx},
@@ -124,6 +124,10 @@ constexpr NavigationDef kTargets[] = {
 };
 
 }  // namespace
+
+bool ChangesRows(const GridButtonDef& button) {
+    return button.command != GridCommand::None || button.tag == 202 || button.tag == 302 || button.importsRows;
+}
 
 std::span<const ButtonPanelDef> GridButtonPanels() { return kPanels; }
 std::span<const ButtonPanelDef> SubGridButtonPanels() { return kSubPanels; }

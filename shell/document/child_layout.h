@@ -18,7 +18,12 @@ struct GridButtonDef {
     const char* caption;
     int tag;
     GridCommand command = GridCommand::None;
+    bool importsRows = false;  // an import without an import tag (the wind-price template)
 };
+
+// Whether the button adds, inserts, deletes or imports rows of its grid: such a
+// button is of no use while the grid takes no edits.
+bool ChangesRows(const GridButtonDef& button);
 
 // A button panel placed on a page; the page's component name is the Config.ini key
 // of its buttons. hideAt: the number of hidden buttons that hides the panel outside

@@ -41,6 +41,23 @@ namespace tovk {
 
 namespace {
 
+// What a cell's editor accepts: what the field its column is bound to can store. The
+// lock column holds an Int32; a bill row's kind is one of the listed kinds.
+GridModel::CellInput InputOf(const TDataControl* control, int position) {
+    if (!control) return GridModel::CellInput::Text;
+    if (position == control->LockColumn) return GridModel::CellInput::Integer;
+    for (const KeySlot& slot : control->Slots()) {
+        if (slot.column != position) continue;
+        if (std::string_view(slot.key) == "类别") return GridModel::CellInput::BillKind;
+        switch (slot.field->type) {
+        case FieldType::Int32: return GridModel::CellInput::Integer;
+        case FieldType::Double: return GridModel::CellInput::Number;
+        default: return GridModel::CellInput::Text;
+        }
+    }
+    return GridModel::CellInput::Text;
+}
+
 template <class W>
 W* Named(W* w, const char* name) {
     w->setObjectName(ToQString(name));
@@ -143,6 +160,7 @@ void TfrmChild::BuildGrids() {
             const TDataControl* c = Control(name);
             return !c || c->MayEdit(row, position);
         });
+        g.model->SetInputRule([this, name](int position) { return InputOf(Control(name), position); });
         g.view = Named(new GridView(*g.model), def.name);
         // The form's width of a column is at least what its caption needs, so that
         // no caption is cut; a width from the layout file still wins.
@@ -485,6 +503,14 @@ void TfrmChild::ApplyEditingState() {
     } else {
         for (const char* grid : {"DataViewqtxm", "DataViewlxxm", "DataViewgchz"}) Store(grid)->SetReadOnly(!editable);
     }
+    // Whatever Config.ini shows, a grid that takes no edits takes no new, deleted or
+    // imported rows either.
+    for (auto panels : {GridButtonPanels(), SubGridButtonPanels()})
+        for (const ButtonPanelDef& p : panels) {
+            const bool rowsEditable = !Store(p.grid)->ReadOnly();
+            for (const GridButtonDef& b : p.buttons)
+                if (ChangesRows(b)) findChild<QPushButton*>(b.name)->setEnabled(rowsEditable);
+        }
 }
 
 // ---- window events ----

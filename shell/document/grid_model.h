@@ -40,6 +40,12 @@ public:
     // Whether a cell of row may be edited (the window's editing rule); unset: yes.
     using EditRule = std::function<bool(TreeNode row, int position)>;
     void SetEditRule(EditRule rule) { editRule_ = std::move(rule); }
+    // What the editor of a cell at a store position accepts (the window's rule from
+    // the field the column is bound to); unset: any text.
+    enum class CellInput { Text, Integer, Number, BillKind };
+    using InputRule = std::function<CellInput(int position)>;
+    void SetInputRule(InputRule rule) { inputRule_ = std::move(rule); }
+    CellInput InputOf(int position) const { return inputRule_ ? inputRule_(position) : CellInput::Text; }
     void SetUserSort(bool on) { userSort_ = on; }
     bool UserSort() const { return userSort_; }
 
@@ -91,6 +97,7 @@ private:
     bool userSort_ = false;
     bool moving_ = false;
     EditRule editRule_;
+    InputRule inputRule_;
     // Depth-first positions of the rows when some row has children (a flat grid uses
     // the index among the top-level rows); rebuilt lazily after a structural change.
     mutable std::unordered_map<TreeNode, int> positions_;

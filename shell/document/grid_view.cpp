@@ -1,13 +1,19 @@
 #include "shell/document/grid_view.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
+#include "data/base/number.h"
+#include "data/globals.h"
 #include "data/gui/guard.h"
+#include "data/gui/qtext.h"
 
 namespace tovk {
 
@@ -23,6 +29,68 @@ QRect CheckBoxRect(const QStyleOptionViewItem& option) {
 }
 
 }  // namespace
+
+QValidator::State CellNumberValidator::validate(QString& input, int& /*pos*/) const {
+    const std::string text = ToUtf8(input);
+    if (TrimBlanks(text).empty()) return Acceptable;
+    if (integer_ ? ParseInt32(text).has_value() : ParseNumber(text).has_value()) return Acceptable;
+    // What typing on can still turn into a number (an Int32 out of range stays here).
+    static const QRegularExpression integerStart(QStringLiteral("^\\s*[+-]?[0-9]*\\s*$"));
+    static const QRegularExpression numberStart(
+        QStringLiteral("^\\s*[+-]?[0-9]*\\.?[0-9]*([eE][+-]?[0-9]*)?\\s*$"));
+    return (integer_ ? integerStart : numberStart).match(input).hasMatch() ? Intermediate : Invalid;
+}
+
+QStringList BillKindCodes() {
+    QStringList codes;
+    for (int k = 1; k <= 11; ++k) codes << QString::number(k);
+    return codes;
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const int pos = model_.Position(index.column());
+    const GridModel::CellInput input = pos < 0 ? GridModel::CellInput::Text : model_.InputOf(pos);
+    if (input == GridModel::CellInput::BillKind) {
+        auto* box = new QComboBox(parent);
+        box->setObjectName("kindEditor");
+        for (const QString& code : BillKindCodes())
+            box->addItem(code + QLatin1Char(' ') + ToQString(NodeKindAbbrev(ToUtf8(code))), code);
+        return box;
+    }
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor);
+        line && (input == GridModel::CellInput::Integer || input == GridModel::CellInput::Number))
+        line->setValidator(new CellNumberValidator(input == GridModel::CellInput::Integer, line));
+    return editor;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* box = qobject_cast<QComboBox*>(editor);
+    if (!box) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    // A kind outside the list (an empty one) is offered first, so that leaving the
+    // editor without a choice changes nothing.
+    const QString current = index.data(Qt::EditRole).toString();
+    int at = box->findData(current);
+    if (at < 0) {
+        box->insertItem(0, current, current);
+        at = 0;
+    }
+    box->setCurrentIndex(at);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        model->setData(index, box->currentData(), Qt::EditRole);
+        return;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && line->validator() && !line->hasAcceptableInput())
+        return;
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QStyle* style = option.widget ? option.widget->style() : QApplication::style();

@@ -5,10 +5,29 @@
 // the view's.
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include <QValidator>
 
 #include "shell/document/grid_model.h"
 
 namespace tovk {
+
+// Accepts what a numeric field can store: a decimal number with '.' as the decimal
+// point and an optional exponent (the form the grid binding reads back), or an Int32;
+// blanks around it and an empty text (an empty cell) too. A beginning of such a
+// number ("-", "1.", "2e") is intermediate, anything else is refused.
+class CellNumberValidator : public QValidator {
+    Q_OBJECT
+public:
+    CellNumberValidator(bool integer, QObject* parent) : QValidator(parent), integer_(integer) {}
+    State validate(QString& input, int& pos) const override;
+
+private:
+    bool integer_;
+};
+
+// The texts a bill row's kind (类别) may hold, each with its abbreviation, as the
+// kind column's editor offers them.
+QStringList BillKindCodes();
 
 // Paints grid lines both ways, check boxes in check-box columns (toggled by a click
 // when the cell is editable) and the row numbers of the indicator column, centred
@@ -24,6 +43,12 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // A numeric cell gets a line edit that takes only numbers, a bill row's kind a
+    // list of the kinds; every other cell the plain line edit.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    // A number left unfinished ("-", "1e") is not stored: the cell keeps its value.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 private:
     const GridModel& model_;

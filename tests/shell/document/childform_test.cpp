@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QSignalSpy>
@@ -123,6 +124,8 @@ TEST_F(ChildFormTest, TabsFollowConfigPerSideAndTheWindowOpensOnBasicInformation
 // The shipped Config.ini of both program folders: every section the layout reads is
 // there; every tab shows; the tendering side gets every tagged grid button, the
 // bidding side only the resource pages' row buttons and the bill pages' Excel export.
+// The other items, sporadic work and cost summary take no edits outside maintenance
+// mode, so neither side shows their row or import buttons.
 TEST_F(ChildFormTest, ShippedConfigShowsEveryTabAndEachSidesButtons) {
     const char* kinds[] = {"Add", "Insert", "Del", "DelAll", "Export", "Import"};
     const std::vector<std::string> biddingShown = {
@@ -153,13 +156,15 @@ TEST_F(ChildFormTest, ShippedConfigShowsEveryTabAndEachSidesButtons) {
             int shown = 0;
             for (const ButtonPanelDef& p : GridButtonPanels())
                 for (const GridButtonDef& b : p.buttons) {
-                    const bool expected = tender ? b.tag != 0
+                    const std::string_view page = p.page;
+                    const bool readOnly = page == "CxTSqtxm" || page == "CxTSlxxm" || page == "CxTSgchz";
+                    const bool expected = tender ? b.tag != 0 && !(readOnly && ChangesRows(b))
                                                  : std::find(biddingShown.begin(), biddingShown.end(), b.name) !=
                                                        biddingShown.end();
                     EXPECT_EQ(!Hidden(w, b.name), expected) << b.name;
                     shown += !Hidden(w, b.name);
                 }
-            EXPECT_EQ(shown, tender ? 9 * 6 + 6 * 4 : 6 * 4 + 4);
+            EXPECT_EQ(shown, tender ? 6 * 6 + 3 + 6 * 4 : 6 * 4 + 4);
             // Panels with no button left are hidden on the bidding side.
             EXPECT_EQ(Hidden(w, "pnlbot"), !tender);
             EXPECT_FALSE(Hidden(w, "pnljzbb"));
@@ -440,9 +445,94 @@ TEST_F(ChildDataTest, EditingStateFollowsTheGeneratedFlagAndMaintenanceMode) {
         for (const char* grid : grids) window->ApplyGridColumns(*window->Grid(grid), true, true);
         const bool expected[] = {c.jbxx, c.qtxm, c.lxxm, c.gchz, c.bills, c.resources};
         for (size_t i = 0; i < std::size(grids); ++i) EXPECT_EQ(editable(grids[i]), expected[i]) << grids[i];
+        // The buttons that add, insert, delete or import rows follow their grid's
+        // state, whatever the button settings show; the export buttons stay usable.
+        for (auto panels : {GridButtonPanels(), SubGridButtonPanels()})
+            for (const ButtonPanelDef& p : panels) {
+                const bool rows = !window->Store(p.grid)->ReadOnly();
+                for (const GridButtonDef& b : p.buttons)
+                    EXPECT_EQ(window->findChild<QPushButton*>(b.name)->isEnabled(), !ChangesRows(b) || rows) << b.name;
+            }
+        EXPECT_EQ(window->findChild<QPushButton*>("btnQTAdd")->isEnabled(), c.qtxm);
+        EXPECT_EQ(window->findChild<QPushButton*>("btnCJHZDelAll")->isEnabled(), c.resources);
+        EXPECT_EQ(window->findChild<QPushButton*>("btnJZImport")->isEnabled(), c.bills);
+        EXPECT_EQ(window->findChild<QPushButton*>("btnFDJImport")->isEnabled(), c.bills);
+        EXPECT_TRUE(window->findChild<QPushButton*>("btnQTExport")->isEnabled());
         for (const char* editor : {"redtZMain", "redtTMain"})
             EXPECT_EQ(window->findChild<QTextEdit*>(editor)->isReadOnly(), !c.editors) << editor;
     }
+}
+
+// What a user types into a cell is what the cell's field can store: a numeric field's
+// editor takes only a number ('.' as decimal point), an unfinished one keeps the
+// cell; a bill row's kind is chosen from the kinds.
+TEST_F(ChildDataTest, NumericCellsTakeOnlyNumbersAndTheKindOffersItsValues) {
+    g_MaintenanceMode = true;
+    window->MaintenanceSwitched();
+    GridView& fees = *window->Grid("DataViewflsz");
+    const TreeNode fee = fees.Store().AppendRow();
+    GridView& bill = *window->Grid("DataViewJZGC");
+    const TreeNode item = bill.Store().FirstRow();
+    struct Case {
+        GridView* grid;
+        TreeNode row;
+        const char* column;
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {&fees, fee, "CxTLCFLSZ_FLID", "JZGC", ""},       // a text id is not an Int32
+        {&fees, fee, "CxTLCFLSZ_FLID", "1.5", "15"},      // nor a fraction
+        {&fees, fee, "CxTLCFLSZ_FLID", "-12", "-12"},
+        {&fees, fee, "CxTLCFLSZ_GLF", "9,5", "95"},       // only '.' is the decimal point
+        {&fees, fee, "CxTLCFLSZ_GLF", "9.5", "9.5"},
+        {&fees, fee, "CxTLCFLSZ_GLF", "-", "9.5"},        // unfinished: the cell keeps its value
+        {&bill, item, "CxTLCJzgc_Num", "ab12.5m", "12.5"},
+        {&bill, item, "CxTLCJzgc_Num", "1e3", "1e3"},
+        {&bill, item, "CxTLCJzgc_Name", "ab12.5m", "ab12.5m"},  // a text field takes any text
+        {&fees, fee, "CxTLCFLSZ_flaglock", "x3", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.typed);
+        const int position = c.grid->Store().FindColumnByName(c.column);
+        ASSERT_GE(position, 0);
+        const QModelIndex index = c.grid->Model().IndexOf(c.row, c.grid->Model().ViewColumn(position));
+        c.grid->setCurrentIndex(index);
+        c.grid->edit(index);
+        auto* editor = c.grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->clear();
+        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        const QPointer<QLineEdit> open(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The commit is queued and the closed editor deleted later; an unfinished
+        // number keeps the editor open until the user leaves it with Escape.
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (open) {
+            QTest::keyClick(open, Qt::Key_Escape);
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ASSERT_TRUE(open.isNull());
+        EXPECT_EQ(c.grid->Store().CellText(c.row, position), c.stored);
+    }
+
+    // The kind column lists the kinds; an empty kind is kept until one is chosen.
+    const int kind = bill.Store().FindColumnByName("CxTLCJzgc_Type");
+    const TreeNode blank = bill.Store().AppendRow();
+    const QModelIndex index = bill.Model().IndexOf(blank, bill.Model().ViewColumn(kind));
+    bill.setCurrentIndex(index);
+    bill.edit(index);
+    auto* box = bill.viewport()->findChild<QComboBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 12);
+    EXPECT_EQ(box->itemText(0), "");
+    EXPECT_EQ(box->itemText(8), "8 清");
+    EXPECT_EQ(box->itemText(11), "11 定费");
+    box->setCurrentIndex(9);
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(bill.Store().CellText(blank, kind), "9");
 }
 
 TEST_F(ChildDataTest, SavesAndLoadsEveryGridAndPassesErrorsOut) {
