@@ -1,7 +1,9 @@
 #include "shell/excel/excel_export.h"
 
+#include <optional>
 #include <system_error>
 
+#include "data/base/number.h"
 #include "data/gui/filedialogs.h"
 #include "data/gui/qtext.h"
 #include "data/tree_list.h"
@@ -32,7 +34,14 @@ bool WriteGridWorkbook(const ITreeList& grid, const std::filesystem::path& file,
             const GridCell& cell = grid.Cell(r, j);
             const auto col = static_cast<uint32_t>(j);
             if (const auto* text = std::get_if<std::string>(&cell)) {
-                if (!text->empty()) ok &= w.Text(row, col, *text);
+                // A number typed into a value column is a number in the workbook too,
+                // so that its sums count it.
+                const std::optional<double> number =
+                    grid.Column(j).type > 0 ? ParseNumber(*text) : std::optional<double>{};
+                if (number)
+                    ok &= w.Number(row, col, *number);
+                else if (!text->empty())
+                    ok &= w.Text(row, col, *text);
             } else if (const auto* d = std::get_if<double>(&cell)) {
                 ok &= w.Number(row, col, *d);
             } else if (const auto* i = std::get_if<int32_t>(&cell)) {

@@ -46,7 +46,9 @@ void ImportGridTemplate(ITreeList& grid, QWidget* parent, const std::string& pat
     if (extension.empty()) {
         std::error_code ec;
         if (!std::filesystem::exists(std::filesystem::path(path), ec)) return;
-        if (!ReadGridTemplateFile(path, grid)) ShowInfo("模板导入失败", "提示");
+        std::string error;
+        if (!ReadGridTemplateFile(path, grid, &error))
+            ShowInfo("模板导入失败：" + path + (error.empty() ? std::string() : "\n" + error), "提示");
         return;
     }
     MakeFolder(path);

@@ -21,7 +21,8 @@ void ExportGridTemplate(const ITreeList& grid, QWidget* parent, const std::strin
 // template; "模板导入成功" when it loaded, "模板导入失败" when it could not be read or
 // belongs to another grid (the grid is then unchanged). Without an extension (a new
 // project): path is the template file, loaded silently when it exists; a file that
-// is refused still gives "模板导入失败" and leaves the grid unchanged.
+// is refused gives "模板导入失败" with the file and the reason, and leaves the grid
+// unchanged.
 void ImportGridTemplate(ITreeList& grid, QWidget* parent, const std::string& path, const std::string& extension);
 
 }  // namespace tovk

@@ -5,6 +5,9 @@
 #include <QFileDialog>
 #include <QTimer>
 
+#include <map>
+
+#include "data/base/zip_container.h"
 #include "data/grid_store.h"
 #include "shell/excel/excel_export.h"
 #include "shell/excel/workbook/workbook.h"
@@ -91,6 +94,60 @@ TEST(ExcelExport, VisibleColumnsAtTheirPositionsRowsDepthFirst) {
     EXPECT_EQ(ReadBack(dir / "empty.xlsx"), (Rows{{"项目编码", "", "项目名称", "数量", "主要清单"}}));
 
     EXPECT_FALSE(WriteGridWorkbook(g, dir / "no" / "folder.xlsx", &error));
+}
+
+// The cells of the sheet part as written: reference -> the cell element.
+std::map<std::string, std::string> SheetCells(const std::filesystem::path& file) {
+    ZipReader zip(kStandardZipSignatures);
+    std::map<std::string, std::string> cells;
+    if (zip.Open(file) != ZipReader::OpenResult::Ok) return cells;
+    std::string xml;
+    for (const ZipEntry& e : zip.Entries()) {
+        if (e.name == "xl/worksheets/sheet1.xml") {
+            EXPECT_TRUE(zip.Read(e, xml)) << zip.Error();
+        }
+    }
+    for (size_t at = 0; (at = xml.find("<c r=\"", at)) != std::string::npos;) {
+        const size_t ref = at + 6;
+        const size_t end = xml.find("</c>", at);  // the writer writes no empty cells
+        if (end == std::string::npos) break;
+        cells[xml.substr(ref, xml.find('"', ref) - ref)] = xml.substr(at, end - at);
+        at = end;
+    }
+    return cells;
+}
+
+// A number typed into a value column (stored as text) is written as a number, so a
+// sum in the workbook counts it; text in a value column and numbers in a text column
+// stay text.
+TEST(ExcelExport, TypedNumbersOfValueColumnsAreNumbers) {
+    tovk::testing::TestApp();
+    TempDir dir;
+    GridStore g("DataViewJZGC");
+    g.AddColumn(GridColumn{.name = "Code", .caption = "项目编码"});
+    g.AddColumn(GridColumn{.name = "Num", .caption = "数量", .type = 2});
+    g.AddColumn(GridColumn{.name = "DEID", .caption = "定额ID", .type = 1});
+    const TreeNode typed = g.AppendRow();
+    g.SetCellText(typed, 0, "500101001001");
+    g.SetCellText(typed, 1, " 12.5 ");
+    g.SetCellText(typed, 2, "7");
+    const TreeNode text = g.AppendRow();
+    g.SetCellText(text, 1, "约10");
+    g.SetCell(text, 2, 3.0);
+    ASSERT_TRUE(WriteGridWorkbook(g, dir / "typed.xlsx"));
+    const auto cells = SheetCells(dir / "typed.xlsx");
+    ASSERT_EQ(cells.size(), 8u);
+    const struct {
+        const char* ref;
+        bool number;
+    } cases[] = {{"A2", false}, {"B2", true}, {"C2", true}, {"B3", false}, {"C3", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ref);
+        ASSERT_TRUE(cells.count(c.ref));
+        EXPECT_EQ(cells.at(c.ref).find("t=\"s\"") == std::string::npos, c.number) << cells.at(c.ref);
+    }
+    EXPECT_NE(cells.at("B2").find("<v>12.5</v>"), std::string::npos) << cells.at("B2");
+    EXPECT_EQ(ReadBack(dir / "typed.xlsx")[1], (std::vector<std::string>{"500101001001", "12.5", "7"}));
 }
 
 TEST(ExcelExport, TheNameAlwaysGetsXlsx) {

@@ -142,7 +142,7 @@ TEST_F(GridTemplatesTest, NewProjectLoadsSilently) {
     ImportGridTemplate(grid, nullptr, (dir / "坏的.GCHZ").string(), "");
     EXPECT_EQ(grid.CellText(grid.FirstRow(), 0), "原来的行");
     ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0].text, "模板导入失败");
+    EXPECT_EQ(ui.Messages()[0].text, "模板导入失败：" + (dir / "坏的.GCHZ").string() + "\n模板由更新版本的程序制作");
     ImportGridTemplate(grid, nullptr, (dir / "工程汇总.GCHZ").string(), "");
     EXPECT_EQ(grid.CellText(grid.FirstRow(), 0), "工程总价");
     EXPECT_EQ(ui.Messages().size(), 1u);
