@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "data/base/guid_util.h"
+#include "data/base/number.h"
 #include "exchange_client/import_driver.h"
 
 namespace tovk {
@@ -124,8 +125,23 @@ void TFBFXAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
     const int32_t cType = rows.Column("Type");
     const int32_t cUid = rows.UidColumn();
     const int32_t cHandle = rows.HandleColumn();
+    const int32_t cCode = rows.Column("Code");
+    const int32_t cName = rows.Column("Name");
 
     const BillCopiers copy(rows);
+
+    BillPartCounts counts;
+    auto added = [&](int32_t r, int32_t t) {
+        if (t >= 10) {
+            ++counts.addedNorms;
+            return;
+        }
+        if (counts.addedCodes.size() < BillPartCounts::kNamedCodes) {
+            std::string code(TrimBlanks(rows.Text(r, cCode)));
+            counts.addedCodes.push_back(code.empty() ? std::string(TrimBlanks(rows.Text(r, cName))) : code);
+        }
+        ++counts.added;
+    };
 
     TableRows project(table);
     // Bidding side: rows that match nothing before the first match go to the end of
@@ -137,6 +153,7 @@ void TFBFXAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
         std::optional<Guid> uid = ImportedUid(uidText);
         int32_t t = BillTypeNumber(rows.Text(r, cType));
         if (ctx.tenderSide) {
+            if (t < 10) added(r, t);
             AssignTender(project, copy, r, t, ctx, uid);
             continue;
         }
@@ -151,8 +168,10 @@ void TFBFXAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
             if (!IsProtectedQuantity(t) && !IsProtectedQuantity(stored)) copy.quantity.Copy(r, found->Bytes());
             rec->RateClass = 0;
             project.InsertAfter(found);
+            ++counts.matched;
             continue;
         }
+        added(r, t);
         auto* item = static_cast<TFBFXDataItem*>(project.InsertNew(uid));
         copy.whole.Copy(r, item->Bytes());
         item->Data()->FlagLock = kBidImportLock;
@@ -160,6 +179,7 @@ void TFBFXAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
         AssignResources(*item, server, kind.part, handle);
         AssignFees(*item, server, kind.part, handle);
     }
+    if (ctx.counts) ctx.counts->parts[static_cast<size_t>(kind.part)] = std::move(counts);
 }
 
 }  // namespace tovk

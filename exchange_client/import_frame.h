@@ -2,6 +2,7 @@
 // The frame shared by every import kind: the kind's in-memory data set filled by one
 // server call, typed reading of its columns, copying columns into record fields, the
 // imported identities, and the project table while rows are matched and inserted.
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <list>
@@ -21,12 +22,30 @@
 
 namespace tovk {
 
+// What the import of one bill part did with the file's rows: on the bidding side a
+// row either matches a row of the project by identity (and takes its prices) or is
+// added as a new row; the tendering side adds every row it takes.
+struct BillPartCounts {
+    static constexpr size_t kNamedCodes = 5;
+    int32_t matched = 0;
+    int32_t added = 0;                    // bill rows (not norm rows) added
+    int32_t addedNorms = 0;               // norm and norm-fee rows added
+    std::vector<std::string> addedCodes;  // codes (UTF-8) of the first added bill rows
+};
+
+// The bill parts' counts of one import, in the order 建筑工程, 机电设备及安装工程,
+// 金属结构及安装工程, 措施项目.
+struct ImportCounts {
+    std::array<BillPartCounts, 4> parts;
+};
+
 // Settings one import runs with; TImport takes them from the program globals.
 struct ImportContext {
     bool tenderSide = false;
     bool hasBRate = false;            // bidding bills keep Labor and Machine
     bool importQDUnitPrice = false;   // tendering bills also take unit prices
     std::string* softCode = nullptr;  // receives the JBXX "YSSoftCode" row (UTF-8)
+    ImportCounts* counts = nullptr;   // receives the bill parts' counts when given
 };
 
 using ServerOp = int32_t (I_Exterior::*)(int32_t pHandle, IDataSet* dataSet);

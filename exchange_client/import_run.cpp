@@ -64,13 +64,16 @@ TImport::TImport(TYQDataBase& database, I_Exterior* server) : database_(database
     if (!server) throw std::invalid_argument("import: no imported-rows server");
 }
 
-void TImport::Run() {
+ImportCounts TImport::Run() {
+    ImportCounts counts;
     ImportContext ctx;
+    ctx.counts = &counts;
     ctx.tenderSide = g_SetInfo.TenderSide;
     ctx.hasBRate = g_HasBRate;
     ctx.importQDUnitPrice = g_IsImportQDUnitPrice;
     ctx.softCode = &g_PrjAttri.SoftCode;
     Run(ctx, g_IsImportQTXMQuantities);
+    return counts;
 }
 
 void TImport::Run(const ImportContext& ctx, bool importQTXMQuantities) {

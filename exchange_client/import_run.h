@@ -17,9 +17,10 @@ public:
     // Keeps the database (not owned) and takes its own reference to the server.
     TImport(TYQDataBase& database, I_Exterior* server);
 
-    // Imports every kind with the settings of the program globals. On any error the
-    // tables and SoftCode are put back as they were and the error is rethrown.
-    void Run();
+    // Imports every kind with the settings of the program globals and returns what
+    // the bill parts' imports did with the file's rows. On any error the tables and
+    // SoftCode are put back as they were and the error is rethrown.
+    ImportCounts Run();
     // The same with explicit settings; softCode in ctx is set aside and put back too.
     void Run(const ImportContext& ctx, bool importQTXMQuantities);
 

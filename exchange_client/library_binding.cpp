@@ -62,7 +62,8 @@ void SetMessage(std::string* message, std::string_view text) {
 
 }  // namespace
 
-bool TImportXML::Import(TYQDataBase& database, const std::string& fileName, std::string* message) {
+bool TImportXML::Import(TYQDataBase& database, const std::string& fileName, std::string* message,
+                        ImportCounts* counts) {
     BusyGuard busy;
     Library library;
     if (!library.Loaded()) {
@@ -89,7 +90,8 @@ bool TImportXML::Import(TYQDataBase& database, const std::string& fileName, std:
                 throw std::runtime_error("交换接口库没有返回导入的数据");
             server = RefPtr<I_Exterior>::Adopt(static_cast<I_Exterior*>(found));
             SetProgressText("准备导入数据......");
-            TImport(database, server.get()).Run();
+            ImportCounts done = TImport(database, server.get()).Run();
+            if (counts) *counts = std::move(done);
             result = true;
         } catch (const std::logic_error& e) {
             SetMessage(message, "导入交换文件“" + fileName + "”失败：程序内部错误（" + e.what() + "）");
@@ -109,7 +111,8 @@ bool TImportXML::Import(TYQDataBase& database, const std::string& fileName, std:
     return result;
 }
 
-bool TExportXML::Export(TYQDataBase& database, const std::string& fileName, std::string* message) {
+bool TExportXML::Export(TYQDataBase& database, const std::string& fileName, std::string* message,
+                        std::vector<LeftOutRows>* leftOut) {
     BusyGuard busy;
     Library library;
     if (!library.Loaded()) {
@@ -125,6 +128,7 @@ bool TExportXML::Export(TYQDataBase& database, const std::string& fileName, std:
     char text[kMessageSize] = {};
     bool result = exportL(push.get(), fileName.c_str(), text, kMessageSize) == 0;
     if (!result) SetMessage(message, text[0] ? text : "无法写入交换文件“" + fileName + "”");
+    if (result && leftOut) *leftOut = DecodeLeftOut(text);
     push.reset();
     return result;
 }

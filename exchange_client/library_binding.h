@@ -5,6 +5,10 @@
 // received and unloads the library before it returns. g_Busy is set meanwhile (the
 // previous value comes back afterwards, also after a failure).
 #include <string>
+#include <vector>
+
+#include "exchange_client/import_frame.h"
+#include "exchange_interfaces/export_notes.h"
 
 namespace tovk {
 
@@ -17,15 +21,19 @@ public:
     // returned no I_Exterior server, or when any kind failed, and then the project is
     // as it was. A progress window is shown once the library is loaded. After a
     // success the temporary database is removed from the program folder. message,
-    // when given, receives the reason of a failure.
-    static bool Import(TYQDataBase& database, const std::string& fileName, std::string* message = nullptr);
+    // when given, receives the reason of a failure; counts, when given, what the bill
+    // parts' imports did with the file's rows.
+    static bool Import(TYQDataBase& database, const std::string& fileName, std::string* message = nullptr,
+                       ImportCounts* counts = nullptr);
 };
 
 class TExportXML {
 public:
     // Writes the project as an exchange file through ExportL. True only when the
-    // library wrote it; no progress window.
-    static bool Export(TYQDataBase& database, const std::string& fileName, std::string* message = nullptr);
+    // library wrote it; no progress window. leftOut, when given, receives the rows the
+    // library left out of the written file.
+    static bool Export(TYQDataBase& database, const std::string& fileName, std::string* message = nullptr,
+                       std::vector<LeftOutRows>* leftOut = nullptr);
 };
 
 }  // namespace tovk

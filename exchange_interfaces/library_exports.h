@@ -11,8 +11,10 @@
 //   TOVK_AbiVersion the interface version the library was built with; a library whose
 //                   version differs from kTovkAbiVersion is not used.
 // Both actions return 0 on success; otherwise a failure status, with a message of at
-// most msgSize - 1 bytes (UTF-8, zero-terminated) in msg. Nothing is thrown out of an
-// export. path is the native file name (UTF-8 bytes).
+// most msgSize - 1 bytes (UTF-8, zero-terminated) in msg. On success Exterior leaves
+// msg empty and ExportL puts there the rows it left out of the file
+// (exchange_interfaces/export_notes.h). Nothing is thrown out of an export. path is
+// the native file name (UTF-8 bytes).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,7 +25,7 @@
 namespace tovk {
 
 inline constexpr std::string_view kLibraryFileName = "libTOVK.so";
-inline constexpr int32_t kTovkAbiVersion = 3;
+inline constexpr int32_t kTovkAbiVersion = 4;
 
 inline constexpr const char* kExteriorExport = "Exterior";
 inline constexpr const char* kExportLExport = "ExportL";

@@ -161,9 +161,20 @@ void TExport::Fetch(const Table& table, MemDataSet& ds) const {
     }
 }
 
-void TExport::Drop(const char* table, const MemDataSet& ds, int32_t rec, const char* reason) const {
-    log_.WriteLog("Drop: " + std::string(table) + " Handle " + ds.AsText(rec, ds.FieldIndex("Handle")) + ": " +
-                  reason);
+void TExport::Drop(const char* table, const MemDataSet& ds, int32_t rec, LeftOutReason reason) {
+    const char* why = reason == LeftOutReason::ItemBeforeTitle      ? "an item before any title"
+                      : reason == LeftOutReason::TitleWithoutParent ? "a title while no title is open"
+                                                                    : "no open row of its level";
+    log_.WriteLog("Drop: " + std::string(table) + " Handle " + ds.AsText(rec, ds.FieldIndex("Handle")) + ": " + why);
+    auto same = [&](const LeftOutRows& r) { return r.table == table && r.reason == reason; };
+    auto it = std::find_if(leftOut_.begin(), leftOut_.end(), same);
+    if (it == leftOut_.end()) it = leftOut_.insert(it, LeftOutRows{table, reason});
+    ++it->count;
+    if (it->codes.size() >= LeftOutRows::kNamedCodes) return;
+    std::string code;
+    if (const int32_t c = ds.FieldIndex("Code"); c >= 0) code = TrimBlanks(ds.AsText(rec, c));
+    if (const int32_t n = ds.FieldIndex("Name"); code.empty() && n >= 0) code = TrimBlanks(ds.AsText(rec, n));
+    it->codes.push_back(code);
 }
 
 void TExport::WriteFlat(TEXML::Element container, const Table& table) {
@@ -197,7 +208,7 @@ void TExport::WriteLevelled(TEXML::Element container, const Table& table) {
                     stack.pop_back();
                 }
                 if (!found) {
-                    Drop(table.name, ds, r, "no open row of its level");
+                    Drop(table.name, ds, r, LeftOutReason::LevelNotOpen);
                     continue;
                 }
             }
@@ -250,7 +261,7 @@ void TExport::WriteBill(TEXML::Element container, const Table& table, const char
             for (int32_t k = level; k <= 6; ++k) titles[static_cast<size_t>(k)] = nullptr;
             current = nullptr;
             if (!parent) {
-                Drop(table.name, ds, r, "a title while no title is open");
+                Drop(table.name, ds, r, LeftOutReason::TitleWithoutParent);
                 continue;
             }
             TEXML::Element e = doc_.AddChild(parent, titleName);
@@ -262,7 +273,7 @@ void TExport::WriteBill(TEXML::Element container, const Table& table, const char
             // Type above 6 is an item; so is an empty, non-numeric or non-positive
             // Type, which a row has before its kind is set.
             if (!current) {
-                Drop(table.name, ds, r, "an item before any title");
+                Drop(table.name, ds, r, LeftOutReason::ItemBeforeTitle);
                 continue;
             }
             SetAttributes(doc_, doc_.AddChild(current, listName), ds, r, listAttrs);

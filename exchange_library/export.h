@@ -8,8 +8,10 @@
 // a row that finds no place in the tree is left out with a log line ("Drop: ").
 // Any error ends the build with the log line "Build: " + message and no file.
 #include <string>
+#include <vector>
 
 #include "exchange_interfaces/exchange.h"
+#include "exchange_interfaces/export_notes.h"
 #include "data/memdata/memdataset.h"
 #include "exchange_library/dllsettings.h"
 #include "exchange_library/librarylog.h"
@@ -32,6 +34,9 @@ public:
     bool Build(std::string* error = nullptr);
 
     const TEXML& Document() const { return doc_; }
+    // The rows the build left out, per table and reason in the order met, each with
+    // the first rows' codes (a bill row's Code, else its Name; a levelled row's Name).
+    const std::vector<LeftOutRows>& LeftOut() const { return leftOut_; }
 
 private:
     struct Table;
@@ -41,7 +46,7 @@ private:
     void WriteLevelled(TEXML::Element container, const Table& table);
     void WriteBill(TEXML::Element container, const Table& table, const char* familyCode, const char* titleName,
                    const char* listName);
-    void Drop(const char* table, const MemDataSet& ds, int32_t rec, const char* reason) const;
+    void Drop(const char* table, const MemDataSet& ds, int32_t rec, LeftOutReason reason);
     void BuildDocument();
 
     IDataProvider* provider_;
@@ -49,6 +54,7 @@ private:
     TDllSettings settings_;
     TLibraryLog log_;
     TEXML doc_;
+    std::vector<LeftOutRows> leftOut_;
 };
 
 }  // namespace tovk

@@ -59,13 +59,22 @@ int32_t ExportFile(IDataPush* push, const char* path, char* msg, uint32_t msgSiz
     if (!target.empty()) std::filesystem::remove(target, ec);  // not checked: the build reports the result
     TLibraryLog log(folder);
     std::string error;
+    std::string leftOut;
     bool written;
     {
         RefPtr<IDataProvider> provider = ProviderOf(push);
         TExport exporter(provider.get(), target, g_settings, log);
         written = exporter.Build(&error);
+        if (msg && msgSize > 0) leftOut = EncodeLeftOut(exporter.LeftOut(), msgSize - 1);
     }
-    if (written) return 0;
+    if (written) {
+        // The file is written: the message tells the rows it left out.
+        if (msg && msgSize > 0) {
+            std::memcpy(msg, leftOut.data(), leftOut.size());
+            msg[leftOut.size()] = '\0';
+        }
+        return 0;
+    }
     if (error.empty()) error = "没有指定导出的文件名";
     return Fail(error, msg, msgSize);
 }

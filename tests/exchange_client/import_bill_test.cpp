@@ -195,6 +195,42 @@ TEST(BillImportBidding, EmptyIdentityEndsThePartOnly) {
     EXPECT_EQ(UidNumbers(jdgc), std::vector<uint32_t>{301});
 }
 
+// The counts tell the bidder which rows of the file the tender never had: matched
+// rows, added bill rows with the first codes (the name when a row has no code), and
+// the norm rows the bidding side always adds, apart.
+TEST(BillImportBidding, CountsMatchedAndAddedRows) {
+    BidProject p;
+    FakeServer s;
+    s.Add("JZBF", Bill(p.R, "1"));
+    s.Add("JZBF", Bill(p.Q1, "8"));
+    s.Add("JZBF", Bill(201, "10", {{"Code", std::string("定额1")}}));
+    for (uint32_t n = 0; n < 7; ++n)
+        s.Add("JZBF", Bill(300 + n, "8", {{"Code", std::string(" 50010100" + std::to_string(n) + " ")}}));
+    s.Add("JZBF", Bill(400, "8", {{"Name", std::string("无编码项目")}}));
+    s.Add("JZBF", Bill(p.Q2, "8"));
+    ImportCounts counts;
+    ImportContext ctx = Side(false);
+    ctx.counts = &counts;
+    ImportPart(p.list, s, ctx);
+    const BillPartCounts& c = counts.parts[0];
+    EXPECT_EQ(c.matched, 3);
+    EXPECT_EQ(c.added, 8);
+    EXPECT_EQ(c.addedNorms, 1);
+    EXPECT_EQ(c.addedCodes, (std::vector<std::string>{"500101000", "500101001", "500101002", "500101003",
+                                                       "500101004"}));
+    EXPECT_EQ(counts.parts[1].matched + counts.parts[1].added, 0);
+
+    // A part whose only unmatched row has no code names it by its name.
+    BidProject q;
+    FakeServer t;
+    t.Add("JDBF", Bill(400, "8", {{"Name", std::string("无编码项目")}}));
+    ImportCounts other;
+    ctx.counts = &other;
+    ImportPart(q.list, t, ctx, ImportKind::JDGC);
+    EXPECT_EQ(other.parts[1].added, 1);
+    EXPECT_EQ(other.parts[1].addedCodes, std::vector<std::string>{"无编码项目"});
+}
+
 TEST(BillImportBidding, IdentityThatIsNotGuidTextFails) {
     BidProject p;
     FakeServer s;

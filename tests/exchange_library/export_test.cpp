@@ -53,6 +53,7 @@ struct Export {
     std::string target = (dir / "out.xml").string();
     bool ok = false;
     std::string error;
+    std::vector<LeftOutRows> leftOut;
     pugi::xml_document doc;
 
     std::filesystem::path LogPath() const { return dir / "TOVKLog.txt"; }
@@ -62,6 +63,7 @@ struct Export {
         TLibraryLog log(dir.path().string() + "/", &FixedTime);
         TExport exporter(&host, target, settings, log);
         ok = exporter.Build(&error);
+        leftOut = exporter.LeftOut();
         if (ok) {
             std::string utf8 = GbkToUtf8(ReadBytes(target));
             ASSERT_TRUE(doc.load_string(utf8.c_str(), pugi::parse_default | pugi::parse_declaration));
@@ -129,6 +131,9 @@ TEST_P(BillNesting, TitlesNestByTypeAndItemsGoUnderTheCurrentTitle) {
     std::vector<std::string> drops = LinesStarting(x.Log(), "Drop: ");
     EXPECT_EQ(static_cast<int>(drops.size()), GetParam().drops);
     for (const std::string& d : drops) EXPECT_EQ(d.rfind("Drop: JZBF Handle ", 0), 0u) << d;
+    int counted = 0;
+    for (const LeftOutRows& r : x.leftOut) counted += r.count;
+    EXPECT_EQ(counted, GetParam().drops);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,6 +261,43 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{{1, 3, 2}, "CostItem[r0]{CostItem[r1]}", 1},
                       // A NULL level counts as 0, the level of the row r2 closes.
                       LevelCase{{tovk::testing::HostValue{Null{}}, 1, 0}, "CostItem[r0]{CostItem[r1]},CostItem[r2]", 0}));
+
+// The rows left out are counted per table and reason, in the order met, with the
+// first rows' codes (a bill row without code by its name).
+TEST(ExportWriter, RowsLeftOutAreCountedWithTheirFirstCodes) {
+    Export x;
+    auto& bill = x.host.tables["JZBF"];
+    for (int i = 0; i < 6; ++i)
+        bill.push_back({{"Type", std::string()}, {"Code", " 50010100100" + std::to_string(i)}, {"Name", std::string("n")}});
+    bill.push_back({{"Type", std::string("")}, {"Code", std::string()}, {"Name", std::string("无编码")}});
+    bill.push_back(Bill("1", "a"));
+    bill.push_back(Bill("", "written"));
+    x.host.tables["CSXM"] = {Bill("3", "措施标题"), Bill("8", "措施项")};
+    x.host.tables["GCHZ"] = {Levelled(2, "汇总2"), Levelled(1, "汇总1")};
+    x.Run();
+    ASSERT_TRUE(x.ok) << x.error;
+    ASSERT_EQ(x.leftOut.size(), 4u);
+    EXPECT_EQ(x.leftOut[0].table, "JZBF");
+    EXPECT_EQ(x.leftOut[0].reason, LeftOutReason::ItemBeforeTitle);
+    EXPECT_EQ(x.leftOut[0].count, 7);
+    EXPECT_EQ(x.leftOut[0].codes, (std::vector<std::string>{"500101001000", "500101001001", "500101001002",
+                                                             "500101001003", "500101001004"}));
+    EXPECT_EQ(x.leftOut[1].table, "CSXM");
+    EXPECT_EQ(x.leftOut[1].reason, LeftOutReason::TitleWithoutParent);
+    EXPECT_EQ(x.leftOut[1].codes, std::vector<std::string>{"措施标题"});
+    EXPECT_EQ(x.leftOut[2].reason, LeftOutReason::ItemBeforeTitle);
+    EXPECT_EQ(x.leftOut[2].count, 1);
+    EXPECT_EQ(x.leftOut[3].table, "GCHZ");
+    EXPECT_EQ(x.leftOut[3].reason, LeftOutReason::LevelNotOpen);
+    EXPECT_EQ(x.leftOut[3].codes, std::vector<std::string>{"汇总1"});
+
+    // An export that leaves nothing out says nothing.
+    Export clean;
+    clean.host.tables["JZBF"] = {Bill("1", "a"), Bill("", "b")};
+    clean.Run();
+    ASSERT_TRUE(clean.ok) << clean.error;
+    EXPECT_TRUE(clean.leftOut.empty());
+}
 
 TEST(ExportWriter, LevelledAndResourceValueForms) {
     Export x;
