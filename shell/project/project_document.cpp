@@ -22,6 +22,7 @@
 #include "exchange_client/library_binding.h"
 #include "exchange_interfaces/library_exports.h"
 #include "shell/document/childform.h"
+#include "shell/project/exchange_messages.h"
 #include "shell/project/project_life.h"
 
 namespace tovk {
@@ -312,9 +313,10 @@ void TProjectDocument::ImportExchange() {
     if (!FileExists(g_AppPath + std::string(kLibraryFileName))) return;
     ProcessPendingEvents();
     TfrmChild* window = SavedWindow();
-    if (TImportXML::Import(*window->Data(), file)) {
+    ImportCounts counts;
+    if (TImportXML::Import(*window->Data(), file, nullptr, &counts)) {
         window->LoadAll();
-        ShowInfo("导入成功!", "提示");
+        ShowInfo(ImportResultText(counts, tender), "提示");
     } else {
         ShowInfo("导入失败!", "提示");
     }
@@ -344,8 +346,9 @@ void TProjectDocument::ExportExchange() {
     ProcessPendingEvents();
     TfrmChild* window = SavedWindow();
     // Success is reported only once the library has written the file.
-    if (TExportXML::Export(*window->Data(), file))
-        ShowInfo("导出成功！", "提示");
+    std::vector<LeftOutRows> leftOut;
+    if (TExportXML::Export(*window->Data(), file, nullptr, &leftOut))
+        ShowInfo(ExportResultText(leftOut), "提示");
     else
         ShowInfo("导出失败!", "提示");
 }

@@ -13,7 +13,6 @@
 #include "data/dataimage.h"
 #include "data/globals.h"
 #include "data/grid_store.h"
-#include "data/grid_template.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/qtext.h"
 #include "data/gui/rtf.h"
@@ -23,6 +22,7 @@
 #include "data/work_folder.h"
 #include "shell/document/child_pages.h"
 #include "shell/document/childform.h"
+#include "shell/excel/grid_templates.h"
 
 namespace tovk {
 
@@ -60,8 +60,10 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
     const fs::path catalogue = fs::path(g_AppPath) / "费率设置.ini";
     if (newProject) {
         LoadRtfFile(window->TenderNotesEditor(), templates / "招标说明.rtf");
+        // A template that is there but cannot be read is named, not left as an
+        // empty grid.
         auto load = [&](const char* grid, const char* file) {
-            if (fs::exists(templates / file)) ReadGridTemplateFile(templates / file, *window->Store(grid));
+            ImportGridTemplate(*window->Store(grid), window.get(), (templates / file).string(), "");
         };
         load("DataViewjbxx", "基本信息.JBXX");
         if (g_SetInfo.TenderSide) {

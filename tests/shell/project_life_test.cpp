@@ -282,6 +282,24 @@ TEST_F(ProjectLife, NewProjectFromTheTemplatesSavesValidRows) {
     }
 }
 
+// A shipped template that cannot be read is named at New instead of leaving its grid
+// silently empty; the other templates still load.
+TEST_F(ProjectLife, AnUnreadableTemplateIsNamedAtNew) {
+    const fs::path bad = tmp_ / "模板数据/工程汇总.GCHZ";
+    tovk::testing::WriteBytes(bad, "{\"format\":\"tovk-grid-template\",\"version\":1,\"grid\":\"DataViewqtxm\"}");
+    FakeInteraction ui;
+    TfrmMain main;
+    NewProject(main, "模板坏了");
+    TfrmChild* child = main.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "模板导入失败：" + bad.string() + "\n模板不属于这个表格");
+    EXPECT_EQ(child->Store("DataViewgchz")->RowCount(), 0);
+    EXPECT_GT(child->Store("DataViewqtxm")->RowCount(), 0);
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
+}
+
 // A file that is no project archive (a plain zip) opens nothing and says so.
 TEST_F(ProjectLife, DamagedProjectFileOpensNothing) {
     FakeInteraction ui;
@@ -690,6 +708,13 @@ TEST_F(ProjectLife, ExchangeExportAndImportOnTheTenderingSide) {
     const int summaryRows = summary.RowCount();
     ASSERT_GT(summaryRows, 0);
 
+    // A bill item typed with no kind and no title above it cannot go into the file:
+    // the success says so, with its code.
+    GridStore& bill = *child->Store("DataViewJZGC");
+    child->findChild<QPushButton*>("btnJZAdd")->click();
+    ASSERT_EQ(bill.RowCount(), 1);
+    bill.SetCellText(bill.FirstRow(), bill.FindColumnByName("CxTLCJzgc_Code"), "500101001001");
+
     const fs::path file = tmp_ / "清单.投标文件";
     tovk::testing::WriteBytes(file, "old");
     ui.Answer(MessageResult::Ok);
@@ -697,8 +722,11 @@ TEST_F(ProjectLife, ExchangeExportAndImportOnTheTenderingSide) {
     main.Item("TspExport")->trigger();
     ASSERT_GE(ui.Messages().size(), 2u);
     EXPECT_EQ(ui.Messages()[ui.Messages().size() - 2].text, "文件已存在，是否覆盖 [" + file.string() + "] 文件？");
-    EXPECT_EQ(ui.Messages().back().text, "导出成功！");
+    EXPECT_EQ(ui.Messages().back().text,
+              "导出成功！\n\n有 1 行没有写入交换文件：\n建筑工程 1 行前面没有标题行（类别为 1 至 6 "
+              "的行），类别为空的行也按清单项处理（500101001001）");
     EXPECT_GT(fs::file_size(file), 3u);
+    bill.Clear();
 
     // Cancel keeps the existing file and exports nothing.
     const auto written = fs::last_write_time(file);
@@ -768,7 +796,7 @@ namespace {
 // A bill of quantities as the pricing program exchanges it: building works with one
 // division and three bill items 变量 "JZBF_1".."JZBF_3", each at its rate (0: not
 // priced).
-std::string BillFile(const double (&rates)[3]) {
+std::string BillFile(const double (&rates)[3], const char* extraCode = nullptr) {
     std::string x =
         "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Project>\r\n  <ConstructionTable>\r\n"
         "    <ConstrucTable>\r\n      <ConstrucTitle OrdCode=\"1\" Name=\"建筑工程\" Variable=\"JZBF\">\r\n";
@@ -778,6 +806,9 @@ std::string BillFile(const double (&rates)[3]) {
              "\" Type=\"8\" Unit=\"m3\" Quantity=\"100\" Rate=\"" + FormatNumber(rates[i]) + "\" Total=\"" +
              FormatNumber(rates[i] * 100) + "\" Variable=\"JZBF_" + n + "\"/>\r\n";
     }
+    if (extraCode)
+        x += std::string("        <ConstructList OrdCode=\"9\" Code=\"") + extraCode +
+             "\" Name=\"钢筋制安\" Type=\"8\" Unit=\"t\" Quantity=\"1\" Rate=\"5\" Variable=\"JZBF_9\"/>\r\n";
     x += "      </ConstrucTitle>\r\n    </ConstrucTable>\r\n  </ConstructionTable>\r\n</Project>\r\n";
     return Utf8ToGbk(x);
 }
@@ -885,7 +916,7 @@ TEST_F(ProjectLife, BiddingSideMainRoad) {
     EXPECT_EQ(BillItems(bill), tendered);
     fs::copy_file(dist / std::string(kLibraryFileName), library);
     importFile(bid, priced);
-    EXPECT_EQ(ui.Messages().back().text, "导入成功!");
+    EXPECT_EQ(ui.Messages().back().text, "导入成功!\n\n建筑工程：匹配 4 行，新增 0 行");
     const auto pricedItems = BillItems(bill);
     ASSERT_EQ(pricedItems.size(), 3u);
     const std::map<std::string, std::string> prices = {{"JZBF_1", "12.5"}, {"JZBF_2", "20"}, {"JZBF_3", "31.25"}};
@@ -925,7 +956,7 @@ TEST_F(ProjectLife, BiddingSideMainRoad) {
     // MustFix with an item left unpriced: the conformity check stops the generation.
     tovk::testing::WriteBytes(priced, BillFile({12.5, 0, 31.25}));
     importFile(bid, priced);
-    EXPECT_EQ(ui.Messages().back().text, "导入成功!");
+    EXPECT_EQ(ui.Messages().back().text, "导入成功!\n\n建筑工程：匹配 4 行，新增 0 行");
     std::set<fs::path> files;
     for (const auto& e : fs::directory_iterator(copy.parent_path())) files.insert(e.path());
     bool dialogShown = false;
@@ -946,6 +977,15 @@ TEST_F(ProjectLife, BiddingSideMainRoad) {
     for (const auto& e : fs::directory_iterator(copy.parent_path())) after.insert(e.path());
     EXPECT_EQ(after, files);
     EXPECT_FALSE(fs::exists(fs::path(g_WorkPath) / "ATemp.vip"));
+
+    // A priced file with a row the tender never had: imported as a new row, and the
+    // bidder is told before the check.
+    tovk::testing::WriteBytes(priced, BillFile({12.5, 20, 31.25}, "500101001009"));
+    importFile(bid, priced);
+    EXPECT_EQ(ui.Messages().back().text,
+              "导入成功!\n\n建筑工程：匹配 4 行，新增 1 行（500101001009）\n\n"
+              "新增的行在招标清单中没有对应的行，请在检查前核对。");
+    EXPECT_EQ(BillItems(bill).size(), 4u);
     ui.Answer(MessageResult::No);
     bid.TbxCloseClick();
 }
