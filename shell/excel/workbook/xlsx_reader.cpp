@@ -182,6 +182,43 @@ std::string NumberText(std::string_view v) {
     return std::string(v);
 }
 
+// A date cell written as ISO 8601 text ("2024-01-15T10:30:00.000Z") in the form of
+// the other dates: "2024-01-15" at midnight, else "2024-01-15 10:30:00"; a time
+// alone ("10:30:00"). Text in no such form is kept as written.
+std::string IsoDateText(std::string_view v) {
+    auto digits = [&](size_t at, size_t n) {
+        if (at + n > v.size()) return false;
+        for (size_t k = at; k < at + n; ++k)
+            if (v[k] < '0' || v[k] > '9') return false;
+        return true;
+    };
+    const bool date = digits(0, 4) && v.size() >= 10 && v[4] == '-' && digits(5, 2) && v[7] == '-' && digits(8, 2);
+    const size_t t = date ? 10 : 0;
+    if (date && v.size() == 10) return std::string(v);
+    const size_t clock = date ? t + 1 : 0;
+    if (date && v[t] != 'T' && v[t] != ' ') return std::string(v);
+    if (!digits(clock, 2) || clock + 2 >= v.size() || v[clock + 2] != ':' || !digits(clock + 3, 2))
+        return std::string(v);
+    std::string hms(v.substr(clock, 5));
+    size_t end = clock + 5;
+    if (end < v.size() && v[end] == ':') {
+        if (!digits(end + 1, 2)) return std::string(v);
+        hms += v.substr(end, 3);
+        end += 3;
+        if (end < v.size() && v[end] == '.') {
+            ++end;
+            while (end < v.size() && v[end] >= '0' && v[end] <= '9') ++end;
+        }
+    } else {
+        hms += ":00";
+    }
+    if (end < v.size() && v[end] == 'Z') ++end;
+    if (end != v.size()) return std::string(v);
+    if (!date) return hms;
+    if (hms == "00:00:00") return std::string(v.substr(0, 10));
+    return std::string(v.substr(0, 10)) + " " + hms;
+}
+
 constexpr const char* kDamaged = "工作簿已损坏";
 constexpr const char* kTooLarge = "工作表过大";
 
@@ -306,7 +343,8 @@ const char* ScanSheet(const std::string& xml, const std::vector<SheetData::Span>
         if (!valueSeen) return true;
         if (type == "b") return put(Trim(v) == "0" ? "False" : "True");
         if (type == "str") return putString(v);
-        return put(v);  // "e" (the error's text), "d" (the date as written)
+        if (type == "d") return put(IsoDateText(Trim(v)));
+        return put(v);  // "e": the error's text
     };
 
     for (;;) {

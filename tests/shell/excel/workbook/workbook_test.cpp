@@ -233,6 +233,12 @@ TEST(Workbook, SheetXmlForms) {
          "\xEF\xBB\xBF<!DOCTYPE worksheet [<!ENTITY e \"x>\">]>" +
              Sheet(R"(<row r="1"><c r="A1" t="str"><v>&e;</v></c></row>)"),
          {{"&e;"}}},
+        {"dates written as text",
+         Sheet(R"(<row r="1"><c r="A1" t="d"><v>2024-01-15T00:00:00.000Z</v></c><c t="d"><v>2024-01-15T10:30:00</v></c>)"
+               R"(<c t="d"><v>2024-01-15 10:30</v></c><c t="d"><v>10:30:00</v></c><c t="d"><v>2024-01-15T10:30:00+08:00</v></c>)"
+               R"(<c t="d"><v>soon</v></c></row>)"),
+         {{"2024-01-15", "2024-01-15 10:30:00", "2024-01-15 10:30:00", "10:30:00", "2024-01-15T10:30:00+08:00",
+           "soon"}}},
         {"only the first sheet data",
          Sheet(R"(<row r="1"><c r="A1"><v>1</v></c></row></sheetData><sheetData><row><c><v>9</v></c></row>)"),
          {{"1"}}},
