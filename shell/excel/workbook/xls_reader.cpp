@@ -59,63 +59,57 @@ double GetDouble(std::string_view s, size_t at) {
     return d;
 }
 
-// A record with the CONTINUE records that follow it: texts run on across them.
+// One record: its type and data, and where the stream goes on after it (with the
+// CONTINUE records that carry on its data).
 struct Record {
     uint16_t type = 0;
-    std::vector<std::string_view> parts;  // parts[0] is the record's own data
-    std::string_view Data() const { return parts[0]; }
+    std::string_view data;
+    size_t next = 0;
+    std::string_view Data() const { return data; }
 };
+
+// The record at pos of a stream; false when it runs past the stream's end.
+bool RecordAt(std::string_view stream, size_t pos, Record& r) {
+    if (pos > stream.size() || stream.size() - pos < 4) return false;
+    const uint16_t length = Get16(stream, pos + 2);
+    if (stream.size() - pos - 4 < length) return false;
+    r.type = Get16(stream, pos);
+    r.data = stream.substr(pos + 4, length);
+    r.next = pos + 4 + size_t{length};
+    return true;
+}
 
 class Records {
 public:
     Records(std::string_view stream, size_t at) : stream_(stream), pos_(at) {}
-    // The next record; false at the stream's end or when a record runs past it
-    // (*damaged tells which).
+    // The next record, passing over the CONTINUE records of the one before; false at
+    // the stream's end or when a record runs past it (damaged tells which).
     bool Next(Record& r, bool& damaged) {
         damaged = false;
-        if (pos_ >= stream_.size()) return false;
-        std::string_view data;
-        if (!One(r.type, data)) return damaged = true, false;
-        r.parts.assign(1, data);
         for (;;) {
-            const size_t mark = pos_;
-            uint16_t type = 0;
-            std::string_view more;
-            if (pos_ >= stream_.size()) break;
-            if (!One(type, more)) return damaged = true, false;
-            if (type != kContinue) {
-                pos_ = mark;
-                break;
-            }
-            r.parts.push_back(more);
+            if (pos_ >= stream_.size()) return false;
+            if (!RecordAt(stream_, pos_, r)) return damaged = true, false;
+            pos_ = r.next;
+            if (r.type != kContinue) return true;
         }
-        return true;
     }
 
 private:
-    bool One(uint16_t& type, std::string_view& data) {
-        if (stream_.size() - pos_ < 4) return false;
-        type = Get16(stream_, pos_);
-        const uint16_t length = Get16(stream_, pos_ + 2);
-        if (stream_.size() - pos_ - 4 < length) return false;
-        data = stream_.substr(pos_ + 4, length);
-        pos_ += 4 + size_t{length};
-        return true;
-    }
-
     std::string_view stream_;
     size_t pos_;
 };
 
-// Reads a record's data across its CONTINUE parts. Characters split at a part's end
-// go on in the next part after a byte that says how they are stored there.
+// Reads a record's data and then the data of the CONTINUE records that follow it,
+// found as they are needed. Characters split at a record's end go on in the next
+// record after a byte that says how they are stored there.
 class Reader {
 public:
-    explicit Reader(const std::vector<std::string_view>& parts, size_t at = 0) : parts_(parts), pos_(at) {}
+    Reader(std::string_view stream, const Record& r, size_t at = 0)
+        : stream_(stream), part_(r.data), next_(r.next), pos_(std::min(at, r.data.size())) {}
 
     bool U8(uint8_t& v) {
         if (!Ready()) return false;
-        v = static_cast<uint8_t>(parts_[part_][pos_++]);
+        v = static_cast<uint8_t>(part_[pos_++]);
         return true;
     }
     bool U16(uint16_t& v) {
@@ -133,7 +127,7 @@ public:
     bool Skip(uint64_t n) {
         while (n > 0) {
             if (!Ready()) return false;
-            const size_t take = std::min<uint64_t>(n, parts_[part_].size() - pos_);
+            const size_t take = std::min<uint64_t>(n, part_.size() - pos_);
             pos_ += take;
             n -= take;
         }
@@ -144,15 +138,13 @@ public:
         out.clear();
         uint32_t pending = 0;  // a high surrogate waiting for its partner
         while (cch > 0) {
-            if (pos_ == parts_[part_].size()) {
-                if (part_ + 1 >= parts_.size()) return false;
-                ++part_;
-                pos_ = 0;
+            if (pos_ == part_.size()) {
+                if (!NextPart()) return false;
                 uint8_t flags;
                 if (!U8(flags)) return false;
                 high = flags & 1;
             }
-            const std::string_view p = parts_[part_];
+            const std::string_view p = part_;
             if (!high) {
                 const uint32_t take = static_cast<uint32_t>(std::min<size_t>(cch, p.size() - pos_));
                 for (uint32_t k = 0; k < take; ++k) {
@@ -215,22 +207,34 @@ public:
         out.clear();
         while (out.size() < count) {
             if (!Ready()) return false;
-            const size_t take = std::min<size_t>(count - out.size(), parts_[part_].size() - pos_);
-            out.append(parts_[part_].substr(pos_, take));
+            const size_t take = std::min<size_t>(count - out.size(), part_.size() - pos_);
+            out.append(part_.substr(pos_, take));
             pos_ += take;
         }
         return true;
     }
     bool AtEnd() {
-        while (pos_ == parts_[part_].size() && part_ + 1 < parts_.size()) ++part_, pos_ = 0;
-        return pos_ == parts_[part_].size();
+        while (pos_ == part_.size())
+            if (!NextPart()) return true;
+        return false;
     }
 
 private:
     bool Ready() { return !AtEnd(); }
 
-    const std::vector<std::string_view>& parts_;
-    size_t part_ = 0;
+    // Moves into the CONTINUE record that follows; false when none does.
+    bool NextPart() {
+        Record r;
+        if (!RecordAt(stream_, next_, r) || r.type != kContinue) return false;
+        part_ = r.data;
+        next_ = r.next;
+        pos_ = 0;
+        return true;
+    }
+
+    std::string_view stream_;
+    std::string_view part_;
+    size_t next_;
     size_t pos_;
 };
 
@@ -363,7 +367,7 @@ private:
         std::string text;
         while (records.Next(r, damaged)) {
             const std::string_view d = r.Data();
-            Reader in(r.parts);
+            Reader in(stream_, r);
             switch (r.type) {
             case kEof:
                 if (names_.empty()) return Fail("工作簿中没有工作表", error);
@@ -416,7 +420,7 @@ private:
     }
 
     bool SharedStrings(const Record& r) {
-        Reader in(r.parts);
+        Reader in(stream_, r);
         uint32_t total, unique;
         if (!in.U32(total) || !in.U32(unique)) return false;
         std::string text;
@@ -485,7 +489,7 @@ private:
             }
             case kLabel:
             case kRString: {
-                Reader in(r.parts, 6);
+                Reader in(stream_, r, 6);
                 if (!Text(in, false, text)) return kDamaged;
                 put(row, column, text);
                 break;
@@ -532,7 +536,7 @@ private:
             case kString: {
                 if (!stringPending) break;
                 stringPending = false;
-                Reader in(r.parts);
+                Reader in(stream_, r);
                 if (!Text(in, false, text)) return kDamaged;
                 put(pendingRow, pendingColumn, text);
                 break;
