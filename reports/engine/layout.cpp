@@ -180,14 +180,19 @@ public:
         std::shared_ptr<QTextLayout> layout;
         std::shared_ptr<std::vector<TextLine>> lines;
     };
-    const Entry& Get(const QString& text, const QFont& font, double widthMm, bool wrap, Qt::Alignment align) {
+    // What an object's texts share in their keys: font, width, wrapping, alignment.
+    static QString KeyOf(const QFont& font, double widthMm, bool wrap, Qt::Alignment align) {
         QString key = font.key();
         key += QChar(0x1F);
         key += QString::number(widthMm, 'g', 17);
         key += QChar(wrap ? '1' : '0');
         key += QString::number(static_cast<int>(align & Qt::AlignHorizontal_Mask));
         key += QChar(0x1F);
-        key += text;
+        return key;
+    }
+    const Entry& Get(const QString& prefix, const QString& text, const QFont& font, double widthMm, bool wrap,
+                     Qt::Alignment align) {
+        QString key = prefix + text;
         auto it = entries_.find(key);
         if (it == entries_.end()) {
             Entry e;
@@ -299,6 +304,23 @@ private:
 
     size_t Index(const ReportBand& band) const { return static_cast<size_t>(&band - tpl_.bands.data()); }
 
+    // An object's font and the key its texts are cached under, made once per object.
+    struct ObjectFont {
+        QFont font;
+        QString key;
+    };
+    const ObjectFont& FontOf(const ReportObject& o) {
+        auto it = fonts_.find(&o);
+        if (it == fonts_.end()) {
+            ObjectFont of;
+            of.font = ReportFont(o.font.isEmpty() ? tpl_.page.font : o.font,
+                                 o.fontSize > 0 ? o.fontSize : tpl_.page.fontSize, o.bold);
+            of.key = TextLayoutCache::KeyOf(of.font, o.rect.width(), o.wrap, o.align);
+            it = fonts_.emplace(&o, std::move(of)).first;
+        }
+        return it->second;
+    }
+
 
     // A row of a data band; before the first one, the band's headers, kept on the page
     // of that row and repeated at the top of each later page while the band prints.
@@ -338,10 +360,9 @@ private:
                 item.lines = LayRich(*o.rich, o.rect.width());
             } else if (o.kind == ReportObject::Kind::Text || o.kind == ReportObject::Kind::Rich) {
                 const std::string s = o.text.Evaluate(ctx_, o.hideNull, o.decimals);
-                const QFont font = ReportFont(o.font.isEmpty() ? tpl_.page.font : o.font,
-                                              o.fontSize > 0 ? o.fontSize : tpl_.page.fontSize, o.bold);
+                const ObjectFont& of = FontOf(o);
                 const TextLayoutCache::Entry& laid =
-                    texts_.Get(QString::fromStdString(s), font, o.rect.width(), o.wrap, o.align);
+                    texts_.Get(of.key, QString::fromStdString(s), of.font, o.rect.width(), o.wrap, o.align);
                 item.text = laid.layout;
                 item.lines = laid.lines;
             }
@@ -514,6 +535,7 @@ private:
     std::vector<std::vector<const ReportBand*>> headersOf_;      // by data band: its headers
     std::vector<std::vector<const ReportBand*>> footersOf_;      // by master band: its footers
     std::vector<const ReportBand*> active_;                      // headers repeated on a new page
+    std::unordered_map<const ReportObject*, ObjectFont> fonts_;
 };
 
 }  // namespace
@@ -580,7 +602,8 @@ void DrawPage(QPainter& painter, const PreparedPage& page, double dotsPerMm) {
                 break;
             case ReportObject::Kind::Text:
             case ReportObject::Kind::Rich:
-                if (item.lines && item.lineCount > 0) {
+                if (item.lines && item.lineCount > 0 && !(item.lineCount == 1 && item.text &&
+                                                          (*item.lines)[static_cast<size_t>(item.firstLine)].text.isEmpty())) {
                     const TextLine& first = (*item.lines)[static_cast<size_t>(item.firstLine)];
                     const TextLine& last = (*item.lines)[static_cast<size_t>(item.firstLine + item.lineCount - 1)];
                     const double top = first.top * kDotsPerMm;
@@ -612,6 +635,13 @@ void DrawPage(QPainter& painter, const PreparedPage& page, double dotsPerMm) {
         }
         if (!item.frame.isEmpty()) {
             painter.setPen(QPen(Qt::black, 1.5));
+            if (item.frame.size() == 4 && item.frame.contains('l') && item.frame.contains('t') &&
+                item.frame.contains('r') && item.frame.contains('b')) {
+                // A whole frame: one path in the output instead of four.
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(r);
+                continue;
+            }
             if (item.frame.contains('l')) painter.drawLine(r.topLeft(), r.bottomLeft());
             if (item.frame.contains('t')) painter.drawLine(r.topLeft(), r.topRight());
             if (item.frame.contains('r')) painter.drawLine(r.topRight(), r.bottomRight());
