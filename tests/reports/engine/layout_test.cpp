@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFontInfo>
 #include <QPrinter>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
 
 #include "data/base/guid_util.h"
 #include "data/gui/fonts.h"
@@ -448,6 +453,61 @@ TEST_F(ReportLayout, BoundedTemplatesAndNumbers) {
         repeat(")", 64) + "] [" + repeat("1+", 254) + "1]</text></band>");
     EXPECT_EQ(LayoutReport(ok, report).pages[0].Texts(), QStringList{"1.000000000000000 255.000000000000000"});
     EXPECT_EQ(ReportTemplate::Parse(QByteArray::fromStdString(page("copies=\"999\""))).page.copies, 999);
+}
+
+// The process's peak memory in KiB past what it used before fn, the peak reset first.
+long PeakGrowthKb(const std::function<void()>& fn) {
+    auto status = [](const char* key) {
+        std::ifstream in("/proc/self/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
+        return -1L;
+    };
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+    }
+    const long before = status("VmRSS:");
+    fn();
+    return status("VmHWM:") - before;
+}
+
+// The fixtures of templates that would exhaust the stack or hold numbers that are
+// none: a run refuses each with the template's name, the line and the reason, within
+// 2 s and 32 MiB more memory, and prints nothing.
+TEST_F(ReportLayout, BoundedFixtures) {
+    const std::vector<std::pair<std::string, std::string>> fixtures = {
+        {"deep_brackets.xrp", "第4行：表达式“((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((…”第66个字符处嵌套超过64层"},
+        {"long_chain.xrp", "第4行：表达式“1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+…”第514个字符处运算超过256层，表达式过长"},
+        {"nan_decimals.xrp", "第4行：decimals应为整数：NaN"},
+        {"infinite_rect.xrp", "第4行：rect不是有效的数值：inf"},
+        {"huge_copies.xrp", "第3行：copies应为整数：99999999999"},
+    };
+    struct NoUi : ReportUi {
+        void Preview(const PreparedReport&, const std::function<bool()>&) override { ADD_FAILURE(); }
+        void Design(const DesignRequest&) override { ADD_FAILURE(); }
+        bool AskPrinter(QPrinter&) override { return true; }
+    } noUi;
+    TempDir dir;
+    const QString pdf = QString::fromStdString((dir / "out.pdf").string());
+    ReportEngine engine(noUi, PdfPrinters(pdf));
+    for (const auto& [file, reason] : fixtures) {
+        SCOPED_TRACE(file);
+        FakeInteraction ui;
+        TReportBase report;
+        report.SetTemplate(std::string(TOVK_SOURCE_DIR) + "/tests/reports/engine/fixtures/" + file, nullptr);
+        bool ran = true;
+        const auto t0 = std::chrono::steady_clock::now();
+        const long grownKb = PeakGrowthKb([&] { ran = engine.Run(report, ReportRun{.action = ReportAction::Print}); });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_FALSE(ran);
+        EXPECT_LT(seconds, 2.0);
+        EXPECT_LT(grownKb, 32 * 1024);
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_EQ(ui.Messages()[0].text, "报表模板[" + file + "]格式错误：" + reason);
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
 }
 
 TEST_F(ReportLayout, FontsAreSubstituted) {
