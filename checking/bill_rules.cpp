@@ -573,18 +573,20 @@ std::unique_ptr<TCheckBase> MakeDuplicate(const TCheckConfigItem* item, IChildD*
 
 }  // namespace
 
-TCheckClass BillRuleClass(std::string_view key) {
-    if (key == "FBFXFBMCCF") return &MakeDuplicate<false>;
-    if (key == "FBFXQDBMCF") return &MakeDuplicate<true>;
-    if (key == "DEQFXYFJC") return &MakeCheck<TFeeRateRule>;
-    if (TCheckClass c = rule_table::Find<TFieldRule, kFieldTests>(key)) return c;
-    if (TCheckClass c = rule_table::Find<TLineTotalRule, kLineTotals>(key)) return c;
-    if (TCheckClass c = rule_table::Find<TNormPriceRule, kNormPrices>(key)) return c;
-    if (TCheckClass c = rule_table::Find<TNormFeeRule, kNormFees>(key)) return c;
-    if (TCheckClass c = rule_table::Find<TBillPriceRule, kBillPrices>(key)) return c;
-    if (TCheckClass c = rule_table::Find<TDivisionRule, kDivisionTotals>(key)) return c;
-    if (TCheckClass c = rule_table::Find<TParentRule, kParentTotals>(key)) return c;
-    return nullptr;
+const RuleKeys& BillRules() {
+    static const RuleKeys keys = [] {
+        RuleKeys k = {{"FBFXFBMCCF", &MakeDuplicate<false>}, {"FBFXQDBMCF", &MakeDuplicate<true>}};
+        rule_table::Append<TFieldRule, kFieldTests>(k);
+        rule_table::Append<TLineTotalRule, kLineTotals>(k);
+        rule_table::Append<TNormPriceRule, kNormPrices>(k);
+        rule_table::Append<TNormFeeRule, kNormFees>(k);
+        rule_table::Append<TBillPriceRule, kBillPrices>(k);
+        rule_table::Append<TDivisionRule, kDivisionTotals>(k);
+        rule_table::Append<TParentRule, kParentTotals>(k);
+        k.push_back({"DEQFXYFJC", &MakeCheck<TFeeRateRule>});
+        return k;
+    }();
+    return keys;
 }
 
 }  // namespace tovk

@@ -30,7 +30,7 @@ BillKind BillKindOf(const TFBFXRecord& row);
 // 1 when the run is empty, not an integer or 0 ("100m3" 100, "m3" and "1.5t" 1).
 int UnitMultiplier(std::string_view unit);
 
-// The rule class of a bill-part check type; null when the key is none of them.
-TCheckClass BillRuleClass(std::string_view checkType);
+// The keys of the bill-part rules with their classes.
+const RuleKeys& BillRules();
 
 }  // namespace tovk

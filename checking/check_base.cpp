@@ -2,7 +2,6 @@
 
 #include "checking/bill_rules.h"
 #include "checking/expression.h"
-#include "checking/measures_ratio.h"
 #include "checking/summary_rules.h"
 #include "data/datalist.h"
 #include "data/base/guid_util.h"
@@ -77,65 +76,9 @@ TCheckFactory& CheckFactory() {
     return factory;
 }
 
-const std::vector<BuiltinCheck>& BuiltinChecks() {
-    // The rule families of the bill parts and of the main materials and summaries
-    // give the class of each of their keys.
-    static const std::vector<BuiltinCheck> checks = {
-        {"FBFXFBMCCF", BillRuleClass("FBFXFBMCCF")},
-        {"FBFXFBMCKZ", BillRuleClass("FBFXFBMCKZ")},
-        {"FBFXQDBMCD", BillRuleClass("FBFXQDBMCD")},
-        {"FBFXQDBMKZ", BillRuleClass("FBFXQDBMKZ")},
-        {"FBFXQDBMCF", BillRuleClass("FBFXQDBMCF")},
-        {"FBFXQDMCKZ", BillRuleClass("FBFXQDMCKZ")},
-        {"FBFXQDGCLISNULL", BillRuleClass("FBFXQDGCLISNULL")},
-        {"FBFXQDGCLFZ", BillRuleClass("FBFXQDGCLFZ")},
-        {"FBFXQDJLDWISNULL", BillRuleClass("FBFXQDJLDWISNULL")},
-        {"FBFXDEBMKZ", BillRuleClass("FBFXDEBMKZ")},
-        {"FBFXDEMCKZ", BillRuleClass("FBFXDEMCKZ")},
-        {"FBFXDEDWKZ", BillRuleClass("FBFXDEDWKZ")},
-        {"FBFXDEJADJFZ", BillRuleClass("FBFXDEJADJFZ")},
-        {"FBFXDESBFFZ", BillRuleClass("FBFXDESBFFZ")},
-        {"FBFXDEXSKZ", BillRuleClass("FBFXDEXSKZ")},
-        {"FBFXDEXSFZ", BillRuleClass("FBFXDEXSFZ")},
-        {"FBFXDEGCLKZ", BillRuleClass("FBFXDEGCLKZ")},
-        {"FBFXDEGCLFZ", BillRuleClass("FBFXDEGCLFZ")},
-        {"FBFXQDJADJFZ", BillRuleClass("FBFXQDJADJFZ")},
-        {"FBFXQDSBFFZ", BillRuleClass("FBFXQDSBFFZ")},
-        {"RCJZYCLSLFZ", SummaryRuleClass("RCJZYCLSLFZ")},
-        {"RCJZYCLSLKZ", SummaryRuleClass("RCJZYCLSLKZ")},
-        {"RCJZYCLDJKZ", SummaryRuleClass("RCJZYCLDJKZ")},
-        {"RCJZYCLDJFZ", SummaryRuleClass("RCJZYCLDJFZ")},
-        {"RCJZYCLCLDJXYXJ", SummaryRuleClass("RCJZYCLCLDJXYXJ")},
-        {"RCJZYCLCLXJFZ", SummaryRuleClass("RCJZYCLCLXJFZ")},
-        {"FBSBFHJ", BillRuleClass("FBSBFHJ")},
-        {"FBJAFHJ", BillRuleClass("FBJAFHJ")},
-        {"FBFBSBFHJ", BillRuleClass("FBFBSBFHJ")},
-        {"FBFBJAFHJ", BillRuleClass("FBFBJAFHJ")},
-        {"GCHZHJ", SummaryRuleClass("GCHZHJ")},
-        {"QTXMHJ", SummaryRuleClass("QTXMHJ")},
-        {"LXXMHJ", SummaryRuleClass("LXXMHJ")},
-        {"QDSBFHJ", BillRuleClass("QDSBFHJ")},
-        {"QDJAFHJ", BillRuleClass("QDJAFHJ")},
-        {"QDSBF", BillRuleClass("QDSBF")},
-        {"QDJAF", BillRuleClass("QDJAF")},
-        {"DESBFHJ", BillRuleClass("DESBFHJ")},
-        {"DEJAFHJ", BillRuleClass("DEJAFHJ")},
-        {"DESBF", BillRuleClass("DESBF")},
-        {"DEJAF", BillRuleClass("DEJAF")},
-        {"DEDJYH", BillRuleClass("DEDJYH")},
-        {"DESJ", BillRuleClass("DESJ")},
-        {"DELR", BillRuleClass("DELR")},
-        {"DEGLF", BillRuleClass("DEGLF")},
-        {"DECSF", BillRuleClass("DECSF")},
-        {"DEQFXYFJC", BillRuleClass("DEQFXYFJC")},
-        {"Expression22", &MakeCheck<TGCHZLSGCBJ>},
-    };
-    return checks;
-}
-
 void RegisterBuiltinChecks(TCheckFactory& factory) {
-    for (const BuiltinCheck& c : BuiltinChecks())
-        if (c.checkClass) factory.RegisterCheck(c.key, c.checkClass);
+    for (const RuleKeys* family : {&BillRules(), &SummaryRules()})
+        for (const RuleKey& rule : *family) factory.RegisterCheck(rule.key, rule.checkClass);
     for (int i = 1; i <= 100; ++i) factory.RegisterCheck("Expression" + FormatInt(i), &MakeCheck<TExpression>);
 }
 

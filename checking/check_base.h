@@ -74,16 +74,17 @@ private:
 // The program's one rule registry, filled by InitCheckManagers.
 TCheckFactory& CheckFactory();
 
-// Keys of the built-in rule classes, in registration order, before "Expression1" ..
-// "Expression100". The first key that matches wins, so "Expression22" is the
-// measures-ratio rule, never an expression.
-struct BuiltinCheck {
+// A rule family's keys with their classes, in the family's order. Each family
+// exports its own (BillRules in bill_rules.h, SummaryRules in summary_rules.h).
+struct RuleKey {
     const char* key;
-    TCheckClass checkClass;  // null: the rule class is not part of this build
+    TCheckClass checkClass;
 };
-const std::vector<BuiltinCheck>& BuiltinChecks();
+using RuleKeys = std::vector<RuleKey>;
 
-// Registers the built-in rules in their fixed order, then Expression1..100.
+// Registers the keys of every rule family, family by family, then "Expression1" ..
+// "Expression100". The first key that matches wins, so "Expression22" (a key of the
+// summary family) is the measures-ratio rule, never an expression.
 void RegisterBuiltinChecks(TCheckFactory& factory);
 
 }  // namespace tovk

@@ -1,10 +1,10 @@
 #pragma once
-// Rule classes of table-driven rule families: one factory per table entry, found by
-// the entry's key. Each entry is a struct with a `key` member; the rule class takes
-// the entry as the third argument of its constructor.
+// The keys of table-driven rule families: each entry of a table is one key with its
+// rule class. Each entry is a struct with a `key` member; the rule class takes the
+// entry as the third argument of its constructor.
 #include <iterator>
-#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "checking/check_base.h"
 
@@ -16,16 +16,14 @@ std::unique_ptr<TCheckBase> MakeFrom(const TCheckConfigItem* item, IChildD* chil
 }
 
 template <class Rule, auto& Table, size_t... I>
-TCheckClass FindIn(std::string_view key, std::index_sequence<I...>) {
-    TCheckClass found = nullptr;
-    ((found = found ? found : (key == Table[I].key ? &MakeFrom<Rule, Table, I> : nullptr)), ...);
-    return found;
+void AppendIn(RuleKeys& keys, std::index_sequence<I...>) {
+    (keys.push_back({Table[I].key, &MakeFrom<Rule, Table, I>}), ...);
 }
 
-// The factory of the entry of Table whose key is key; null when there is none.
+// Appends every entry of Table, in table order, with its rule class.
 template <class Rule, auto& Table>
-TCheckClass Find(std::string_view key) {
-    return FindIn<Rule, Table>(key, std::make_index_sequence<std::size(Table)>{});
+void Append(RuleKeys& keys) {
+    AppendIn<Rule, Table>(keys, std::make_index_sequence<std::size(Table)>{});
 }
 
 }  // namespace tovk::rule_table

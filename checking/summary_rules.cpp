@@ -1,5 +1,6 @@
 #include "checking/summary_rules.h"
 
+#include "checking/measures_ratio.h"
 #include "checking/rule_table.h"
 
 #include <algorithm>
@@ -119,10 +120,15 @@ private:
 
 }  // namespace
 
-TCheckClass SummaryRuleClass(std::string_view key) {
-    if (TCheckClass c = rule_table::Find<TMaterialRule, kMaterialTests>(key))
-        return c;
-    return rule_table::Find<TSummaryRule, kSummaryTotals>(key);
+const RuleKeys& SummaryRules() {
+    static const RuleKeys keys = [] {
+        RuleKeys k;
+        rule_table::Append<TMaterialRule, kMaterialTests>(k);
+        rule_table::Append<TSummaryRule, kSummaryTotals>(k);
+        k.push_back({"Expression22", &MakeCheck<TGCHZLSGCBJ>});
+        return k;
+    }();
+    return keys;
 }
 
 }  // namespace tovk

@@ -1,16 +1,21 @@
 // The rule registry and the findings made per record kind.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
+#include "checking/bill_rules.h"
 #include "checking/check_base.h"
 #include "checking/expression.h"
 #include "checking/measures_ratio.h"
+#include "checking/summary_rules.h"
 #include "data/datalist.h"
 #include "data/base/guid_util.h"
 
 using namespace tovk;
 
-TEST(CheckFactory, BuiltinKeysInTheirFixedOrder) {
-    const char* const expected[] = {
+TEST(CheckFactory, EveryFamilyKeyRegisteredOnceBeforeTheExpressions) {
+    const std::set<std::string> expected = {
         "FBFXFBMCCF",   "FBFXFBMCKZ",    "FBFXQDBMCD",   "FBFXQDBMKZ",      "FBFXQDBMCF",    "FBFXQDMCKZ",
         "FBFXQDGCLISNULL", "FBFXQDGCLFZ", "FBFXQDJLDWISNULL", "FBFXDEBMKZ", "FBFXDEMCKZ",    "FBFXDEDWKZ",
         "FBFXDEJADJFZ", "FBFXDESBFFZ",   "FBFXDEXSKZ",   "FBFXDEXSFZ",      "FBFXDEGCLKZ",   "FBFXDEGCLFZ",
@@ -20,23 +25,22 @@ TEST(CheckFactory, BuiltinKeysInTheirFixedOrder) {
         "QDJAF",        "DESBFHJ",       "DEJAFHJ",      "DESBF",           "DEJAF",         "DEDJYH",
         "DESJ",         "DELR",          "DEGLF",        "DECSF",           "DEQFXYFJC",     "Expression22",
     };
-    const auto& builtin = BuiltinChecks();
-    ASSERT_EQ(builtin.size(), std::size(expected));
-    for (size_t i = 0; i < builtin.size(); ++i) EXPECT_STREQ(builtin[i].key, expected[i]) << i;
-
-    // Registration: the built-in classes present in this build, in that order, then
-    // Expression1..Expression100.
+    // Registration: the bill family's keys, then the summary family's, each in its
+    // own order and each with a class, then Expression1..Expression100.
     TCheckFactory f;
     RegisterBuiltinChecks(f);
     const auto& pairs = f.Pairs();
-    size_t builtins = 0;
-    for (const auto& b : builtin) builtins += b.checkClass != nullptr;
-    ASSERT_EQ(pairs.size(), builtins + 100);
+    ASSERT_EQ(pairs.size(), expected.size() + 100);
     size_t k = 0;
-    for (const auto& b : builtin)
-        if (b.checkClass) {
-            EXPECT_EQ(pairs[k++].Name, b.key);
+    std::set<std::string> registered;
+    for (const RuleKeys* family : {&BillRules(), &SummaryRules()}) {
+        for (const RuleKey& rule : *family) {
+            EXPECT_NE(rule.checkClass, nullptr) << rule.key;
+            EXPECT_EQ(pairs[k++].Name, rule.key);
+            EXPECT_TRUE(registered.insert(rule.key).second) << "twice: " << rule.key;
         }
+    }
+    EXPECT_EQ(registered, expected);
     for (int i = 1; i <= 100; ++i) EXPECT_EQ(pairs[k++].Name, "Expression" + std::to_string(i));
 }
 

@@ -3,6 +3,9 @@
 // recompute, the values written into the checked copy.
 #include <gmock/gmock.h>
 
+#include <set>
+#include <string>
+
 #include "checking/bill_rules.h"
 #include "data/base/guid_util.h"
 #include "tests/checking/rules_support.h"
@@ -340,16 +343,15 @@ TEST(BillRuleHelpers, UnitMultiplierAndKinds) {
     EXPECT_EQ(UnitMultiplier(""), 1);
 }
 
-TEST(BillRuleHelpers, EveryBillKeyHasAClass) {
-    for (const char* key : {"FBFXFBMCCF", "FBFXFBMCKZ", "FBFXQDBMCD", "FBFXQDBMKZ", "FBFXQDBMCF", "FBFXQDMCKZ",
+TEST(BillRuleHelpers, TheFamilyHoldsEveryBillKey) {
+    std::set<std::string> keys;
+    for (const RuleKey& rule : tovk::BillRules()) keys.insert(rule.key);
+    EXPECT_EQ(keys, (std::set<std::string>{"FBFXFBMCCF", "FBFXFBMCKZ", "FBFXQDBMCD", "FBFXQDBMKZ", "FBFXQDBMCF", "FBFXQDMCKZ",
                             "FBFXQDGCLISNULL", "FBFXQDGCLFZ", "FBFXQDJLDWISNULL", "FBFXDEBMKZ", "FBFXDEMCKZ",
                             "FBFXDEDWKZ", "FBFXDEJADJFZ", "FBFXDESBFFZ", "FBFXDEXSKZ", "FBFXDEXSFZ", "FBFXDEGCLKZ",
                             "FBFXDEGCLFZ", "FBFXQDJADJFZ", "FBFXQDSBFFZ", "FBSBFHJ", "FBJAFHJ", "FBFBSBFHJ",
                             "FBFBJAFHJ", "QDSBFHJ", "QDJAFHJ", "QDSBF", "QDJAF", "DESBFHJ", "DEJAFHJ", "DESBF",
-                            "DEJAF", "DEDJYH", "DESJ", "DELR", "DEGLF", "DECSF", "DEQFXYFJC"})
-        EXPECT_NE(BillRuleClass(key), nullptr) << key;
-    EXPECT_EQ(BillRuleClass("GCHZHJ"), nullptr);
-    EXPECT_EQ(BillRuleClass("qdjafhj"), nullptr);
+                            "DEJAF", "DEDJYH", "DESJ", "DELR", "DEGLF", "DECSF", "DEQFXYFJC"}));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // ratio ("Expression22").
 #include <gmock/gmock.h>
 
+#include <set>
+#include <string>
+
 #include "checking/summary_rules.h"
 #include "tests/checking/rules_support.h"
 
@@ -103,10 +106,11 @@ TEST_F(SummaryRules, MeasuresRatio) {
 }
 
 TEST(SummaryRuleClasses, Keys) {
-    for (const char* key : {"RCJZYCLSLFZ", "RCJZYCLSLKZ", "RCJZYCLDJKZ", "RCJZYCLDJFZ", "RCJZYCLCLDJXYXJ",
-                            "RCJZYCLCLXJFZ", "GCHZHJ", "QTXMHJ", "LXXMHJ"})
-        EXPECT_NE(SummaryRuleClass(key), nullptr) << key;
-    EXPECT_EQ(SummaryRuleClass("QDJAFHJ"), nullptr);
+    std::set<std::string> keys;
+    for (const RuleKey& rule : tovk::SummaryRules()) keys.insert(rule.key);
+    EXPECT_EQ(keys, (std::set<std::string>{"RCJZYCLSLFZ", "RCJZYCLSLKZ", "RCJZYCLDJKZ", "RCJZYCLDJFZ",
+                                           "RCJZYCLCLDJXYXJ", "RCJZYCLCLXJFZ", "GCHZHJ", "QTXMHJ", "LXXMHJ",
+                                           "Expression22"}));
 }
 
 }  // namespace
