@@ -1,5 +1,10 @@
 #include "data/user_interaction.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "data/globals.h"
+
 namespace tovk {
 namespace {
 
@@ -61,6 +66,45 @@ void CloseProgress() {
 
 void ProcessPendingEvents() {
     if (g_ui) g_ui->ProcessPendingEvents();
+}
+
+size_t CharacterCount(std::string_view utf8) {
+    size_t n = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string CheckChosenPath(FileDialogKind kind, std::string chosen) {
+    if (chosen.empty()) return {};
+    if (CharacterCount(chosen) > kMaxDialogPathChars) {
+        ShowInfo(kind == FileDialogKind::Open ? "选择的文件路径过长，请将文件放置到较短目录"
+                                              : "文件保存的路径过长，请选择较短目录保存",
+                 "提示");
+        return {};
+    }
+    return chosen;
+}
+
+std::string ChooseFile(FileDialogRequest request) {
+    if (!g_ui) return {};
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (request.folder.empty() || !fs::is_directory(fs::path(request.folder), ec)) request.folder = g_AppPath;
+    std::string chosen = g_ui->ChooseFile(request);
+    if (chosen.empty()) return {};
+    if (!request.defaultExtension.empty() && fs::path(chosen).extension().empty())
+        chosen += "." + request.defaultExtension;
+    return CheckChosenPath(request.kind, std::move(chosen));
+}
+
+std::optional<Rgb> ChooseColor(Rgb initial) {
+    if (!g_ui) return std::nullopt;
+    return g_ui->ChooseColor(initial);
+}
+
+std::string MountPointOf(const std::string& deviceAddress) {
+    return g_ui ? g_ui->MountPointOf(deviceAddress) : std::string();
 }
 
 }  // namespace tovk

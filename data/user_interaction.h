@@ -28,10 +28,20 @@
 //   ProcessPendingEvents()    lets the interface handle pending events; long
 //                             operations call it to stay responsive.
 //
+// Choices: the open and save file dialogs (ChooseFile), the colour dialog
+// (ChooseColor), and the folder where the system mounted a drive's disc
+// (MountPointOf), so that tests answer them as they answer the message boxes.
+//
 // With no implementation installed, message boxes show nothing and questions
-// return their default button; the progress routines do nothing.
+// return their default button, file and colour dialogs are cancelled, no disc is
+// mounted; the progress routines do nothing.
 // All of this runs on the main thread only.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovk {
 
@@ -39,6 +49,36 @@ enum class MessageKind { Info, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo, War
 enum class MessageResult { Ok, Cancel, Yes, No };
 
 inline constexpr std::string_view kDefaultCaption = "提示";
+
+enum class FileDialogKind { Open, Save };
+
+// One entry of a file dialog's type list: the text the list shows, as it stands
+// ("水利文件（*.SL）"), and the extensions whose files it lists, without the dot and
+// matched without regard to letter case ("SL"). Folders are always listed.
+struct FileType {
+    std::string label;
+    std::vector<std::string> extensions;
+};
+
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    std::string caption;
+    // The folder the dialog opens in (UTF-8); ChooseFile puts the program folder in
+    // place of an empty or missing one, never the process's working folder.
+    std::string folder;
+    // The proposed file name (save dialogs), a name only or a whole path.
+    std::string fileName;
+    // The type list, the first one chosen.
+    std::vector<FileType> types;
+    // Without the dot: given to a chosen name that has no extension.
+    std::string defaultExtension;
+    // Save dialogs: the dialog itself asks before an existing file is chosen. Off
+    // where the caller asks its own question.
+    bool confirmOverwrite = false;
+};
+
+// A colour as 0xRRGGBB.
+using Rgb = std::uint32_t;
 
 class IUserInteraction {
 public:
@@ -52,6 +92,15 @@ public:
     virtual void StepProgress(int n) = 0;
     virtual void CloseProgress() = 0;
     virtual void ProcessPendingEvents() = 0;
+
+    // Shows the file dialog of the request; the chosen path (UTF-8), empty when the
+    // dialog was cancelled. Open dialogs accept existing files only.
+    virtual std::string ChooseFile(const FileDialogRequest& request) = 0;
+    // Shows the colour dialog on initial; the confirmed colour, nullopt when cancelled.
+    virtual std::optional<Rgb> ChooseColor(Rgb initial) = 0;
+    // The folder at which the system has mounted the disc of a drive (its address,
+    // "/dev/sr0"); empty when it is not mounted.
+    virtual std::string MountPointOf(const std::string& deviceAddress) = 0;
 };
 
 // Installs the implementation (not owned; nullptr removes it) and returns the one
@@ -73,5 +122,22 @@ void SetProgressText(std::string_view text);
 void StepProgress(int n);
 void CloseProgress();
 void ProcessPendingEvents();
+
+// The file dialog of the request (the folder made good, see FileDialogRequest). The
+// chosen path gets the default extension when it has none; a path of more than
+// kMaxDialogPathChars characters is refused (CheckChosenPath). Empty: nothing chosen.
+std::string ChooseFile(FileDialogRequest request);
+std::optional<Rgb> ChooseColor(Rgb initial);
+std::string MountPointOf(const std::string& deviceAddress);
+
+inline constexpr size_t kMaxDialogPathChars = 255;
+
+// Number of characters (Unicode code points) of UTF-8 text.
+size_t CharacterCount(std::string_view utf8);
+
+// The chosen path as the dialog reports it: empty when cancelled; a path over 255
+// characters shows "选择的文件路径过长，请将文件放置到较短目录" (open) or
+// "文件保存的路径过长，请选择较短目录保存" (save), caption "提示", and gives empty.
+std::string CheckChosenPath(FileDialogKind kind, std::string chosen);
 
 }  // namespace tovk

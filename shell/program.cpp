@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "checking/check_intf.h"
-#include "checking/ui/check_window.h"
 #include "reports/data/run_report.h"
 #include "reports/disc/burner/libburn_disc_burner.h"
 #include "reports/engine/report_dialogs.h"
@@ -24,6 +23,7 @@
 #include "data/gui/program_icon.h"
 #include "data/gui/qtuserinteraction.h"
 #include "data/gui/translations.h"
+#include "data/services.h"
 #include "shell/mainwindow.h"
 #include "shell/singleinstance.h"
 #include "shell/splash.h"
@@ -105,22 +105,17 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
 
     CheckManagersScope checks;
     // Reports preview in the report engine's windows; the check window's 预览 runs
-    // the check report of its project.
+    // the check report of its project; the burn and batch-print dialogs work on the
+    // drives through libburn.
     QtReportUi reportUi;
     ReportEngine reportEngine(reportUi);
-    SetReportRunner(&reportEngine);
-    struct RunnerScope {
-        ~RunnerScope() {
-            SetReportRunner(nullptr);
-            SetCheckReportRunner(nullptr);
-        }
-    } runnerScope;
-    SetCheckReportRunner([](IChildD* child, TYQDataBase* data) { TPrintReport::Create(child, data).RunCheckReport(); });
-    // The burn and batch-print dialogs work on the drives through libburn.
-    SetDiscBurnerFactory([] { return std::make_unique<LibburnDiscBurner>(); });
-    struct BurnerScope {
-        ~BurnerScope() { SetDiscBurnerFactory({}); }
-    } burnerScope;
+    ProgramServices services;
+    services.reportRunner = &reportEngine;
+    services.runCheckReport = [](IChildD* child, TYQDataBase* data) {
+        TPrintReport::Create(child, data).RunCheckReport();
+    };
+    services.makeDiscBurner = [] { return std::make_unique<LibburnDiscBurner>(); };
+    const ServicesScope servicesScope(std::move(services));
     TfrmMain main;
     main.showMaximized();
     splash.reset();

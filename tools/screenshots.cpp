@@ -10,6 +10,8 @@
 //       references a picture that is not drawn.
 #include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -32,6 +34,7 @@
 #include "checking/check_intf.h"
 #include "checking/ui/check_window.h"
 #include "checking/ui/set_evaluate.h"
+#include "data/gui/filedialogs.h"
 #include "data/gui/fonts.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
@@ -367,6 +370,43 @@ int StageHelp(const fs::path& page, const fs::path& folder) {
     return 0;
 }
 
+// The open and save dialogs over a folder that holds one file of each kind the
+// program exchanges: each picture shows the files its type lists and its label.
+bool SaveFileDialogs(const fs::path& out) {
+    const std::string folder = g_AppPath + "招标文件/";
+    fs::create_directories(fs::path(folder) / "子目录");
+    for (const char* name : {"清单.招标清单", "报价.组价文件", "表格.xlsx", "旧表.xls", "某水库工程.SL"})
+        WriteFileAtomic(fs::path(folder) / name, "x");
+    struct Shot {
+        const char* file;
+        FileDialogRequest request;
+    } shots[] = {
+        {"dialog_exchange_tender.png",
+         {.caption = "打开", .folder = folder, .types = {{"招标文件(*.招标清单)", {"招标清单"}}}}},
+        {"dialog_exchange_bid.png",
+         {.caption = "打开", .folder = folder, .types = {{"投标文件(*.组价文件)", {"组价文件"}}}}},
+        {"dialog_excel_open.png",
+         {.caption = "打开Excel", .folder = folder, .types = {{"Excel(*.xls)", {"xls"}}, {"Excel(*.xlsx)", {"xlsx"}}}}},
+        {"dialog_excel_save.png",
+         {.kind = FileDialogKind::Save, .caption = "保存Excel", .folder = folder,
+          .types = {{"Excel(*.xlsx;*.xls)", {"xlsx", "xls"}}}}},
+        {"dialog_generate.png",
+         {.kind = FileDialogKind::Save, .caption = "生成标书", .folder = folder,
+          .fileName = "[招标文件]某水库工程.SL", .types = {{"水利文件（*.SL）", {"SL"}}}, .defaultExtension = "SL"}},
+    };
+    bool ok = true;
+    for (const Shot& shot : shots) {
+        const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(shot.request, nullptr);
+        dialog->show();
+        // The file model reads the folder on its own thread.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ok &= Save(dialog.get(), out, shot.file);
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -523,6 +563,7 @@ bool DrawWindows(const fs::path& out, bool grabScreen) {
         }
         g_SetInfo.TenderSide = side;
     }
+    ok &= SaveFileDialogs(out);
     SetUserInteraction(nullptr);
     fs::remove_all(scratch);
     return ok;

@@ -32,6 +32,7 @@
 #include "data/globals.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
+#include "data/services.h"
 #include "data/user_interaction.h"
 
 namespace tovk {
@@ -41,11 +42,6 @@ QPointer<TfrmCheckResult> g_CheckWindow;
 namespace {
 
 namespace fs = std::filesystem;
-
-TCheckReportRunner& ReportRunner() {
-    static TCheckReportRunner runner;
-    return runner;
-}
 
 const QString kPending = QStringLiteral("待检");
 const QString kNoFault = QStringLiteral("未发现错误(异常)");
@@ -149,8 +145,6 @@ std::vector<QIcon> MakeIcons() {
 }
 
 }  // namespace
-
-void SetCheckReportRunner(TCheckReportRunner runner) { ReportRunner() = std::move(runner); }
 
 // ---------------------------------------------------------------- construction
 
@@ -292,7 +286,7 @@ TfrmCheckResult::TfrmCheckResult(QWidget* parent)
     connect(IndexCheckList, &QTreeView::doubleClicked, this, &TfrmCheckResult::IndexCheckListDblClick);
     ConnectGuarded(CheckList, &QTreeView::doubleClicked, this, "CheckListDblClick",
                    [this](const QModelIndex& index) { CheckListDblClick(index); });
-    btn1->setEnabled(static_cast<bool>(ReportRunner()));
+    btn1->setEnabled(static_cast<bool>(Services().runCheckReport));
 
     closingHandler_ = AddChildClosingHandler([this](IChildD* closing) {
         // The document window goes: so does this window, before its database does.
@@ -653,7 +647,7 @@ void TfrmCheckResult::btn1Click() {
             if (fs::exists(path, e)) fs::remove(path, e);
         }
     } cleanup{stale};
-    if (ReportRunner() && Child) ReportRunner()(Child, Data);
+    if (const auto& run = Services().runCheckReport; run && Child) run(Child, Data);
 }
 
 void TfrmCheckResult::Action1Update() {

@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,11 +33,6 @@ namespace tovk {
 class CheckTreeModel;
 struct CheckTreeRow;
 class TYQDataBase;
-
-// The report run of 预览 (the check report for the document window and its
-// database). The program sets it at start-up; without one the button is disabled.
-using TCheckReportRunner = std::function<void(IChildD* child, TYQDataBase* data)>;
-void SetCheckReportRunner(TCheckReportRunner runner);
 
 // Opens the check window of kind for the document window (child, its database).
 // Reuses the window of the same kind with its trees and grade; makes a new one for
@@ -87,7 +81,7 @@ public:
     QTreeView* CheckList;
     QComboBox* cbb;
     QLabel* lblHint;
-    QPushButton* btn1;       // 预览
+    QPushButton* btn1;       // 预览 (the services' check report; disabled without one)
     QPushButton* BtnUpDate;  // 修正
     QPushButton* BtnCancel;  // 关闭
     QPushButton* btnExport;  // kept hidden

@@ -1,34 +1,107 @@
 #include "data/gui/filedialogs.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 
 #include "data/gui/qtext.h"
-#include "data/user_interaction.h"
 
 namespace tovk {
 
-size_t CharacterCount(std::string_view utf8) {
-    size_t n = 0;
-    for (char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    return n;
+namespace {
+
+// Lists the folders and the files of the type chosen in the dialog.
+class FileTypeProxy final : public QSortFilterProxyModel {
+public:
+    FileTypeProxy(std::vector<FileType> types, QObject* parent)
+        : QSortFilterProxyModel(parent), types_(std::move(types)) {}
+
+    void ChooseType(int index) {
+        if (index == current_) return;
+        current_ = index;
+        invalidateFilter();
+    }
+    // The file model keeps its own order (folders first); the proxy follows it.
+    void sort(int column, Qt::SortOrder order) override {
+        if (sourceModel()) sourceModel()->sort(column, order);
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        if (current_ < 0 || current_ >= static_cast<int>(types_.size())) return true;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files) return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        return files->isDir(index) || TypeListsFile(types_[static_cast<size_t>(current_)], files->fileName(index));
+    }
+
+private:
+    std::vector<FileType> types_;
+    int current_ = 0;
+};
+
+}  // namespace
+
+QStringList NameFilters(const std::vector<FileType>& types) {
+    QStringList filters;
+    for (const FileType& type : types) filters << ToQString(type.label) + QStringLiteral(" (*)");
+    return filters;
 }
 
-QString CheckChosenPath(FileDialogKind kind, const QString& chosen) {
-    if (chosen.isEmpty()) return {};
-    if (CharacterCount(ToUtf8(chosen)) > kMaxDialogPathChars) {
-        ShowInfo(kind == FileDialogKind::Open ? "选择的文件路径过长，请将文件放置到较短目录"
-                                              : "文件保存的路径过长，请选择较短目录保存",
-                 "提示");
-        return {};
+bool TypeListsFile(const FileType& type, const QString& fileName) {
+    if (type.extensions.empty()) return true;
+    for (const std::string& extension : type.extensions) {
+        const QString suffix = QLatin1Char('.') + ToQString(extension);
+        if (fileName.size() > suffix.size() && fileName.endsWith(suffix, Qt::CaseInsensitive)) return true;
     }
-    return chosen;
+    return false;
+}
+
+std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QWidget* parent) {
+    auto dialog = std::make_unique<QFileDialog>(parent, ToQString(request.caption), ToQString(request.folder));
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    const bool save = request.kind == FileDialogKind::Save;
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    dialog->setDefaultSuffix(ToQString(request.defaultExtension));
+
+    auto* proxy = new FileTypeProxy(request.types, dialog.get());
+    dialog->setProxyModel(proxy);
+    const QStringList filters = NameFilters(request.types);
+    if (!filters.isEmpty()) {
+        dialog->setNameFilters(filters);
+        dialog->selectNameFilter(filters.front());
+    }
+    // The dialog names the chosen type by its filter or, with the details hidden, by
+    // the label it shows.
+    QStringList labels;
+    for (const FileType& type : request.types) labels << ToQString(type.label).simplified();
+    QObject::connect(dialog.get(), &QFileDialog::filterSelected, proxy, [proxy, filters, labels](const QString& f) {
+        const int index = filters.indexOf(f);
+        proxy->ChooseType(index >= 0 ? index : labels.indexOf(f.simplified()));
+    });
+    if (!request.fileName.empty()) dialog->selectFile(ToQString(request.fileName));
+    return dialog;
+}
+
+std::string RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
+    std::unique_ptr<QFileDialog> dialog = MakeFileDialog(request, parent);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    if (dialog->exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog->selectedFiles();
+    return chosen.isEmpty() ? std::string() : ToUtf8(chosen.front());
 }
 
 namespace {
 OpenFileAnswer& InstalledOpenFileAnswer() {
     static OpenFileAnswer answer;
     return answer;
+}
+
+QString Checked(FileDialogKind kind, const QString& chosen) {
+    return ToQString(CheckChosenPath(kind, ToUtf8(chosen)));
 }
 }  // namespace
 
@@ -41,16 +114,15 @@ OpenFileAnswer SetOpenFileAnswer(OpenFileAnswer answer) {
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                         QString* selectedFilter) {
     if (const OpenFileAnswer& answer = InstalledOpenFileAnswer())
-        return CheckChosenPath(FileDialogKind::Open, answer(caption, dir, filter));
-    return CheckChosenPath(FileDialogKind::Open,
-                           QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter));
+        return Checked(FileDialogKind::Open, answer(caption, dir, filter));
+    return Checked(FileDialogKind::Open, QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter));
 }
 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                         QString* selectedFilter, bool confirmOverwrite) {
     const QFileDialog::Options options = confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
-    return CheckChosenPath(FileDialogKind::Save,
-                           QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, options));
+    return Checked(FileDialogKind::Save,
+                   QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, options));
 }
 
 }  // namespace tovk

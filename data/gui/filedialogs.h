@@ -1,34 +1,49 @@
 #pragma once
-// Every open and save dialog of the program goes through these wrappers (never a
-// QFileDialog directly): a chosen path of more than 255 characters is refused with
-// a message and reported as a cancelled dialog.
+// The program's open and save dialogs. Code asks for a file through ChooseFile
+// (data/user_interaction.h); the program's interaction shows the dialog built here.
+//
+// Qt's filter parser takes only ASCII patterns inside the parentheses of a name
+// filter and blanks between them, so "招标文件(*.招标清单)" or "Excel(*.xlsx;*.xls)"
+// would list no file at all. The dialog therefore gets one name filter per type that
+// matches every name (NameFilters), shows only its label, and a proxy over its file
+// model lists the folders and the files whose extension is one of the chosen type's,
+// without regard to letter case.
 #include <QString>
+#include <QStringList>
 #include <functional>
-#include <string_view>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "data/user_interaction.h"
+
+class QFileDialog;
 class QWidget;
 
 namespace tovk {
 
-enum class FileDialogKind { Open, Save };
+// The name filters of the types, in order: each the type's label followed by "(*)",
+// which the dialog hides.
+QStringList NameFilters(const std::vector<FileType>& types);
 
-inline constexpr size_t kMaxDialogPathChars = 255;
+// Whether the type lists a file of that name: its extension is one of the type's
+// (letter case ignored); a type without extensions lists every file.
+bool TypeListsFile(const FileType& type, const QString& fileName);
 
-// Number of characters (Unicode code points) of UTF-8 text.
-size_t CharacterCount(std::string_view utf8);
+// The dialog of a request: Qt's own (never the platform's), opening in the request's
+// folder with the proposed name, the types, the default extension and, for open
+// dialogs, existing files only.
+std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QWidget* parent);
 
-// The chosen path as the dialog reports it: empty when cancelled; a path over 255
-// characters shows "选择的文件路径过长，请将文件放置到较短目录" (open) or
-// "文件保存的路径过长，请选择较短目录保存" (save), caption "提示", and gives empty.
-QString CheckChosenPath(FileDialogKind kind, const QString& chosen);
+// Shows that dialog modally; the chosen path (UTF-8), empty when cancelled.
+std::string RunFileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
 
-// Tests answer the open dialog without showing it: while an answer is installed,
-// GetOpenFileName calls it with the dialog's caption, folder and filter instead and
-// takes what it returns (empty: cancelled) as the chosen path. An empty function
-// removes it. Returns the one installed before.
+// The main window's dialogs until they ask through ChooseFile: the same chosen-path
+// check around Qt's static dialogs. Tests answer the open dialog without showing it:
+// while an answer is installed, GetOpenFileName calls it with the dialog's caption,
+// folder and filter instead. An empty function removes it; returns the one before.
 using OpenFileAnswer = std::function<QString(const QString& caption, const QString& dir, const QString& filter)>;
 OpenFileAnswer SetOpenFileAnswer(OpenFileAnswer answer);
-
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                         QString* selectedFilter = nullptr);
 // confirmOverwrite false: the dialog does not ask about an existing file (the caller

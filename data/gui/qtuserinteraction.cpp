@@ -1,12 +1,17 @@
 #include "data/gui/qtuserinteraction.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QStorageInfo>
+#include <filesystem>
+#include <system_error>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
+#include "data/gui/filedialogs.h"
 #include "data/gui/qtext.h"
 
 namespace tovk {
@@ -22,15 +27,21 @@ QPoint CentreFor(const QSize& size, QWidget* over) {
     return area.center() - QPoint(size.width() / 2, size.height() / 2);
 }
 
+// The window a dialog belongs to: the modal one in front, else the active one, else
+// the main window.
+QWidget* DialogParent() {
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent) parent = QApplication::activeWindow();
+    if (!parent) parent = FindMainWindow();
+    return parent;
+}
+
 }  // namespace
 
 QtUserInteraction::~QtUserInteraction() { delete progress_.data(); }
 
 MessageResult QtUserInteraction::ShowMessage(MessageKind kind, std::string_view text, std::string_view caption) {
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent) parent = QApplication::activeWindow();
-    if (!parent) parent = FindMainWindow();
-    QMessageBox box(parent);
+    QMessageBox box(DialogParent());
     box.setWindowTitle(ToQString(caption));
     box.setText(ToQString(text));
     box.setWindowModality(Qt::ApplicationModal);
@@ -121,5 +132,33 @@ void QtUserInteraction::CloseProgress() {
 }
 
 void QtUserInteraction::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+std::string QtUserInteraction::ChooseFile(const FileDialogRequest& request) {
+    return RunFileDialog(request, DialogParent());
+}
+
+std::optional<Rgb> QtUserInteraction::ChooseColor(Rgb initial) {
+    const QColor chosen = QColorDialog::getColor(QColor(static_cast<QRgb>(initial)), DialogParent(), QString(),
+                                                 QColorDialog::DontUseNativeDialog);
+    if (!chosen.isValid()) return std::nullopt;
+    return static_cast<Rgb>(chosen.rgb() & 0xFFFFFF);
+}
+
+// The mount table: the folder of the volume whose device is the drive's address
+// (symbolic links such as /dev/cdrom resolved on both sides).
+std::string QtUserInteraction::MountPointOf(const std::string& deviceAddress) {
+    namespace fs = std::filesystem;
+    if (deviceAddress.empty() || deviceAddress.rfind("stdio:", 0) == 0) return {};
+    std::error_code ec;
+    const fs::path device = fs::weakly_canonical(fs::path(deviceAddress), ec);
+    if (ec) return {};
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady()) continue;
+        std::error_code volumeEc;
+        const fs::path volumeDevice = fs::weakly_canonical(fs::path(volume.device().toStdString()), volumeEc);
+        if (!volumeEc && volumeDevice == device) return ToUtf8(volume.rootPath());
+    }
+    return {};
+}
 
 }  // namespace tovk

@@ -1,6 +1,7 @@
 #pragma once
 // The program's implementation of the user-interaction routines: QMessageBox for the
-// message boxes, TfrmProgress for the one shared progress window.
+// message boxes, TfrmProgress for the one shared progress window, the file dialogs of
+// data/gui/filedialogs.h, Qt's colour dialog and the system's mount table.
 //
 // The progress window is application-modal: input to the other windows is refused
 // while the operation runs on, and its timer and painting go on because every call
@@ -23,6 +24,9 @@ public:
     void StepProgress(int n) override;
     void CloseProgress() override;
     void ProcessPendingEvents() override;
+    std::string ChooseFile(const FileDialogRequest& request) override;
+    std::optional<Rgb> ChooseColor(Rgb initial) override;
+    std::string MountPointOf(const std::string& deviceAddress) override;
 
     // The window while it exists, for tests.
     TfrmProgress* ProgressWindow() const { return progress_; }

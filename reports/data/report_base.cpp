@@ -9,13 +9,12 @@
 #include "data/base/number.h"
 #include "data/database.h"
 #include "data/routines.h"
+#include "data/services.h"
 #include "data/user_interaction.h"
 
 namespace tovk {
 
 namespace {
-
-IReportRunner* g_runner = nullptr;
 
 // The sort key of a report name: the decimal number of bytes 5 and 6 of its GBK
 // form (leading blanks and a sign allowed, nothing after the digits), else -1.
@@ -47,13 +46,7 @@ int ArgInt(const std::string& text) {
 
 }  // namespace
 
-IReportRunner* SetReportRunner(IReportRunner* runner) {
-    IReportRunner* before = g_runner;
-    g_runner = runner;
-    return before;
-}
-
-IReportRunner* CurrentReportRunner() { return g_runner; }
+IReportRunner* CurrentReportRunner() { return Services().reportRunner; }
 
 void TReportBase::SetTemplate(std::string templateFile, TYQDataBase* project) {
     templateFile_ = std::move(templateFile);

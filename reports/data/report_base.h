@@ -5,7 +5,8 @@
 // The data side is plain C++: SetVariables and FillData fill named MemDataSets and
 // plain text variables that the engine reads. Loading the template, the watermark,
 // layout, preview, printing and the designer belong to the engine (reports/engine),
-// which installs itself as the IReportRunner; without one installed, nothing runs.
+// which the program puts in place as the services' report runner; without one,
+// nothing runs.
 //
 // A report object lives for one run: created, SetTemplate, one run operation, freed.
 #include <memory>
@@ -76,8 +77,8 @@ public:
     virtual bool Run(TReportBase& report, const ReportRun& run) = 0;
 };
 
-// Installs the runner (not owned; nullptr removes it); returns the one before.
-IReportRunner* SetReportRunner(IReportRunner* runner);
+// The runner of the services in place (ProgramServices::reportRunner, data/services.h);
+// null when there is none.
 IReportRunner* CurrentReportRunner();
 
 class TReportBase {

@@ -20,7 +20,6 @@
 #include "data/attrfile.h"
 #include "data/base/atomic_file.h"
 #include "data/globals.h"
-#include "data/gui/filedialogs.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/ichild.h"
@@ -312,11 +311,13 @@ bool TfrmCD::ReadBidInfo(const std::string& attrFile, std::string& label, std::s
 
 void TfrmCD::btnAddClick() {
     if (burning_) return;
-    const QString folder = ToQString(g_AppPath + (g_SetInfo.TenderSide ? "招标文件/" : "投标文件/"));
-    const QString chosen = GetOpenFileName(this, QStringLiteral("选择刻录文件"), folder,
-                                           QStringLiteral("SL文件（*.SL *.sl *.Sl *.sL）"));
-    if (chosen.isEmpty()) return;
-    const std::string path = ToUtf8(chosen);
+    FileDialogRequest dialog;
+    dialog.caption = "选择刻录文件";
+    dialog.folder = g_AppPath + (g_SetInfo.TenderSide ? "招标文件/" : "投标文件/");
+    dialog.types = {{"SL文件（*.SL）", {"SL"}}};
+    dialog.defaultExtension = "SL";
+    const std::string path = ChooseFile(std::move(dialog));
+    if (path.empty()) return;
     const fs::path source(path);
     const std::string burnFolder = BurnFolder();
     const std::string failed = "添加文件:【" + path + "】   失败....";

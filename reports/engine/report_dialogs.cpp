@@ -13,8 +13,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "data/gui/filedialogs.h"
+#include "data/globals.h"
 #include "data/gui/guard.h"
+#include "data/gui/qtext.h"
 #include "data/user_interaction.h"
 #include "reports/engine/exports.h"
 #include "reports/engine/report_template.h"
@@ -133,14 +134,30 @@ bool ReportPreviewDialog::ExportRtfTo(const QString& path) {
     return false;
 }
 
+namespace {
+
+// The export dialogs of the preview, in the program folder.
+std::string ChooseExportFile(std::string caption, FileType type, std::string extension) {
+    FileDialogRequest dialog;
+    dialog.kind = FileDialogKind::Save;
+    dialog.caption = std::move(caption);
+    dialog.folder = g_AppPath;
+    dialog.types = {std::move(type)};
+    dialog.defaultExtension = std::move(extension);
+    dialog.confirmOverwrite = true;
+    return ChooseFile(std::move(dialog));
+}
+
+}  // namespace
+
 void ReportPreviewDialog::ExportXlsx() {
-    const QString path = GetSaveFileName(this, QStringLiteral("导出Excel"), {}, QStringLiteral("Excel 文件 (*.xlsx)"));
-    if (!path.isEmpty()) ExportXlsxTo(path);
+    const std::string path = ChooseExportFile("导出Excel", {"Excel 文件 (*.xlsx)", {"xlsx"}}, "xlsx");
+    if (!path.empty()) ExportXlsxTo(ToQString(path));
 }
 
 void ReportPreviewDialog::ExportRtf() {
-    const QString path = GetSaveFileName(this, QStringLiteral("导出RTF"), {}, QStringLiteral("RTF 文件 (*.rtf)"));
-    if (!path.isEmpty()) ExportRtfTo(path);
+    const std::string path = ChooseExportFile("导出RTF", {"RTF 文件 (*.rtf)", {"rtf"}}, "rtf");
+    if (!path.empty()) ExportRtfTo(ToQString(path));
 }
 
 // ---- template editor ----

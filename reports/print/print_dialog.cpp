@@ -1,7 +1,6 @@
 #include "reports/print/print_dialog.h"
 
 #include <QApplication>
-#include <QColorDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -9,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStorageInfo>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -25,6 +23,7 @@
 #include "data/globals.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
+#include "data/services.h"
 #include "data/user_interaction.h"
 #include "data/work_folder.h"
 #include "reports/data/report_base.h"
@@ -39,36 +38,6 @@ namespace fs = std::filesystem;
 constexpr int kReadyTimeoutMs = 5000;
 constexpr const char* kNothingTicked = "当前没有报表被选中，请选择需要打印的报表！";
 const QColor kSwatchGrey(0x80, 0x80, 0x80);
-
-ColorDialogAnswer& InstalledColorAnswer() {
-    static ColorDialogAnswer answer;
-    return answer;
-}
-
-MountPointLookup& InstalledMountLookup() {
-    static MountPointLookup lookup;
-    return lookup;
-}
-
-// The mount table: the folder of the volume whose device is the drive's address
-// (symbolic links such as /dev/cdrom resolved on both sides).
-std::string SystemMountPoint(const std::string& address) {
-    if (address.empty() || address.rfind("stdio:", 0) == 0) return {};
-    std::error_code ec;
-    const fs::path device = fs::weakly_canonical(fs::path(address), ec);
-    if (ec) return {};
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady()) continue;
-        std::error_code volumeEc;
-        const fs::path volumeDevice = fs::weakly_canonical(fs::path(volume.device().toStdString()), volumeEc);
-        if (!volumeEc && volumeDevice == device) return ToUtf8(volume.rootPath());
-    }
-    return {};
-}
-
-std::string MountPointOf(const std::string& address) {
-    return InstalledMountLookup() ? InstalledMountLookup()(address) : SystemMountPoint(address);
-}
 
 // A bid document's name on a disc: not starting with ".", extension ".SL" in any case.
 bool IsBidDocumentName(const std::string& name) {
@@ -308,16 +277,13 @@ void TPrintReportDialog::PrintTicked(QListWidget* list) {
     // Every run goes through the watch, which tells a report that did not print.
     IReportRunner* runner = CurrentReportRunner();
     std::optional<PrintWatch> watch;
+    std::optional<ServicesScope> watched;
     if (runner) {
         watch.emplace(*runner);
-        SetReportRunner(&*watch);
+        ProgramServices services = Services();
+        services.reportRunner = &*watch;
+        watched.emplace(std::move(services));
     }
-    struct Restore {
-        IReportRunner* runner;
-        ~Restore() {
-            if (runner) SetReportRunner(runner);
-        }
-    } restore{runner};
 
     const bool tender = list == CheckListBox1;
     for (int i = 0; i < list->count(); ++i) {
@@ -430,28 +396,11 @@ void TPrintReportDialog::SelectNonClick() { SetAllTicks(0); }
 void TPrintReportDialog::N3Click() { SetAllTicks(-1); }
 
 void TPrintReportDialog::PrintColorMouseUp() {
-    std::optional<QColor> chosen;
-    if (InstalledColorAnswer()) {
-        chosen = InstalledColorAnswer()(g_WatermarkColor);
-    } else {
-        const QColor c = QColorDialog::getColor(g_WatermarkColor, this);
-        if (c.isValid()) chosen = c;
-    }
-    if (!chosen || !chosen->isValid()) return;
-    PrintColor->SetColor(*chosen);
-    g_WatermarkColor = *chosen;
-}
-
-ColorDialogAnswer SetColorDialogAnswer(ColorDialogAnswer answer) {
-    ColorDialogAnswer old = std::move(InstalledColorAnswer());
-    InstalledColorAnswer() = std::move(answer);
-    return old;
-}
-
-MountPointLookup SetMountPointLookup(MountPointLookup lookup) {
-    MountPointLookup old = std::move(InstalledMountLookup());
-    InstalledMountLookup() = std::move(lookup);
-    return old;
+    const std::optional<Rgb> chosen = ChooseColor(static_cast<Rgb>(g_WatermarkColor.rgb() & 0xFFFFFF));
+    if (!chosen) return;
+    const QColor colour(static_cast<QRgb>(*chosen));
+    PrintColor->SetColor(colour);
+    g_WatermarkColor = colour;
 }
 
 }  // namespace tovk

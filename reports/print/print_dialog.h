@@ -54,7 +54,7 @@ class TPrintReportDialog : public QDialog, public TPrintReport {
     Q_OBJECT
 public:
     // burner: the drives of the disc check, not owned; when null the dialog makes one
-    // with the installed factory (MakeDiscBurner).
+    // with the burner maker of the services in place (MakeDiscBurner).
     TPrintReportDialog(IChildD* child, TYQDataBase* project, IDiscBurner* burner = nullptr,
                        QWidget* parent = nullptr);
     ~TPrintReportDialog() override;
@@ -112,17 +112,5 @@ private:
 
     std::unique_ptr<IDiscBurner> ownBurner_;
 };
-
-// Tests answer the colour dialog without showing it: while an answer is installed the
-// swatch calls it with the current colour instead; nullopt is a cancelled dialog. An
-// empty function removes it. Returns the one installed before.
-using ColorDialogAnswer = std::function<std::optional<QColor>(const QColor& initial)>;
-ColorDialogAnswer SetColorDialogAnswer(ColorDialogAnswer answer);
-
-// The folder at which the system has mounted the disc of a drive (its address,
-// "/dev/sr0"); empty when it is not mounted. Tests install their own lookup; an empty
-// function puts back the system's mount table. Returns the one installed before.
-using MountPointLookup = std::function<std::string(const std::string& deviceAddress)>;
-MountPointLookup SetMountPointLookup(MountPointLookup lookup);
 
 }  // namespace tovk

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QPushButton>
@@ -19,7 +18,6 @@
 #include "data/base/atomic_file.h"
 #include "data/base/ini_file.h"
 #include "data/globals.h"
-#include "data/gui/filedialogs.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/gui/rtf.h"
@@ -137,12 +135,23 @@ void MergeFormat(QTextEdit& editor, const QTextCharFormat& f) {
     editor.setFocus();
 }
 
+// The dialogs of the rich-text pages, in the program folder.
+FileDialogRequest RtfDialog(FileDialogKind kind, std::string caption) {
+    FileDialogRequest dialog;
+    dialog.kind = kind;
+    dialog.caption = std::move(caption);
+    dialog.folder = g_AppPath;
+    dialog.types = {{"*.rtf", {"rtf"}}};
+    dialog.confirmOverwrite = true;
+    return dialog;
+}
+
 void OpenRtf(QTextEdit& editor) {
-    const QString file = GetOpenFileName(&editor, ToQString("请选择要打开的文件..."), QString(), "*.rtf");
-    if (file.isEmpty()) return;
-    std::ifstream in(file.toStdString(), std::ios::binary);
+    const std::string file = ChooseFile(RtfDialog(FileDialogKind::Open, "请选择要打开的文件..."));
+    if (file.empty()) return;
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
-        ShowInfo("无法打开文件[" + file.toStdString() + "]");
+        ShowInfo("无法打开文件[" + file + "]");
         return;
     }
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
@@ -155,10 +164,10 @@ void OpenRtf(QTextEdit& editor) {
 }
 
 void SaveRtf(QTextEdit& editor) {
-    const QString file = GetSaveFileName(&editor, ToQString("请选择要保存的文件..."), QString(), "*.rtf");
-    if (file.isEmpty()) return;
+    const std::string file = ChooseFile(RtfDialog(FileDialogKind::Save, "请选择要保存的文件..."));
+    if (file.empty()) return;
     std::string error;
-    if (!WriteFileAtomic(file.toStdString(), WriteRtf(*editor.document()), &error)) ShowInfo(error);
+    if (!WriteFileAtomic(file, WriteRtf(*editor.document()), &error)) ShowInfo(error);
 }
 
 }  // namespace
@@ -253,11 +262,11 @@ void ConnectTemplateButtons(TfrmChild& w) {
         auto* importButton = w.findChild<QPushButton*>(b.importButton);
         if (!store || !exportButton || !importButton) continue;
         const std::string extension = b.extension;
-        ConnectGuarded(exportButton, &QPushButton::clicked, &w, "ExportGridTemplate", [&w, store, extension] {
-            ExportGridTemplate(*store, &w, g_AppPath + "模板数据", extension);
+        ConnectGuarded(exportButton, &QPushButton::clicked, &w, "ExportGridTemplate", [store, extension] {
+            ExportGridTemplate(*store, g_AppPath + "模板数据", extension);
         });
-        ConnectGuarded(importButton, &QPushButton::clicked, &w, "ImportGridTemplate", [&w, store, extension] {
-            ImportGridTemplate(*store, &w, g_AppPath + "模板数据", extension);
+        ConnectGuarded(importButton, &QPushButton::clicked, &w, "ImportGridTemplate", [store, extension] {
+            ImportGridTemplate(*store, g_AppPath + "模板数据", extension);
         });
     }
 }
@@ -268,8 +277,7 @@ void ConnectExcelExportButtons(TfrmChild& w) {
         GridStore* store = w.Store(grid);
         auto* b = w.findChild<QPushButton*>(button);
         if (!store || !b) continue;
-        ConnectGuarded(b, &QPushButton::clicked, &w, "ExportGridToExcel",
-                       [&w, store] { ExportGridToExcel(*store, &w); });
+        ConnectGuarded(b, &QPushButton::clicked, &w, "ExportGridToExcel", [store] { ExportGridToExcel(*store); });
     }
 }
 
@@ -364,10 +372,10 @@ void BuildRichTextTools(QToolBar& bar, QTextEdit& editor, bool tender) {
         });
     });
     QObject::connect(Item(bar, n.color, "颜色"), &QAction::triggered, &editor, [&editor] {
-        const QColor c = QColorDialog::getColor(editor.textColor(), &editor);
-        if (!c.isValid()) return;
+        const std::optional<Rgb> c = ChooseColor(static_cast<Rgb>(editor.textColor().rgb() & 0xFFFFFF));
+        if (!c) return;
         QTextCharFormat f;
-        f.setForeground(c);
+        f.setForeground(QColor(static_cast<QRgb>(*c)));
         MergeFormat(editor, f);
     });
     bar.addSeparator();

@@ -4,8 +4,7 @@
 #include <system_error>
 
 #include "data/base/number.h"
-#include "data/gui/filedialogs.h"
-#include "data/gui/qtext.h"
+#include "data/globals.h"
 #include "data/tree_list.h"
 #include "data/user_interaction.h"
 #include "shell/excel/workbook/workbook.h"
@@ -58,11 +57,15 @@ bool WriteGridWorkbook(const ITreeList& grid, const std::filesystem::path& file,
     return w.Finish(error);
 }
 
-bool ExportGridToExcel(const ITreeList& grid, QWidget* parent) {
-    const QString chosen = GetSaveFileName(parent, ToQString("保存Excel"), QString(),
-                                           ToQString("Excel(*.xlsx;*.xls)"));
-    if (chosen.isEmpty()) return true;
-    std::string name = ToUtf8(chosen);
+bool ExportGridToExcel(const ITreeList& grid) {
+    FileDialogRequest dialog;
+    dialog.kind = FileDialogKind::Save;
+    dialog.caption = "保存Excel";
+    dialog.folder = g_AppPath;
+    dialog.types = {{"Excel(*.xlsx;*.xls)", {"xlsx", "xls"}}};
+    dialog.confirmOverwrite = true;
+    const std::string name = ChooseFile(std::move(dialog));
+    if (name.empty()) return true;
     std::filesystem::path file(name);
     const std::string ext = file.extension().string();
     if (ext == ".xls" || ext == ".XLS" || ext == ".xlsx" || ext == ".XLSX") file.replace_extension();

@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <string>
 
-class QWidget;
-
 namespace tovk {
 
 class ITreeList;
@@ -16,10 +14,10 @@ class ITreeList;
 // written; the file is then as it was.
 bool WriteGridWorkbook(const ITreeList& grid, const std::filesystem::path& file, std::string* error = nullptr);
 
-// The "导出EXCEL" buttons: a save dialog ("保存Excel") picks the name, which always
+// The "导出EXCEL" buttons: a save dialog ("保存Excel", in the program folder) picks the name, which always
 // gets the extension ".xlsx" (replacing ".xls"); when that final name differs from
 // the chosen one and exists, "文件已存在，是否要履盖?" must be confirmed. Reports
 // "数据导出成功！" or "数据导出失败！" (caption "Excel导出"). Always returns true.
-bool ExportGridToExcel(const ITreeList& grid, QWidget* parent);
+bool ExportGridToExcel(const ITreeList& grid);
 
 }  // namespace tovk

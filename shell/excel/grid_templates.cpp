@@ -2,10 +2,9 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "data/grid_template.h"
-#include "data/gui/filedialogs.h"
-#include "data/gui/qtext.h"
 #include "data/tree_list.h"
 #include "data/user_interaction.h"
 
@@ -18,18 +17,36 @@ void MakeFolder(const std::string& folder) {
     std::filesystem::create_directories(std::filesystem::path(folder), ec);
 }
 
-QString Filter(const std::string& extension) { return ToQString("*." + extension); }
+// Whether text ends with suffix, ASCII letters in either case.
+bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
+    if (text.size() < suffix.size()) return false;
+    for (size_t i = 0, at = text.size() - suffix.size(); i < suffix.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(text[at + i]) != lower(suffix[i])) return false;
+    }
+    return true;
+}
+
+FileDialogRequest TemplateDialog(FileDialogKind kind, std::string caption, const std::string& folder,
+                                 const std::string& extension) {
+    FileDialogRequest dialog;
+    dialog.kind = kind;
+    dialog.caption = std::move(caption);
+    dialog.folder = folder;
+    dialog.types = {{"*." + extension, {extension}}};
+    dialog.defaultExtension = extension;
+    return dialog;
+}
 
 }  // namespace
 
-void ExportGridTemplate(const ITreeList& grid, QWidget* parent, const std::string& folder,
-                        const std::string& extension) {
+void ExportGridTemplate(const ITreeList& grid, const std::string& folder, const std::string& extension) {
     if (grid.ChildCount(nullptr) == 0) return;
     MakeFolder(folder);
-    QString file = GetSaveFileName(parent, QString(), ToQString(folder), Filter(extension), nullptr, false);
-    if (file.isEmpty()) return;
-    if (!file.endsWith(ToQString("." + extension), Qt::CaseInsensitive)) file += ToQString("." + extension);
-    const std::filesystem::path target(ToUtf8(file));
+    std::string file = ChooseFile(TemplateDialog(FileDialogKind::Save, "", folder, extension));
+    if (file.empty()) return;
+    if (!EndsWithNoCase(file, "." + extension)) file += "." + extension;
+    const std::filesystem::path target(file);
     std::error_code ec;
     if (std::filesystem::exists(target, ec) &&
         AskYesNoDefaultNo("文件已存在，要覆盖吗？", "提示") != MessageResult::Yes)
@@ -42,7 +59,7 @@ void ExportGridTemplate(const ITreeList& grid, QWidget* parent, const std::strin
     ShowInfo("导出模板成功！", "提示");
 }
 
-void ImportGridTemplate(ITreeList& grid, QWidget* parent, const std::string& path, const std::string& extension) {
+void ImportGridTemplate(ITreeList& grid, const std::string& path, const std::string& extension) {
     if (extension.empty()) {
         std::error_code ec;
         if (!std::filesystem::exists(std::filesystem::path(path), ec)) return;
@@ -52,10 +69,10 @@ void ImportGridTemplate(ITreeList& grid, QWidget* parent, const std::string& pat
         return;
     }
     MakeFolder(path);
-    const QString file = GetOpenFileName(parent, ToQString("请选择要打开的模板..."), ToQString(path), Filter(extension));
-    if (file.isEmpty()) return;
+    const std::string file = ChooseFile(TemplateDialog(FileDialogKind::Open, "请选择要打开的模板...", path, extension));
+    if (file.empty()) return;
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::path(ToUtf8(file)), ec) && ReadGridTemplateFile(ToUtf8(file), grid))
+    if (std::filesystem::exists(std::filesystem::path(file), ec) && ReadGridTemplateFile(file, grid))
         ShowInfo("模板导入成功", "提示");
     else
         ShowInfo("模板导入失败", "提示");

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "data/datalist.h"
-#include "data/gui/filedialogs.h"
+#include "data/globals.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/user_interaction.h"
@@ -129,10 +129,13 @@ TImportData::TImportData(TFBFXDataList& table, bool tenderSide, std::function<vo
     resize(1000, 600);
 
     ConnectGuarded(btnOpen, &QPushButton::clicked, this, "btnOpenClick", [this] {
-        const QString file =
-            GetOpenFileName(this, ToQString("打开Excel"), QString(), ToQString("Excel(*.xls);;Excel(*.xlsx)"));
-        if (file.isEmpty()) return;
-        OpenWorkbookFile(file);
+        FileDialogRequest dialog;
+        dialog.caption = "打开Excel";
+        dialog.folder = g_AppPath;
+        dialog.types = {{"Excel(*.xls)", {"xls"}}, {"Excel(*.xlsx)", {"xlsx"}}};
+        const std::string file = ChooseFile(std::move(dialog));
+        if (file.empty()) return;
+        OpenWorkbookFile(ToQString(file));
     });
     ConnectGuarded(cbbsheet, &QComboBox::currentIndexChanged, this, "ShowSheet",
                    [this](int index) { ShowSheet(index); });

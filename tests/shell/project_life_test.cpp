@@ -32,6 +32,7 @@
 #include "data/fielddefs.h"
 #include "data/globals.h"
 #include "data/gui/guard.h"
+#include "data/services.h"
 #include "data/grid_store.h"
 #include "data/machineid.h"
 #include "exchange_interfaces/library_exports.h"
@@ -1016,10 +1017,8 @@ void CloseNextDialog(std::string* seen) {
 // and shows the batch-print dialog. Both do nothing while a check runs.
 TEST_F(ProjectLife, BurnAndReportPrintingCommands) {
     FakeInteraction ui;
-    SetDiscBurnerFactory([] { return std::make_unique<FakeDiscBurner>(); });
-    struct FactoryScope {
-        ~FactoryScope() { SetDiscBurnerFactory({}); }
-    } factoryScope;
+    const ServicesScope services(ProgramServices{
+        .makeDiscBurner = []() -> std::unique_ptr<IDiscBurner> { return std::make_unique<FakeDiscBurner>(); }});
     TfrmMain main;
     NewProject(main, "测试工程");
     ASSERT_NE(main.ActiveChild(), nullptr);

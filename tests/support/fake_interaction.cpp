@@ -33,6 +33,10 @@ void FakeInteraction::Clear() {
     answers_.clear();
     messages_.clear();
     log_.clear();
+    files_.clear();
+    fileDialogs_.clear();
+    colors_.clear();
+    colorDialogs_.clear();
 }
 
 MessageResult FakeInteraction::ShowMessage(MessageKind kind, std::string_view text, std::string_view caption) {
@@ -71,5 +75,30 @@ void FakeInteraction::CloseProgress() {
 }
 
 void FakeInteraction::ProcessPendingEvents() { log_.push_back("ProcessPendingEvents"); }
+
+std::string FakeInteraction::ChooseFile(const FileDialogRequest& request) {
+    log_.push_back("ChooseFile " + request.caption);
+    fileDialogs_.push_back(request);
+    if (!files_.empty()) {
+        std::string path = std::move(files_.front());
+        files_.pop_front();
+        return path;
+    }
+    return fileHandler_ ? fileHandler_(request) : std::string();
+}
+
+std::optional<Rgb> FakeInteraction::ChooseColor(Rgb initial) {
+    log_.push_back("ChooseColor");
+    colorDialogs_.push_back(initial);
+    if (colors_.empty()) return std::nullopt;
+    const std::optional<Rgb> c = colors_.front();
+    colors_.pop_front();
+    return c;
+}
+
+std::string FakeInteraction::MountPointOf(const std::string& deviceAddress) {
+    const auto it = mounts_.find(deviceAddress);
+    return it == mounts_.end() ? std::string() : it->second;
+}
 
 }  // namespace tovk::testing

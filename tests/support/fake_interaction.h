@@ -1,15 +1,23 @@
 #pragma once
-// A stand-in for the program's message boxes and progress window in tests.
-// Constructing one installs it (SetUserInteraction); destroying it puts back the
-// implementation installed before. It records every call in order and answers
-// questions from a queue of scripted answers; with the queue empty a question gets
-// its default button (the first, No for AskYesNoDefaultNo).
+// A stand-in for the program's message boxes, progress window, file and colour
+// dialogs and mount table in tests. Constructing one installs it
+// (SetUserInteraction); destroying it puts back the implementation installed before.
+// It records every call in order and answers questions from a queue of scripted
+// answers; with the queue empty a question gets its default button (the first, No for
+// AskYesNoDefaultNo). File dialogs take the queued paths (then the handler, if one is
+// set; else they are cancelled), the colour dialog the queued colours (else
+// cancelled); no disc is mounted unless a mount point is set.
 //
 //   FakeInteraction ui;
 //   ui.Answer(MessageResult::No);
+//   ui.AnswerFile("/tmp/x/a.SL");
 //   ... code under test ...
 //   EXPECT_EQ(ui.Messages().at(0).text, "...");
+//   EXPECT_EQ(ui.FileDialogs().at(0).folder, "...");
 #include <deque>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +45,30 @@ public:
     void Answer(MessageResult r) { answers_.push_back(r); }
     size_t PendingAnswers() const { return answers_.size(); }
 
+    // Queues the path the next file dialog returns; empty: the dialog is cancelled.
+    void AnswerFile(std::string path) { files_.push_back(std::move(path)); }
+    // Answers the file dialogs for which no path is queued (a test shows the real
+    // dialog through it); an empty function removes it.
+    using FileHandler = std::function<std::string(const FileDialogRequest&)>;
+    void AnswerFilesWith(FileHandler handler) { fileHandler_ = std::move(handler); }
+    // Every file dialog asked for, as ChooseFile passed it on (its folder made good).
+    const std::vector<FileDialogRequest>& FileDialogs() const { return fileDialogs_; }
+
+    // Queues the colour the next colour dialog returns; nullopt: cancelled.
+    void AnswerColor(std::optional<Rgb> c) { colors_.push_back(c); }
+    // The initial colour of every colour dialog asked for.
+    const std::vector<Rgb>& ColorDialogs() const { return colorDialogs_; }
+
+    // The disc of the drive at address is mounted at folder.
+    void SetMountPoint(const std::string& address, std::string folder) { mounts_[address] = std::move(folder); }
+
     const std::vector<Message>& Messages() const { return messages_; }
     // Every call, one line each: "ShowProgress 标题 100", "SetProgressText x",
     // "StepProgress 1", "CloseProgress", "ProcessPendingEvents",
-    // "Message <kind> <caption>: <text>".
+    // "Message <kind> <caption>: <text>", "ChooseFile <caption>", "ChooseColor".
     const std::vector<std::string>& Log() const { return log_; }
+    // Forgets the queued answers and what was recorded (not the file handler and the
+    // mount points).
     void Clear();
 
     // The progress window as the calls so far have left it.
@@ -56,6 +83,9 @@ public:
     void StepProgress(int n) override;
     void CloseProgress() override;
     void ProcessPendingEvents() override;
+    std::string ChooseFile(const FileDialogRequest& request) override;
+    std::optional<Rgb> ChooseColor(Rgb initial) override;
+    std::string MountPointOf(const std::string& deviceAddress) override;
 
 private:
     IUserInteraction* previous_;
@@ -65,6 +95,12 @@ private:
     bool shown_ = false;
     std::string title_;
     ProgressState progress_;  // the bar as the real window keeps it
+    std::deque<std::string> files_;
+    FileHandler fileHandler_;
+    std::vector<FileDialogRequest> fileDialogs_;
+    std::deque<std::optional<Rgb>> colors_;
+    std::vector<Rgb> colorDialogs_;
+    std::map<std::string, std::string> mounts_;
 };
 
 }  // namespace tovk::testing

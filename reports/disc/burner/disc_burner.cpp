@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "data/services.h"
+
 namespace tovk {
 
 std::int64_t SystemBurnerClock::NowMs() {
@@ -19,11 +21,6 @@ void SystemBurnerClock::SleepMs(int ms) {
 
 namespace {
 
-DiscBurnerFactory& InstalledFactory() {
-    static DiscBurnerFactory factory;
-    return factory;
-}
-
 std::string Trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
     if (first == std::string::npos) return {};
@@ -32,14 +29,9 @@ std::string Trimmed(const std::string& s) {
 
 }  // namespace
 
-DiscBurnerFactory SetDiscBurnerFactory(DiscBurnerFactory factory) {
-    DiscBurnerFactory old = std::move(InstalledFactory());
-    InstalledFactory() = std::move(factory);
-    return old;
-}
-
 std::unique_ptr<IDiscBurner> MakeDiscBurner() {
-    return InstalledFactory() ? InstalledFactory()() : nullptr;
+    const ProgramServices& services = Services();
+    return services.makeDiscBurner ? services.makeDiscBurner() : nullptr;
 }
 
 std::string DiscDeviceText(const std::string& vendor, const std::string& product,

@@ -133,12 +133,9 @@ protected:
     DiscBurnerEvents events_;
 };
 
-// Makes the burners of the burn and batch-print dialogs. The program installs the one
-// on libburn, tests a scripted one. Returns the factory installed before; an empty
-// function removes it.
-using DiscBurnerFactory = std::function<std::unique_ptr<IDiscBurner>()>;
-DiscBurnerFactory SetDiscBurnerFactory(DiscBurnerFactory factory);
-// A new burner of the installed factory; null when none is installed.
+// A new burner for the burn and batch-print dialogs, made by the services in place
+// (ProgramServices::makeDiscBurner, data/services.h: the program's on libburn, a
+// scripted one in tests); null when there is none.
 std::unique_ptr<IDiscBurner> MakeDiscBurner();
 
 // The text a drive is listed under: vendor, product and address, blanks trimmed.

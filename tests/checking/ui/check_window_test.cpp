@@ -24,6 +24,7 @@
 #include "data/base/gbk.h"
 #include "data/child_closing.h"
 #include "data/globals.h"
+#include "data/services.h"
 #include "data/gui/guard.h"
 #include "tests/checking/ui/check_support.h"
 #include "tests/support/fake_child.h"
@@ -489,12 +490,12 @@ TEST_F(CheckWindowTest, TheDocumentWindowsClosingClosesTheWindow) {
 TEST_F(CheckWindowTest, PreviewRunsTheInstalledReportAndRemovesAStaleFile) {
     WriteItems(0, 1);
     std::vector<IChildD*> runs;
-    SetCheckReportRunner([&](IChildD* c, TYQDataBase*) { runs.push_back(c); });
+    const ServicesScope services(
+        ProgramServices{.runCheckReport = [&](IChildD* c, TYQDataBase*) { runs.push_back(c); }});
     W& w = Open(0);
     ASSERT_TRUE(w.btn1->isEnabled());
     tovk::testing::WriteBytes(dir / "符合性检查报表.dat", "old");
     w.btn1Click();
-    SetCheckReportRunner({});
     EXPECT_EQ(runs, std::vector<IChildD*>{&child});
     EXPECT_FALSE(fs::exists(dir / "符合性检查报表.dat"));
 }
@@ -505,10 +506,10 @@ TEST_F(CheckWindowTest, AFailingReportRunEndsWithTheMessageAndTheWindowCarriesOn
     WriteItems(0, 1);
     bool failing = true;
     int runs = 0;
-    SetCheckReportRunner([&](IChildD*, TYQDataBase*) {
+    const ServicesScope services(ProgramServices{.runCheckReport = [&](IChildD*, TYQDataBase*) {
         if (failing) throw std::runtime_error("报表");
         ++runs;
-    });
+    }});
     W& w = Open(0);
     w.show();
     EXPECT_NO_THROW(QTest::mouseClick(w.btn1, Qt::LeftButton));
@@ -517,7 +518,6 @@ TEST_F(CheckWindowTest, AFailingReportRunEndsWithTheMessageAndTheWindowCarriesOn
     EXPECT_TRUE(w.isVisible());
     failing = false;
     EXPECT_NO_THROW(QTest::mouseClick(w.btn1, Qt::LeftButton));
-    SetCheckReportRunner({});
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(ui.Messages().size(), 1u);
 }

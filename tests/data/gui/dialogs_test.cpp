@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "data/gui/filedialogs.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
 #include "data/gui/progresswindow.h"
@@ -163,32 +162,3 @@ TEST_F(Dialogs, PasswordPromptReturnsTextAsTyped) {
     EXPECT_EQ(pw, "unchanged");
 }
 
-TEST_F(Dialogs, ChosenPathLengthIsCountedInCharacters) {
-    tovk::testing::FakeInteraction ui;
-    const std::string cjk = "工";  // one character, three UTF-8 bytes
-    struct Case {
-        std::string unit;
-        int count;
-        bool accepted;
-    } cases[] = {{"a", 254, true}, {"a", 255, true}, {"a", 256, false},
-                 {cjk, 254, true}, {cjk, 255, true}, {cjk, 256, false}};
-    for (const Case& c : cases) {
-        std::string p = "/";
-        for (int i = 1; i < c.count; ++i) p += c.unit;
-        QString path = QString::fromStdString(p);
-        ui.Clear();
-        for (FileDialogKind kind : {FileDialogKind::Open, FileDialogKind::Save}) {
-            QString r = CheckChosenPath(kind, path);
-            EXPECT_EQ(r.isEmpty(), !c.accepted) << c.count;
-        }
-        if (c.accepted) {
-            EXPECT_TRUE(ui.Messages().empty());
-        } else {
-            ASSERT_EQ(ui.Messages().size(), 2u);
-            EXPECT_EQ(ui.Messages()[0].text, "选择的文件路径过长，请将文件放置到较短目录");
-            EXPECT_EQ(ui.Messages()[1].text, "文件保存的路径过长，请选择较短目录保存");
-            EXPECT_EQ(ui.Messages()[1].caption, "提示");
-        }
-    }
-    EXPECT_TRUE(CheckChosenPath(FileDialogKind::Open, QString()).isEmpty());
-}

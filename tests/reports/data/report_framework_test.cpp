@@ -11,6 +11,7 @@
 #include "data/base/guid_util.h"
 #include "data/database.h"
 #include "data/globals.h"
+#include "data/services.h"
 #include "data/routines.h"
 #include "reports/data/bill_reports.h"
 #include "reports/data/other_reports.h"
@@ -42,8 +43,7 @@ struct Recorded {
 
 class RecordingRunner : public IReportRunner {
 public:
-    RecordingRunner() { before_ = SetReportRunner(this); }
-    ~RecordingRunner() override { SetReportRunner(before_); }
+    RecordingRunner() : services_(ProgramServices{.reportRunner = this}) {}
     bool Run(TReportBase& report, const ReportRun& run) override {
         runs.push_back({typeid(report).name(), run.action, run.printDialog, run.notes != nullptr, report.TemplateFile()});
         return true;
@@ -51,7 +51,7 @@ public:
     std::vector<Recorded> runs;
 
 private:
-    IReportRunner* before_;
+    ServicesScope services_;
 };
 
 class ReportFramework : public ::testing::Test {

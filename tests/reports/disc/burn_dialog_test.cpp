@@ -16,7 +16,7 @@
 #include "data/archive.h"
 #include "data/attrfile.h"
 #include "data/globals.h"
-#include "data/gui/filedialogs.h"
+#include "data/services.h"
 #include "data/gui/qtext.h"
 #include "reports/disc/burn_dialog.h"
 #include "reports/disc/burner/fake_disc_burner.h"
@@ -89,7 +89,6 @@ protected:
         burner.drives = {FakeDrive{"Drive A"}};
     }
     void TearDown() override {
-        SetOpenFileAnswer({});
         dlg.reset();
     }
 
@@ -127,7 +126,7 @@ protected:
         return false;
     }
     void Choose(const std::string& path) {
-        SetOpenFileAnswer([path](const QString&, const QString&, const QString&) { return ToQString(path); });
+        ui.AnswerFile(path);
         QTest::mouseClick(dlg->btnAdd, Qt::LeftButton);
     }
     std::vector<std::string> MessageTexts() const {
@@ -343,15 +342,18 @@ TEST_F(BurnDialogTest, ChoosingTheDocument) {
         g_SetInfo.TenderSide = c.tenderSide;
         const std::string path = c.make();
         Open();
-        std::string folderAsked;
-        SetOpenFileAnswer([&](const QString& caption, const QString& dir, const QString& filter) {
-            EXPECT_EQ(ToUtf8(caption), "选择刻录文件");
-            EXPECT_TRUE(filter.contains("*.SL *.sl *.Sl *.sL"));
-            folderAsked = ToUtf8(dir);
-            return ToQString(path);
-        });
+        const std::string sideFolder = g_AppPath + (c.tenderSide ? "招标文件/" : "投标文件/");
+        fs::create_directories(fs::path(sideFolder));
+        ui.AnswerFile(path);
         QTest::mouseClick(dlg->btnAdd, Qt::LeftButton);
-        EXPECT_EQ(folderAsked, g_AppPath + (c.tenderSide ? "招标文件/" : "投标文件/"));
+        ASSERT_FALSE(ui.FileDialogs().empty());
+        const FileDialogRequest& asked = ui.FileDialogs().back();
+        EXPECT_EQ(asked.caption, "选择刻录文件");
+        EXPECT_EQ(asked.kind, FileDialogKind::Open);
+        ASSERT_EQ(asked.types.size(), 1u);
+        EXPECT_EQ(asked.types[0].label, "SL文件（*.SL）");
+        EXPECT_EQ(asked.types[0].extensions, std::vector<std::string>{"SL"});
+        EXPECT_EQ(asked.folder, sideFolder);
         const std::string head = "添加文件:【" + path + "】   " + (c.accepted ? "成功...." : "失败....");
         EXPECT_TRUE(Logged(head)) << Log();
         if (c.accepted) {
@@ -383,13 +385,13 @@ TEST_F(BurnDialogTest, OnlyTheLastAcceptedDocumentIsBurned) {
 
 TEST_F(BurnDialogTest, ShowBurnDialogReportsAFailedInitialisationAndStillOpens) {
     FakeDiscBurner* made = nullptr;
-    SetDiscBurnerFactory([&] {
+    const ServicesScope services(ProgramServices{.makeDiscBurner = [&]() -> std::unique_ptr<IDiscBurner> {
         auto b = std::make_unique<FakeDiscBurner>();
         b->initializeResult = false;
         b->drives = {FakeDrive{"Drive A"}};
         made = b.get();
         return b;
-    });
+    }});
     int devices = -1;
     QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<TfrmCD*>(QApplication::activeModalWidget());
@@ -401,7 +403,6 @@ TEST_F(BurnDialogTest, ShowBurnDialogReportsAFailedInitialisationAndStillOpens) 
     const bool prev = g_SetInfo.TenderSide;
     EXPECT_FALSE(ShowBurnDialog(nullptr, &child));
     g_SetInfo.TenderSide = prev;
-    SetDiscBurnerFactory({});
     EXPECT_NE(made, nullptr);
     EXPECT_EQ(devices, 0);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"刻录机初始化失败！"});

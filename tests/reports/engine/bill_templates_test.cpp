@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include <optional>
+
 #include "checking/check_intf.h"
 #include "data/database.h"
 #include "data/globals.h"
+#include "data/services.h"
 #include "data/gui/fonts.h"
 #include "reports/data/bill_reports.h"
 #include "reports/data/other_reports.h"
@@ -44,9 +47,9 @@ protected:
         InstallFontSubstitutions();
         db_ = TYQDataBase::Create((dir_ / "ATemp.dat").string());
         engine_ = std::make_unique<ReportEngine>(ui_, PdfPrinters(pdf_));
-        before_ = SetReportRunner(engine_.get());
+        services_.emplace(ProgramServices{.reportRunner = engine_.get()});
     }
-    void TearDown() override { SetReportRunner(before_); }
+    void TearDown() override { services_.reset(); }
 
     GlobalsGuard globals_;
     TempDir dir_;
@@ -55,7 +58,7 @@ protected:
     CountingUi ui_;
     QString pdf_ = QString::fromStdString((dir_ / "out.pdf").string());
     std::unique_ptr<ReportEngine> engine_;
-    IReportRunner* before_ = nullptr;
+    std::optional<ServicesScope> services_;
 };
 
 TEST_F(BillTemplates, ShippedCheckReportPrintsFindingsWithTheirCheckNames) {

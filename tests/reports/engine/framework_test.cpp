@@ -8,9 +8,12 @@
 #include <QTextDocument>
 #include <filesystem>
 
+#include <optional>
+
 #include "data/base/guid_util.h"
 #include "data/database.h"
 #include "data/globals.h"
+#include "data/services.h"
 #include "data/gui/fonts.h"
 #include "data/gui/rtf.h"
 #include "data/routines.h"
@@ -96,16 +99,16 @@ protected:
         child_.tenderNotes = "总说明：工期一年";
         child_.fillingNotesRtf = NotesRtf("填表须知（富文本）：单价含税");
         child_.tenderNotesRtf = NotesRtf("总说明（富文本）：工期一年");
-        before_ = SetReportRunner(nullptr);
         UsePrinters(pdf_);
     }
     // A fresh engine whose printers write to path, installed as the runner.
     void UsePrinters(const QString& path) {
+        services_.reset();
         engine_ = std::make_unique<ReportEngine>(recording_, PdfPrinters(path));
-        SetReportRunner(engine_.get());
+        services_.emplace(ProgramServices{.reportRunner = engine_.get()});
     }
     TPrintReport Printer() { return TPrintReport(&child_, db_.get()); }
-    void TearDown() override { SetReportRunner(before_); }
+    void TearDown() override { services_.reset(); }
     void Info(const char* name, const char* content, const char* variable) {
         TJBXXRecord& r = *db_->JBXX().Rec(db_->JBXX().Add());
         r.Name.set(name);
@@ -132,7 +135,7 @@ protected:
     RecordingUi recording_;
     QString pdf_ = QString::fromStdString((app_ / "out.pdf").string());
     std::unique_ptr<ReportEngine> engine_;
-    IReportRunner* before_ = nullptr;
+    std::optional<ServicesScope> services_;
 };
 
 // A template whose expression on line 7 does not parse.

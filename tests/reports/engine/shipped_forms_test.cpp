@@ -25,6 +25,7 @@
 #include "data/gui/fonts.h"
 #include "data/gui/rtf.h"
 #include "data/routines.h"
+#include "data/services.h"
 #include "reports/data/other_reports.h"
 #include "reports/data/report_fallback.h"
 #include "reports/data/run_report.h"
@@ -381,7 +382,7 @@ TEST(ShippedForms, EveryTemplatePrintsItsForm) {
             seen.insert(key);
             const QString pdf = Q((dir / (std::to_string(++run) + ".pdf")).string());
             ReportEngine engine(noUi, PdfPrinters(pdf));
-            IReportRunner* before = SetReportRunner(&engine);
+            const ServicesScope services(ProgramServices{.reportRunner = &engine});
             TPrintReport print(&child, db.get());
             bool ok = false;
             if (std::string(folder) == "招标报表")
@@ -394,7 +395,6 @@ TEST(ShippedForms, EveryTemplatePrintsItsForm) {
                 report.SetTemplate(entry.path().string(), db.get());
                 ok = report.Print(1);
             }
-            SetReportRunner(before);
             ASSERT_TRUE(ok);
             EXPECT_TRUE(ui.Messages().empty()) << ui.Messages()[0].text;
 

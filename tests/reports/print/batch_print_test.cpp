@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "data/archive.h"
@@ -21,6 +22,7 @@
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/gui/qtext.h"
+#include "data/services.h"
 #include "reports/disc/burner/fake_disc_burner.h"
 #include "reports/disc/burner/libburn_disc_burner.h"
 #include "reports/engine/report_engine.h"
@@ -100,14 +102,12 @@ protected:
             pdfs.push_back(pdf);
             return printer;
         });
-        before = SetReportRunner(engine.get());
+        services.emplace(ProgramServices{.reportRunner = engine.get()});
         WriteProjectAttrFile(g_TempPath + "ATemp.arr", Attributes(kBidLabel));
     }
     void TearDown() override {
         dlg.reset();
-        SetReportRunner(before);
-        SetColorDialogAnswer({});
-        SetMountPointLookup({});
+        services.reset();
         g_WatermarkColor = watermark;
     }
 
@@ -170,7 +170,7 @@ protected:
     int pdfCount = 0;
     std::vector<fs::path> pdfs;
     std::unique_ptr<ReportEngine> engine;
-    IReportRunner* before = nullptr;
+    std::optional<ServicesScope> services;
     QColor watermark = g_WatermarkColor;
     std::unique_ptr<TPrintReportDialog> dlg;
 };
@@ -365,17 +365,12 @@ TEST_F(BatchPrint, BidDiscCheck) {
     cd.address = "/dev/sr7";
     cd.ready = false;
     burner.drives = {cd};
-    std::string asked;
-    SetMountPointLookup([&](const std::string& address) {
-        asked = address;
-        return mounted.string();
-    });
+    ui.SetMountPoint("/dev/sr7", mounted.string());
     WriteProjectAttrFile(g_TempPath + "ATemp.arr", Attributes(kBidLabel));
     Open(false, &burner);
     events.clear();
     ui.Clear();
     QTest::mouseClick(dlg->btnPrint, Qt::LeftButton);
-    EXPECT_EQ(asked, "/dev/sr7");
     EXPECT_EQ(events, printed);
     EXPECT_TRUE(ui.Messages().empty());
     EXPECT_EQ(ReadBytes(fs::path(g_TempPath) / "PrintTemp/PrintTemp.SL"), bid);
@@ -387,18 +382,15 @@ TEST_F(BatchPrint, WatermarkSwatch) {
     FakeDiscBurner burner;
     Open(true, &burner);
     EXPECT_EQ(dlg->PrintColor->Color(), QColor(0x80, 0x80, 0x80));
-    QColor offered;
-    SetColorDialogAnswer([&](const QColor& initial) -> std::optional<QColor> {
-        offered = initial;
-        return QColor(Qt::red);
-    });
+    ui.AnswerColor(0xFF0000);
     g_WatermarkColor = Qt::blue;
     QTest::mouseClick(dlg->PrintColor, Qt::RightButton);
-    EXPECT_EQ(offered, QColor(Qt::blue));
+    EXPECT_EQ(ui.ColorDialogs(), std::vector<Rgb>{0x0000FF});
     EXPECT_EQ(dlg->PrintColor->Color(), QColor(Qt::red));
     EXPECT_EQ(g_WatermarkColor, QColor(Qt::red));
-    SetColorDialogAnswer([](const QColor&) -> std::optional<QColor> { return std::nullopt; });
+    ui.AnswerColor(std::nullopt);
     QTest::mouseClick(dlg->PrintColor, Qt::LeftButton);
+    EXPECT_EQ(ui.ColorDialogs().size(), 2u);
     EXPECT_EQ(g_WatermarkColor, QColor(Qt::red));
 
     Open(true, &burner);

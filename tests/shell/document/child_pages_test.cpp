@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QComboBox>
@@ -264,21 +263,15 @@ TEST_F(ChildPagesTest, TemplateButtonsExportAndImportTheirGrid) {
     const TreeNode row = summary.AppendRow();
     summary.SetCellText(row, summary.FindColumnByName("CxTLCGchz_yyh"), "YSST_GCHZ_HJ");
     const auto file = dir / "模板数据" / "汇总.GCHZ";
-    auto answer = [&] {
-        QTimer::singleShot(0, [file] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            dialog->selectFile(QString::fromStdString(file.string()));
-            static_cast<QDialog*>(dialog)->accept();
-        });
-    };
-    answer();
+    ui.AnswerFile(file.string());
     w.findChild<QPushButton*>("btnHZExport")->click();
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(ui.Messages().back().text, "导出模板成功！");
+    ASSERT_EQ(ui.FileDialogs().size(), 1u);
+    EXPECT_EQ(ui.FileDialogs()[0].types.at(0).label, "*.GCHZ");
 
     summary.Clear();
-    answer();
+    ui.AnswerFile(file.string());
     w.findChild<QPushButton*>("btnHZImport")->click();
     EXPECT_EQ(ui.Messages().back().text, "模板导入成功");
     ASSERT_EQ(summary.RowCount(), 1);

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -74,14 +73,11 @@ public:
             if (failing) throw_();
         };
     }
-    // Accepts the next file dialog with file chosen.
+    // The next file dialog chooses file (the case's stand-in interaction answers it).
     static void AnswerFileDialog(const std::filesystem::path& file) {
-        QTimer::singleShot(0, [file] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            dialog->selectFile(QString::fromStdString(file.string()));
-            static_cast<QDialog*>(dialog)->accept();
-        });
+        auto* ui = dynamic_cast<FakeInteraction*>(CurrentUserInteraction());
+        ASSERT_NE(ui, nullptr);
+        ui->AnswerFile(file.string());
     }
 
     // The grid-template import of the summary page, the grid's update failing.

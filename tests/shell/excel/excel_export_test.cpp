@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QTimer>
 
 #include <map>
 
@@ -49,15 +47,6 @@ void Bill(GridStore& g) {
     g.AddColumn(GridColumn{.name = "Name", .caption = "项目名称"});
     g.AddColumn(GridColumn{.name = "Num", .caption = "数量"});
     g.AddColumn(GridColumn{.name = "Main", .caption = "主要清单"});
-}
-
-void AnswerDialog(const std::filesystem::path& file) {
-    QTimer::singleShot(0, [file] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        dialog->selectFile(QString::fromStdString(file.string()));
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept is not public
-    });
 }
 
 }  // namespace
@@ -158,8 +147,11 @@ TEST(ExcelExport, TheNameAlwaysGetsXlsx) {
     Bill(g);
     g.SetCell(g.AppendRow(), 2, std::string("措施"));
 
-    AnswerDialog(dir / "清单.xls");
-    EXPECT_TRUE(ExportGridToExcel(g, nullptr));
+    ui.AnswerFile((dir / "清单.xls").string());
+    EXPECT_TRUE(ExportGridToExcel(g));
+    ASSERT_EQ(ui.FileDialogs().size(), 1u);
+    EXPECT_EQ(ui.FileDialogs()[0].caption, "保存Excel");
+    EXPECT_TRUE(ui.FileDialogs()[0].confirmOverwrite);  // Qt's own question first
     ASSERT_TRUE(std::filesystem::exists(dir / "清单.xlsx"));
     EXPECT_FALSE(std::filesystem::exists(dir / "清单.xls"));
     ASSERT_EQ(ui.Messages().size(), 1u);
@@ -171,22 +163,22 @@ TEST(ExcelExport, TheNameAlwaysGetsXlsx) {
     g.SetCell(g.FirstRow(), 2, std::string("改了"));
     ui.Clear();
     ui.Answer(MessageResult::Cancel);
-    AnswerDialog(dir / "清单");
-    ExportGridToExcel(g, nullptr);
+    ui.AnswerFile((dir / "清单").string());
+    ExportGridToExcel(g);
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].text, "文件已存在，是否要履盖?");
     EXPECT_EQ(ReadBytes(dir / "清单.xlsx"), before);
     ui.Clear();
-    AnswerDialog(dir / "清单");
-    ExportGridToExcel(g, nullptr);
+    ui.AnswerFile((dir / "清单").string());
+    ExportGridToExcel(g);
     EXPECT_EQ(ui.Messages().back().text, "数据导出成功！");
     EXPECT_EQ(ReadBack(dir / "清单.xlsx")[1], (std::vector<std::string>{"", "", "改了"}));
 
     // A failed write says so.
     ui.Clear();
     std::filesystem::create_directory(dir / "目录.xlsx");  // a folder where the file should go
-    AnswerDialog(dir / "目录.xls");
-    ExportGridToExcel(g, nullptr);
+    ui.AnswerFile((dir / "目录.xls").string());
+    ExportGridToExcel(g);
     ASSERT_FALSE(ui.Messages().empty());
     EXPECT_EQ(ui.Messages().back().text, "数据导出失败！");
 }

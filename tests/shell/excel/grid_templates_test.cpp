@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QTimer>
 
 #include <functional>
 
@@ -27,22 +25,6 @@ class GridTemplatesTest : public ::testing::Test {
 protected:
     void SetUp() override { tovk::testing::TestApp(); }
 
-    // Answers the next file dialog with file (empty: cancels it); records the
-    // dialog's title and the folder it opened in.
-    void AnswerDialog(const std::filesystem::path& file) {
-        QTimer::singleShot(0, [this, file] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            dialogs.push_back(dialog->windowTitle().toStdString());
-            folders.push_back(dialog->directory().absolutePath().toStdString());
-            if (file.empty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(QString::fromStdString(file.string()));
-            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept is not public
-        });
-    }
     static void Fill(GridStore& g, const char* name) {
         g.AddColumn(GridColumn{.name = "Name"});
         g.AddColumn(GridColumn{.name = "Lock"});
@@ -51,7 +33,6 @@ protected:
         g.SetCell(r, 1, int32_t{1});
     }
 
-    std::vector<std::string> dialogs, folders;
     TempDir dir;
 };
 
@@ -61,18 +42,20 @@ TEST_F(GridTemplatesTest, ExportAsksBeforeOverwriting) {
     FakeInteraction ui;
     GridStore empty("DataViewjbxx");
     empty.AddColumn(GridColumn{.name = "Name"});
-    AnswerDialog(dir / "never.JBXX");
-    ExportGridTemplate(empty, nullptr, (dir / "模板数据").string(), "JBXX");
-    QApplication::processEvents();  // the pending answer finds no dialog
-    EXPECT_TRUE(dialogs.empty()) << "an empty grid opens no dialog";
+    ExportGridTemplate(empty, (dir / "模板数据").string(), "JBXX");
+    EXPECT_TRUE(ui.FileDialogs().empty()) << "an empty grid opens no dialog";
 
     GridStore grid("DataViewjbxx");
     Fill(grid, "工程名称");
     const auto folder = dir / "模板数据";
-    AnswerDialog(folder / "基本信息");  // the extension is added
-    ExportGridTemplate(grid, nullptr, folder.string(), "JBXX");
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(std::filesystem::path(folders[0]), folder);  // made when missing
+    ui.AnswerFile((folder / "基本信息").string());  // the extension is added
+    ExportGridTemplate(grid, folder.string(), "JBXX");
+    ASSERT_EQ(ui.FileDialogs().size(), 1u);
+    const FileDialogRequest& asked = ui.FileDialogs()[0];
+    EXPECT_EQ(asked.kind, FileDialogKind::Save);
+    EXPECT_EQ(std::filesystem::path(asked.folder), folder);  // made when missing
+    ASSERT_EQ(asked.types.size(), 1u);
+    EXPECT_EQ(asked.types[0].label, "*.JBXX");
     const auto file = folder / "基本信息.JBXX";
     ASSERT_TRUE(std::filesystem::exists(file));
     ASSERT_EQ(ui.Messages().size(), 1u);
@@ -82,16 +65,16 @@ TEST_F(GridTemplatesTest, ExportAsksBeforeOverwriting) {
     // Over an existing file: No (the default) keeps it, Yes replaces it.
     grid.SetCell(grid.FirstRow(), 0, std::string("改过的名称"));
     ui.Clear();
-    AnswerDialog(file);
-    ExportGridTemplate(grid, nullptr, folder.string(), "JBXX");
+    ui.AnswerFile(file.string());
+    ExportGridTemplate(grid, folder.string(), "JBXX");
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].kind, MessageKind::YesNoDefaultNo);
     EXPECT_EQ(ui.Messages()[0].text, "文件已存在，要覆盖吗？");
     EXPECT_EQ(ReadBytes(file), first);
     ui.Clear();
     ui.Answer(MessageResult::Yes);
-    AnswerDialog(file);
-    ExportGridTemplate(grid, nullptr, folder.string(), "JBXX");
+    ui.AnswerFile(file.string());
+    ExportGridTemplate(grid, folder.string(), "JBXX");
     EXPECT_EQ(ui.Messages().back().text, "导出模板成功！");
     EXPECT_NE(ReadBytes(file).find("改过的名称"), std::string::npos);
 }
@@ -109,22 +92,24 @@ TEST_F(GridTemplatesTest, ImportReplacesRowsOrChangesNothing) {
 
     GridStore grid("DataViewflsz");
     Fill(grid, "原来的行");
-    AnswerDialog(folder / "别的.FL");
-    ImportGridTemplate(grid, nullptr, folder.string(), "FL");
-    EXPECT_EQ(dialogs, std::vector<std::string>{"请选择要打开的模板..."});
+    ui.AnswerFile((folder / "别的.FL").string());
+    ImportGridTemplate(grid, folder.string(), "FL");
+    ASSERT_EQ(ui.FileDialogs().size(), 1u);
+    EXPECT_EQ(ui.FileDialogs()[0].caption, "请选择要打开的模板...");
+    EXPECT_EQ(ui.FileDialogs()[0].kind, FileDialogKind::Open);
     EXPECT_EQ(ui.Messages().back().text, "模板导入失败");
     EXPECT_EQ(grid.CellText(grid.FirstRow(), 0), "原来的行");
 
-    AnswerDialog(folder / "费率.FL");
-    ImportGridTemplate(grid, nullptr, folder.string(), "FL");
+    ui.AnswerFile((folder / "费率.FL").string());
+    ImportGridTemplate(grid, folder.string(), "FL");
     EXPECT_EQ(ui.Messages().back().text, "模板导入成功");
     EXPECT_EQ(grid.CellText(grid.FirstRow(), 0), "建筑工程");
     EXPECT_EQ(grid.Cell(grid.FirstRow(), 1), GridCell(int32_t{1}));
 
     // A cancelled dialog changes nothing and says nothing.
     ui.Clear();
-    AnswerDialog({});
-    ImportGridTemplate(grid, nullptr, folder.string(), "FL");
+    ui.AnswerFile("");
+    ImportGridTemplate(grid, folder.string(), "FL");
     EXPECT_TRUE(ui.Messages().empty());
 }
 
@@ -137,14 +122,14 @@ TEST_F(GridTemplatesTest, NewProjectLoadsSilently) {
 
     GridStore grid("DataViewgchz");
     Fill(grid, "原来的行");
-    ImportGridTemplate(grid, nullptr, (dir / "missing.GCHZ").string(), "");
+    ImportGridTemplate(grid, (dir / "missing.GCHZ").string(), "");
     EXPECT_EQ(grid.CellText(grid.FirstRow(), 0), "原来的行");
-    ImportGridTemplate(grid, nullptr, (dir / "坏的.GCHZ").string(), "");
+    ImportGridTemplate(grid, (dir / "坏的.GCHZ").string(), "");
     EXPECT_EQ(grid.CellText(grid.FirstRow(), 0), "原来的行");
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].text, "模板导入失败：" + (dir / "坏的.GCHZ").string() + "\n模板由更新版本的程序制作");
-    ImportGridTemplate(grid, nullptr, (dir / "工程汇总.GCHZ").string(), "");
+    ImportGridTemplate(grid, (dir / "工程汇总.GCHZ").string(), "");
     EXPECT_EQ(grid.CellText(grid.FirstRow(), 0), "工程总价");
     EXPECT_EQ(ui.Messages().size(), 1u);
-    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(ui.FileDialogs().empty());
 }

@@ -1,0 +1,166 @@
+// The file dialogs as the program shows them: Qt's own dialog in a folder that holds
+// one file of each kind the program opens or writes; each type lists its files (also
+// types whose extensions are not ASCII, which Qt's name filters cannot parse), shows
+// its label once, and what the user picks is what ChooseFile returns.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/globals.h"
+#include "data/gui/filedialogs.h"
+#include "data/gui/qtext.h"
+#include "data/gui/qtuserinteraction.h"
+#include "tests/support/globals_guard.h"
+#include "tests/support/qt/qt_app.h"
+#include "tests/support/qt/when_shown.h"
+#include "tests/support/temp_dir.h"
+
+using namespace tovk;
+using tovk::testing::TempDir;
+using tovk::testing::WhenShown;
+
+namespace {
+
+// What the dialog's list shows in its current folder.
+std::set<std::string> Listed(QFileDialog& dialog) {
+    std::set<std::string> names;
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (!view) return names;
+    const QAbstractItemModel* model = view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < model->rowCount(root); ++r) names.insert(ToUtf8(model->index(r, 0, root).data().toString()));
+    return names;
+}
+
+// Waits until the dialog lists exactly these names (the file model reads the folder
+// on its own thread).
+void ExpectListed(QFileDialog& dialog, const std::set<std::string>& expected) {
+    QTRY_VERIFY_WITH_TIMEOUT(Listed(dialog) == expected, 5000);
+    EXPECT_EQ(Listed(dialog), expected);
+}
+
+// Clicks the entry of the list named name, as the user picks a file.
+void Pick(QFileDialog& dialog, const std::string& name) {
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel* model = view->model();
+    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+        const QModelIndex index = model->index(r, 0, view->rootIndex());
+        if (ToUtf8(index.data().toString()) != name) continue;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        return;
+    }
+    ADD_FAILURE() << name << " is not listed";
+}
+
+std::vector<std::string> ShownTypes(QFileDialog& dialog) {
+    std::vector<std::string> shown;
+    if (auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < combo->count(); ++i) shown.push_back(ToUtf8(combo->itemText(i)));
+    return shown;
+}
+
+class FileDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tovk::testing::TestApp();
+        g_AppPath = dir.path().string() + "/";
+        folder = g_AppPath + "招标文件/";
+        std::filesystem::create_directories(std::filesystem::path(folder) / "子目录");
+        for (const char* name : {"清单.招标清单", "报价.组价文件", "表格.xlsx", "旧表.xls", "工程.SL", "小写.sl",
+                                 "说明.txt"})
+            tovk::testing::WriteBytes(std::filesystem::path(folder) / name, "x");
+    }
+
+    tovk::testing::GlobalsGuard globals;
+    TempDir dir;
+    std::string folder;
+};
+
+}  // namespace
+
+// Each type of the program's dialogs lists the folders and its own files, in any
+// letter case, and shows its label once.
+TEST_F(FileDialogs, EachTypeListsItsFiles) {
+    struct Case {
+        FileType type;
+        std::set<std::string> files;
+    } cases[] = {
+        {{"招标文件(*.招标清单)", {"招标清单"}}, {"清单.招标清单"}},
+        {{"投标文件(*.组价文件)", {"组价文件"}}, {"报价.组价文件"}},
+        {{"Excel(*.xlsx;*.xls)", {"xlsx", "xls"}}, {"表格.xlsx", "旧表.xls"}},
+        {{"Excel(*.xls)", {"xls"}}, {"旧表.xls"}},
+        {{"水利文件（*.SL）", {"SL"}}, {"工程.SL", "小写.sl"}},
+        {{"(*.SL)", {"SL"}}, {"工程.SL", "小写.sl"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.label);
+        for (FileDialogKind kind : {FileDialogKind::Open, FileDialogKind::Save}) {
+            const auto dialog = MakeFileDialog({.kind = kind, .folder = folder, .types = {c.type}}, nullptr);
+            dialog->show();
+            std::set<std::string> expected = c.files;
+            expected.insert("子目录");
+            ExpectListed(*dialog, expected);
+            EXPECT_EQ(ShownTypes(*dialog), std::vector<std::string>{c.type.label});
+            EXPECT_EQ(std::filesystem::path(ToUtf8(dialog->directory().absolutePath())),
+                      std::filesystem::path(folder).parent_path());
+        }
+    }
+}
+
+// Choosing another type lists that type's files.
+TEST_F(FileDialogs, ChoosingAnotherTypeListsItsFiles) {
+    const auto dialog =
+        MakeFileDialog({.folder = folder, .types = {{"Excel(*.xls)", {"xls"}}, {"Excel(*.xlsx)", {"xlsx"}}}}, nullptr);
+    dialog->show();
+    ExpectListed(*dialog, {"子目录", "旧表.xls"});
+    auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(1);  // as the user's choice in the list
+    emit combo->activated(1);
+    emit combo->textActivated(combo->itemText(1));
+    ExpectListed(*dialog, {"子目录", "表格.xlsx"});
+}
+
+// Through the program's interaction: the file picked in the shown dialog is the
+// result; a typed name without extension gets the default one; the save dialog
+// proposes its file name; a cancelled dialog gives nothing.
+TEST_F(FileDialogs, TheChosenFileIsTheResult) {
+    QtUserInteraction qt;
+    IUserInteraction* before = SetUserInteraction(&qt);
+
+    WhenShown<QFileDialog>([](QFileDialog& d) {
+        ExpectListed(d, {"子目录", "清单.招标清单"});
+        Pick(d, "清单.招标清单");
+        static_cast<QDialog&>(d).accept();
+    });
+    EXPECT_EQ(ChooseFile({.folder = folder, .types = {{"招标文件(*.招标清单)", {"招标清单"}}},
+                          .defaultExtension = "招标文件"}),
+              folder + "清单.招标清单");
+
+    WhenShown<QFileDialog>([](QFileDialog& d) {
+        EXPECT_EQ(ToUtf8(d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()), "[招标文件]工程.SL");
+        d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("新的"));
+        static_cast<QDialog&>(d).accept();
+    });
+    EXPECT_EQ(ChooseFile({.kind = FileDialogKind::Save,
+                          .caption = "生成标书",
+                          .folder = folder,
+                          .fileName = "[招标文件]工程.SL",
+                          .types = {{"水利文件（*.SL）", {"SL"}}},
+                          .defaultExtension = "SL"}),
+              folder + "新的.SL");
+
+    WhenShown<QFileDialog>([](QFileDialog& d) { d.reject(); });
+    EXPECT_EQ(ChooseFile({.folder = folder, .types = {{"*.SL", {"SL"}}}}), "");
+    SetUserInteraction(before);
+}
