@@ -85,8 +85,8 @@ private:
     int closeResult_ = QDialog::Rejected;
 };
 
-// Shows the burn dialog modally on a burner of the installed factory
-// (SetDiscBurnerFactory); true when it was closed after a completed burn.
+// Shows the burn dialog modally on a burner made by the services in place
+// (MakeDiscBurner); true when it was closed after a completed burn.
 bool ShowBurnDialog(TYQDataBase* project, IChildD* child);
 
 }  // namespace tovk
