@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QListView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -398,10 +399,13 @@ bool SaveFileDialogs(const fs::path& out) {
     for (const Shot& shot : shots) {
         const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(shot.request, nullptr);
         dialog->show();
-        // The file model reads the folder on its own thread.
+        // The file model reads the folder on its own thread: wait for its entries.
+        const auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (waited.elapsed() < 3000 && (!view || view->model()->rowCount(view->rootIndex()) < 2))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
         ok &= Save(dialog.get(), out, shot.file);
     }
     return ok;
