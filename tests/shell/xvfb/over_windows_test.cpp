@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "checking/check_intf.h"
@@ -28,6 +29,7 @@
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/gui/qtuserinteraction.h"
+#include "data/services.h"
 #include "reports/data/run_report.h"
 #include "reports/engine/report_dialogs.h"
 #include "reports/engine/report_engine.h"
@@ -84,14 +86,17 @@ protected:
             fs::copy(fs::path(TOVK_DIST_DIR) / part, dir / part, fs::copy_options::recursive);
         SetUserInteraction(&ui);
         InitCheckManagers();
-        SetReportRunner(&engine);
-        SetCheckReportRunner([](IChildD* child, TYQDataBase* data) { TPrintReport::Create(child, data).RunCheckReport(); });
+        ProgramServices program;
+        program.reportRunner = &engine;
+        program.runCheckReport = [](IChildD* child, TYQDataBase* data) {
+            TPrintReport::Create(child, data).RunCheckReport();
+        };
+        services.emplace(std::move(program));
         g_SetInfo.TenderSide = true;
     }
     void TearDown() override {
         delete g_CheckWindow.data();
-        SetCheckReportRunner(nullptr);
-        SetReportRunner(nullptr);
+        services.reset();
         FreeCheckManagers();
         SetUserInteraction(nullptr);
     }
@@ -126,6 +131,7 @@ protected:
     QtUserInteraction ui;
     QtReportUi reportUi;
     ReportEngine engine{reportUi};
+    std::optional<ServicesScope> services;
 };
 
 }  // namespace
