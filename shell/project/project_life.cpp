@@ -63,7 +63,7 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
         // A template that is there but cannot be read is named, not left as an
         // empty grid.
         auto load = [&](const char* grid, const char* file) {
-            ImportGridTemplate(*window->Store(grid), window.get(), (templates / file).string(), "");
+            ImportGridTemplate(*window->Store(grid), (templates / file).string(), "");
         };
         load("DataViewjbxx", "基本信息.JBXX");
         if (g_SetInfo.TenderSide) {
