@@ -1,6 +1,7 @@
 // The fee rates of a new project through the main window with the shipped program
 // files: New, the fee choices, Save, Close, Open and Save again keep every fee value,
-// and the saved fee rows carry the integer ids that the norm rows' fee classes name.
+// and the saved fee rows carry the integer ids that the norm rows' fee classes name,
+// so the fee-rate check finds them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "checking/check_base.h"
+#include "checking/check_config.h"
+#include "checking/check_intf.h"
 #include "data/archive.h"
 #include "data/base/ini_file.h"
 #include "data/base/number.h"
@@ -29,11 +33,13 @@
 #include "shell/mainwindow.h"
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/project_builder.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::FakeInteraction;
+using tovk::testing::ProjectBuilder;
 using tovk::testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -162,6 +168,21 @@ TEST(FeeRoundTrip, NewChooseSaveReopenSaveKeepsEveryFeeValue) {
                   ParseNumber(catalogue.ReadString("管理费", std::to_string(id), "")).value_or(0));
     }
     EXPECT_EQ(ids.size(), 4u);
+
+    // The fee-rate check finds the saved fee row of a norm row's fee class and its
+    // rates: a management fee of 70 against the catalogue's 75 for fee class 2, a tax
+    // that agrees with the chosen area.
+    ProjectBuilder(db).Bill(db.JZGC(), {.type = "10", .rateClass = 2, .feeRows = {{"管理费", 70}, {"税金", 3.41}}});
+    InitCheckManagers();
+    g_CheckManager->GetResults().clear();
+    TCheckConfigItem item("DEQFXYFJC", "费率", "", "费率检查", true);
+    CheckFactory().CreateCheck("DEQFXYFJC", &item, child)->Execute(&db, {});
+    std::vector<std::string> findings;
+    for (const TResultLine& line : g_CheckManager->GetResults())
+        findings.push_back(line.Module + ":" + line.Result->ReportedValue + ":" + line.Result->ComputedValue);
+    g_CheckManager->GetResults().clear();
+    FreeCheckManagers();
+    EXPECT_EQ(findings, std::vector<std::string>{"JZBF:管理费70:75"});
     ui.Answer(MessageResult::No);
     main.TbxCloseClick();
     QApplication::processEvents();
