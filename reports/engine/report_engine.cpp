@@ -64,7 +64,8 @@ QStringList DesignerNames(const TReportBase& report) {
         for (int32_t i = 0; i < set->FieldCount(); ++i)
             names << QString::fromStdString(name) + "." + QString::fromStdString(set->FieldAt(i).name);
     for (const auto& [name, value] : report.Variables()) names << "@" + QString::fromStdString(name);
-    for (const char* fn : {"IIF(条件, 值1, 值2)", "IsNull(值)", "Page", "TotalPages"}) names << QString::fromUtf8(fn);
+    for (const char* fn : {"IIF(条件, 值1, 值2)", "IsNull(值)", "SUM(值, 数据区域)", "COUNT(数据区域)", "Page", "TotalPages"})
+        names << QString::fromUtf8(fn);
     for (const ReportUserFunctionInfo& f : ReportUserFunctions())
         names << QString::fromUtf8(f.declaration) + "  " + QString::fromUtf8(f.category);
     return names;

@@ -262,6 +262,8 @@ TEST_F(ReportRuns, DesignerListsTheRunsFields) {
     EXPECT_EQ(recording_.calls, (std::vector<std::string>{"Design"}));
     EXPECT_TRUE(recording_.names.contains("Dataset.项目名称"));
     EXPECT_TRUE(recording_.names.contains("@YSST_GCHZ_HJ"));
+    EXPECT_TRUE(recording_.names.contains("SUM(值, 数据区域)"));
+    EXPECT_TRUE(recording_.names.contains("COUNT(数据区域)"));
 }
 
 // Designing a missing template opens the designer on a new one, which "保存" creates;
