@@ -1,17 +1,26 @@
 #include "data/base/zip_container.h"
 
 #include <fcntl.h>
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <new>
 #include <random>
+#include <system_error>
+#include <thread>
 
 #include "data/base/atomic_file.h"
 #include "data/base/gbk.h"
@@ -30,6 +39,20 @@ constexpr uint64_t kMaxCentralDirectory = 64ull << 20;
 // declaring more than this from its compressed size cannot inflate to it.
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr int kDeflateLevel = 6;
+// Extraction inflates through a buffer of this size, reused for every entry, and
+// hands each filled buffer to write(2): small enough to stay in the cache between
+// the inflate and the copy into the file.
+constexpr size_t kInflateBuffer = 256 * 1024;
+// A large entry is deflated in pieces of this size on several threads (zlib, which
+// can end a piece with a full flush and so continue one stream in the next).
+constexpr size_t kDeflateChunk = 4u << 20;
+// Entries up to this size are deflated in one piece.
+constexpr size_t kChunkedFrom = 3 * kDeflateChunk;
+// Most threads that deflate pieces.
+constexpr unsigned kMaxDeflateThreads = 8;
+// A piece is deflated with the end of the one before it as its dictionary, as the
+// single stream would have it.
+constexpr size_t kDictionary = 32 * 1024;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) {
@@ -150,8 +173,15 @@ void ZipCryptoKeys::Update(uint8_t c) {
 
 // ---------------------------------------------------------------- reader
 
+// Inflating entries: libdeflate for an entry read into memory at once, ISA-L's
+// streaming inflate (which computes the CRC as it goes) for an entry extracted into
+// a file through the reused buffer.
 struct ZipReader::Decompressor {
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    std::unique_ptr<inflate_state> stream;
+    std::unique_ptr<uint8_t[]> buffer;
+    // Allocates the streaming state and buffer once; false when out of memory.
+    bool Ready();
     ~Decompressor() {
         if (d) libdeflate_free_decompressor(d);
     }
@@ -340,6 +370,46 @@ bool ZipReader::Unpack(const ZipEntry& z, const Stored& stored, uint8_t* out) {
     return true;
 }
 
+bool ZipReader::Decompressor::Ready() {
+    if (!stream) stream.reset(new (std::nothrow) inflate_state);
+    if (!buffer) buffer.reset(new (std::nothrow) uint8_t[kInflateBuffer]);
+    return stream && buffer;
+}
+
+// Inflates the entry's data piece by piece, handing each piece to write, and checks
+// the size and the CRC. Output beyond the declared size is refused before it is
+// handed on.
+bool ZipReader::Inflate(const ZipEntry& z, const Stored& stored, const std::function<bool(const uint8_t*, size_t)>& write) {
+    const std::string where = EntryWhere(z);
+    const std::string declared = std::to_string(z.size) + " 字节";
+    if (!decompressor_) decompressor_ = std::make_unique<Decompressor>();
+    if (!decompressor_->Ready()) return Fail(where + "无法解压：内存不足");
+    inflate_state& st = *decompressor_->stream;
+    uint8_t* buffer = decompressor_->buffer.get();
+    isal_inflate_init(&st);
+    st.crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate, CRC-32 of the output kept in st.crc
+    static const uint8_t kNothing = 0;
+    st.next_in = const_cast<uint8_t*>(stored.size ? stored.data : &kNothing);
+    st.avail_in = static_cast<uint32_t>(stored.size);
+    uint64_t written = 0;
+    for (;;) {
+        st.next_out = buffer;
+        st.avail_out = static_cast<uint32_t>(kInflateBuffer);
+        const uint32_t inBefore = st.avail_in;
+        if (isal_inflate(&st) < 0) return Fail(where + "的压缩数据已损坏或不完整");
+        const size_t n = kInflateBuffer - st.avail_out;
+        if (written + n > z.size) return Fail(where + "解压后超过声明的 " + declared);
+        if (n > 0 && !write(buffer, n)) return false;
+        written += n;
+        if (st.block_state == ISAL_BLOCK_FINISH) break;
+        // No output and no input taken: the stream ends before its last block.
+        if (n == 0 && st.avail_in == inBefore) return Fail(where + "的压缩数据已损坏或不完整");
+    }
+    if (written < z.size) return Fail(where + "解压后不足声明的 " + declared);
+    if (st.crc != z.crc) return Fail(where + "的 CRC 校验不符，数据已损坏");
+    return true;
+}
+
 bool ZipReader::ExtractTo(const ZipEntry& entry, const std::filesystem::path& target, std::string_view password) {
     Stored stored;
     if (!Locate(entry, password, stored)) return false;
@@ -347,9 +417,15 @@ bool ZipReader::ExtractTo(const ZipEntry& entry, const std::filesystem::path& ta
     f.SetSync(false);
     f.SetReadOnly(entry.IsReadOnly());
     if (!f.Open()) return Fail(f.Error());
-    uint8_t* out = f.Map(entry.size);
-    if (!out && entry.size > 0) return Fail(f.Error());
-    if (!Unpack(entry, stored, out)) return false;
+    f.Reserve(entry.size);  // the blocks at once; only a hint
+    if (entry.method == 0) {
+        if (Crc32(0, stored.data, entry.size) != entry.crc)
+            return Fail(EntryWhere(entry) + "的 CRC 校验不符，数据已损坏");
+        if (entry.size > 0 && !f.Write(stored.data, entry.size)) return Fail(f.Error());
+    } else {
+        auto write = [&](const uint8_t* data, size_t n) { return f.Write(data, n) || Fail(f.Error()); };
+        if (!Inflate(entry, stored, write)) return false;
+    }
     if (!f.Commit()) return Fail(f.Error());
     return true;
 }
@@ -396,6 +472,12 @@ struct ZipWriter::Impl {
     bool CheckRoomFor(std::string_view name);
     bool MapSource(const std::filesystem::path& source, Source& src);
     bool Compress(const std::filesystem::path& source, const Source& src, Packed& packed);
+    // Deflates a large entry in pieces on threads threads and writes its local
+    // header and data; packed receives its sizes and CRC.
+    bool AddChunked(const std::filesystem::path& source, std::string_view name, const Source& src, unsigned threads,
+                    Packed& packed, uint64_t& offset);
+    // The threads a large entry is deflated on (1: in one piece).
+    unsigned DeflateThreads(size_t size) const;
     bool WriteLocalEntry(std::string_view name, const Source& src, const Packed& packed, uint64_t& offset);
     void AddCentralEntry(std::string_view name, const Source& src, const Packed& packed, uint64_t offset);
     uint16_t Flags() const { return password.empty() ? 0 : 1; }
@@ -412,6 +494,7 @@ struct ZipWriter::Impl {
     bool failed = false;
     std::string error;
     libdeflate_compressor* compressor = nullptr;
+    unsigned threads = 0;  // 0: the machine's cores
 };
 
 bool ZipWriter::Impl::Start() {
@@ -474,6 +557,161 @@ bool ZipWriter::Impl::Compress(const std::filesystem::path& source, const Source
     return true;
 }
 
+unsigned ZipWriter::Impl::DeflateThreads(size_t size) const {
+    // Encrypted entries (the small start-up archive) need the CRC before their data.
+    if (!password.empty() || size <= kChunkedFrom) return 1;
+    unsigned n = threads;
+    if (n == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        n = ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
+                                                           : std::thread::hardware_concurrency();
+        // On one or two cores one piece through libdeflate is faster than zlib in pieces.
+        if (n <= 2) return 1;
+    }
+    return std::min(n, kMaxDeflateThreads);
+}
+
+namespace {
+
+// One piece of a large entry: deflated by a worker, written by the caller in order.
+struct Piece {
+    std::unique_ptr<uint8_t[]> out;
+    size_t size = 0;  // deflated bytes at out
+    uint32_t crc = 0;
+    bool done = false;
+    bool ok = false;
+};
+
+// Deflates pieces of one entry on a few threads. Each piece is deflated at level 6
+// with the end of the piece before as its dictionary; every piece but the last ends
+// with a full flush (byte-aligned, not final), the last finishes the stream, so the
+// pieces written one after the other are one deflate stream.
+class PieceDeflater {
+public:
+    PieceDeflater(const uint8_t* data, size_t size, unsigned threads)
+        : data_(data), size_(size), pieces_((size + kDeflateChunk - 1) / kDeflateChunk) {
+        const unsigned n = static_cast<unsigned>(std::min<size_t>(threads, pieces_.size()));
+        try {
+            for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked; with none at all the caller deflates on its own.
+            if (workers_.empty()) inline_ = true;
+        }
+    }
+    ~PieceDeflater() {
+        stop_ = true;
+        for (std::thread& t : workers_) t.join();
+    }
+    PieceDeflater(const PieceDeflater&) = delete;
+    PieceDeflater& operator=(const PieceDeflater&) = delete;
+
+    size_t Count() const { return pieces_.size(); }
+    size_t Length(size_t i) const { return std::min(kDeflateChunk, size_ - i * kDeflateChunk); }
+    // Waits for piece i; null when it could not be deflated (out of memory).
+    Piece* Wait(size_t i) {
+        if (inline_) {
+            Deflate(i);
+        } else {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [&] { return pieces_[i].done; });
+        }
+        return pieces_[i].ok ? &pieces_[i] : nullptr;
+    }
+    // Frees a written piece's memory.
+    void Drop(size_t i) { pieces_[i].out.reset(); }
+
+private:
+    void Work() {
+        z_stream zs{};
+        const bool ready = deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        for (size_t i; !stop_ && (i = next_.fetch_add(1)) < pieces_.size();) {
+            const bool ok = ready && DeflateWith(zs, i);
+            std::lock_guard lock(mutex_);
+            pieces_[i].ok = ok;
+            pieces_[i].done = true;
+            done_.notify_all();
+        }
+        if (ready) deflateEnd(&zs);
+    }
+    void Deflate(size_t i) {
+        z_stream zs{};
+        pieces_[i].ok = deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK &&
+                        DeflateWith(zs, i);
+        deflateEnd(&zs);
+        pieces_[i].done = true;
+    }
+    bool DeflateWith(z_stream& zs, size_t i) {
+        Piece& p = pieces_[i];
+        const size_t start = i * kDeflateChunk, length = Length(i);
+        const bool last = i + 1 == pieces_.size();
+        if (deflateReset(&zs) != Z_OK) return false;
+        if (i > 0) {
+            const size_t dict = std::min(kDictionary, start);
+            if (deflateSetDictionary(&zs, data_ + start - dict, static_cast<uInt>(dict)) != Z_OK) return false;
+        }
+        // The bound of a finished stream, and room for the empty block of a flush.
+        const size_t bound = deflateBound(&zs, length) + 16;
+        p.out.reset(new (std::nothrow) uint8_t[bound]);  // only the pages written are touched
+        if (!p.out) return false;
+        zs.next_in = const_cast<Bytef*>(data_ + start);
+        zs.avail_in = static_cast<uInt>(length);
+        zs.next_out = p.out.get();
+        zs.avail_out = static_cast<uInt>(bound);
+        const int r = deflate(&zs, last ? Z_FINISH : Z_FULL_FLUSH);
+        if (last ? r != Z_STREAM_END : (r != Z_OK || zs.avail_in != 0 || zs.avail_out == 0)) return false;
+        p.size = bound - zs.avail_out;
+        p.crc = Crc32(0, data_ + start, length);
+        return true;
+    }
+
+    const uint8_t* data_;
+    size_t size_;
+    std::vector<Piece> pieces_;
+    std::vector<std::thread> workers_;
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    bool inline_ = false;
+    std::mutex mutex_;
+    std::condition_variable done_;
+};
+
+}  // namespace
+
+bool ZipWriter::Impl::AddChunked(const std::filesystem::path& source, std::string_view name, const Source& src,
+                                 unsigned threads, Packed& packed, uint64_t& offset) {
+    packed.originalSize = static_cast<uint32_t>(src.map.size());
+    packed.crc = 0;
+    packed.size = 0;
+    // The local header goes first with the sizes and CRC still unknown; it is written
+    // again when the data is complete.
+    offset = file.Size();
+    std::string lh;
+    Put32(lh, sig.local);
+    PutCommonFields(lh, name, src, packed);
+    lh.append(name);
+    if (!file.Write(lh)) return Fail(file.Error());
+    PieceDeflater deflater(src.map.data(), src.map.size(), threads);
+    uint64_t total = 0;
+    uint32_t crc = 0;
+    for (size_t i = 0; i < deflater.Count(); ++i) {
+        Piece* piece = deflater.Wait(i);
+        if (!piece) return Fail("内存不足，无法压缩 " + source.string());
+        total += piece->size;
+        if (offset + lh.size() + total >= kMax32) return Fail("压缩文件将超过 4 GB 的上限");
+        if (!file.Write(piece->out.get(), piece->size)) return Fail(file.Error());
+        crc = static_cast<uint32_t>(crc32_combine(crc, piece->crc, static_cast<z_off_t>(deflater.Length(i))));
+        deflater.Drop(i);
+    }
+    packed.crc = crc;
+    packed.size = static_cast<size_t>(total);
+    lh.clear();
+    Put32(lh, sig.local);
+    PutCommonFields(lh, name, src, packed);
+    if (!file.WriteAt(offset, lh.data(), lh.size())) return Fail(file.Error());
+    return true;
+}
+
 void ZipWriter::Impl::PutCommonFields(std::string& s, std::string_view name, const Source& src,
                                       const Packed& packed) const {
     Put16(s, 20);  // version needed
@@ -522,14 +760,20 @@ ZipWriter::~ZipWriter() = default;
 
 const std::string& ZipWriter::Error() const { return impl_->error; }
 
+void ZipWriter::SetThreads(unsigned threads) { impl_->threads = threads; }
+
 bool ZipWriter::AddFile(const std::filesystem::path& source, std::string_view name) {
     Impl& w = *impl_;
     if (w.failed || !w.Start() || !w.CheckRoomFor(name)) return false;
     Impl::Source src;
     Impl::Packed packed;
     uint64_t offset = 0;
-    if (!w.MapSource(source, src) || !w.Compress(source, src, packed) || !w.WriteLocalEntry(name, src, packed, offset))
+    if (!w.MapSource(source, src)) return false;
+    if (const unsigned threads = w.DeflateThreads(src.map.size()); threads > 1) {
+        if (!w.AddChunked(source, name, src, threads, packed, offset)) return false;
+    } else if (!w.Compress(source, src, packed) || !w.WriteLocalEntry(name, src, packed, offset)) {
         return false;
+    }
     w.AddCentralEntry(name, src, packed, offset);
     return true;
 }

@@ -1,10 +1,16 @@
 #pragma once
 // A zip container whose three record signatures are a parameter: project archives
-// use the program's own signatures, .xlsx files the standard ones. Deflate, inflate
-// and CRC-32 are libdeflate's, which works on whole buffers: files being packed and
-// the archive being read are mapped into memory, entries are compressed into a
-// buffer of the bound size (only the pages written are touched) and inflated straight
-// into the extracted file, mapped for writing at its declared size.
+// use the program's own signatures, .xlsx files the standard ones.
+//
+// Packing maps each file being added. An entry is deflated at level 6 into a buffer
+// of the bound size (only the pages written are touched) by libdeflate, or, when it
+// is larger than a few pieces of 4 MiB and the machine has more than two cores, in
+// pieces on several threads by zlib: each piece ends with a full flush, the last one
+// finishes the stream, so the pieces written in order are one standard deflate
+// stream, and their CRCs are joined. Extraction inflates with ISA-L's streaming
+// inflate, which computes the CRC as it goes, through one small reused buffer that
+// is written to the file with write(2); an entry read into memory is inflated by
+// libdeflate at once.
 //
 // Writer: deflate level 6 (raw deflate), version needed 2.0, no data descriptor,
 // no extra fields, no Zip64 (entries and archives must stay below 4 GiB), DOS time
@@ -20,6 +26,7 @@
 // and on which archive and entry, the system's text only as a detail.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,6 +107,8 @@ private:
     struct Stored;
     bool Locate(const ZipEntry& entry, std::string_view password, Stored& stored);
     bool Unpack(const ZipEntry& entry, const Stored& stored, uint8_t* out);
+    bool Inflate(const ZipEntry& entry, const Stored& stored,
+                 const std::function<bool(const uint8_t*, size_t)>& write);
     bool Fail(std::string msg);
     void Close();
     // "压缩文件 <archive> 中的 <entry> ", the start of an entry's error messages.
@@ -126,6 +135,11 @@ public:
     // Adds the file source under the entry name (stored as given). False when the
     // file cannot be read or the archive cannot be written.
     bool AddFile(const std::filesystem::path& source, std::string_view name);
+    // The threads a large entry is deflated on: 0 (the default) the machine's cores,
+    // at most 8, where one or two cores deflate in one piece; n > 1 exactly n (at most
+    // 8). An entry larger than a few pieces of 4 MiB is deflated in pieces when more
+    // than one thread is used; smaller ones and encrypted ones in one piece.
+    void SetThreads(unsigned threads);
     // Writes the central directory and end record and replaces the archive.
     bool Finish();
 

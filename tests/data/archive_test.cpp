@@ -195,6 +195,10 @@ TEST_F(ArchiveTest, RefusesDamagedAndForeignArchives) {
     strong.flags = 0x41;
     RawEntry truncatedStream = DeflatedEntry("t.txt", RandomBytes(5000, 4));
     truncatedStream.data.resize(truncatedStream.data.size() / 2);
+    RawEntry undersize = DeflatedEntry("sh.txt", std::string(70000, 's'));
+    undersize.size = 70001;
+    RawEntry badCrc = DeflatedEntry("crc.txt", std::string(300000, 'c') + RandomBytes(300000, 5));
+    badCrc.crc ^= 1;
 
     const char* notArchive = "不是本程序的压缩文件";
     struct Case {
@@ -214,6 +218,8 @@ TEST_F(ArchiveTest, RefusesDamagedAndForeignArchives) {
         {"drive letter", BuildZip({StoredEntry("C:x", "evil")}, P), "条目名不安全"},
         {"inflates past declared size", BuildZip({oversize}, P), "big.txt 解压后超过声明的 10 字节"},
         {"compressed stream cut short", BuildZip({truncatedStream}, P), "t.txt 的压缩数据已损坏或不完整"},
+        {"inflates short of declared size", BuildZip({undersize}, P), "sh.txt 解压后不足声明的 70001 字节"},
+        {"deflated data against its CRC", BuildZip({badCrc}, P), "crc.txt 的 CRC 校验不符"},
         {"method 12", BuildZip({method12}, P), "m12 使用了不支持的压缩方法 12"},
         {"method 99", BuildZip({method99}, P), "m99 使用了不支持的压缩方法 99"},
         {"strong encryption", BuildZip({strong}, P), "s 使用了不支持的强加密"},
@@ -346,6 +352,101 @@ TEST_F(ArchiveTest, AnEntryNameTooLongForTheHeaderIsNamedAsTheCause) {
     EXPECT_EQ(writer.Error().find("too many entries"), std::string::npos) << writer.Error();
     EXPECT_FALSE(writer.Finish());
     EXPECT_FALSE(fs::exists(tmp / "long.SL"));
+}
+
+// Bytes like a data file's: records of repeated texts and numbers with a little
+// noise, so that deflate finds matches near and far.
+std::string RecordLikeBytes(size_t n, unsigned seed) {
+    static const char* const kTexts[] = {"土方开挖", "混凝土浇筑 C25", "钢筋制作与安装", "m3", "t", "{1B2C-77}", "0.00"};
+    std::mt19937 rng(seed);
+    std::string s;
+    s.reserve(n + 64);
+    while (s.size() < n) {
+        s += kTexts[rng() % 7];
+        const uint32_t v = rng();
+        s.append(reinterpret_cast<const char*>(&v), rng() % 3);
+        s.append(rng() % 24, '\0');
+    }
+    s.resize(n);
+    return s;
+}
+
+// A large entry deflated in pieces on eight threads is one standard deflate stream:
+// the earlier in-memory inflater, the extraction and Debian's unzip all give back
+// the bytes, and the archive is about as small as one zlib stream of level 6.
+TEST_F(ArchiveTest, AnEntryDeflatedInPiecesOnEightThreadsReadsEverywhere) {
+    // 6 pieces of 4 MiB and a part one, with a stretch of random bytes that deflate
+    // stores as they are.
+    std::string data = RecordLikeBytes(18 << 20, 7) + RandomBytes(3 << 20, 8) + RecordLikeBytes(3000001, 9);
+    contents[4].second = data;
+    WriteBytes(fs::path(g_TempPath) / "ATemp.dat", data);
+    auto pack = [&](const fs::path& archive, unsigned threads) {
+        ZipWriter writer(archive, kProjectZipSignatures);
+        writer.SetThreads(threads);
+        for (auto& [name, bytes] : contents) ASSERT_TRUE(writer.AddFile(fs::path(g_TempPath) / name, name)) << writer.Error();
+        ASSERT_TRUE(writer.Finish()) << writer.Error();
+    };
+    const fs::path pieces = tmp / "pieces.SL", whole = tmp / "whole.SL";
+    pack(pieces, 8);
+    pack(whole, 1);
+
+    ZipReader reader(kProjectZipSignatures), single(kProjectZipSignatures);
+    ASSERT_EQ(reader.Open(pieces), ZipReader::OpenResult::Ok);
+    ASSERT_EQ(single.Open(whole), ZipReader::OpenResult::Ok);
+    const ZipEntry& dat = reader.Entries()[4];
+    EXPECT_EQ(dat.size, data.size());
+    EXPECT_EQ(dat.crc, Crc(data));
+    // Deflated in pieces, not in one: a different stream of about the same size.
+    EXPECT_NE(dat.compressedSize, single.Entries()[4].compressedSize);
+    EXPECT_LE(static_cast<double>(dat.compressedSize), 1.02 * static_cast<double>(RawDeflate(data).size()));
+    for (size_t i = 0; i < contents.size(); ++i) {
+        std::string bytes;
+        ASSERT_TRUE(reader.Read(reader.Entries()[i], bytes)) << reader.Error();
+        EXPECT_TRUE(bytes == contents[i].second) << contents[i].first;
+    }
+    for (const fs::path& archive : {pieces, whole}) {
+        const fs::path out = tmp / ("out-" + archive.stem().string());
+        std::string error;
+        ASSERT_TRUE(UnpackProject(archive.string(), out.string(), "", &error)) << error;
+        for (auto& [name, expect] : contents) EXPECT_TRUE(ReadBytes(out / name) == expect) << archive << " " << name;
+    }
+
+    const fs::path zip = Fixture("pieces.zip", SwapSignatures(ReadBytes(pieces), kProjectZipSignatures,
+                                                              kStandardZipSignatures));
+    EXPECT_EQ(Shell("unzip -t " + zip.string()), 0);
+    const fs::path unzipped = tmp / "unzipped";
+    ASSERT_EQ(Shell("unzip -q " + zip.string() + " -d " + unzipped.string()), 0);
+    for (auto& [name, expect] : contents) EXPECT_TRUE(ReadBytes(unzipped / name) == expect) << name;
+}
+
+// The work files of tests/data/fixtures/earlier_writer.SL, made again (see the
+// fixture's README).
+std::vector<std::pair<std::string, std::string>> EarlierArchiveContents() {
+    static const char* const kWords[] = {"土方开挖", "混凝土浇筑", "钢筋制作", "m3", "t", "0.00", "1234.50", "QD", "{0A1B}"};
+    std::mt19937 rng(31);
+    std::string dat;
+    while (dat.size() < (256u << 10)) {
+        dat += kWords[rng() % 9];
+        dat.push_back(static_cast<char>(rng() % 4));
+    }
+    dat.resize(256u << 10);
+    std::string arr(40, '\0');
+    for (size_t i = 0; i < arr.size(); ++i) arr[i] = static_cast<char>(rng());
+    return {{"ATemp.zb", "{\\rtf1\\ansi 招标说明}"},
+            {"ATemp.tb", ""},
+            {"FLSZ.ini", "[费率设置]\r\n工程性质=新建\r\n"},
+            {"ATemp.arr", arr},
+            {"ATemp.dat", dat}};
+}
+
+TEST_F(ArchiveTest, UnpacksAnArchiveOfTheEarlierWriter) {
+    const fs::path archive = fs::path(TOVK_SOURCE_DIR) / "tests/data/fixtures/earlier_writer.SL";
+    const fs::path out = tmp / "out";
+    std::string error;
+    ASSERT_TRUE(UnpackProject(archive.string(), out.string(), "", &error)) << error;
+    const auto expected = EarlierArchiveContents();
+    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"ATemp.arr", "ATemp.dat", "ATemp.tb", "ATemp.zb", "FLSZ.ini"}));
+    for (auto& [name, bytes] : expected) EXPECT_TRUE(ReadBytes(out / name) == bytes) << name;
 }
 
 TEST(ZipCrc32, SameAsZlibForEveryLengthAndAlignment) {
