@@ -286,19 +286,38 @@ void TDataControl::LoadRows(const TDataList& table) {
 void TDataControl::SaveRows(TDataList& table) {
     const FieldDef& lock = HeadField(family_.kind, "FlagLock");
     const FieldDef& uid = HeadField(family_.kind, "UID");
-    table.Clear();
+    // The table's items are reused row by row, their records reset to the new-record
+    // values, so that a save writes into memory already in use (the loaded file image,
+    // the records of the last save) instead of allocating and first touching every
+    // record anew. The items beyond the saved rows go at the end, also when a row
+    // fails: the table then holds the rows saved so far, as a table rebuilt from empty
+    // would.
+    const std::unique_ptr<TDataItem> blank = table.NewItem();
+    const auto recordSize = static_cast<size_t>(blank->RecordSize());
+    struct DropRest {
+        TDataList& table;
+        int32_t saved = 0;
+        ~DropRest() { table.Truncate(saved); }
+    } rows{table};
     for (TreeNode row = Grid->FirstRow(); row; row = Grid->NextRow(row)) {
         // The identity is read first: a row whose identity is not a GUID adds nothing.
         Guid id{};
         const bool hasId = IsColumnBound(UidColumn);
         if (hasId) id = StringToGuid(Grid->CellText(row, UidColumn));
-        TDataItem& item = *table.Item(table.Add());
-        uint8_t* rec = item.Data();
+        TDataItem* item = nullptr;
+        if (rows.saved < table.Count()) {
+            item = table.Item(rows.saved);
+            std::memcpy(item->Data(), blank->Data(), recordSize);
+        } else {
+            item = table.Item(table.Add());
+        }
+        ++rows.saved;
+        uint8_t* rec = item->Data();
         for (const KeySlot& s : slots_)
             if (IsColumnBound(s.column)) StoreField(rec, s, Grid->CellText(row, s.column));
         if (IsColumnBound(LockColumn)) SetIntField(rec, lock, ParseInt32(Grid->CellText(row, LockColumn)).value_or(-1));
         if (hasId) SetGuidField(rec, uid, id);
-        AfterRowSaved(row, item);
+        AfterRowSaved(row, *item);
     }
 }
 
@@ -575,13 +594,16 @@ void TFBFXDataControl::AfterRowLoaded(TreeNode row, const TDataItem& item) {
 
 void TFBFXDataControl::AfterRowSaved(TreeNode row, TDataItem& item) {
     const auto* holder = dynamic_cast<const TZMRecord*>(Grid->Holder(row));
-    if (!holder) return;
     auto& bill = static_cast<TFBFXDataItem&>(item);
+    // The item may be one reused from the last save: its norm lists are replaced.
+    if (!holder) {
+        bill.DEHL().Clear();
+        bill.DEQF().Clear();
+        return;
+    }
     // Norm records travel as bytes: they keep their UID, FlagLock and every field.
-    bill.DEHL().Reserve(holder->DEHL.Count());
-    for (const auto& r : holder->DEHL.ItemList()) bill.DEHL().AppendCopy(r->Data());
-    bill.DEQF().Reserve(holder->DEQF.Count());
-    for (const auto& r : holder->DEQF.ItemList()) bill.DEQF().AppendCopy(r->Data());
+    bill.DEHL().CopyRecords(holder->DEHL);
+    bill.DEQF().CopyRecords(holder->DEQF);
 }
 
 void TFBFXDataControl::BeforeRowsCleared() { DetachSubGrids(); }

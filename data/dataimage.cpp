@@ -84,6 +84,11 @@ public:
 #ifdef MADV_HUGEPAGE
         ::madvise(p, capacity, MADV_HUGEPAGE);  // fewer faults on first touch; only a hint
 #endif
+#ifdef MADV_POPULATE_WRITE
+        // Every page made present in one call instead of one fault per page as the
+        // image is filled; a kernel without it leaves the faults to the first touch.
+        ::madvise(p, capacity, MADV_POPULATE_WRITE);
+#endif
         return p;
     }
 

@@ -1,5 +1,6 @@
 #include "data/datalist.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -72,6 +73,24 @@ void TDataList::Delete(int32_t index) {
 }
 
 void TDataList::Clear() { items_.clear(); }
+
+void TDataList::Truncate(int32_t count) {
+    if (count < 0) count = 0;
+    if (count < Count()) items_.erase(items_.begin() + count, items_.end());
+}
+
+void TDataList::CopyRecords(const TDataList& other) {
+    if (&other == this) return;
+    if (other.kind_ != kind_) throw std::invalid_argument("CopyRecords: a table of another kind");
+    const auto size = static_cast<size_t>(KindDef(kind_).recordSize);
+    const int32_t n = other.Count();
+    const int32_t keep = std::min(n, Count());
+    for (int32_t i = 0; i < keep; ++i)
+        std::memcpy(items_[static_cast<size_t>(i)]->Data(), other.items_[static_cast<size_t>(i)]->Data(), size);
+    Truncate(n);
+    items_.reserve(static_cast<size_t>(n));
+    for (int32_t i = keep; i < n; ++i) AppendCopy(other.items_[static_cast<size_t>(i)]->Data());
+}
 
 int32_t TDataList::IndexOf(const TDataItem* item) const {
     for (size_t i = 0; i < items_.size(); ++i)

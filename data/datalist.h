@@ -132,6 +132,14 @@ public:
     // Appends an item whose record is the current-layout record at record inside
     // block, used in place (see TDataItem); no defaults are applied.
     TDataItem* AppendShared(ImageBlock* block, uint8_t* record);
+    // Destroys the items from index count on; nothing when count >= Count.
+    void Truncate(int32_t count);
+    // Makes the table's records byte copies of the records of other (a table of the
+    // same kind), reusing the items the table has: their buffers are overwritten in
+    // place and items are only added or destroyed for the difference, so a table
+    // rewritten on every save does not allocate (and touch fresh memory for) every
+    // record anew. Throws std::invalid_argument for a table of another kind.
+    void CopyRecords(const TDataList& other);
     // Takes every item out of the table, in order; the table is left empty. Used to
     // rebuild a table's order in one pass instead of inserting row by row.
     std::vector<std::unique_ptr<TDataItem>> TakeItems() { return std::exchange(items_, {}); }

@@ -34,9 +34,12 @@
 // save_ratio = GridSave / (ParseCells + CoreSave) <= 2, load_scaling_4x and
 // save_scaling_4x = time at 20,000 / time at 5,000 bill rows <= 4.5; peak_rss_mb and
 // file_mb of the process after the 20,000-row load; grid_part_scaling_4x: the same
-// scaling of the save less the database's save (for comparison). open_vs_grid_load
-// and save_vs_grid_save (no goal): the project file's open and save against the grid
-// load and save alone, the share of the archive, the notes and the window.
+// scaling of the save less the database's save (for comparison); open_vs_grid_load
+// <= 2.0 and save_vs_grid_save <= 1.6: the project file's open and save against the
+// grid load and save alone, the share of the archive, the notes and the window.
+//
+// The allocator is set up as the program sets it up at start-up, through the same
+// function (TuneAllocatorForLargeProjects, data/memory_tuning.h).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -64,6 +67,7 @@
 #include "data/database.h"
 #include "data/fielddefs.h"
 #include "data/globals.h"
+#include "data/memory_tuning.h"
 #include "data/routines.h"
 #include "shell/document/childform.h"
 #include "shell/project/project_life.h"
@@ -415,6 +419,7 @@ BENCHMARK(BM_ProjectSave)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmar
 }  // namespace
 
 int main(int argc, char** argv) {
+    TuneAllocatorForLargeProjects();  // as the program does at start-up
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const char* tmp = std::getenv("TMPDIR");

@@ -771,6 +771,41 @@ TEST_F(BillGroup, NormRecordsFollowTheFocusAndSaveAsBytes) {
     EXPECT_EQ(table.Items(1)->DEHL().Count(), 1);
 }
 
+// A save rewrites the records where the table already holds them (no fresh memory
+// for a table of the same size); a norm list grows with its rows.
+TEST_F(BillGroup, SavesRewriteTheRecordsWhereTheyLie) {
+    g_SetInfo.TenderSide = false;
+    AddItem("A", 3, 2);
+    AddItem("B", 1, 1);
+    const auto where = [&] {
+        std::vector<const void*> p;
+        for (const auto& item : table.ItemList()) {
+            const auto& bill = static_cast<const TFBFXDataItem&>(*item);
+            p.push_back(bill.Data());
+            for (const auto& r : bill.DEHL().ItemList()) p.push_back(r->Data());
+            for (const auto& r : bill.DEQF().ItemList()) p.push_back(r->Data());
+        }
+        return p;
+    };
+    const std::vector<const void*> before = where();
+    bill.LoadToGrid();
+    billGrid.SetCellText(billGrid.Child(nullptr, 1), Col(billGrid, "项目编码"), "B2");
+    bill.SaveFromGrid();
+    EXPECT_EQ(where(), before);
+    EXPECT_EQ(table.Items(1)->Data()->Code.get(), "B2");
+
+    billGrid.FocusAndSelect(billGrid.Child(nullptr, 1));
+    dehl.AddRow();
+    deqfGrid.SetCellText(deqfGrid.Child(nullptr, 0), Col(deqfGrid, "费用名称"), "改");
+    bill.SaveFromGrid();
+    ASSERT_EQ(table.Count(), 2);
+    EXPECT_EQ(table.Items(0)->DEHL().Count(), 3);
+    ASSERT_EQ(table.Items(1)->DEHL().Count(), 2);
+    EXPECT_EQ(table.Items(1)->DEHL().Rec(0)->Name.get(), "B-料0");
+    EXPECT_EQ(table.Items(1)->DEHL().Rec(1)->FlagLock, 11);
+    EXPECT_EQ(table.Items(1)->DEQF().Rec(0)->Name.get(), "改");
+}
+
 TEST_F(BillGroup, SubGridEditsStayWithTheirRow) {
     g_SetInfo.TenderSide = false;
     AddItem("A", 3, 2);
