@@ -1,7 +1,9 @@
 #include "data/grid_template.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <system_error>
@@ -103,110 +105,299 @@ void AppendRows(std::string& out, const ITreeList& grid, TreeNode parent) {
 }
 
 // ---------------------------------------------------------------------------
-// Reading: a small JSON parser into a value tree, bounded in depth.
+// Reading: one pass over the text that checks the template's structure as it goes
+// and stages only the cells of the grid's columns, so that memory stays within a
+// small multiple of the file whatever it holds.
 
-struct Json {
-    enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
-    bool flag = false;
-    std::string text;  // String, and Number as written
-    std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
-
-    const Json* Member(std::string_view name) const {
-        for (const auto& [k, v] : members)
-            if (k == name) return &v;
-        return nullptr;
-    }
+// A staged row, in depth-first order: its parent's position (-1 for a top-level row).
+struct StagedRow {
+    int32_t parent;
+};
+// A staged cell of a row.
+struct StagedCell {
+    int32_t row;
+    int32_t column;
+    GridCell value;
 };
 
-class JsonParser {
-public:
-    explicit JsonParser(std::string_view in, int maxDepth) : in_(in), maxDepth_(maxDepth) {}
+constexpr std::string_view kDamaged = "不是表格模板文件，或文件已损坏";
+constexpr std::string_view kNotTemplate = "不是表格模板文件";
+constexpr std::string_view kBadVersion = "模板的版本不对";
+constexpr std::string_view kOtherGrid = "模板不属于这个表格";
+constexpr std::string_view kBadRow = "模板的行格式不对";
 
-    bool Parse(Json& out) {
-        if (!Value(out, 0)) return false;
+class TemplateReader {
+public:
+    TemplateReader(std::string_view in, const ITreeList& grid) : in_(in), grid_(grid) {
+        for (int c = 0; c < grid.ColumnCount(); ++c) columns_.emplace(grid.Column(c).name, c);
+    }
+
+    // Reads the whole text; false with Error() at the first fault.
+    bool Read() {
         Skip();
-        return pos_ == in_.size();
+        if (!Take('{')) return Fail(kDamaged);
+        bool format = false, version = false, name = false, rows = false;
+        Skip();
+        if (!Take('}')) {
+            for (;;) {
+                Skip();
+                std::string key;
+                if (!Peek('"') || !String(key)) return Fail(kDamaged);
+                Skip();
+                if (!Take(':')) return Fail(kDamaged);
+                Skip();
+                if (key == "format") {
+                    std::string text;
+                    if (!Peek('"')) return Fail(kNotTemplate);
+                    if (!String(text)) return Fail(kDamaged);
+                    if (text != kFormat) return Fail(kNotTemplate);
+                    format = true;
+                } else if (key == "version") {
+                    if (!Version()) return false;
+                    version = true;
+                } else if (key == "grid") {
+                    std::string text;
+                    if (!Peek('"')) return Fail(kOtherGrid);
+                    if (!String(text)) return Fail(kDamaged);
+                    if (text != grid_.Name()) return Fail(kOtherGrid);
+                    name = true;
+                } else if (key == "rows") {
+                    // The rows are staged only once the file has shown what it is.
+                    if (rows) return Fail(kDamaged);
+                    if (!format) return Fail(kNotTemplate);
+                    if (!version) return Fail(kBadVersion);
+                    if (!name) return Fail(kOtherGrid);
+                    if (!Rows(-1, 0)) return false;
+                    rows = true;
+                } else if (!SkipValue(0)) {
+                    return Fail(kDamaged);
+                }
+                Skip();
+                if (Take(',')) continue;
+                if (Take('}')) break;
+                return Fail(kDamaged);
+            }
+        }
+        Skip();
+        if (pos_ != in_.size()) return Fail(kDamaged);
+        if (!format) return Fail(kNotTemplate);
+        if (!version) return Fail(kBadVersion);
+        if (!name) return Fail(kOtherGrid);
+        if (!rows) return Fail("模板中没有行");
+        return true;
+    }
+
+    const std::string& Error() const { return error_; }
+
+    // Replaces the grid's rows with the staged ones.
+    void Apply(ITreeList& grid) {
+        std::vector<TreeNode> nodes;
+        nodes.reserve(rows_.size());
+        for (const StagedRow& r : rows_)
+            nodes.push_back(grid.AppendRow(r.parent < 0 ? nullptr : nodes[static_cast<size_t>(r.parent)]));
+        for (StagedCell& c : cells_) grid.SetCell(nodes[static_cast<size_t>(c.row)], c.column, std::move(c.value));
     }
 
 private:
+    bool Fail(std::string_view message) {
+        if (error_.empty()) error_ = message;
+        return false;
+    }
     void Skip() {
         while (pos_ < in_.size() && (in_[pos_] == ' ' || in_[pos_] == '\t' || in_[pos_] == '\n' || in_[pos_] == '\r'))
             ++pos_;
+    }
+    bool Peek(char c) const { return pos_ < in_.size() && in_[pos_] == c; }
+    bool Take(char c) {
+        if (!Peek(c)) return false;
+        ++pos_;
+        return true;
     }
     bool Literal(std::string_view word) {
         if (in_.substr(pos_, word.size()) != word) return false;
         pos_ += word.size();
         return true;
     }
-
-    bool Value(Json& v, int depth) {
-        if (depth > maxDepth_) return false;
-        Skip();
-        if (pos_ >= in_.size()) return false;
-        const char c = in_[pos_];
-        if (c == '{') return Object(v, depth);
-        if (c == '[') return Array(v, depth);
-        if (c == '"') {
-            v.kind = Json::Kind::String;
-            return String(v.text);
-        }
-        if (c == 't' || c == 'f') {
-            v.kind = Json::Kind::Bool;
-            v.flag = c == 't';
-            return Literal(c == 't' ? "true" : "false");
-        }
-        if (c == 'n') {
-            v.kind = Json::Kind::Null;
-            return Literal("null");
-        }
+    std::string_view Number() {
         const size_t start = pos_;
-        while (pos_ < in_.size() && std::strchr("+-0123456789.eE", in_[pos_]) && in_[pos_] != '\0') ++pos_;
-        if (pos_ == start) return false;
-        v.kind = Json::Kind::Number;
-        v.text.assign(in_.substr(start, pos_ - start));
+        while (pos_ < in_.size() && in_[pos_] != '\0' && std::strchr("+-0123456789.eE", in_[pos_])) ++pos_;
+        return in_.substr(start, pos_ - start);
+    }
+
+    bool Version() {
+        const std::string_view text = Number();
+        int v = 0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 1) return Fail(kBadVersion);
+        if (v > kGridTemplateVersion) return Fail("模板由更新版本的程序制作");
         return true;
     }
 
-    bool Object(Json& v, int depth) {
-        v.kind = Json::Kind::Object;
+    // A list of rows under parent, at depth levels of nesting.
+    bool Rows(int32_t parent, int depth) {
+        if (!Peek('[')) return Fail("模板的行不是列表");
+        if (depth >= kMaxTemplateNesting) return Fail("模板的行嵌套过深");
         ++pos_;
         Skip();
-        if (pos_ < in_.size() && in_[pos_] == '}') return ++pos_, true;
+        if (Take(']')) return true;
         for (;;) {
             Skip();
-            std::string key;
-            if (pos_ >= in_.size() || in_[pos_] != '"' || !String(key)) return false;
+            if (!Peek('{')) return Fail(kBadRow);
+            if (!Row(parent, depth)) return false;
             Skip();
-            if (pos_ >= in_.size() || in_[pos_++] != ':') return false;
-            v.members.emplace_back(std::move(key), Json{});
-            if (!Value(v.members.back().second, depth + 1)) return false;
-            Skip();
-            if (pos_ >= in_.size()) return false;
-            if (in_[pos_] == ',') {
-                ++pos_;
-                continue;
-            }
-            return in_[pos_++] == '}';
+            if (Take(',')) continue;
+            if (Take(']')) return true;
+            return Fail(kDamaged);
         }
     }
 
-    bool Array(Json& v, int depth) {
-        v.kind = Json::Kind::Array;
+    bool Row(int32_t parent, int depth) {
+        if (rows_.size() >= static_cast<size_t>(kMaxTemplateRows))
+            return Fail("模板的行数超过 " + std::to_string(kMaxTemplateRows) + " 行");
+        const auto self = static_cast<int32_t>(rows_.size());
+        rows_.push_back({parent});
+        ++pos_;  // '{'
+        bool cells = false, children = false;
+        Skip();
+        if (Take('}')) return true;
+        for (;;) {
+            Skip();
+            std::string key;
+            if (!Peek('"') || !String(key)) return Fail(kDamaged);
+            Skip();
+            if (!Take(':')) return Fail(kDamaged);
+            Skip();
+            if (key == "cells") {
+                if (cells) return Fail(kBadRow);
+                if (!Cells(self)) return false;
+                cells = true;
+            } else if (key == "children") {
+                if (children) return Fail(kBadRow);
+                if (!Rows(self, depth + 1)) return false;
+                children = true;
+            } else if (!SkipValue(0)) {
+                return Fail(kDamaged);
+            }
+            Skip();
+            if (Take(',')) continue;
+            if (Take('}')) return true;
+            return Fail(kDamaged);
+        }
+    }
+
+    // The cells of a row: a cell named twice keeps its last value, so a row stages at
+    // most one cell per column of the grid.
+    bool Cells(int32_t row) {
+        if (!Peek('{')) return Fail("模板的单元格格式不对");
+        ++pos_;
+        const size_t first = cells_.size();
+        Skip();
+        if (Take('}')) return true;
+        for (;;) {
+            Skip();
+            std::string name;
+            if (!Peek('"') || !String(name)) return Fail(kDamaged);
+            Skip();
+            if (!Take(':')) return Fail(kDamaged);
+            Skip();
+            GridCell cell;
+            if (!Cell(name, cell)) return false;
+            const auto col = columns_.find(name);
+            if (col != columns_.end()) {
+                auto same = std::find_if(cells_.begin() + static_cast<std::ptrdiff_t>(first), cells_.end(),
+                                         [&](const StagedCell& c) { return c.column == col->second; });
+                if (same != cells_.end())
+                    same->value = std::move(cell);
+                else
+                    cells_.push_back({row, col->second, std::move(cell)});
+            }
+            Skip();
+            if (Take(',')) continue;
+            if (Take('}')) return true;
+            return Fail(kDamaged);
+        }
+    }
+
+    bool Cell(const std::string& name, GridCell& out) {
+        const std::string bad = "模板的单元格[" + name + "]格式不对";
+        if (pos_ >= in_.size()) return Fail(kDamaged);
+        const char c = in_[pos_];
+        if (c == '"') {
+            std::string text;
+            if (!String(text)) return Fail(kDamaged);
+            out = std::move(text);
+            return true;
+        }
+        if (c == 'n' || c == 't' || c == 'f') {
+            if (Literal("null")) out = std::monostate{};
+            else if (Literal("true")) out = true;
+            else if (Literal("false")) out = false;
+            else return Fail(kDamaged);
+            return true;
+        }
+        if (c != '{') {
+            if (!SkipValue(0)) return Fail(kDamaged);
+            return Fail(bad);
+        }
+        // {"i":n} or {"d":"text"}: exactly one member.
         ++pos_;
         Skip();
-        if (pos_ < in_.size() && in_[pos_] == ']') return ++pos_, true;
-        for (;;) {
-            v.items.emplace_back();
-            if (!Value(v.items.back(), depth + 1)) return false;
-            Skip();
-            if (pos_ >= in_.size()) return false;
-            if (in_[pos_] == ',') {
-                ++pos_;
-                continue;
-            }
-            return in_[pos_++] == ']';
+        std::string key;
+        if (!Peek('"') || !String(key)) return Peek('}') ? Fail(bad) : Fail(kDamaged);
+        Skip();
+        if (!Take(':')) return Fail(kDamaged);
+        Skip();
+        if (key == "i" && pos_ < in_.size() && in_[pos_] != '"' && in_[pos_] != '{' && in_[pos_] != '[') {
+            const std::string_view text = Number();
+            int32_t i = 0;
+            const auto r = std::from_chars(text.data(), text.data() + text.size(), i);
+            if (text.empty()) return Fail(SkipValue(0) ? bad : std::string(kDamaged));
+            if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return Fail(bad);
+            out = i;
+        } else if (key == "d" && Peek('"')) {
+            std::string text;
+            if (!String(text)) return Fail(kDamaged);
+            double d = 0;
+            const auto r = std::from_chars(text.data(), text.data() + text.size(), d);
+            if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return Fail(bad);
+            out = d;
+        } else {
+            if (!SkipValue(0)) return Fail(kDamaged);
+            return Fail(bad);
         }
+        Skip();
+        if (Take('}')) return true;
+        return Fail(Peek(',') ? bad : std::string(kDamaged));
+    }
+
+    // Passes over a value the template does not use, keeping nothing of it.
+    bool SkipValue(int depth) {
+        if (depth > kMaxSkippedDepth || pos_ >= in_.size()) return false;
+        const char c = in_[pos_];
+        if (c == '"') return String(scratch_);
+        if (c == 't') return Literal("true");
+        if (c == 'f') return Literal("false");
+        if (c == 'n') return Literal("null");
+        if (c == '{' || c == '[') {
+            const char close = c == '{' ? '}' : ']';
+            ++pos_;
+            Skip();
+            if (Take(close)) return true;
+            for (;;) {
+                Skip();
+                if (c == '{') {
+                    if (!Peek('"') || !String(scratch_)) return false;
+                    Skip();
+                    if (!Take(':')) return false;
+                    Skip();
+                }
+                if (!SkipValue(depth + 1)) return false;
+                Skip();
+                if (Take(',')) continue;
+                return Take(close);
+            }
+        }
+        return !Number().empty();
     }
 
     bool Hex4(uint32_t& u) {
@@ -224,16 +415,19 @@ private:
     }
 
     bool String(std::string& out) {
+        out.clear();
         ++pos_;  // the opening quote
         for (;;) {
+            // The bytes up to the next quote, backslash or control byte at once.
+            const size_t start = pos_;
+            while (pos_ < in_.size() && in_[pos_] != '"' && in_[pos_] != '\\' &&
+                   static_cast<unsigned char>(in_[pos_]) >= 0x20)
+                ++pos_;
+            out.append(in_.substr(start, pos_ - start));
             if (pos_ >= in_.size()) return false;
             const char c = in_[pos_++];
             if (c == '"') return true;
-            if (static_cast<unsigned char>(c) < 0x20) return false;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
+            if (c != '\\') return false;  // a control byte
             if (pos_ >= in_.size()) return false;
             const char e = in_[pos_++];
             switch (e) {
@@ -248,13 +442,15 @@ private:
             case 'u': {
                 uint32_t u = 0;
                 if (!Hex4(u)) return false;
-                // A high surrogate followed by a low one is one character; a lone
-                // surrogate stays itself (the lossless form of a stored byte).
+                // A high surrogate followed by a low one is one character, but for a
+                // low one of U+DC80..U+DCFF: that is a stored byte in the program's
+                // lossless form, which the writer puts after a lone high surrogate as
+                // its own escape. A lone surrogate stays itself.
                 if (u >= 0xD800 && u <= 0xDBFF && in_.substr(pos_, 2) == "\\u") {
                     const size_t save = pos_;
                     pos_ += 2;
                     uint32_t low = 0;
-                    if (Hex4(low) && low >= 0xDC00 && low <= 0xDFFF) {
+                    if (Hex4(low) && low >= 0xDC00 && low <= 0xDFFF && !(low >= 0xDC80 && low <= 0xDCFF)) {
                         AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                         break;
                     }
@@ -268,80 +464,22 @@ private:
         }
     }
 
+    // Values the template does not use may nest this deep.
+    static constexpr int kMaxSkippedDepth = 64;
+
     std::string_view in_;
     size_t pos_ = 0;
-    int maxDepth_;
-};
-
-// A template row, staged before the grid changes.
-struct StagedRow {
-    std::vector<std::pair<int, GridCell>> cells;  // column position, value
-    std::vector<StagedRow> children;
+    const ITreeList& grid_;
+    std::map<std::string, int, std::less<>> columns_;
+    std::vector<StagedRow> rows_;
+    std::deque<StagedCell> cells_;  // grows without copying what it holds
+    std::string scratch_;
+    std::string error_;
 };
 
 bool Fail(std::string* error, std::string message) {
     if (error) *error = std::move(message);
     return false;
-}
-
-bool ToCell(const Json& v, GridCell& out) {
-    switch (v.kind) {
-    case Json::Kind::Null: out = std::monostate{}; return true;
-    case Json::Kind::String: out = v.text; return true;
-    case Json::Kind::Bool: out = v.flag; return true;
-    case Json::Kind::Object: {
-        if (v.members.size() != 1) return false;
-        const auto& [key, value] = v.members.front();
-        if (key == "i" && value.kind == Json::Kind::Number) {
-            int32_t i = 0;
-            const auto r = std::from_chars(value.text.data(), value.text.data() + value.text.size(), i);
-            if (r.ec != std::errc() || r.ptr != value.text.data() + value.text.size()) return false;
-            out = i;
-            return true;
-        }
-        if (key == "d" && value.kind == Json::Kind::String) {
-            double d = 0;
-            const auto r = std::from_chars(value.text.data(), value.text.data() + value.text.size(), d);
-            if (r.ec != std::errc() || r.ptr != value.text.data() + value.text.size()) return false;
-            out = d;
-            return true;
-        }
-        return false;
-    }
-    default: return false;
-    }
-}
-
-bool StageRows(const Json& rows, const std::map<std::string, int, std::less<>>& columns, int depth,
-               std::vector<StagedRow>& out, std::string* error) {
-    if (rows.kind != Json::Kind::Array) return Fail(error, "模板的行不是列表");
-    if (depth >= kMaxTemplateNesting) return Fail(error, "模板的行嵌套过深");
-    out.reserve(rows.items.size());
-    for (const Json& r : rows.items) {
-        if (r.kind != Json::Kind::Object) return Fail(error, "模板的行格式不对");
-        StagedRow staged;
-        if (const Json* cells = r.Member("cells")) {
-            if (cells->kind != Json::Kind::Object) return Fail(error, "模板的单元格格式不对");
-            for (const auto& [name, value] : cells->members) {
-                GridCell cell;
-                if (!ToCell(value, cell)) return Fail(error, "模板的单元格[" + name + "]格式不对");
-                auto col = columns.find(name);
-                if (col != columns.end()) staged.cells.emplace_back(col->second, std::move(cell));
-            }
-        }
-        if (const Json* children = r.Member("children"))
-            if (!StageRows(*children, columns, depth + 1, staged.children, error)) return false;
-        out.push_back(std::move(staged));
-    }
-    return true;
-}
-
-void AddRows(ITreeList& grid, TreeNode parent, std::vector<StagedRow>& rows) {
-    for (StagedRow& r : rows) {
-        const TreeNode row = grid.AppendRow(parent);
-        for (auto& [column, value] : r.cells) grid.SetCell(row, column, std::move(value));
-        AddRows(grid, row, r.children);
-    }
 }
 
 }  // namespace
@@ -358,35 +496,11 @@ std::string SaveGridTemplate(const ITreeList& grid) {
 
 bool LoadGridTemplate(std::string_view text, ITreeList& grid, std::string* error) {
     if (text.size() > kMaxTemplateBytes) return Fail(error, "模板文件过大");
-    // Each row level takes two JSON levels (the row and its children list), its cells
-    // three more; the row nesting itself is checked while staging.
-    Json doc;
-    if (!JsonParser(text, 3 * kMaxTemplateNesting + 4).Parse(doc) || doc.kind != Json::Kind::Object)
-        return Fail(error, "不是表格模板文件，或文件已损坏");
-    const Json* format = doc.Member("format");
-    if (!format || format->kind != Json::Kind::String || format->text != kFormat)
-        return Fail(error, "不是表格模板文件");
-    const Json* version = doc.Member("version");
-    int v = 0;
-    if (!version || version->kind != Json::Kind::Number ||
-        std::from_chars(version->text.data(), version->text.data() + version->text.size(), v).ec != std::errc() ||
-        v < 1)
-        return Fail(error, "模板的版本不对");
-    if (v > kGridTemplateVersion) return Fail(error, "模板由更新版本的程序制作");
-    const Json* name = doc.Member("grid");
-    if (!name || name->kind != Json::Kind::String || name->text != grid.Name())
-        return Fail(error, "模板不属于这个表格");
-    const Json* rows = doc.Member("rows");
-    if (!rows) return Fail(error, "模板中没有行");
-
-    std::map<std::string, int, std::less<>> columns;
-    for (int c = 0; c < grid.ColumnCount(); ++c) columns.emplace(grid.Column(c).name, c);
-    std::vector<StagedRow> staged;
-    if (!StageRows(*rows, columns, 0, staged, error)) return false;
-
+    TemplateReader reader(text, grid);
+    if (!reader.Read()) return Fail(error, reader.Error());
     const TreeListUpdate update(grid);
     grid.Clear();
-    AddRows(grid, nullptr, staged);
+    reader.Apply(grid);
     return true;
 }
 

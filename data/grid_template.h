@@ -15,9 +15,18 @@
 // Doubles {"d":"..."} in the shortest text that reads back to the same bits, Bools
 // true/false, empty cells null.
 //
-// Loading parses and checks the whole file before the grid changes: a file that is
-// not a template, was made by a newer program, was made for another grid, or nests
-// rows deeper than kMaxTemplateNesting leaves the grid as it was.
+// Loading reads the file in one pass that checks its structure as it goes (the
+// format, version and grid come before the rows, which are staged only then, and
+// only the cells of the grid's columns, one per column and row), and changes the grid
+// only when the whole file is read: a file that is not a template, was made by a
+// newer program, was made for another grid, nests rows deeper than
+// kMaxTemplateNesting or holds more than kMaxTemplateRows rows leaves the grid as it
+// was. What is staged stays within a small multiple of the file.
+//
+// A lone high surrogate followed by a stored byte is written as two escapes
+// ("\ud800\udc90"); a reader takes an escaped pair whose low half is U+DC80..U+DCFF
+// as those two, not as one character, so such texts load back byte for byte (the
+// writer puts every real character outside the BMP as its UTF-8 bytes).
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -30,6 +39,8 @@ namespace tovk {
 inline constexpr int kGridTemplateVersion = 1;
 inline constexpr uint64_t kMaxTemplateBytes = uint64_t{64} << 20;
 inline constexpr int kMaxTemplateNesting = 32;
+// A grid template holds at most this many rows.
+inline constexpr int kMaxTemplateRows = 100000;
 
 // The template text of every row of the grid.
 std::string SaveGridTemplate(const ITreeList& grid);

@@ -8,9 +8,11 @@
 
 #include "data/grid_store.h"
 #include "data/grid_template.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
+using tovk::testing::PeakMemory;
 using tovk::testing::TempDir;
 using tovk::testing::WriteBytes;
 
@@ -129,6 +131,9 @@ TEST(GridTemplate, RefusedFilesLeaveTheGrid) {
         {"an unknown cell form", replaced("{\"i\":-2147483648}", "{\"x\":1}")},
         {"rows nested too deep", deep},
         {"a million open brackets", std::string(1000000, '[')},
+        {"rows before the header", "{\"rows\":[],\"format\":\"tovk-grid-template\",\"version\":1,"
+                                   "\"grid\":\"DataViewjbxx\"}"},
+        {"a row with two cell lists", replaced("{\"cells\":{", "{\"cells\":{},\"cells\":{")},
     };
     for (const auto& [what, bad] : cases) {
         GridStore target("DataViewjbxx");
@@ -164,4 +169,75 @@ TEST(GridTemplate, Files) {
     EXPECT_NE(error.find("过大"), std::string::npos) << error;
     EXPECT_FALSE(ReadGridTemplateFile(dir / "missing.FL", back, &error));
     EXPECT_EQ(Dump(back), Dump(source));
+}
+
+// A text with a lone high surrogate right before a stored byte (the program's lossless
+// form, U+DC90) comes back as the same bytes; an escaped pair of another program
+// still reads as one character.
+TEST(GridTemplate, ALoneHighSurrogateBeforeAStoredByteKeepsItsBytes) {
+    GridStore source("DataViewjbxx");
+    AddColumns(source, {"Name"});
+    const std::string texts[] = {"\xED\xA0\x80\xED\xB2\x90", "a\xED\xAF\xBF\xED\xB3\xBF" "b", "\xF0\x90\x82\x90"};
+    for (const std::string& t : texts) source.SetCell(source.AppendRow(), 0, t);
+    const std::string text = SaveGridTemplate(source);
+    GridStore back("DataViewjbxx");
+    AddColumns(back, {"Name"});
+    std::string error;
+    ASSERT_TRUE(LoadGridTemplate(text, back, &error)) << error;
+    EXPECT_EQ(Dump(back), Dump(source));
+    EXPECT_EQ(SaveGridTemplate(back), text);
+
+    const std::string foreign = "{\"format\":\"tovk-grid-template\",\"version\":1,\"grid\":\"DataViewjbxx\","
+                                "\"rows\":[{\"cells\":{\"Name\":\"\\ud83d\\ude00\"}}]}";
+    ASSERT_TRUE(LoadGridTemplate(foreign, back, &error)) << error;
+    EXPECT_EQ(back.Cell(back.FirstRow(), 0), GridCell(std::string("\xF0\x9F\x98\x80")));
+}
+
+// Reading a large template needs memory within a small multiple of the file, whatever
+// it holds: cells of columns the grid lacks are not kept, a cell named again replaces
+// the earlier one, and rows beyond kMaxTemplateRows refuse the file. Each file (16 MiB
+// or more) may raise the peak memory by at most twice its size.
+TEST(GridTemplate, ReadingStaysWithinTwiceTheFile) {
+    constexpr size_t kTarget = 16u << 20;
+    const std::string head = "{\"format\":\"tovk-grid-template\",\"version\":1,\"grid\":\"DataViewjbxx\",\"rows\":[";
+    // Rows full of cells the grid does not have, one row too many.
+    std::string foreignCells = head;
+    {
+        std::string row = "{\"cells\":{";
+        for (int c = 0; c < 8; ++c) row += "\"Other" + std::to_string(c) + "\":{\"d\":\"1.5\"},";
+        row += "\"Name\":null},\"children\":[]},";
+        const size_t rows = kMaxTemplateRows + 1;
+        while (foreignCells.size() + row.size() * rows < kTarget) row.insert(10, "\"Pad\":\"" + std::string(64, 'p') + "\",");
+        for (size_t r = 0; r < rows; ++r) foreignCells += row;
+        foreignCells.back() = ']';
+        foreignCells += '}';
+    }
+    // One row naming its one column again and again.
+    std::string repeated = head + "{\"cells\":{";
+    while (repeated.size() < kTarget) repeated += "\"Name\":\"" + std::string(40, 'n') + "\",\"Rate\":{\"d\":\"2\"},";
+    repeated += "\"Name\":\"last\"}}]}";
+
+    struct Case {
+        const char* what;
+        const std::string& text;
+        bool loads;
+    } cases[] = {{"rows beyond the bound", foreignCells, false}, {"a cell named again", repeated, true}};
+    for (const Case& c : cases) {
+        GridStore target("DataViewjbxx");
+        AddColumns(target, {"UID", "Name", "Lock", "Rate", "Main"});
+        std::string error;
+        const PeakMemory peak;
+        const bool loaded = LoadGridTemplate(c.text, target, &error);
+        const long long growth = peak.Growth();
+        EXPECT_EQ(loaded, c.loads) << c.what << ": " << error;
+        ASSERT_GE(growth, 0) << "the peak memory cannot be measured";
+        EXPECT_LT(growth, static_cast<long long>(2 * c.text.size())) << c.what << ": bytes more at the peak";
+        if (c.loads) {
+            ASSERT_EQ(target.RowCount(), 1) << c.what;
+            EXPECT_EQ(target.Cell(target.FirstRow(), 1), GridCell(std::string("last")));
+            EXPECT_EQ(target.Cell(target.FirstRow(), 3), GridCell(2.0));
+        } else {
+            EXPECT_NE(error.find(std::to_string(kMaxTemplateRows)), std::string::npos) << error;
+        }
+    }
 }
