@@ -93,6 +93,8 @@ std::string ChooseFile(FileDialogRequest request) {
     if (request.folder.empty() || !fs::is_directory(fs::path(request.folder), ec)) request.folder = g_AppPath;
     std::string chosen = g_ui->ChooseFile(request);
     if (chosen.empty()) return {};
+    // As Qt's dialog gives it: "." and ".." steps resolved by name.
+    chosen = fs::path(chosen).lexically_normal().string();
     if (!request.defaultExtension.empty() && fs::path(chosen).extension().empty())
         chosen += "." + request.defaultExtension;
     return CheckChosenPath(request.kind, std::move(chosen));

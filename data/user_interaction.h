@@ -124,7 +124,8 @@ void CloseProgress();
 void ProcessPendingEvents();
 
 // The file dialog of the request (the folder made good, see FileDialogRequest). The
-// chosen path gets the default extension when it has none; a path of more than
+// chosen path comes back with "." and ".." steps resolved by name and gets the
+// default extension when it has none; a path of more than
 // kMaxDialogPathChars characters is refused (CheckChosenPath). Empty: nothing chosen.
 std::string ChooseFile(FileDialogRequest request);
 std::optional<Rgb> ChooseColor(Rgb initial);

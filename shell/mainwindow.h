@@ -101,7 +101,6 @@ public:
     void ShowProjectWindow(std::unique_ptr<TfrmChild> window) override;
     bool CloseProjectWindow() override;
     void SetStatusFile(const std::string& path) override;
-    QWidget* DialogParent() override { return this; }
 
     // ---- commands ----
     // The project's commands: the project document's.

@@ -94,35 +94,4 @@ std::string RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
     return chosen.isEmpty() ? std::string() : ToUtf8(chosen.front());
 }
 
-namespace {
-OpenFileAnswer& InstalledOpenFileAnswer() {
-    static OpenFileAnswer answer;
-    return answer;
-}
-
-QString Checked(FileDialogKind kind, const QString& chosen) {
-    return ToQString(CheckChosenPath(kind, ToUtf8(chosen)));
-}
-}  // namespace
-
-OpenFileAnswer SetOpenFileAnswer(OpenFileAnswer answer) {
-    OpenFileAnswer old = std::move(InstalledOpenFileAnswer());
-    InstalledOpenFileAnswer() = std::move(answer);
-    return old;
-}
-
-QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                        QString* selectedFilter) {
-    if (const OpenFileAnswer& answer = InstalledOpenFileAnswer())
-        return Checked(FileDialogKind::Open, answer(caption, dir, filter));
-    return Checked(FileDialogKind::Open, QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter));
-}
-
-QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                        QString* selectedFilter, bool confirmOverwrite) {
-    const QFileDialog::Options options = confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
-    return Checked(FileDialogKind::Save,
-                   QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, options));
-}
-
 }  // namespace tovk

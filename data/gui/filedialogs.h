@@ -10,7 +10,6 @@
 // without regard to letter case.
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,18 +36,5 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QW
 
 // Shows that dialog modally; the chosen path (UTF-8), empty when cancelled.
 std::string RunFileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
-
-// The main window's dialogs until they ask through ChooseFile: the same chosen-path
-// check around Qt's static dialogs. Tests answer the open dialog without showing it:
-// while an answer is installed, GetOpenFileName calls it with the dialog's caption,
-// folder and filter instead. An empty function removes it; returns the one before.
-using OpenFileAnswer = std::function<QString(const QString& caption, const QString& dir, const QString& filter)>;
-OpenFileAnswer SetOpenFileAnswer(OpenFileAnswer answer);
-QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                        QString* selectedFilter = nullptr);
-// confirmOverwrite false: the dialog does not ask about an existing file (the caller
-// asks its own question).
-QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                        QString* selectedFilter = nullptr, bool confirmOverwrite = true);
 
 }  // namespace tovk

@@ -14,7 +14,6 @@
 #include "data/base/number.h"
 #include "data/database.h"
 #include "data/globals.h"
-#include "data/gui/filedialogs.h"
 #include "data/gui/prjattrdialog.h"
 #include "data/gui/qtext.h"
 #include "data/routines.h"
@@ -58,6 +57,21 @@ void MakeFolder(const std::string& folder) {
 // The bid folder, where documents are imported from and exported to.
 std::string BidFolder() { return g_AppPath + "投标文件/"; }
 
+// The document's file dialogs: one type, the folder it opens in, the extension a
+// name typed without one gets. The program asks its own question before a file is
+// replaced.
+std::string ChooseDocumentFile(FileDialogKind kind, std::string caption, std::string folder, FileType type,
+                               std::string defaultExtension = {}, std::string fileName = {}) {
+    FileDialogRequest dialog;
+    dialog.kind = kind;
+    dialog.caption = std::move(caption);
+    dialog.folder = std::move(folder);
+    dialog.fileName = std::move(fileName);
+    dialog.types = {std::move(type)};
+    dialog.defaultExtension = std::move(defaultExtension);
+    return ChooseFile(std::move(dialog));
+}
+
 // The hourglass while a save runs.
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -76,11 +90,6 @@ bool ConfirmOverwrite(const std::string& path, OverwriteQuestion question) {
     std::error_code ec;
     fs::remove(fs::path(path), ec);
     return true;
-}
-
-std::string WithDefaultExtension(std::string path, std::string_view extension) {
-    if (fs::path(path).extension().empty()) path += extension;
-    return path;
 }
 
 TProjectDocument::TProjectDocument(IProjectHost& host) : host_(host) {}
@@ -135,14 +144,13 @@ void TProjectDocument::Open() {
         return;
     }
     MakeFolder(SideFolder());
-    const QString chosen =
-        GetOpenFileName(host_.DialogParent(), QStringLiteral("打开"), ToQString(SideFolder()), QStringLiteral("*.SL (*.SL)"));
-    if (!chosen.isEmpty()) {
+    const std::string chosen = ChooseDocumentFile(FileDialogKind::Open, "打开", SideFolder(), {"*.SL", {"SL"}});
+    if (!chosen.empty()) {
         // The work folder gets a copy of the file, which is opened from there. A file
         // chosen inside the work folder would go with the folder's old contents, so
         // it is first copied out of it.
         const WorkFolder folder = Folder();
-        const fs::path source = ToUtf8(chosen);
+        const fs::path source = chosen;
         fs::path rescued;
         bool ok = true;
         std::error_code ec;
@@ -162,7 +170,7 @@ void TProjectDocument::Open() {
         else
             OpenUnpacked(copy, SideMenuMode());
     }
-    host_.SetStatusFile(ToUtf8(chosen));
+    host_.SetStatusFile(chosen);
 }
 
 bool TProjectDocument::OpenProjectFile(const std::string& path) {
@@ -182,10 +190,10 @@ void TProjectDocument::ImportDocument() {
         ShowInfo("请关闭当前工程后，再导入标书", "提示");
         return;
     }
-    const QString chosen = GetOpenFileName(host_.DialogParent(), QStringLiteral("导入标书"), ToQString(BidFolder()),
-                                           QStringLiteral("(*.SL) (*.SL)"));
-    if (!chosen.isEmpty()) OpenProjectFile(ToUtf8(chosen));
-    host_.SetStatusFile(ToUtf8(chosen));
+    const std::string chosen =
+        ChooseDocumentFile(FileDialogKind::Open, "导入标书", BidFolder(), {"(*.SL)", {"SL"}}, "SL");
+    if (!chosen.empty()) OpenProjectFile(chosen);
+    host_.SetStatusFile(chosen);
 }
 
 bool TProjectDocument::CopyArchiveTo(const std::string& target) {
@@ -259,12 +267,9 @@ void TProjectDocument::Generate() {
         proposed = label + CleanFileName(bidder);
     }
     MakeFolder(folder);
-    // The program asks its own question (No by default) before replacing a file.
-    const QString chosen = GetSaveFileName(host_.DialogParent(), QStringLiteral("生成标书"),
-                                           ToQString(folder + proposed + ".SL"),
-                                           QStringLiteral("水利文件（*.SL） (*.SL)"), nullptr, false);
-    if (chosen.isEmpty()) return;
-    const std::string target = WithDefaultExtension(ToUtf8(chosen), ".SL");
+    const std::string target = ChooseDocumentFile(FileDialogKind::Save, "生成标书", folder,
+                                                  {"水利文件（*.SL）", {"SL"}}, "SL", proposed + ".SL");
+    if (target.empty()) return;
     if (!ConfirmOverwrite(target, OverwriteQuestion::YesNo)) return;
 
     g_PrjAttri.FileLabel = label;
@@ -284,11 +289,9 @@ void TProjectDocument::ExportDocument() {
     g_PrjAttri.FormalFlag.clear();
     if (!SaveProject(*window_)) return;
     MakeFolder(BidFolder());
-    // The program asks its own question (No by default) before replacing a file.
-    const QString chosen = GetSaveFileName(host_.DialogParent(), QStringLiteral("导出标书"), ToQString(BidFolder()),
-                                           QStringLiteral("*.SL (*.SL)"), nullptr, false);
-    if (chosen.isEmpty()) return;
-    const std::string target = WithDefaultExtension(ToUtf8(chosen), ".SL");
+    const std::string target =
+        ChooseDocumentFile(FileDialogKind::Save, "导出标书", BidFolder(), {"*.SL", {"SL"}}, "SL");
+    if (target.empty()) return;
     if (!ConfirmOverwrite(target, OverwriteQuestion::YesNo)) return;
     if (!CopyArchiveTo(target)) {
         ShowInfo("导出标书失败！", "提示");
@@ -300,12 +303,14 @@ void TProjectDocument::ExportDocument() {
 void TProjectDocument::ImportExchange() {
     if (!window_) return;
     const bool tender = g_SetInfo.TenderSide;
-    const QString chosen = GetOpenFileName(host_.DialogParent(), QStringLiteral("打开"), QString(),
-                                           tender ? QStringLiteral("招标文件 (*.招标清单)")
-                                                  : QStringLiteral("投标文件 (*.组价文件)"));
-    if (chosen.isEmpty()) return;
-    // A name typed without an extension takes the side's default one.
-    const std::string file = WithDefaultExtension(ToUtf8(chosen), tender ? ".招标文件" : ".投标文件");
+    // The exchange files lie where the user keeps them; the dialog starts in the
+    // program folder. A name typed without an extension takes the side's default one.
+    const std::string file =
+        tender ? ChooseDocumentFile(FileDialogKind::Open, "打开", g_AppPath, {"招标文件(*.招标清单)", {"招标清单"}},
+                                    "招标文件")
+               : ChooseDocumentFile(FileDialogKind::Open, "打开", g_AppPath, {"投标文件(*.组价文件)", {"组价文件"}},
+                                    "投标文件");
+    if (file.empty()) return;
     if (!FileExists(file)) {
         ShowInfo("文件不存在,不能导入!", "提示");
         return;
@@ -325,8 +330,8 @@ void TProjectDocument::ImportExchange() {
 void TProjectDocument::ExportExchange() {
     if (!window_) return;
     const bool tender = g_SetInfo.TenderSide;
-    const char* extension = tender ? ".投标文件" : ".招标文件";
-    QString proposed;
+    const std::string extension = tender ? "投标文件" : "招标文件";
+    std::string proposed;
     if (!tender) {
         // The bidding side proposes the project name as the file name.
         const std::string name = CleanFileName(g_PrjAttri.ProjectName);
@@ -334,14 +339,11 @@ void TProjectDocument::ExportExchange() {
             ShowInfo(kBadProjectNameText, "提示");
             return;
         }
-        proposed = ToQString(name + extension);
+        proposed = name + "." + extension;
     }
-    const QString chosen = GetSaveFileName(host_.DialogParent(), QStringLiteral("保存"), proposed,
-                                           tender ? QStringLiteral("投标文件 (*.投标文件)")
-                                                  : QStringLiteral("招标文件 (*.招标文件)"),
-                                           nullptr, false);
-    if (chosen.isEmpty()) return;
-    const std::string file = WithDefaultExtension(ToUtf8(chosen), extension);
+    const std::string file = ChooseDocumentFile(FileDialogKind::Save, "保存", g_AppPath,
+                                                {extension + "(*." + extension + ")", {extension}}, extension, proposed);
+    if (file.empty()) return;
     if (!ConfirmOverwrite(file, OverwriteQuestion::OkCancel)) return;
     ProcessPendingEvents();
     TfrmChild* window = SavedWindow();

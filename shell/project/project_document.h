@@ -10,13 +10,11 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "data/work_folder.h"
 #include "shell/document/childform.h"
 #include "shell/document/main_window_link.h"
 
-class QWidget;
 
 namespace tovk {
 
@@ -31,8 +29,6 @@ public:
     virtual bool CloseProjectWindow() = 0;
     // The current project file in the status bar (empty: none).
     virtual void SetStatusFile(const std::string& path) = 0;
-    // The parent of the document's file dialogs.
-    virtual QWidget* DialogParent() = 0;
 
 protected:
     ~IProjectHost() = default;
@@ -45,9 +41,6 @@ enum class OverwriteQuestion {
 };
 // True when path names no file, or the user agreed to replace it.
 bool ConfirmOverwrite(const std::string& path, OverwriteQuestion question);
-
-// path with extension appended when its file name has none (a name typed without one).
-std::string WithDefaultExtension(std::string path, std::string_view extension);
 
 class TProjectDocument {
 public:

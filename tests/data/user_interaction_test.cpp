@@ -120,6 +120,8 @@ TEST(UserInteraction, FileDialogFolderAndDefaultExtension) {
         {side, "/x/a.sl", "SL", side, "/x/a.sl"},
         {side, "/x/a.招标清单", "招标文件", side, "/x/a.招标清单"},
         {side, "/x/a", "", side, "/x/a"},
+        {side, "/a.d/b", "投标文件", side, "/a.d/b.投标文件"},
+        {side, "/x/sub/../c.SL", "SL", side, "/x/c.SL"},
         {g_AppPath + "没有的文件夹/", "/x/b", "投标文件", g_AppPath, "/x/b.投标文件"},
         {"", "/x/c.SL", "SL", g_AppPath, "/x/c.SL"},
         {side, "", "SL", side, ""},

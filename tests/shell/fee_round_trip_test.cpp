@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -125,17 +124,12 @@ TEST(FeeRoundTrip, NewChooseSaveReopenSaveKeepsEveryFeeValue) {
     ASSERT_EQ(main.ActiveChild(), nullptr);
 
     const fs::path file = fs::path(g_AppPath) / "招标文件/费率工程.SL";
-    QTimer::singleShot(0, [file] {
-        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        QTimer::singleShot(0, [] {
-            auto* prompt = qobject_cast<TfrmInput*>(QApplication::activeModalWidget());
-            ASSERT_NE(prompt, nullptr);
-            prompt->edtPsw->setText(QStringLiteral("pw1"));
-            prompt->accept();
-        });
-        dlg->selectFile(QString::fromStdString(file.string()));
-        static_cast<QDialog*>(dlg)->accept();
+    ui.AnswerFile(file.string());
+    QTimer::singleShot(0, [] {
+        auto* prompt = qobject_cast<TfrmInput*>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        prompt->edtPsw->setText(QStringLiteral("pw1"));
+        prompt->accept();
     });
     main.TbxOpenClick();
     child = main.ActiveChild();

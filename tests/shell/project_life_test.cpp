@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QFileDialog>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,12 +31,12 @@
 #include "data/database.h"
 #include "data/fielddefs.h"
 #include "data/globals.h"
+#include "data/gui/filedialogs.h"
 #include "data/gui/guard.h"
 #include "data/services.h"
 #include "data/grid_store.h"
 #include "data/machineid.h"
 #include "exchange_interfaces/library_exports.h"
-#include "data/gui/filedialogs.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
 #include "reports/disc/burn_dialog.h"
@@ -49,7 +49,9 @@
 #include "shell/mainwindow.h"
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/qt/file_dialog.h"
 #include "tests/support/qt/qt_app.h"
+#include "tests/support/qt/when_shown.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
@@ -86,20 +88,17 @@ protected:
     // Open with the file dialog answered by file and the password prompt by password
     // (null: no prompt expected).
     static void OpenProject(TfrmMain& main, const fs::path& file, const char* password) {
-        QTimer::singleShot(0, [file, password] {
-            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dlg, nullptr);
-            if (password) {
-                QTimer::singleShot(0, [password] {
-                    auto* prompt = qobject_cast<TfrmInput*>(QApplication::activeModalWidget());
-                    ASSERT_NE(prompt, nullptr);
-                    prompt->edtPsw->setText(QString::fromUtf8(password));
-                    prompt->accept();
-                });
-            }
-            dlg->selectFile(QString::fromStdString(file.string()));
-            static_cast<QDialog*>(dlg)->accept();
-        });
+        auto* ui = dynamic_cast<FakeInteraction*>(CurrentUserInteraction());
+        ASSERT_NE(ui, nullptr);
+        ui->AnswerFile(file.string());
+        if (password) {
+            QTimer::singleShot(0, [password] {
+                auto* prompt = qobject_cast<TfrmInput*>(QApplication::activeModalWidget());
+                ASSERT_NE(prompt, nullptr);
+                prompt->edtPsw->setText(QString::fromUtf8(password));
+                prompt->accept();
+            });
+        }
         main.TbxOpenClick();
     }
     static TreeNode Row(GridStore& jbxx, const char* name) {
@@ -501,14 +500,9 @@ TEST_F(ProjectLife, BiddingSideOpensTheTenderFileAtStart) {
 
 namespace {
 
-// Answers the save dialog with the file it proposes, which it records.
-void AcceptProposedFile(std::string* proposed) {
-    QTimer::singleShot(0, [proposed] {
-        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        *proposed = dlg->selectedFiles().value(0).toStdString();
-        static_cast<QDialog*>(dlg)->accept();
-    });
+// The file the last file dialog proposed.
+std::string LastProposal(const FakeInteraction& ui) {
+    return ui.FileDialogs().empty() ? std::string() : FakeInteraction::ProposedFile(ui.FileDialogs().back());
 }
 
 // A check manager whose runs succeed or fail as scripted, with n findings each.
@@ -547,9 +541,9 @@ TEST_F(ProjectLife, GenerateTenderDocument) {
     NewProject(main, "测试工程");
     ASSERT_NE(main.ActiveChild(), nullptr);
     SetContent(*main.ActiveChild()->Store("DataViewjbxx"), "建设单位", "某水利局");
-    std::string proposed;
-    AcceptProposedFile(&proposed);
+    ui.AcceptProposedFile();
     main.TBXBSClick();
+    const std::string proposed = LastProposal(ui);
     const fs::path expected = fs::path(g_AppPath) / "招标文件/[招标文件]测试工程.SL";
     EXPECT_EQ(proposed, expected.string());
     EXPECT_EQ(ui.Messages().back().text, "生成标书成功！");
@@ -610,9 +604,9 @@ TEST_F(ProjectLife, GenerateBidDocumentAndPreChecks) {
     checks.kinds.clear();
     checks.GetResults().clear();
     checks.runs = {{true, 0}, {true, 0}};
-    std::string proposed;
-    AcceptProposedFile(&proposed);
+    ui.AcceptProposedFile();
     main.TBXBSClick();
+    const std::string proposed = LastProposal(ui);
     g_CheckManager = saved;
     const std::string name = fs::path(proposed).filename().string();
     ASSERT_EQ(name.size(), 38u + std::string("某建设公司.SL").size()) << name;
@@ -627,27 +621,6 @@ TEST_F(ProjectLife, GenerateBidDocumentAndPreChecks) {
     ui.Answer(MessageResult::No);
     main.TbxCloseClick();
 }
-
-namespace {
-
-// Answers the save dialog with file. A question of the dialog's own about replacing
-// the file is answered Yes and counted in *dialogQuestions.
-void AnswerSaveDialog(const fs::path& file, int* dialogQuestions = nullptr) {
-    QTimer::singleShot(0, [file, dialogQuestions] {
-        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        dlg->selectFile(QString::fromStdString(file.string()));
-        QTimer::singleShot(0, [dialogQuestions] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                if (dialogQuestions) ++*dialogQuestions;
-                box->button(QMessageBox::Yes)->click();
-            }
-        });
-        static_cast<QDialog*>(dlg)->accept();
-    });
-}
-
-}  // namespace
 
 // Generate and Export document ask their own question before they replace a file
 // (No by default), and only that one: the save dialog does not ask first.
@@ -668,12 +641,12 @@ TEST_F(ProjectLife, ReplacingADocumentIsAskedOnce) {
         fs::create_directories(c.file.parent_path());
         tovk::testing::WriteBytes(c.file, "old");
         for (const MessageResult answer : {MessageResult::No, MessageResult::Yes}) {
-            int dialogQuestions = 0;
             ui.Clear();
             ui.Answer(answer);
-            AnswerSaveDialog(c.file, &dialogQuestions);
+            ui.AnswerFile(c.file.string());
             main.Item(c.command)->trigger();
-            EXPECT_EQ(dialogQuestions, 0);
+            ASSERT_EQ(ui.FileDialogs().size(), 1u);
+            EXPECT_FALSE(ui.FileDialogs()[0].confirmOverwrite);
             ASSERT_FALSE(ui.Messages().empty());
             EXPECT_EQ(ui.Messages()[0].kind, MessageKind::YesNoDefaultNo);
             EXPECT_EQ(ui.Messages()[0].text, "文件已存在，要覆盖吗？");
@@ -719,7 +692,7 @@ TEST_F(ProjectLife, ExchangeExportAndImportOnTheTenderingSide) {
     const fs::path file = tmp_ / "清单.投标文件";
     tovk::testing::WriteBytes(file, "old");
     ui.Answer(MessageResult::Ok);
-    AnswerSaveDialog(file);
+    ui.AnswerFile(file.string());
     main.Item("TspExport")->trigger();
     ASSERT_GE(ui.Messages().size(), 2u);
     EXPECT_EQ(ui.Messages()[ui.Messages().size() - 2].text, "文件已存在，是否覆盖 [" + file.string() + "] 文件？");
@@ -733,7 +706,7 @@ TEST_F(ProjectLife, ExchangeExportAndImportOnTheTenderingSide) {
     const auto written = fs::last_write_time(file);
     const size_t before = ui.Messages().size();
     ui.Answer(MessageResult::Cancel);
-    AnswerSaveDialog(file);
+    ui.AnswerFile(file.string());
     main.Item("TspExport")->trigger();
     EXPECT_EQ(ui.Messages().size(), before + 1);
     EXPECT_EQ(fs::last_write_time(file), written);
@@ -741,18 +714,20 @@ TEST_F(ProjectLife, ExchangeExportAndImportOnTheTenderingSide) {
     // A place the library cannot write (its folder is a file), which the dialog takes:
     // the failure is reported, never a success.
     tovk::testing::WriteBytes(tmp_ / "文件夹", "a file");
-    AnswerSaveDialog(tmp_ / "文件夹/清单.投标文件");
+    ui.AnswerFile((tmp_ / "文件夹/清单.投标文件").string());
     main.Item("TspExport")->trigger();
     EXPECT_EQ(ui.Messages().size(), before + 2);
     EXPECT_EQ(ui.Messages().back().text, "导出失败!");
 
     const auto importFile = [&](const fs::path& chosen) {
-        SetOpenFileAnswer([chosen](const QString&, const QString&, const QString& filter) {
-            EXPECT_EQ(filter, QStringLiteral("招标文件 (*.招标清单)"));
-            return QString::fromStdString(chosen.string());
-        });
+        ui.AnswerFile(chosen.string());
         main.Item("TspImport")->trigger();
-        SetOpenFileAnswer({});
+        ASSERT_FALSE(ui.FileDialogs().empty());
+        const FileDialogRequest& asked = ui.FileDialogs().back();
+        EXPECT_EQ(asked.folder, g_AppPath);
+        ASSERT_EQ(asked.types.size(), 1u);
+        EXPECT_EQ(asked.types[0].label, "招标文件(*.招标清单)");
+        EXPECT_EQ(asked.types[0].extensions, std::vector<std::string>{"招标清单"});
     };
     // The import rebuilds the summary from the file and the grid shows it again.
     summary.DeleteRow(summary.FirstRow());
@@ -760,6 +735,28 @@ TEST_F(ProjectLife, ExchangeExportAndImportOnTheTenderingSide) {
     EXPECT_EQ(ui.Messages().back().text, "导入成功!");
     EXPECT_EQ(summary.RowCount(), summaryRows);
     EXPECT_EQ(Content(jbxx, "工程名称"), "测试工程");
+
+    // The same through the dialog the user sees: it opens in the program folder, lists
+    // the exchange file and no other kind, and imports the file picked in it.
+    fs::copy_file(file, fs::path(g_AppPath) / "清单.招标清单", fs::copy_options::overwrite_existing);
+    for (const char* other : {"报价.组价文件", "表格.xlsx", "旧表.xls", "工程.SL"})
+        tovk::testing::WriteBytes(fs::path(g_AppPath) / other, "x");
+    summary.DeleteRow(summary.FirstRow());
+    ui.AnswerFilesWith([](const FileDialogRequest& request) { return RunFileDialog(request); });
+    std::set<std::string> shown;
+    tovk::testing::WhenShown<QFileDialog>([&shown](QFileDialog& d) {
+        QTRY_VERIFY_WITH_TIMEOUT(tovk::testing::ListedFiles(d).count("清单.招标清单") == 1, 5000);
+        shown = tovk::testing::ListedFiles(d);
+        tovk::testing::PickFile(d, "清单.招标清单");
+        static_cast<QDialog&>(d).accept();
+    });
+    main.Item("TspImport")->trigger();
+    ui.AnswerFilesWith({});
+    for (const std::string& name : shown)
+        EXPECT_TRUE(name == "清单.招标清单" || fs::is_directory(fs::path(g_AppPath) / name)) << name;
+    EXPECT_EQ(shown.count("清单.招标清单"), 1u);
+    EXPECT_EQ(ui.Messages().back().text, "导入成功!");
+    EXPECT_EQ(summary.RowCount(), summaryRows);
 
     importFile(tmp_ / "无此文件.招标清单");
     EXPECT_EQ(ui.Messages().back().text, "文件不存在,不能导入!");
@@ -847,14 +844,11 @@ TEST_F(ProjectLife, BiddingSideMainRoad) {
     fs::copy_file(dist / std::string(kLibraryFileName), library);
     for (const char* rules : {"Rule", "RuleSpecial"})
         fs::copy(dist / rules, tmp_ / rules, fs::copy_options::recursive);
-    const auto importFile = [](TfrmMain& main, const fs::path& file) {
-        SetOpenFileAnswer([file](const QString&, const QString&, const QString&) {
-            return QString::fromStdString(file.string());
-        });
-        main.Item("TspImport")->trigger();
-        SetOpenFileAnswer({});
-    };
     FakeInteraction ui;
+    const auto importFile = [&ui](TfrmMain& main, const fs::path& file) {
+        ui.AnswerFile(file.string());
+        main.Item("TspImport")->trigger();
+    };
 
     // The tendering side imports its bill and generates the tender document.
     std::map<std::string, std::pair<std::string, std::string>> tendered;
@@ -872,9 +866,9 @@ TEST_F(ProjectLife, BiddingSideMainRoad) {
         GridStore& jbxx = *child->Store("DataViewjbxx");
         SetContent(jbxx, "工程名称", "测试工程");
         SetContent(jbxx, "建设单位", "某水利局");
-        std::string proposed;
-        AcceptProposedFile(&proposed);
+        ui.AcceptProposedFile();
         main.TBXBSClick();
+        const std::string proposed = LastProposal(ui);
         ASSERT_EQ(ui.Messages().back().text, "生成标书成功！");
         EXPECT_EQ(proposed, g_AppPath + "招标文件/[招标文件]测试工程.SL");
         ui.Answer(MessageResult::No);
@@ -936,9 +930,9 @@ TEST_F(ProjectLife, BiddingSideMainRoad) {
     } checkManagers;
     g_MustFix = true;
     const MachineProbeMaker saved = SetMachineProbeMaker([] { return std::make_unique<NamedMachine>(); });
-    std::string proposed;
-    AcceptProposedFile(&proposed);
+    ui.AcceptProposedFile();
     bid.TBXBSClick();
+    const std::string proposed = LastProposal(ui);
     SetMachineProbeMaker(saved);
     EXPECT_EQ(ui.Messages().back().text, "生成标书成功！");
     const std::string name = fs::path(proposed).filename().string();
@@ -960,17 +954,9 @@ TEST_F(ProjectLife, BiddingSideMainRoad) {
     EXPECT_EQ(ui.Messages().back().text, "导入成功!\n\n建筑工程：匹配 4 行，新增 0 行");
     std::set<fs::path> files;
     for (const auto& e : fs::directory_iterator(copy.parent_path())) files.insert(e.path());
-    bool dialogShown = false;
-    QTimer::singleShot(0, [&] {
-        if (auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            dialogShown = true;
-            dlg->reject();
-        }
-    });
     ui.Clear();
     bid.TBXBSClick();
-    QApplication::processEvents();
-    EXPECT_FALSE(dialogShown);
+    EXPECT_TRUE(ui.FileDialogs().empty());
     EXPECT_FALSE(ui.ProgressShown());
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].text, "规范性检查发现1个错误，请修正后再生成标书");

@@ -1,5 +1,7 @@
 #include "tests/support/fake_interaction.h"
 
+#include <filesystem>
+
 #include "data/base/number.h"
 
 namespace tovk::testing {
@@ -80,11 +82,17 @@ std::string FakeInteraction::ChooseFile(const FileDialogRequest& request) {
     log_.push_back("ChooseFile " + request.caption);
     fileDialogs_.push_back(request);
     if (!files_.empty()) {
-        std::string path = std::move(files_.front());
+        FileAnswer answer = std::move(files_.front());
         files_.pop_front();
-        return path;
+        return answer.proposed ? ProposedFile(request) : answer.path;
     }
     return fileHandler_ ? fileHandler_(request) : std::string();
+}
+
+std::string FakeInteraction::ProposedFile(const FileDialogRequest& request) {
+    if (request.fileName.empty()) return {};
+    const std::filesystem::path name(request.fileName);
+    return name.is_absolute() ? request.fileName : (std::filesystem::path(request.folder) / name).string();
 }
 
 std::optional<Rgb> FakeInteraction::ChooseColor(Rgb initial) {

@@ -46,7 +46,12 @@ public:
     size_t PendingAnswers() const { return answers_.size(); }
 
     // Queues the path the next file dialog returns; empty: the dialog is cancelled.
-    void AnswerFile(std::string path) { files_.push_back(std::move(path)); }
+    void AnswerFile(std::string path) { files_.push_back({false, std::move(path)}); }
+    // The next file dialog returns the file it proposes (ProposedFile).
+    void AcceptProposedFile() { files_.push_back({true, {}}); }
+    // The file a dialog proposes: its file name in its folder (a whole path as it
+    // stands); empty when it proposes no name.
+    static std::string ProposedFile(const FileDialogRequest& request);
     // Answers the file dialogs for which no path is queued (a test shows the real
     // dialog through it); an empty function removes it.
     using FileHandler = std::function<std::string(const FileDialogRequest&)>;
@@ -95,7 +100,11 @@ private:
     bool shown_ = false;
     std::string title_;
     ProgressState progress_;  // the bar as the real window keeps it
-    std::deque<std::string> files_;
+    struct FileAnswer {
+        bool proposed;
+        std::string path;
+    };
+    std::deque<FileAnswer> files_;
     FileHandler fileHandler_;
     std::vector<FileDialogRequest> fileDialogs_;
     std::deque<std::optional<Rgb>> colors_;

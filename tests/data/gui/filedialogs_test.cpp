@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QListView>
 #include <QTest>
 
 #include <filesystem>
@@ -20,47 +19,17 @@
 #include "data/gui/qtext.h"
 #include "data/gui/qtuserinteraction.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/qt/file_dialog.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/qt/when_shown.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
+using tovk::testing::ExpectListed;
 using tovk::testing::TempDir;
 using tovk::testing::WhenShown;
 
 namespace {
-
-// What the dialog's list shows in its current folder.
-std::set<std::string> Listed(QFileDialog& dialog) {
-    std::set<std::string> names;
-    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
-    if (!view) return names;
-    const QAbstractItemModel* model = view->model();
-    const QModelIndex root = view->rootIndex();
-    for (int r = 0; r < model->rowCount(root); ++r) names.insert(ToUtf8(model->index(r, 0, root).data().toString()));
-    return names;
-}
-
-// Waits until the dialog lists exactly these names (the file model reads the folder
-// on its own thread).
-void ExpectListed(QFileDialog& dialog, const std::set<std::string>& expected) {
-    QTRY_VERIFY_WITH_TIMEOUT(Listed(dialog) == expected, 5000);
-    EXPECT_EQ(Listed(dialog), expected);
-}
-
-// Clicks the entry of the list named name, as the user picks a file.
-void Pick(QFileDialog& dialog, const std::string& name) {
-    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
-    ASSERT_NE(view, nullptr);
-    const QAbstractItemModel* model = view->model();
-    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
-        const QModelIndex index = model->index(r, 0, view->rootIndex());
-        if (ToUtf8(index.data().toString()) != name) continue;
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        return;
-    }
-    ADD_FAILURE() << name << " is not listed";
-}
 
 std::vector<std::string> ShownTypes(QFileDialog& dialog) {
     std::vector<std::string> shown;
@@ -140,7 +109,7 @@ TEST_F(FileDialogs, TheChosenFileIsTheResult) {
 
     WhenShown<QFileDialog>([](QFileDialog& d) {
         ExpectListed(d, {"子目录", "清单.招标清单"});
-        Pick(d, "清单.招标清单");
+        tovk::testing::PickFile(d, "清单.招标清单");
         static_cast<QDialog&>(d).accept();
     });
     EXPECT_EQ(ChooseFile({.folder = folder, .types = {{"招标文件(*.招标清单)", {"招标清单"}}},

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -51,7 +50,6 @@ public:
         return true;
     }
     void SetStatusFile(const std::string& path) override { status = path; }
-    QWidget* DialogParent() override { return nullptr; }
 
     TProjectDocument* document = nullptr;
     std::unique_ptr<TfrmChild> window;
@@ -100,11 +98,9 @@ protected:
     }
     // Answers the next save dialog with the file it proposes.
     static void AcceptProposedFile() {
-        QTimer::singleShot(0, [] {
-            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dlg, nullptr);
-            static_cast<QDialog*>(dlg)->accept();
-        });
+        auto* ui = dynamic_cast<FakeInteraction*>(CurrentUserInteraction());
+        ASSERT_NE(ui, nullptr);
+        ui->AcceptProposedFile();
     }
     static bool Says(const FakeInteraction& ui, std::string_view part) {
         for (const auto& m : ui.Messages())
@@ -204,12 +200,9 @@ TEST_F(ProjectDocument, DataFileWriteFailureDuringEverySave) {
     }
 }
 
-// The two small rules every file choice goes through.
-TEST_F(ProjectDocument, DefaultExtensionAndOverwriteQuestion) {
-    EXPECT_EQ(WithDefaultExtension("/a/b", ".SL"), "/a/b.SL");
-    EXPECT_EQ(WithDefaultExtension("/a/b.sl", ".SL"), "/a/b.sl");
-    EXPECT_EQ(WithDefaultExtension("/a.d/b", ".投标文件"), "/a.d/b.投标文件");
-
+// The question before a file is replaced (the default extension is the file
+// dialog's, tested with it).
+TEST_F(ProjectDocument, OverwriteQuestion) {
     FakeInteraction ui;
     const std::string file = (tmp_ / "x.SL").string();
     EXPECT_TRUE(ConfirmOverwrite(file, OverwriteQuestion::YesNo));
