@@ -20,6 +20,7 @@
 
 #include "data/base/ini_file.h"
 #include "data/globals.h"
+#include "data/gui/elided_label.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/user_interaction.h"
@@ -30,6 +31,7 @@
 #include "reports/disc/burn_dialog.h"
 #include "reports/print/print_dialog.h"
 #include "shell/aboutbox.h"
+#include "shell/help.h"
 #include "shell/document/childform.h"
 #include "shell/document/grid_view.h"
 #include "shell/project/project_life.h"
@@ -203,10 +205,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     actAbout = Item("bx6");
 
     // Four panels; the program writes panel 2 (the project file) and panel 3 (the side).
+    // Panel 2 takes the room the others leave (750 of the form's width when there is
+    // that much) and draws a longer path elided in the middle, so that no panel runs
+    // over another; its tooltip is the whole path.
     statusBar()->setObjectName(QStringLiteral("SBState"));
-    const int widths[4] = {250, 150, 750, 150};
+    const int widths[4] = {250, 150, 120, 150};
     for (int i = 0; i < 4; ++i) {
-        SBState[i] = new QLabel(statusBar());
+        SBState[i] = i == 2 ? new ElidedLabel(statusBar()) : new QLabel(statusBar());
         SBState[i]->setObjectName(QStringLiteral("SBStatePanel%1").arg(i));
         SBState[i]->setMinimumWidth(widths[i]);
         statusBar()->addWidget(SBState[i], i == 2 ? 1 : 0);
@@ -351,6 +356,7 @@ void TfrmMain::SetStatusFile(const QString& path) {
     SBState[3]->setText(QStringLiteral("当前状态：") +
                         (g_SetInfo.TenderSide ? QStringLiteral("【招标】") : QStringLiteral("【投标】")));
     SBState[2]->setText(path);
+    SBState[2]->setToolTip(path);
 }
 
 void TfrmMain::ConnectCommand(QAction* action, const MainItem& item) {
@@ -364,10 +370,7 @@ void TfrmMain::TbxcascadeClick() { mdiArea->cascadeSubWindows(); }
 void TfrmMain::TbxHorizontalClick() { TileSubWindows(mdiArea, true); }
 void TfrmMain::TbxVerticalClick() { TileSubWindows(mdiArea, false); }
 
-void TfrmMain::TbxHelpClick() {
-    // The help file opens with the system's handler for it; none ships today.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(g_AppPath + "help.chm")));
-}
+void TfrmMain::TbxHelpClick() { OpenHelp(); }
 
 void TfrmMain::TbxHomePageClick() {
     const IniFile config(g_AppPath + "Config.ini");

@@ -135,8 +135,8 @@ public:
     void TbxcascadeClick();
     void TbxHorizontalClick();
     void TbxVerticalClick();
-    // Help: the help file with the system's handler; the home page and the download
-    // page of Config.ini [Web]; the about box.
+    // Help: the help page (help/index.html) with the system's browser; the home page
+    // and the download page of Config.ini [Web]; the about box.
     void TbxHelpClick();
     void TbxHomePageClick();
     void TbxUpdateClick();

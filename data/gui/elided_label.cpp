@@ -1,8 +1,9 @@
 #include "data/gui/elided_label.h"
 
 #include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
 #include <algorithm>
-#include <QResizeEvent>
 
 namespace tovk {
 
@@ -12,28 +13,25 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void ElidedLabel::SetFullText(const QString& text) {
-    full_ = text;
+    setText(text);
     setToolTip(text);
-    Elide();
 }
 
-QSize ElidedLabel::sizeHint() const {
-    return {minimumWidth(), QLabel::sizeHint().height()};
-}
-
-QSize ElidedLabel::minimumSizeHint() const {
-    return {minimumWidth(), QLabel::minimumSizeHint().height()};
-}
-
-void ElidedLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    Elide();
-}
-
-void ElidedLabel::Elide() {
+QString ElidedLabel::ShownText() const {
     const int room = contentsRect().width() - 2 * margin() - 2 * std::max(indent(), 0);
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(room, 0));
-    if (text() != shown) setText(shown);
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, std::max(room, 0));
+}
+
+QSize ElidedLabel::sizeHint() const { return {minimumWidth(), QLabel::sizeHint().height()}; }
+
+QSize ElidedLabel::minimumSizeHint() const { return {minimumWidth(), QLabel::minimumSizeHint().height()}; }
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), ShownText(), foregroundRole());
 }
 
 }  // namespace tovk

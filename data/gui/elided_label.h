@@ -1,8 +1,9 @@
 #pragma once
 // A one-line label for a long text such as a file path: when the text does not fit,
-// it shows the text elided in the middle ("/home/…/工程.SL") and the whole text as
-// its tooltip. It asks for no more room than its minimum width, so beside other
-// panels (a status bar) it never pushes them aside or runs over them.
+// it draws the text elided in the middle ("/home/…/工程.SL") and shows the whole text
+// as its tooltip. It asks for no more room than its minimum width, so beside other
+// panels (a status bar) it never pushes them aside or runs over them. text() stays
+// the whole text.
 #include <QLabel>
 
 namespace tovk {
@@ -12,19 +13,16 @@ class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(QWidget* parent = nullptr);
 
-    // The whole text (what the label shows may be shorter).
+    // The whole text, shown elided as far as needed, and the same as the tooltip.
     void SetFullText(const QString& text);
-    const QString& FullText() const { return full_; }
+    // The text as drawn at the label's present width.
+    QString ShownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void Elide();
-    QString full_;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace tovk

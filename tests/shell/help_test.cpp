@@ -2,7 +2,9 @@
 // it shows, and opening it (a missing page is named in the message).
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QDesktopServices>
 #include <QImage>
 #include <QUrl>
@@ -14,6 +16,7 @@
 #include "data/base/atomic_file.h"
 #include "data/globals.h"
 #include "shell/help.h"
+#include "shell/mainwindow.h"
 #include "shell/startup.h"
 #include "tests/shell/url_recorder.h"
 #include "tests/support/fake_interaction.h"
@@ -70,6 +73,19 @@ TEST_F(Help, OpensTheStagedPageInTheBrowser) {
     tovk::testing::FakeInteraction ui;
     EXPECT_TRUE(OpenHelp());
     EXPECT_TRUE(ui.Messages().empty());
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(QUrl(recorder.opened[0]).toLocalFile().toStdString(), (tmp / "help" / "index.html").string());
+}
+
+TEST_F(Help, F1OfTheMainWindowAsksToOpenTheStagedPage) {
+    fs::copy(fs::path(TOVK_DIST_DIR) / "help", tmp / "help", fs::copy_options::recursive);
+    tovk::testing::FakeInteraction ui;
+    TfrmMain main;
+    main.ApplyMenuState(ProjectState::None, MenuMode::Maintenance);  // every item shown and enabled
+    QAction* help = main.Item("TbxHelp");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+    help->trigger();
     ASSERT_EQ(recorder.opened.size(), 1);
     EXPECT_EQ(QUrl(recorder.opened[0]).toLocalFile().toStdString(), (tmp / "help" / "index.html").string());
 }

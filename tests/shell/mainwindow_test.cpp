@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QStatusBar>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include "data/base/number.h"
 #include "data/base/ini_file.h"
 #include "data/globals.h"
+#include "data/gui/elided_label.h"
 #include "shell/mainwindow.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
@@ -178,6 +180,30 @@ TEST_F(MainWindow, StatusBarAndBackground) {
     tender.SetStatusFile(QString());
     EXPECT_EQ(tender.SBState[3]->text(), QStringLiteral("当前状态：【招标】"));
     EXPECT_EQ(tender.mdiArea->BackPicture().size(), QSize(8, 6));
+}
+
+// A long project path never runs over the side's panel: it is drawn elided in the
+// middle, and its tooltip is the whole path.
+TEST_F(MainWindow, StatusBarPanelsNeverOverlap) {
+    TfrmMain main;
+    main.show();
+    const QString path = QString::fromStdString(g_AppPath) + QStringLiteral("招标文件/") + QString(80, QChar(u'某')) +
+                         QStringLiteral("水库除险加固工程.SL");
+    main.SetStatusFile(path);
+    for (int width : {1024, 800, 1280}) {
+        main.resize(width, 700);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j)
+                EXPECT_FALSE(main.SBState[i]->geometry().intersects(main.SBState[j]->geometry()))
+                    << width << ": panels " << i << " and " << j;
+        EXPECT_LE(main.SBState[3]->geometry().right(), main.statusBar()->contentsRect().right()) << width;
+        auto* file = qobject_cast<ElidedLabel*>(main.SBState[2]);
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(file->ShownText().contains(QChar(0x2026))) << width;
+        EXPECT_TRUE(file->ShownText().endsWith(QStringLiteral("工程.SL"))) << width;
+        EXPECT_EQ(file->toolTip(), path);
+    }
 }
 
 // A blocked command does nothing while a check runs.

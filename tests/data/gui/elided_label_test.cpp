@@ -34,28 +34,28 @@ TEST(ElidedLabel, LongPathIsElidedInTheMiddleAndNeverCoversItsNeighbours) {
     for (const QString& full : {longPath, shortPath}) {
         path->SetFullText(full);
         QCoreApplication::processEvents();
-        EXPECT_EQ(path->FullText(), full);
+        EXPECT_EQ(path->text(), full);
         EXPECT_EQ(path->toolTip(), full);
         EXPECT_FALSE(path->geometry().intersects(after->geometry()));
         EXPECT_FALSE(path->geometry().intersects(before->geometry()));
-        EXPECT_LE(path->fontMetrics().horizontalAdvance(path->text()), path->contentsRect().width());
+        EXPECT_LE(path->fontMetrics().horizontalAdvance(path->ShownText()), path->contentsRect().width());
         EXPECT_LE(after->geometry().right(), window.statusBar()->width());
         if (full == shortPath) {
-            EXPECT_EQ(path->text(), full);
+            EXPECT_EQ(path->ShownText(), full);
         } else {
             // Both ends stay: the folder's start and the file's name.
-            EXPECT_TRUE(path->text().contains(QChar(0x2026))) << path->text().toStdString();
-            EXPECT_TRUE(path->text().startsWith(QStringLiteral("/home/")));
-            EXPECT_TRUE(path->text().endsWith(QStringLiteral("工程.SL")));
+            EXPECT_TRUE(path->ShownText().contains(QChar(0x2026))) << path->ShownText().toStdString();
+            EXPECT_TRUE(path->ShownText().startsWith(QStringLiteral("/home/")));
+            EXPECT_TRUE(path->ShownText().endsWith(QStringLiteral("工程.SL")));
         }
     }
     // A narrower window elides more, a wider one shows more.
     path->SetFullText(longPath);
     window.resize(700, 400);
     QCoreApplication::processEvents();
-    const int narrow = path->text().size();
+    const int narrow = path->ShownText().size();
     EXPECT_FALSE(path->geometry().intersects(after->geometry()));
     window.resize(1200, 400);
     QCoreApplication::processEvents();
-    EXPECT_GT(path->text().size(), narrow);
+    EXPECT_GT(path->ShownText().size(), narrow);
 }

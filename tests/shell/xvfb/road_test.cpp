@@ -1,0 +1,210 @@
+// The main road of the tendering side through the real windows under Xvfb: New, an
+// edit in a grid, Save, Close, Open, the calculation check, Generate and a report
+// printed to PDF from its preview. Qt must not warn on the way (no message of
+// QAbstractItemView, QWidget::, QObject:: or QPainter::).
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "checking/check_intf.h"
+#include "checking/ui/check_window.h"
+#include "data/globals.h"
+#include "data/gui/filedialogs.h"
+#include "data/gui/inputdialog.h"
+#include "data/gui/prjattrdialog.h"
+#include "data/gui/qtuserinteraction.h"
+#include "data/services.h"
+#include "reports/data/run_report.h"
+#include "reports/engine/report_dialogs.h"
+#include "reports/engine/report_engine.h"
+#include "shell/document/childform.h"
+#include "shell/document/grid_model.h"
+#include "shell/document/grid_view.h"
+#include "shell/mainwindow.h"
+#include "tests/support/globals_guard.h"
+#include "tests/support/qt/qt_app.h"
+#include "tests/support/qt/qt_messages.h"
+#include "tests/support/temp_dir.h"
+
+using namespace tovk;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs step on the next modal window other than shown (a nested dialog waits for its
+// parent's step to return); fails the test when none appears.
+void OnModal(QWidget* shown, std::function<void(QWidget&)> step) {
+    auto poll = std::make_shared<std::function<void(int)>>();
+    *poll = [shown, step, poll](int left) {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w != shown && w->isVisible()) {
+            step(*w);
+            return;
+        }
+        if (left == 0) {
+            ADD_FAILURE() << "no modal window appeared";
+            return;
+        }
+        QTimer::singleShot(50, [poll, left] { (*poll)(left - 1); });
+    };
+    QTimer::singleShot(50, [poll] { (*poll)(200); });
+}
+
+// Presses the message box's first button (OK, or Yes).
+void Acknowledge(QWidget& w, QMessageBox::StandardButton button = QMessageBox::Ok) {
+    auto* box = qobject_cast<QMessageBox*>(&w);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->button(button), nullptr) << box->text().toStdString();
+    box->button(button)->click();
+}
+
+}  // namespace
+
+TEST(Road, TheTenderingSidesRoadRunsWithoutAQtWarning) {
+    tovk::testing::TestApp();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    tovk::testing::GlobalsGuard globals;
+    tovk::testing::TempDir dir;
+    ASSERT_TRUE(InitApplicationPaths(dir.path().string()));
+    for (const auto& entry : fs::directory_iterator(TOVK_DIST_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "tovk" || name == "help" || name == "libTOVK.so" || name == "setinfo") continue;
+        fs::copy(entry.path(), dir / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    g_SetInfo.TenderSide = true;
+    QtUserInteraction ui;
+    SetUserInteraction(&ui);
+    InitCheckManagers();
+    QtReportUi reportUi;
+    ReportEngine engine(reportUi);
+    ProgramServices program;
+    program.reportRunner = &engine;
+    program.runCheckReport = [](IChildD* child, TYQDataBase* data) { TPrintReport::Create(child, data).RunCheckReport(); };
+    ServicesScope services(std::move(program));
+    struct Cleanup {
+        ~Cleanup() {
+            delete g_CheckWindow.data();
+            SetOpenFileAnswer({});
+            FreeCheckManagers();
+            SetUserInteraction(nullptr);
+        }
+    } cleanup;
+
+    tovk::testing::QtMessageRecorder messages;
+    TfrmMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    // New.
+    OnModal(nullptr, [](QWidget& w) {
+        auto* d = qobject_cast<TfrmPrjAttr*>(&w);
+        ASSERT_NE(d, nullptr);
+        d->edtName->setText(QStringLiteral("引水工程"));
+        d->edtUnit->setText(QStringLiteral("某市水务局"));
+        for (QLineEdit* e : {d->edtPassword, d->edtRePass, d->edtLockPass, d->edtRepLockPass}) e->setText("pw1");
+        d->btnOk->click();
+    });
+    main.TbxNewClick();
+    TfrmChild* child = main.ActiveChild();
+    ASSERT_NE(child, nullptr);
+
+    // An edit typed into the basic information's 内容 of its second row.
+    GridView& grid = *child->Grid("DataViewjbxx");
+    grid.setFocus();
+    GridStore& store = grid.Store();
+    const TreeNode row = store.NextRow(store.FirstRow());
+    ASSERT_NE(row, nullptr);
+    grid.setCurrentIndex(grid.Model().IndexOf(row, grid.Model().ViewColumn(store.FindColumnByName("CxTLCContent"))));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    auto* editor = grid.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "unit 2");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(100);
+
+    // Save, Close (without a second save), Open with the password.
+    OnModal(nullptr, [](QWidget& w) { Acknowledge(w); });
+    main.TbxSaveClick();
+    const fs::path saved = fs::path(g_AppPath) / "招标文件" / "引水工程.SL";
+    ASSERT_TRUE(fs::exists(saved));
+    OnModal(nullptr, [](QWidget& w) { Acknowledge(w, QMessageBox::No); });
+    main.TbxCloseClick();
+    QTest::qWait(100);
+    ASSERT_EQ(main.ActiveChild(), nullptr);
+    SetOpenFileAnswer([&](const QString&, const QString&, const QString&) { return QString::fromStdString(saved.string()); });
+    OnModal(nullptr, [](QWidget& w) {
+        auto* d = qobject_cast<TfrmInput*>(&w);
+        ASSERT_NE(d, nullptr);
+        d->edtPsw->setText("pw1");
+        d->btnOk->click();
+    });
+    main.TbxOpenClick();
+    child = main.ActiveChild();
+    ASSERT_NE(child, nullptr);
+
+    // The calculation check.
+    main.RunCheckCommand(0);
+    ASSERT_TRUE(g_CheckWindow);
+    g_CheckWindow->btnClick();
+    g_CheckWindow->close();
+    QTest::qWait(100);
+
+    // Generate: the save dialog with the name it proposes, then the message.
+    const fs::path document = fs::path(g_AppPath) / "招标文件" / "[招标文件]引水工程.SL";
+    QString generated;
+    OnModal(nullptr, [&](QWidget& w) {
+        auto* d = qobject_cast<QFileDialog*>(&w);
+        ASSERT_NE(d, nullptr);
+        OnModal(d, [&](QWidget& box) {
+            if (auto* m = qobject_cast<QMessageBox*>(&box)) generated = m->text();
+            Acknowledge(box);
+        });
+        static_cast<QDialog*>(d)->accept();
+    });
+    main.TBXBSClick();
+    EXPECT_EQ(generated, QStringLiteral("生成标书成功！"));
+    EXPECT_TRUE(fs::exists(document));
+
+    // A tender report previewed and printed to PDF through the print dialog.
+    QMenu* reports = main.Submenu("SpTBXSubmenuItem1");
+    ASSERT_NE(reports, nullptr);
+    ASSERT_FALSE(reports->actions().isEmpty());
+    const fs::path pdf = dir / "report.pdf";
+    OnModal(nullptr, [&](QWidget& preview) {
+        OnModal(&preview, [&](QWidget& w) {
+            auto* d = qobject_cast<QPrintDialog*>(&w);
+            ASSERT_NE(d, nullptr);
+            // The dialog's own output-file line is what it gives the printer.
+            auto* file = d->findChild<QLineEdit*>("filename");
+            ASSERT_NE(file, nullptr);
+            file->setText(QString::fromStdString(pdf.string()));
+            d->accept();
+        });
+        for (QPushButton* b : preview.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("打印(&P)")) b->click();
+        if (auto* d = qobject_cast<QDialog*>(&preview)) d->reject();
+    });
+    reports->actions().first()->trigger();
+    EXPECT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::exists(pdf) ? fs::file_size(pdf) : 0, 1000u);
+
+    for (const char* warning : {"QAbstractItemView", "QWidget::", "QObject::", "QPainter::"})
+        EXPECT_TRUE(messages.Containing(QString::fromLatin1(warning)).isEmpty())
+            << messages.Containing(QString::fromLatin1(warning)).join('\n').toStdString();
+}
