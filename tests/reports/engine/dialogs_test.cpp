@@ -132,6 +132,14 @@ TEST_F(ReportWindows, XlsxExport) {
     EXPECT_EQ(QString::fromStdString(sheet).count(QRegularExpression(R"(<c r="A\d+" s="\d+" t="s"><v>0</v></c>)")),
               static_cast<int>(prepared_.pages.size()));  // "名称" heads every page
 
+    // 导出Excel asks for the file: a name without extension becomes .xlsx.
+    ui_.AnswerFile((dir / "经由对话框").string());
+    dialog.ExportXlsx();
+    EXPECT_TRUE(std::filesystem::exists(dir / "经由对话框.xlsx"));
+    ASSERT_EQ(ui_.FileDialogs().size(), 1u);
+    EXPECT_EQ(ui_.FileDialogs()[0].kind, FileDialogKind::Save);
+    EXPECT_EQ(ui_.FileDialogs()[0].types.at(0).extensions, std::vector<std::string>{"xlsx"});
+
     // A folder that does not exist: the message, no file.
     EXPECT_FALSE(dialog.ExportXlsxTo(QString::fromStdString((dir / "无" / "x.xlsx").string())));
     ASSERT_EQ(ui_.Messages().size(), 1u);

@@ -256,6 +256,44 @@ TEST_F(ChildPagesTest, RichTextToolbarActsOnTheEditorAndFollowsIt) {
     EXPECT_TRUE(other->findChild<QComboBox*>("SpEdFontSize"));
 }
 
+// The rich-text pages' save, open and colour ask through the interaction: the RTF
+// dialogs in the program folder, the colour dialog on the text's colour.
+TEST_F(ChildPagesTest, RichTextFileAndColourDialogs) {
+    FakeInteraction ui;
+    TfrmChild w;
+    auto* editor = w.findChild<QTextEdit*>("redtZMain");
+    auto* bar = w.findChild<QToolBar*>("sptbxtlbrWordTools");
+    ASSERT_TRUE(editor && bar);
+    const std::string file = (dir / "说明.rtf").string();
+    editor->setPlainText("工期一年");
+    ui.AnswerFile(file);
+    bar->findChild<QAction*>("SpTSave")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    editor->clear();
+    ui.AnswerFile(file);
+    bar->findChild<QAction*>("SpTOpen")->trigger();
+    EXPECT_EQ(editor->toPlainText().toStdString(), "工期一年");
+    ASSERT_EQ(ui.FileDialogs().size(), 2u);
+    for (const FileDialogRequest& asked : ui.FileDialogs()) {
+        EXPECT_EQ(asked.folder, g_AppPath);
+        ASSERT_EQ(asked.types.size(), 1u);
+        EXPECT_EQ(asked.types[0].label, "*.rtf");
+    }
+    EXPECT_EQ(ui.FileDialogs()[0].caption, "请选择要保存的文件...");
+    EXPECT_EQ(ui.FileDialogs()[0].kind, FileDialogKind::Save);
+    EXPECT_EQ(ui.FileDialogs()[1].caption, "请选择要打开的文件...");
+    EXPECT_EQ(ui.FileDialogs()[1].kind, FileDialogKind::Open);
+
+    editor->selectAll();
+    editor->setTextColor(QColor(0x00, 0x00, 0xFF));
+    ui.AnswerColor(0xFF0000);
+    bar->findChild<QAction*>("SpTColor")->trigger();
+    EXPECT_EQ(ui.ColorDialogs(), std::vector<Rgb>{0x0000FF});
+    EXPECT_EQ(editor->textColor(), QColor(0xFF, 0x00, 0x00));
+    bar->findChild<QAction*>("SpTColor")->trigger();  // cancelled: unchanged
+    EXPECT_EQ(editor->textColor(), QColor(0xFF, 0x00, 0x00));
+}
+
 TEST_F(ChildPagesTest, TemplateButtonsExportAndImportTheirGrid) {
     FakeInteraction ui;
     TfrmChild w;

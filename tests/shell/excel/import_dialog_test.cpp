@@ -67,7 +67,14 @@ TEST(ImportDialog, OpenMapTickConfirm) {
             for (uint32_t c = 0; c < 6; ++c) w.Text(r, c + 1, rows[r][c]);  // from column B
         ASSERT_TRUE(w.Finish());
     }
-    d.OpenWorkbookFile(QString::fromStdString(bill.string()));
+    // 打开 asks for the workbook: .xls first, then .xlsx.
+    ui.AnswerFile(bill.string());
+    QTest::mouseClick(d.btnOpen, Qt::LeftButton);
+    ASSERT_EQ(ui.FileDialogs().size(), 1u);
+    EXPECT_EQ(ui.FileDialogs()[0].caption, "打开Excel");
+    ASSERT_EQ(ui.FileDialogs()[0].types.size(), 2u);
+    EXPECT_EQ(ui.FileDialogs()[0].types[0].label, "Excel(*.xls)");
+    EXPECT_EQ(ui.FileDialogs()[0].types[1].extensions, std::vector<std::string>{"xlsx"});
     EXPECT_EQ(d.cbbsheet->currentText(), "清单");
     ASSERT_EQ(d.CxSheet->model()->rowCount(), 4);
     ASSERT_EQ(d.CxSheet->model()->columnCount(), 35);
