@@ -25,7 +25,6 @@
 #include "checking/check_intf.h"
 #include "checking/ui/check_window.h"
 #include "data/globals.h"
-#include "data/gui/filedialogs.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
 #include "data/gui/qtuserinteraction.h"
@@ -38,6 +37,7 @@
 #include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/qt/file_dialog.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/qt/qt_messages.h"
 #include "tests/support/temp_dir.h"
@@ -100,7 +100,6 @@ TEST(Road, TheTenderingSidesRoadRunsWithoutAQtWarning) {
     struct Cleanup {
         ~Cleanup() {
             delete g_CheckWindow.data();
-            SetOpenFileAnswer({});
             FreeCheckManagers();
             SetUserInteraction(nullptr);
         }
@@ -147,12 +146,20 @@ TEST(Road, TheTenderingSidesRoadRunsWithoutAQtWarning) {
     main.TbxCloseClick();
     QTest::qWait(100);
     ASSERT_EQ(main.ActiveChild(), nullptr);
-    SetOpenFileAnswer([&](const QString&, const QString&, const QString&) { return QString::fromStdString(saved.string()); });
-    OnModal(nullptr, [](QWidget& w) {
-        auto* d = qobject_cast<TfrmInput*>(&w);
+    // The open dialog lists the saved file in the side's folder; picking it asks for
+    // the password.
+    OnModal(nullptr, [&](QWidget& w) {
+        auto* d = qobject_cast<QFileDialog*>(&w);
         ASSERT_NE(d, nullptr);
-        d->edtPsw->setText("pw1");
-        d->btnOk->click();
+        OnModal(d, [](QWidget& prompt) {
+            auto* input = qobject_cast<TfrmInput*>(&prompt);
+            ASSERT_NE(input, nullptr);
+            input->edtPsw->setText("pw1");
+            input->btnOk->click();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(tovk::testing::ListedFiles(*d).count(saved.filename().string()) == 1, 5000);
+        tovk::testing::PickFile(*d, saved.filename().string());
+        static_cast<QDialog*>(d)->accept();
     });
     main.TbxOpenClick();
     child = main.ActiveChild();
