@@ -1,6 +1,16 @@
 #pragma once
 namespace tovk {
-// Maps the fonts the forms and templates name ("宋体" and its Latin name) to the
-// installed CJK fonts, and "Arial" to "DejaVu Sans".
+
+// The families of the faces derived from fonts-noto-cjk's serif and sans faces, whose
+// character maps give each glyph the program's own characters draw to that character
+// alone, so that the text of a printed PDF reads back as printed (see font_face.h).
+inline constexpr char kPrintSerifFamily[] = "TOVK Song";
+inline constexpr char kPrintSansFamily[] = "TOVK Hei";
+
+// Registers the derived faces (once per process) and maps the fonts the forms and
+// templates name ("宋体" and its Latin name) to the serif one, falling back on the
+// installed CJK fonts, and "Arial" to "DejaVu Sans" with the sans one for Chinese.
+// Needs the application object.
 void InstallFontSubstitutions();
+
 }  // namespace tovk

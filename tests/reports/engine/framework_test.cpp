@@ -182,12 +182,12 @@ TEST_F(ReportRuns, CaseTable) {
          {"Preview 1", "AskPrinter"}, "工程名称：某水库工程"},
         {"sequence 0 asks for the printer", false, false, "表1-1 封面", "JBXX", 1, 0, false, {"AskPrinter"}, "工程信息表"},
         {"sequence 1 does not", false, false, "表1-1 封面", "JBXX", 1, 1, false, {}, "第1页共1页"},
-        {"filling notes through the fallback", false, true, "表2-2 填表说明", nullptr, 1, 1, false, {}, "填表须知:单价含税"},
+        {"filling notes through the fallback", false, true, "表2-2 填表说明", nullptr, 1, 1, false, {}, "填表须知：单价含税"},
         {"rich filling notes through the fallback", true, true, "表2-2 填表说明", nullptr, 1, 1, false, {},
          "填表须知（富文本）：单价含税"},
         {"rich tender notes", true, true, "表2-3 总说明", "JBXXEX", 1, 1, false, {}, "总说明（富文本）：工期一年"},
         {"tender notes, preview, print from it: no dialog", false, true, "表2-3 总说明", "JBXXEX", 0, -1, true, {"Preview 1"},
-         "总说明:工期一年"},
+         "总说明：工期一年"},
         {"JBXXEX beside a bid template: Rich1 unchanged", false, false, "表2-2 填表说明", "JBXXEX", 1, 1, false, {}, "模板说明"},
         {"a name without a blank is its title", false, false, "封面", nullptr, 1, 1, false, {}, "工程信息表"},
         {"a title in no table: nothing, silently", false, true, "表9-9 无此表", nullptr, 1, 1, false, {}, nullptr, nullptr,
@@ -245,7 +245,7 @@ TEST_F(ReportRuns, CaseTable) {
             continue;
         }
         const QString pdfText = PdfText(pdf_);
-        const QString needle = QString::fromUtf8(c.pdfHolds).normalized(QString::NormalizationForm_KC).remove(' ');
+        const QString needle = QString::fromUtf8(c.pdfHolds).remove(' ');
         EXPECT_TRUE(pdfText.contains(needle)) << pdfText.toStdString();
         EXPECT_TRUE(pdfText.contains("第1页共1页")) << pdfText.toStdString();
         // The watermark: one image on the page.
@@ -300,7 +300,7 @@ TEST_F(ReportRuns, VariablesAndUserFunctions) {
     EXPECT_TRUE(text.contains("甲='[Page]壹+贰@x")) << text.toStdString();
     EXPECT_TRUE(text.contains("乙=第二"));
     const QString total = QString::fromStdString(MoneyToChineseUpper(12.05) + FormatRound2(-1, 12.05));
-    EXPECT_TRUE(text.contains(total.normalized(QString::NormalizationForm_KC))) << text.toStdString();
+    EXPECT_TRUE(text.contains(total)) << text.toStdString();
 
     Write("投标报表", "表1-2 投标总价", R"(<report version="1"><band kind="title" height="6">
         <text rect="0 0 190 6">[RMB('abc')]</text></band></report>)");

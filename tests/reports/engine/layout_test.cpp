@@ -210,6 +210,41 @@ TEST_F(ReportLayout, PrintsIntoPdf) {
     EXPECT_TRUE(PdfImages(pdf).isEmpty());
 }
 
+// Every character printed reads back from the PDF as the code point printed, upright
+// and bold: ideographs whose glyphs the CJK fonts share with radicals (工 and U+2F2F,
+// 厂 and U+2F1A), the full-width tilde whose glyph the wave dash shares, digits in a
+// Latin run (which the fonts' substitutions would turn into glyphs no character
+// reaches), and a radical printed as itself.
+TEST_F(ReportLayout, PrintedTextReadsBackExactly) {
+    TempDir dir;
+    const QString lines[] = {"工程量清单第1页共2页", "水面页厂一人大口合计", "1～3（甲）、【乙】；“丙”",
+                             "m3 12.05 x 3 y ABC fi", "⼯"};
+    std::string texts;
+    int y = 0;
+    for (const QString& line : lines) {
+        for (const char* bold : {"false", "true"}) {
+            texts += "<text rect=\"0 " + std::to_string(y) + " 190 8\" bold=\"" + bold + "\">" + line.toStdString() +
+                     "</text>";
+            y += 10;
+        }
+    }
+    const std::string bands = "<band kind=\"summary\" height=\"" + std::to_string(y) + "\">" + texts + "</band>";
+    TReportBase report;
+    report.DataSet().Open();
+    const PreparedReport prepared = LayoutReport(Tpl(bands), report);
+    struct NoUi : ReportUi {
+        void Preview(const PreparedReport&, const std::function<bool()>&) override {}
+        void Design(const DesignRequest&) override {}
+        bool AskPrinter(QPrinter&) override { return true; }
+    } noUi;
+    const QString pdf = QString::fromStdString((dir / "exact.pdf").string());
+    ReportEngine engine(noUi, PdfPrinters(pdf));
+    ASSERT_TRUE(engine.PrintPrepared(prepared, false));
+    QString expected;
+    for (const QString& line : lines) expected += QString(line).remove(' ') + QString(line).remove(' ');
+    EXPECT_EQ(PdfText(pdf), expected);
+}
+
 // A rich object taller than a page slices across pages at line boundaries: every line
 // once, in order, the column header above each slice.
 TEST_F(ReportLayout, RichTextAcrossPages) {
@@ -511,7 +546,7 @@ TEST_F(ReportLayout, BoundedFixtures) {
 }
 
 TEST_F(ReportLayout, FontsAreSubstituted) {
-    EXPECT_EQ(QFontInfo(QFont("宋体")).family(), "Noto Serif CJK SC");
+    EXPECT_EQ(QFontInfo(QFont("宋体")).family(), kPrintSerifFamily);
     EXPECT_EQ(QFontInfo(QFont("Arial")).family(), "DejaVu Sans");
 }
 

@@ -11,9 +11,8 @@ class QPrinter;
 
 namespace tovk::testing {
 
-// The text of a PDF (pdftotext -layout), normalised: NFKC, then the radicals that the
-// PDF's glyph mapping gives for some ideographs (工 as U+2F2F) replaced by their
-// unified ideographs, then blanks removed, so a test can look for "第1页共2页".
+// The text of a PDF (pdftotext -layout) exactly as extracted, only its blanks removed
+// (the layout spaces columns out), so a test can look for "第1页共2页".
 QString PdfText(const QString& pdf);
 int PdfPages(const QString& pdf);
 // The rows of `pdfimages -list`, without its two header lines.

@@ -53,28 +53,8 @@ const char* kDate = "2026年12月";
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string Money(double v) { return FormatFixed(v, 2); }
 
-// Whether text holds needle, reading each run of characters that a compatibility
-// form could stand for (full-width punctuation) as a gap.
-bool Holds(const QString& text, const QString& needle) {
-    QStringList pieces;
-    QString piece;
-    for (QChar c : needle) {
-        if (c.isSpace() || QString(c).normalized(QString::NormalizationForm_KC) != QString(c)) {
-            if (!piece.isEmpty()) pieces << piece;
-            piece.clear();
-        } else {
-            piece += c;
-        }
-    }
-    if (!piece.isEmpty()) pieces << piece;
-    qsizetype at = 0;
-    for (const QString& p : pieces) {
-        at = text.indexOf(p, at);
-        if (at < 0) return false;
-        at += p.size();
-    }
-    return true;
-}
+// Whether the PDF text (blanks removed) holds needle, blanks left out.
+bool Holds(const QString& text, const QString& needle) { return text.contains(QString(needle).remove(' ')); }
 
 // The project's sums, computed from its rows as they print (two decimals).
 struct Sums {
