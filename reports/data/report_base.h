@@ -75,6 +75,12 @@ public:
     // FillData, then designs, previews or prints. Returns false when printing did not
     // happen (no printer, a failed print); exceptions of the run pass on.
     virtual bool Run(TReportBase& report, const ReportRun& run) = 0;
+    // A batch of print runs (the batch-print dialog's ticked reports): every run after
+    // the batch's print dialog goes to the printer chosen there, and a file printer
+    // collects the pages of all of them in its one file, in run order. EndPrintBatch
+    // finishes the batch (writes the file); false when that failed, the message shown.
+    virtual void BeginPrintBatch() {}
+    virtual bool EndPrintBatch() { return true; }
 };
 
 // The runner of the services in place (ProgramServices::reportRunner, data/services.h);

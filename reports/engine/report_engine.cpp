@@ -81,38 +81,117 @@ std::unique_ptr<QPrinter> DefaultReportPrinter(const PageSetup& page) {
     return printer;
 }
 
-void ConfigureReportPrinter(QPrinter& printer, const PageSetup& page) {
+namespace {
+
+QPageLayout PageLayoutOf(const PageSetup& page) {
     QSizeF size = page.PageSizeMm();
     if (page.landscape) size.transpose();
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter),
-                                      page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0)));
+    return QPageLayout(QPageSize(size, QPageSize::Millimeter),
+                       page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
+
+// Draws the pages of a report; when `after` is set they follow pages already printed
+// on this printer, each page taking the report's paper. False when a page could not
+// be started.
+bool DrawPages(QPrinter& printer, QPainter& painter, const PreparedReport& report, bool after) {
+    const double dotsPerMm = printer.resolution() / 25.4;
+    for (size_t i = 0; i < report.pages.size(); ++i) {
+        if (after || i > 0) {
+            if (after && i == 0) printer.setPageLayout(PageLayoutOf(report.page));
+            if (!printer.newPage()) return false;
+        }
+        DrawPage(painter, report.pages[i], dotsPerMm);
+    }
+    return true;
+}
+
+}  // namespace
+
+void ConfigureReportPrinter(QPrinter& printer, const PageSetup& page) {
+    printer.setFullPage(true);
+    printer.setPageLayout(PageLayoutOf(page));
+}
+
+bool IsFilePrinter(const QPrinter& printer) {
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
+// The state of a print batch: the printer its print dialog chose and, for a file
+// printer, the open printer that collects the batch's pages.
+struct ReportEngine::Batch {
+    bool chosen = false;
+    QString printerName;
+    std::unique_ptr<QPrinter> file;
+    QPainter painter;
+    bool anyPage = false;
+    bool failed = false;
+};
 
 ReportEngine::ReportEngine(ReportUi& ui, ReportPrinterFactory printers) : ui_(ui), printers_(std::move(printers)) {}
 
+ReportEngine::~ReportEngine() {
+    if (batch_ && batch_->painter.isActive()) batch_->painter.end();
+}
+
+void ReportEngine::BeginPrintBatch() {
+    EndPrintBatch();
+    batch_ = std::make_unique<Batch>();
+}
+
+bool ReportEngine::EndPrintBatch() {
+    if (!batch_) return true;
+    const std::unique_ptr<Batch> batch = std::move(batch_);
+    if (!batch->painter.isActive()) return true;
+    const bool ended = batch->painter.end() && batch->file->printerState() != QPrinter::Error;
+    if (!ended && !batch->failed) {
+        ShowInfo(kPrintFailed, "提示");
+        return false;
+    }
+    return ended;
+}
+
 bool ReportEngine::PrintPrepared(const PreparedReport& report, bool dialog) {
+    if (batch_ && batch_->painter.isActive() && !dialog) {
+        Batch& batch = *batch_;
+        if (batch.failed || !DrawPages(*batch.file, batch.painter, report, batch.anyPage)) {
+            if (!batch.failed) ShowInfo(kPrintFailed, "提示");
+            batch.failed = true;
+            return false;
+        }
+        batch.anyPage = batch.anyPage || !report.pages.empty();
+        return true;
+    }
     std::unique_ptr<QPrinter> printer = printers_ ? printers_(report.page) : nullptr;
     if (!printer) {
         ShowInfo(kNoPrinter, "提示");
         return false;
     }
     ConfigureReportPrinter(*printer, report.page);
+    if (batch_ && batch_->chosen && !dialog && !batch_->printerName.isEmpty())
+        printer->setPrinterName(batch_->printerName);
     if (dialog && !ui_.AskPrinter(*printer)) return false;
+    if (batch_ && dialog) {
+        batch_->chosen = true;
+        batch_->printerName = printer->printerName();
+        if (IsFilePrinter(*printer)) {
+            Batch& batch = *batch_;
+            batch.file = std::move(printer);
+            if (!batch.painter.begin(batch.file.get())) {
+                ShowInfo(kNoPrinter, "提示");
+                return false;
+            }
+            return PrintPrepared(report, false);
+        }
+    }
     QPainter painter;
     if (!painter.begin(printer.get())) {
         ShowInfo(kNoPrinter, "提示");
         return false;
     }
-    const double dotsPerMm = printer->resolution() / 25.4;
-    for (size_t i = 0; i < report.pages.size(); ++i) {
-        if (i > 0 && !printer->newPage()) {
-            painter.end();
-            ShowInfo(kPrintFailed, "提示");
-            return false;
-        }
-        DrawPage(painter, report.pages[i], dotsPerMm);
+    if (!DrawPages(*printer, painter, report, false)) {
+        painter.end();
+        ShowInfo(kPrintFailed, "提示");
+        return false;
     }
     if (!painter.end() || printer->printerState() == QPrinter::Error) {
         ShowInfo(kPrintFailed, "提示");

@@ -56,19 +56,29 @@ std::unique_ptr<QPrinter> DefaultReportPrinter(const PageSetup& page);
 class ReportEngine final : public IReportRunner {
 public:
     explicit ReportEngine(ReportUi& ui, ReportPrinterFactory printers = DefaultReportPrinter);
+    ~ReportEngine() override;
     bool Run(TReportBase& report, const ReportRun& run) override;
+    void BeginPrintBatch() override;
+    bool EndPrintBatch() override;
 
     // Prints prepared pages: asks for the printer when dialog is set; "未找到可用的打印机，
     // 报表没有打印！" when there is none or it cannot start, "报表打印失败！" when
-    // printing fails later. False when nothing was printed.
+    // printing fails later. False when nothing was printed. Within a print batch the
+    // printer chosen in the batch's dialog prints the later reports too; a file printer
+    // chosen there stays open and takes their pages (EndPrintBatch closes it).
     bool PrintPrepared(const PreparedReport& report, bool dialog);
 
 private:
+    struct Batch;
     ReportUi& ui_;
     ReportPrinterFactory printers_;
+    std::unique_ptr<Batch> batch_;
 };
 
 // Sets the printer's page to the template's paper and orientation, full page.
 void ConfigureReportPrinter(QPrinter& printer, const PageSetup& page);
+
+// A printer that writes a file (PDF) rather than sending a job to a printer.
+bool IsFilePrinter(const QPrinter& printer);
 
 }  // namespace tovk

@@ -285,20 +285,31 @@ void TPrintReportDialog::PrintTicked(QListWidget* list) {
         watched.emplace(std::move(services));
     }
 
+    // The reports print as one batch: those after the first go to the printer chosen
+    // in its print dialog, and a file printer takes them all into its one file.
+    if (runner) runner->BeginPrintBatch();
     const bool tender = list == CheckListBox1;
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->checkState() != Qt::Checked) continue;
-        // The position in the list is the sequence: only the first item asks for the
-        // printer, and only when it is ticked.
-        const std::string name = ToUtf8(list->item(i)->text());
-        if (tender)
-            RunTenderReport(name, 1, i);
-        else
-            RunBidReport(name, 1, i);
-        // No printer, a failed print or a cancelled print dialog ends the batch: the
-        // message has been shown once.
-        if (watch && watch->notPrinted) break;
+    try {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->checkState() != Qt::Checked) continue;
+            // The position in the list is the sequence: only the first item asks for
+            // the printer, and only when it is ticked.
+            const std::string name = ToUtf8(list->item(i)->text());
+            if (tender)
+                RunTenderReport(name, 1, i);
+            else
+                RunBidReport(name, 1, i);
+            // No printer, a failed print or a cancelled print dialog ends the batch:
+            // the message has been shown once.
+            if (watch && watch->notPrinted) break;
+        }
+    } catch (...) {
+        // A report that fails ends the batch with its message; what printed before it
+        // is kept.
+        if (runner) runner->EndPrintBatch();
+        throw;
     }
+    if (runner) runner->EndPrintBatch();
 }
 
 bool TPrintReportDialog::CheckBidDisc() {

@@ -104,8 +104,9 @@ protected:
 private:
     // The bid-disc check of the bidding side; true when the bid reports may print.
     bool CheckBidDisc();
-    // Runs the ticked reports of list in list order (mode 1, sequence = position);
-    // the batch ends at the first report that could not be printed.
+    // Runs the ticked reports of list in list order (mode 1, sequence = position) as
+    // one print batch of the runner; the batch ends at the first report that could
+    // not be printed or failed.
     void PrintTicked(QListWidget* list);
     void Preview(QListWidget* list, QListWidgetItem* item);
     void SetAllTicks(int how);

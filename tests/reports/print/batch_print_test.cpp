@@ -21,6 +21,7 @@
 #include "data/attrfile.h"
 #include "data/database.h"
 #include "data/globals.h"
+#include "data/gui/fonts.h"
 #include "data/gui/qtext.h"
 #include "data/services.h"
 #include "reports/disc/burner/fake_disc_burner.h"
@@ -34,6 +35,7 @@
 #include "tests/support/project_builder.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/temp_dir.h"
+#include "tests/reports/engine/pdf_support.h"
 
 namespace tovk {
 namespace {
@@ -82,6 +84,7 @@ class BatchPrint : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::TestApp();
+        InstallFontSubstitutions();
         g_AppPath = app.path().string() + "/";
         g_WorkPath = g_AppPath + "我的工程/";
         g_TempPath = g_WorkPath + "Temp/";
@@ -234,8 +237,10 @@ TEST_F(BatchPrint, PreviewOfTheHighlightedTemplate) {
 }
 
 // Printing the ticked tender reports in list order: the print dialog only for a
-// ticked first item, every other report to its template's printer; a cancelled
-// dialog or a missing printer ends the batch, the latter with one message.
+// ticked first item; the file printer chosen there takes every later report into its
+// one PDF, in list order; without the dialog every report goes to its template's
+// printer. A cancelled dialog or a missing printer ends the batch, the latter with
+// one message.
 TEST_F(BatchPrint, PrintsTheTickedTenderReports) {
     struct Case {
         const char* what;
@@ -244,14 +249,16 @@ TEST_F(BatchPrint, PrintsTheTickedTenderReports) {
         bool noPrinter;
         std::vector<std::string> events;
         std::vector<std::string> messages;
+        std::vector<QString> files;  // the text of each PDF written
     };
     const Case cases[] = {
-        {"positions 0, 2, 3", {0, 2, 3}, true, false,
-         {"printer 表1-01 封面", "ask", "printer 表1-03 汇总", "printer 表1-04 清单"}, {}},
-        {"position 0 not ticked", {2, 3}, true, false, {"printer 表1-03 汇总", "printer 表1-04 清单"}, {}},
-        {"print dialog cancelled", {0, 1, 2}, false, false, {"printer 表1-01 封面", "ask"}, {}},
-        {"no printer", {1, 2}, true, true, {"printer 表1-02 目录"}, {"未找到可用的打印机，报表没有打印！"}},
-        {"nothing ticked", {}, true, false, {}, {"当前没有报表被选中，请选择需要打印的报表！"}},
+        {"positions 0, 2, 3", {0, 2, 3}, true, false, {"printer 表1-01 封面", "ask"}, {},
+         {"表1-01封面表1-03汇总表1-04清单"}},
+        {"position 0 not ticked", {2, 3}, true, false, {"printer 表1-03 汇总", "printer 表1-04 清单"}, {},
+         {"表1-03汇总", "表1-04清单"}},
+        {"print dialog cancelled", {0, 1, 2}, false, false, {"printer 表1-01 封面", "ask"}, {}, {}},
+        {"no printer", {1, 2}, true, true, {"printer 表1-02 目录"}, {"未找到可用的打印机，报表没有打印！"}, {}},
+        {"nothing ticked", {}, true, false, {}, {"当前没有报表被选中，请选择需要打印的报表！"}, {}},
     };
     FakeDiscBurner burner;
     for (const Case& c : cases) {
@@ -259,6 +266,7 @@ TEST_F(BatchPrint, PrintsTheTickedTenderReports) {
         Open(true, &burner);
         events.clear();
         ui.Clear();
+        pdfs.clear();
         recording.askAnswer = c.askAnswer;
         noPrinter = c.noPrinter;
         Tick(dlg->CheckListBox1, c.ticked);
@@ -266,13 +274,34 @@ TEST_F(BatchPrint, PrintsTheTickedTenderReports) {
         EXPECT_EQ(events, c.events);
         EXPECT_EQ(MessageTexts(), c.messages);
         EXPECT_TRUE(dlg->btnPrint->isEnabled());
+        std::vector<QString> written;
+        for (const fs::path& pdf : pdfs) {
+            if (!fs::exists(pdf)) continue;
+            const QString file = ToQString(pdf.string());
+            const QString text = testing::PdfText(file);
+            written.push_back(text);
+            EXPECT_EQ(testing::PdfPages(file), text.count(QStringLiteral("表"))) << text.toStdString();
+        }
+        EXPECT_EQ(written, c.files);
     }
     EXPECT_EQ(CurrentReportRunner(), engine.get());
-    for (const fs::path& pdf : pdfs) {
-        if (fs::exists(pdf)) {
-            EXPECT_EQ(ReadBytes(pdf).substr(0, 4), "%PDF");
-        }
-    }
+
+    // A report that cannot be read ends the batch with its message; the file keeps the
+    // pages printed before it.
+    WriteBytes(app / "招标报表" / "表1-02 目录.xrp", "<report version=\"1\"><band");
+    Open(true, &burner);
+    events.clear();
+    ui.Clear();
+    pdfs.clear();
+    recording.askAnswer = true;
+    noPrinter = false;
+    Tick(dlg->CheckListBox1, {0, 1, 2});
+    QTest::mouseClick(dlg->btnPrint, Qt::LeftButton);
+    EXPECT_EQ(events, (std::vector<std::string>{"printer 表1-01 封面", "ask"}));
+    EXPECT_EQ(MessageTexts().size(), 1u);
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(testing::PdfText(ToQString(pdfs[0].string())), "表1-01封面");
+    EXPECT_TRUE(dlg->btnPrint->isEnabled());
 
     // The bid tab of the tendering side prints without looking for a disc.
     Open(true, &burner);
@@ -280,9 +309,11 @@ TEST_F(BatchPrint, PrintsTheTickedTenderReports) {
     ui.Clear();
     dlg->cxpgcntrl1->setCurrentIndex(1);
     QTest::mouseClick(dlg->btnPrint, Qt::LeftButton);
-    EXPECT_EQ(events, (std::vector<std::string>{"printer 表2-01 封面", "ask", "printer 表2-02 总价"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"printer 表2-01 封面", "ask"}));
     EXPECT_TRUE(MessageTexts().empty());
     EXPECT_TRUE(burner.selections.empty());
+    ASSERT_FALSE(pdfs.empty());
+    EXPECT_EQ(testing::PdfPages(ToQString(pdfs.back().string())), 2);
 }
 
 // The bid-disc check of the bidding side, one scripted burner per case.
@@ -306,7 +337,8 @@ TEST_F(BatchPrint, BidDiscCheck) {
         d.root = std::move(root);
         return d;
     };
-    const std::vector<std::string> printed = {"printer 表2-01 封面", "ask", "printer 表2-02 总价"};
+    // Both bid reports go into the file chosen in the first one's print dialog.
+    const std::vector<std::string> printed = {"printer 表2-01 封面", "ask"};
     struct Case {
         const char* what;
         std::vector<FakeDrive> drives;
@@ -445,9 +477,9 @@ TEST_F(BatchPrint, BidDiscBurnedIntoAnImage) {
     events.clear();
     QTest::mouseClick(dlg->btnPrint, Qt::LeftButton);
     EXPECT_TRUE(MessageTexts().empty());
-    EXPECT_EQ(events, (std::vector<std::string>{"printer 表2-01 封面", "ask", "printer 表2-02 总价"}));
-    ASSERT_EQ(pdfs.size(), 2u);
-    for (const fs::path& pdf : pdfs) EXPECT_EQ(ReadBytes(pdf).substr(0, 4), "%PDF");
+    EXPECT_EQ(events, (std::vector<std::string>{"printer 表2-01 封面", "ask"}));
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(testing::PdfText(ToQString(pdfs[0].string())), "表2-01封面表2-02总价");
     EXPECT_EQ(ReadBytes(fs::path(g_TempPath) / "PrintTemp/PrintTemp.SL"), bid);
     dlg.reset();
 
