@@ -106,7 +106,7 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
     CheckManagersScope checks;
     // Reports preview in the report engine's windows; the check window's 预览 runs
     // the check report of its project; the burn and batch-print dialogs work on the
-    // drives through libburn.
+    // drives through libburn, and on the image file of Setting.ini when it names one.
     QtReportUi reportUi;
     ReportEngine reportEngine(reportUi);
     ProgramServices services;
@@ -114,7 +114,7 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
     services.runCheckReport = [](IChildD* child, TYQDataBase* data) {
         TPrintReport::Create(child, data).RunCheckReport();
     };
-    services.makeDiscBurner = [] { return std::make_unique<LibburnDiscBurner>(); };
+    services.makeDiscBurner = [] { return MakeProgramDiscBurner(g_AppPath); };
     const ServicesScope servicesScope(std::move(services));
     TfrmMain main;
     main.showMaximized();

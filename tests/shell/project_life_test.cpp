@@ -8,7 +8,13 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QFileDialog>
 #include <QTimer>
@@ -16,6 +22,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <map>
 #include <set>
 #include <string>
@@ -41,6 +49,8 @@
 #include "data/gui/prjattrdialog.h"
 #include "reports/disc/burn_dialog.h"
 #include "reports/disc/burner/fake_disc_burner.h"
+#include "reports/disc/burner/libburn_disc_burner.h"
+#include "reports/engine/report_engine.h"
 #include "reports/print/print_dialog.h"
 #include "shell/document/childform.h"
 #include "shell/document/grid_defs.h"
@@ -1071,6 +1081,145 @@ TEST_F(ProjectLife, BurnAndReportPrintingCommands) {
     EXPECT_EQ(seen, "");
     EXPECT_TRUE(ui.Messages().empty());
     g_Busy = false;
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
+}
+
+namespace {
+
+// Calls step on the modal dialog of type D every 20 ms until it returns true; a
+// dialog still open after 90 s is rejected, *timedOut set.
+template <class D>
+void DriveModal(std::function<bool(D&)> step, bool* timedOut) {
+    auto* timer = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, step, timedOut, ticks] {
+        auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget());
+        const bool late = ++*ticks > 4500;
+        if (dlg && late) {
+            *timedOut = true;
+            static_cast<QDialog*>(dlg)->reject();
+        }
+        if (late || (dlg && step(*dlg))) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+}
+
+int PdfPageCount(const fs::path& pdf) {
+    QProcess info;
+    info.start("pdfinfo", {QString::fromStdString(pdf.string())});
+    info.waitForFinished(60000);
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    static const QRegularExpression pages(R"(Pages:\s+(\d+))");
+    const auto m = pages.match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+}  // namespace
+
+// A machine without a burner: Setting.ini names an image file, the burn dialog lists
+// it as "光盘映像文件" and burns the generated bid into it, and the batch print's disc
+// check reads it as the disc and prints every bid report into the file the print
+// dialog chose.
+TEST_F(ProjectLife, BidBurnedIntoTheImageFileAndPrinted) {
+    FakeInteraction ui;
+    fs::copy(fs::path(TOVK_DIST_DIR) / "投标报表", tmp_ / "投标报表", fs::copy_options::recursive);
+    fs::create_directories(tmp_ / "光盘映像");
+    tovk::testing::WriteBytes(tmp_ / "Setting.ini", Utf8ToGbk("[Set]\r\nDiscImageFile=光盘映像/投标.iso\r\n"));
+    const fs::path image = tmp_ / "光盘映像" / "投标.iso";
+    EXPECT_EQ(DiscImageFileSetting(g_AppPath), image.string());
+    struct PrintToFile : ReportUi {
+        void Preview(const PreparedReport&, const std::function<bool()>&) override {}
+        void Design(const DesignRequest&) override {}
+        bool AskPrinter(QPrinter& printer) override {
+            ++asked;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf.string()));
+            return true;
+        }
+        fs::path pdf;
+        int asked = 0;
+    } printUi;
+    printUi.pdf = tmp_ / "投标报表.pdf";
+    ReportEngine engine(printUi);
+    // The program's burner and a report engine whose print dialog chooses a file.
+    const ServicesScope services(ProgramServices{
+        .reportRunner = &engine, .makeDiscBurner = [] { return MakeProgramDiscBurner(g_AppPath); }});
+    ScriptedChecks checks;
+    ICheckManager* checksBefore = g_CheckManager;
+    g_CheckManager = &checks;
+    struct Restore {
+        ICheckManager* checks;
+        ~Restore() { g_CheckManager = checks; }
+    } restore{checksBefore};
+
+    // The bid.
+    TfrmMain main;
+    NewProject(main, "测试工程");
+    ASSERT_NE(main.ActiveChild(), nullptr);
+    g_SetInfo.TenderSide = false;
+    SetContent(*main.ActiveChild()->Store("DataViewjbxx"), "投标人名称", "某建设公司");
+    ui.AcceptProposedFile();
+    main.TBXBSClick();
+    ASSERT_EQ(ui.Messages().back().text, "生成标书成功！");
+    const std::string bid = LastProposal(ui);
+
+    // Burned into the image.
+    checks.runs = {{true, 0}, {true, 0}};
+    ui.AnswerFile(bid);  // 添加文件
+    bool timedOut = false;
+    QStringList drives;
+    QString log;
+    QString closedWith;
+    DriveModal<TfrmCD>(
+        [&, started = false](TfrmCD& burn) mutable {
+            if (!started) {
+                if (!burn.mmoDetali->toPlainText().contains(QStringLiteral("计算性检查没有发现错误"))) return false;
+                for (int i = 0; i < burn.cbb->count(); ++i) drives << burn.cbb->itemText(i);
+                burn.cbb->setCurrentIndex(burn.cbb->findText(QStringLiteral("光盘映像文件")));
+                burn.cbbChange();
+                burn.btnAdd->click();
+                burn.btnKL->click();
+                started = true;
+                return false;
+            }
+            if (burn.Burning()) return false;
+            log = burn.mmoDetali->toPlainText();
+            closedWith = burn.btnCan->text();
+            burn.btnCan->click();
+            return true;
+        },
+        &timedOut);
+    main.Item("TspKL")->trigger();
+    ASSERT_FALSE(timedOut) << log.toStdString();
+    EXPECT_TRUE(drives.contains(QStringLiteral("光盘映像文件"))) << drives.join('|').toStdString();
+    EXPECT_EQ(closedWith, QStringLiteral("完成！")) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("刻录完成....."))) << log.toStdString();
+    ASSERT_TRUE(fs::exists(image));
+    EXPECT_GT(fs::file_size(image), fs::file_size(bid));
+
+    // The bid reports print after the disc check read the image.
+    ui.Clear();
+    int listed = 0;
+    DriveModal<TPrintReportDialog>(
+        [&](TPrintReportDialog& print) {
+            if (print.CheckListBox2->count() == 0) return false;
+            listed = print.CheckListBox2->count();
+            print.btnPrint->click();
+            print.btnCancel->click();
+            return true;
+        },
+        &timedOut);
+    main.Item("TspReport")->trigger();
+    ASSERT_FALSE(timedOut);
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front().text;
+    EXPECT_EQ(listed, int(ListReportTemplates(g_AppPath + "投标报表/").size()));
+    EXPECT_GT(listed, 10);
+    EXPECT_EQ(printUi.asked, 1);
+    EXPECT_GE(PdfPageCount(printUi.pdf), listed);
     ui.Answer(MessageResult::No);
     main.TbxCloseClick();
 }

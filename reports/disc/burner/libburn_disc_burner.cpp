@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "data/base/atomic_file.h"
+#include "data/base/ini_file.h"
 
 namespace tovk {
 
@@ -66,11 +67,15 @@ void ReadSourceFree(IsoDataSource*) {}
 }  // namespace
 
 struct LibburnDiscBurner::Impl {
-    explicit Impl(LibburnDiscBurner& owner, std::string extra, IBurnerClock* c)
-        : self(owner), extraAddress(std::move(extra)), clock(c ? c : &systemClock) {}
+    explicit Impl(LibburnDiscBurner& owner, std::string extra, IBurnerClock* c, std::string text)
+        : self(owner),
+          extraAddress(std::move(extra)),
+          extraText(text.empty() ? extraAddress : std::move(text)),
+          clock(c ? c : &systemClock) {}
 
     LibburnDiscBurner& self;
     std::string extraAddress;
+    std::string extraText;
     SystemBurnerClock systemClock;
     IBurnerClock* clock;
     bool initialized = false;
@@ -211,8 +216,8 @@ struct LibburnDiscBurner::Impl {
     }
 };
 
-LibburnDiscBurner::LibburnDiscBurner(std::string extraAddress, IBurnerClock* clock)
-    : d_(std::make_unique<Impl>(*this, std::move(extraAddress), clock)) {}
+LibburnDiscBurner::LibburnDiscBurner(std::string extraAddress, IBurnerClock* clock, std::string extraText)
+    : d_(std::make_unique<Impl>(*this, std::move(extraAddress), clock, std::move(extraText))) {}
 
 LibburnDiscBurner::~LibburnDiscBurner() {
     if (d_->writing && d_->drive) {
@@ -260,7 +265,7 @@ std::vector<std::string> LibburnDiscBurner::Devices() {
         }
         d_->DrainMessages();
     }
-    if (!d_->extraAddress.empty()) d_->devices.emplace_back(d_->extraAddress, d_->extraAddress);
+    if (!d_->extraAddress.empty()) d_->devices.emplace_back(d_->extraText, d_->extraAddress);
     std::vector<std::string> texts;
     for (const auto& [text, adr] : d_->devices) texts.push_back(text);
     return texts;
@@ -605,6 +610,24 @@ bool LibburnDiscBurner::CopyRootFile(const std::string& name, const std::string&
     if (!ok || !out.Commit()) return fail(out.Error());
     d_->CommandDone();
     return true;
+}
+
+std::string DiscImageFileSetting(const std::string& appPath) {
+    const IniFile ini(fs::path(appPath) / "Setting.ini");
+    const std::string value = ini.ReadString("Set", "DiscImageFile", "");
+    if (value.empty()) return {};
+    fs::path file(value);
+    if (file.is_relative()) file = fs::path(appPath) / file;
+    const std::string path = file.lexically_normal().string();
+    // libburn takes addresses of at most BURN_DRIVE_ADR_LEN bytes with the terminator.
+    if (path.size() + 6 >= BURN_DRIVE_ADR_LEN) return {};
+    return path;
+}
+
+std::unique_ptr<IDiscBurner> MakeProgramDiscBurner(const std::string& appPath) {
+    const std::string image = DiscImageFileSetting(appPath);
+    if (image.empty()) return std::make_unique<LibburnDiscBurner>();
+    return std::make_unique<LibburnDiscBurner>("stdio:" + image, nullptr, kDiscImageDeviceText);
 }
 
 }  // namespace tovk

@@ -13,7 +13,9 @@ public:
     // extraAddress: a drive address that the bus scan does not list but that is offered
     // after the scanned drives, e.g. "stdio:/path/image.iso" (a file written as a disc).
     // Empty: none. clock: for waiting on a drive; the system clock when null.
-    explicit LibburnDiscBurner(std::string extraAddress = {}, IBurnerClock* clock = nullptr);
+    // extraText: the text the extra address is listed under; empty: the address.
+    explicit LibburnDiscBurner(std::string extraAddress = {}, IBurnerClock* clock = nullptr,
+                               std::string extraText = {});
     ~LibburnDiscBurner() override;
 
     bool Initialize() override;
@@ -46,5 +48,18 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
+
+// The drive text of the image target: a file written and read as a disc, for
+// machines without a burner.
+inline constexpr char kDiscImageDeviceText[] = "光盘映像文件";
+
+// The image file that "Setting.ini" [Set] "DiscImageFile" in the program folder
+// appPath names (a relative path is taken from that folder); empty when the key is
+// missing or empty (the default), or the path does not fit a drive address.
+std::string DiscImageFileSetting(const std::string& appPath);
+
+// The program's burner: the drives on the bus and, when the image setting names a
+// file, the image target listed as "光盘映像文件" at the address "stdio:" + the file.
+std::unique_ptr<IDiscBurner> MakeProgramDiscBurner(const std::string& appPath);
 
 }  // namespace tovk

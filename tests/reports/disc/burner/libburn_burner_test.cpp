@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -260,6 +261,41 @@ TEST_F(LibburnBurnerTest, AJobFailingBeforeWritingEndsOnceAsFailure) {
     EXPECT_EQ(out.doneCount, 1);
     EXPECT_FALSE(out.success);
     EXPECT_NE(out.error, "");
+}
+
+// The image target is offered only when Setting.ini names a file: a relative name
+// is taken from the program folder; a missing file, an empty key or a name too long
+// for a drive address offer none.
+TEST(DiscImageSettingTest, NamesTheImageTarget) {
+    TempDir app;
+    const std::string appPath = app.path().string() + "/";
+    struct Case {
+        const char* what;
+        std::string ini;  // empty: no Setting.ini
+        std::string file;
+    };
+    const Case cases[] = {
+        {"no file", "", ""},
+        {"shipped, empty", "[Set]\r\nHDOnly=0\r\nDiscImageFile=\r\n", ""},
+        {"relative", "[Set]\r\nDiscImageFile=disc/bid.iso\r\n", (app / "disc/bid.iso").string()},
+        {"absolute", "[Set]\r\ndiscimagefile=/tmp/x/bid.iso\r\n", "/tmp/x/bid.iso"},
+        {"too long", "[Set]\r\nDiscImageFile=/" + std::string(1100, 'a') + "\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(app / "Setting.ini");
+        if (!c.ini.empty()) WriteBytes(app / "Setting.ini", c.ini);
+        EXPECT_EQ(DiscImageFileSetting(appPath), c.file);
+        const std::unique_ptr<IDiscBurner> burner = MakeProgramDiscBurner(appPath);
+        ASSERT_TRUE(burner->Initialize());
+        const std::vector<std::string> devices = burner->Devices();
+        const bool listed = std::find(devices.begin(), devices.end(), kDiscImageDeviceText) != devices.end();
+        EXPECT_EQ(listed, !c.file.empty());
+        if (listed) {
+            ASSERT_TRUE(burner->SelectDevice(kDiscImageDeviceText));
+            EXPECT_EQ(burner->SelectedAddress(), "stdio:" + c.file);
+        }
+    }
 }
 
 TEST(DiscMaskTest, MatchesWithoutRegardToCase) {
