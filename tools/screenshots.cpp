@@ -26,11 +26,13 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "checking/check_intf.h"
 #include "checking/ui/check_window.h"
@@ -51,6 +53,7 @@
 #include "reports/data/report_classes.h"
 #include "reports/disc/burn_dialog.h"
 #include "reports/disc/burner/fake_disc_burner.h"
+#include "reports/disc/burner/libburn_disc_burner.h"
 #include "reports/engine/report_dialogs.h"
 #include "reports/engine/report_template.h"
 #include "reports/engine/watermark.h"
@@ -539,6 +542,22 @@ bool DrawWindows(const fs::path& out, bool grabScreen) {
         QCoreApplication::processEvents();
         burn.btnKLClick();
         ok &= Save(&burn, out, "burn_dialog.png");
+    }
+    // The burn dialog on the program's burner with the image target of Setting.ini, on
+    // a machine without drives.
+    {
+        WriteFileAtomic(g_AppPath + "Setting.ini", Utf8ToGbk("[Set]\r\nDiscImageFile=光盘映像/投标.iso\r\n"));
+        const std::unique_ptr<IDiscBurner> burner = MakeProgramDiscBurner(g_AppPath);
+        burner->Initialize();
+        TfrmCD burn(nullptr, nullptr, *burner);
+        burn.show();
+        for (int i = 0; i < 50 && burn.cbb->count() == 0; ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ok &= Save(&burn, out, "burn_dialog_image.png");
+        std::error_code ec;
+        fs::remove(fs::path(g_AppPath) / "Setting.ini", ec);
     }
     // The batch-print dialog over the shipped report folders: the tendering side with
     // a few reports unticked, then the bidding side with its bid list alone.
