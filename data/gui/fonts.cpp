@@ -32,6 +32,10 @@ constexpr Source kSources[] = {
     {"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", "Noto Sans CJK SC", kPrintSansFamily},
 };
 
+// The version of the derivation in the cached file names: raised whenever
+// DeriveTextFace or HeldByGbk change what a derived face holds.
+constexpr int kDerivation = 1;
+
 // Every text the program stores is GBK: those are the characters it prints, but for
 // the control characters, which print no glyph (a tab shares the blank's).
 bool HeldByGbk(char32_t c) {
@@ -45,16 +49,18 @@ bool Registers(int id, const char* family) {
     return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(QString::fromLatin1(family));
 }
 
-// Derives the face once per font file (a new file version gets a new name) into the
-// user's cache folder, where the font engine maps it instead of holding a copy; when
-// that folder cannot be written the face is registered from memory.
+// Derives the face once per font file (a new file version, or a new derivation, gets a
+// new name) into the user's cache folder, where the font engine maps it instead of
+// holding a copy; when that folder cannot be written the face is registered from
+// memory.
 bool RegisterDerived(const Source& source) {
     const QFileInfo info(QString::fromLatin1(source.file));
     if (!info.isFile()) return false;
     const QString cacheDir =
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/tovk/fonts");
     const QString cached = cacheDir + '/' + info.completeBaseName() + '-' + QString::number(info.size()) + '-' +
-                           QString::number(info.lastModified().toSecsSinceEpoch()) + QStringLiteral(".otf");
+                           QString::number(info.lastModified().toSecsSinceEpoch()) + QStringLiteral("-d") +
+                           QString::number(kDerivation) + QStringLiteral(".otf");
     if (QFileInfo::exists(cached)) {
         if (Registers(QFontDatabase::addApplicationFont(cached), source.derived)) return true;
         QFile::remove(cached);
@@ -67,6 +73,11 @@ bool RegisterDerived(const Source& source) {
                                      source.family, source.derived, HeldByGbk);
     in.unmap(const_cast<uchar*>(mapped));
     if (!face) return false;
+    // Faces derived from an earlier version of the file, or by an earlier derivation,
+    // are not used again.
+    const QDir dir(cacheDir);
+    for (const QString& stale : dir.entryList({info.completeBaseName() + QStringLiteral("-*.otf")}, QDir::Files))
+        if (dir.filePath(stale) != cached) QFile::remove(dir.filePath(stale));
     QSaveFile out(cached);
     if (QDir().mkpath(cacheDir) && out.open(QIODevice::WriteOnly) &&
         out.write(face->font.data(), qint64(face->font.size())) == qint64(face->font.size()) && out.commit() &&
