@@ -40,6 +40,7 @@
 #include "data/fielddefs.h"
 #include "data/globals.h"
 #include "data/gui/filedialogs.h"
+#include "data/gui/fonts.h"
 #include "data/gui/guard.h"
 #include "data/services.h"
 #include "data/grid_store.h"
@@ -1157,6 +1158,7 @@ TEST_F(ProjectLife, BidBurnedIntoTheImageFileAndPrinted) {
     } restore{checksBefore};
 
     // The bid.
+    InstallFontSubstitutions();
     TfrmMain main;
     NewProject(main, "测试工程");
     ASSERT_NE(main.ActiveChild(), nullptr);
@@ -1220,6 +1222,15 @@ TEST_F(ProjectLife, BidBurnedIntoTheImageFileAndPrinted) {
     EXPECT_GT(listed, 10);
     EXPECT_EQ(printUi.asked, 1);
     EXPECT_GE(PdfPageCount(printUi.pdf), listed);
+    // The bid's reports, in list order, with the program's fonts: the text as printed.
+    QProcess text;
+    text.start("pdftotext", {QString::fromStdString(printUi.pdf.string()), "-"});
+    text.waitForFinished(60000);
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression(R"(\s)"));
+    const qsizetype total = printed.indexOf(QStringLiteral("投标总价"));
+    EXPECT_GE(total, 0);
+    EXPECT_GT(printed.indexOf(QStringLiteral("工程量清单计价汇总表")), total);
+    EXPECT_GE(printed.count(QStringLiteral("某建设公司")), listed);
     ui.Answer(MessageResult::No);
     main.TbxCloseClick();
 }
