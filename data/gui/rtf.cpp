@@ -285,6 +285,15 @@ public:
     }
 
     void Read() {
+        // One edit block: the document's layout follows the changes once at the end
+        // instead of laying out the growing paragraph again after every run.
+        cursor_.beginEditBlock();
+        ReadAll();
+        cursor_.endEditBlock();
+    }
+
+private:
+    void ReadAll() {
         const size_t n = in_.size();
         while (pos_ < n && !done_) {
             const unsigned char c = static_cast<unsigned char>(in_[pos_++]);
@@ -302,7 +311,6 @@ public:
         if (!parPending_) SetAlignment();
     }
 
-private:
     // --- groups
     void OpenGroup() {
         FlushBytes();
@@ -706,6 +714,41 @@ private:
     std::map<int, iconv_t> converters_;
 };
 
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The paragraph marks of RTF: \par, \sect, \page, \row and a backslash before a line
+// end, wherever they stand (an upper bound of the paragraphs the text makes).
+size_t RtfParagraphMarks(std::string_view in) {
+    size_t marks = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\' || i + 1 >= in.size()) continue;
+        const char c = in[i + 1];
+        if (c == '\\' || c == '\'') {  // an escaped backslash or a hex byte: no word
+            ++i;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            ++marks;
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < in.size() && IsLetter(in[end])) ++end;
+        const std::string_view word = in.substr(i + 1, end - i - 1);
+        if (word == "par" || word == "sect" || word == "page" || word == "row") ++marks;
+        i = end - 1;
+    }
+    return marks;
+}
+
+// The line ends of plain text: LF, CR LF and a lone CR.
+size_t PlainLineEnds(std::string_view in) {
+    size_t ends = 0;
+    for (size_t i = 0; i < in.size(); ++i)
+        if (in[i] == '\n' || (in[i] == '\r' && (i + 1 == in.size() || in[i + 1] != '\n'))) ++ends;
+    return ends;
+}
+
 bool StartsAsRtf(std::string_view bytes) {
     size_t k = 0;
     while (k < bytes.size() && (bytes[k] == ' ' || bytes[k] == '\r' || bytes[k] == '\n' || bytes[k] == '\t')) ++k;
@@ -721,10 +764,17 @@ bool ReadRtf(std::string_view bytes, QTextDocument& doc, std::string* error) {
         if (error) *error = "文本太大，无法读取。";
         return false;
     }
+    // Every paragraph costs the document a few hundred bytes whatever it holds, so
+    // their number is bounded before the document is touched.
+    const bool rtf = StartsAsRtf(bytes);
+    if ((rtf ? RtfParagraphMarks(bytes) : PlainLineEnds(bytes)) >= kMaxRtfParagraphs) {
+        if (error) *error = "文本的段落超过 " + std::to_string(kMaxRtfParagraphs) + " 个，无法读取。";
+        return false;
+    }
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
     doc.clear();
-    if (!StartsAsRtf(bytes)) {
+    if (!rtf) {
         QString text = QString::fromStdString(GbkToUtf8(bytes));
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         doc.setPlainText(text);

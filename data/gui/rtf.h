@@ -19,6 +19,10 @@ namespace tovk {
 
 // Input larger than this is refused by ReadRtf.
 inline constexpr size_t kMaxRtfBytes = 64u * 1024 * 1024;
+// Input that makes this many paragraphs or more is refused by ReadRtf: each costs the
+// document a few hundred bytes, so a text of nothing but paragraph marks would take
+// far more memory than its size.
+inline constexpr size_t kMaxRtfParagraphs = 100000;
 // Groups nested deeper than this are read as if they were part of their parent.
 inline constexpr int kMaxRtfDepth = 256;
 
@@ -29,8 +33,9 @@ std::string WriteRtf(const QTextDocument& doc);
 // Replaces the content of doc with the RTF in bytes. Bytes that do not start with
 // "{\rtf" are taken as plain GBK text. Malformed RTF never fails: unknown control
 // words are ignored, unbalanced groups end at the end of the input. Only input
-// longer than kMaxRtfBytes is refused: false with a message in *error (when given),
-// and doc is left as it was.
+// longer than kMaxRtfBytes, or whose paragraph marks (line ends of plain text) reach
+// kMaxRtfParagraphs, is refused: false with a message in *error (when given), and
+// doc is left as it was. The document is built in one edit block, laid out once.
 bool ReadRtf(std::string_view bytes, QTextDocument& doc, std::string* error = nullptr);
 
 // The plain text of a document with its lines joined by CR LF (UTF-8).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/gui/rtf.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/qt/qt_app.h"
 
 using namespace tovk;
@@ -280,6 +281,63 @@ TEST_F(Rtf, MegabyteDocument) {
     QTextDocument back;
     ASSERT_TRUE(ReadRtf(WriteRtf(doc), back));
     EXPECT_EQ(back.toPlainText(), text);
+}
+
+// Paragraphs cost the document memory whatever they hold: 16 MB of paragraph marks,
+// as RTF and as plain text, are refused before the document changes, with the peak
+// memory raised by less than 4 MiB; a text just below the bound of paragraphs reads
+// with less than 32 MiB more at the peak.
+TEST_F(Rtf, ParagraphsAreBounded) {
+    std::string marks = "{\\rtf1\\ansi ";
+    while (marks.size() < 16000000) marks += "\\par ";
+    marks += "}";
+    std::string lines;
+    while (lines.size() < 16000000) lines += "\r\n";
+    for (const std::string* bytes : {&marks, &lines}) {
+        QTextDocument kept;
+        kept.setPlainText(QStringLiteral("kept"));
+        std::string error;
+        const tovk::testing::PeakMemory peak;
+        EXPECT_FALSE(ReadRtf(*bytes, kept, &error));
+        const long long growth = peak.Growth();
+        ASSERT_GE(growth, 0) << "the peak memory cannot be measured";
+        EXPECT_LT(growth, 4ll << 20) << "bytes more at the peak";
+        EXPECT_NE(error.find(std::to_string(kMaxRtfParagraphs)), std::string::npos) << error;
+        EXPECT_EQ(Plain(kept), "kept");
+    }
+
+    std::string below = "{\\rtf1\\ansi ";
+    for (size_t k = 0; k + 1 < kMaxRtfParagraphs; ++k) below += "x\\par ";
+    below += "}";
+    QTextDocument doc;
+    const tovk::testing::PeakMemory peak;
+    ASSERT_TRUE(ReadRtf(below, doc));
+    EXPECT_LT(peak.Growth(), 32ll << 20) << "bytes more at the peak";
+    EXPECT_EQ(static_cast<size_t>(doc.blockCount()), kMaxRtfParagraphs - 1);  // the last mark ends the text
+}
+
+// A paragraph of many short runs of alternating formats is built in one pass: 1 MB of
+// them reads whole with less than 32 MiB more at the peak (laying the paragraph out
+// again after every run took minutes).
+TEST_F(Rtf, ManyRunsInOneParagraph) {
+    std::string runs = "{\\rtf1\\ansi ";
+    size_t pairs = 0;
+    for (; runs.size() < 1000000; ++pairs) runs += "{\\b a}{\\i b}";
+    runs += "}";
+    QTextDocument doc;
+    const tovk::testing::PeakMemory peak;
+    ASSERT_TRUE(ReadRtf(runs, doc));
+    EXPECT_LT(peak.Growth(), 32ll << 20) << "bytes more at the peak";
+    const QTextBlock block = doc.begin();
+    size_t fragments = 0;
+    bool alternate = true;
+    for (auto it = block.begin(); !it.atEnd(); ++it, ++fragments) {
+        const QTextCharFormat f = it.fragment().charFormat();
+        alternate = alternate && (fragments % 2 == 0 ? f.fontWeight() == QFont::Bold : f.fontItalic());
+    }
+    EXPECT_EQ(fragments, 2 * pairs);
+    EXPECT_TRUE(alternate);
+    EXPECT_EQ(static_cast<size_t>(doc.characterCount()), 2 * pairs + 1);
 }
 
 TEST_F(Rtf, PlainTextJoinsLinesWithCrLf) {
