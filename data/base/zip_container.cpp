@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <random>
@@ -43,6 +44,9 @@ constexpr int kDeflateLevel = 6;
 // hands each filled buffer to write(2): small enough to stay in the cache between
 // the inflate and the copy into the file.
 constexpr size_t kInflateBuffer = 256 * 1024;
+// On more than one core a thread of its own writes the filled buffers while the next
+// ones are inflated; this many buffers go round.
+constexpr size_t kInflateBuffers = 4;
 // A large entry is deflated in pieces of this size on several threads (zlib, which
 // can end a piece with a full flush and so continue one stream in the next).
 constexpr size_t kDeflateChunk = 4u << 20;
@@ -134,6 +138,14 @@ private:
     size_t size_;
     uint8_t* data_;
 };
+
+// The cores this process may run on.
+unsigned ProcessCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
+                                                       : std::max(1u, std::thread::hardware_concurrency());
+}
 
 // The system's error text, as the detail of a message.
 std::string SystemText(int err) { return std::string("（系统信息：") + std::strerror(err) + "）"; }
@@ -372,20 +384,19 @@ bool ZipReader::Unpack(const ZipEntry& z, const Stored& stored, uint8_t* out) {
 
 bool ZipReader::Decompressor::Ready() {
     if (!stream) stream.reset(new (std::nothrow) inflate_state);
-    if (!buffer) buffer.reset(new (std::nothrow) uint8_t[kInflateBuffer]);
+    if (!buffer) buffer.reset(new (std::nothrow) uint8_t[kInflateBuffers * kInflateBuffer]);
     return stream && buffer;
 }
 
-// Inflates the entry's data piece by piece, handing each piece to write, and checks
-// the size and the CRC. Output beyond the declared size is refused before it is
-// handed on.
-bool ZipReader::Inflate(const ZipEntry& z, const Stored& stored, const std::function<bool(const uint8_t*, size_t)>& write) {
+// Inflates the entry's data piece by piece: take gives the buffer to fill next (null
+// when writing failed), give hands it back with the bytes put in it (possibly none).
+// Checks the size and the CRC; output beyond the declared size is refused before it
+// is handed on.
+bool ZipReader::Inflate(const ZipEntry& z, const Stored& stored, const std::function<uint8_t*()>& take,
+                        const std::function<bool(uint8_t*, size_t)>& give) {
     const std::string where = EntryWhere(z);
     const std::string declared = std::to_string(z.size) + " 字节";
-    if (!decompressor_) decompressor_ = std::make_unique<Decompressor>();
-    if (!decompressor_->Ready()) return Fail(where + "无法解压：内存不足");
     inflate_state& st = *decompressor_->stream;
-    uint8_t* buffer = decompressor_->buffer.get();
     isal_inflate_init(&st);
     st.crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate, CRC-32 of the output kept in st.crc
     static const uint8_t kNothing = 0;
@@ -393,13 +404,15 @@ bool ZipReader::Inflate(const ZipEntry& z, const Stored& stored, const std::func
     st.avail_in = static_cast<uint32_t>(stored.size);
     uint64_t written = 0;
     for (;;) {
+        uint8_t* buffer = take();
+        if (!buffer) return false;
         st.next_out = buffer;
         st.avail_out = static_cast<uint32_t>(kInflateBuffer);
         const uint32_t inBefore = st.avail_in;
         if (isal_inflate(&st) < 0) return Fail(where + "的压缩数据已损坏或不完整");
         const size_t n = kInflateBuffer - st.avail_out;
         if (written + n > z.size) return Fail(where + "解压后超过声明的 " + declared);
-        if (n > 0 && !write(buffer, n)) return false;
+        if (!give(buffer, n)) return false;
         written += n;
         if (st.block_state == ISAL_BLOCK_FINISH) break;
         // No output and no input taken: the stream ends before its last block.
@@ -409,6 +422,88 @@ bool ZipReader::Inflate(const ZipEntry& z, const Stored& stored, const std::func
     if (st.crc != z.crc) return Fail(where + "的 CRC 校验不符，数据已损坏");
     return true;
 }
+
+namespace {
+
+// Writes filled buffers to a file on a thread of its own while the caller fills the
+// next ones. Only this thread writes to the file until Finish has returned.
+class PieceWriter {
+public:
+    PieceWriter(AtomicFile& file, uint8_t* buffers, size_t count) : file_(file) {
+        for (size_t i = 0; i < count; ++i) free_.push_back(buffers + i * kInflateBuffer);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~PieceWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    PieceWriter(const PieceWriter&) = delete;
+    PieceWriter& operator=(const PieceWriter&) = delete;
+
+    // The next buffer to fill; null once a write failed.
+    uint8_t* Take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || !free_.empty(); });
+        if (failed_) return nullptr;
+        uint8_t* b = free_.back();
+        free_.pop_back();
+        return b;
+    }
+    // Queues n bytes of a buffer from Take for writing; false once a write failed.
+    bool Give(uint8_t* buffer, size_t n) {
+        {
+            std::lock_guard lock(mutex_);
+            if (failed_) return false;
+            if (n == 0)
+                free_.push_back(buffer);
+            else
+                full_.push_back({buffer, n});
+        }
+        changed_.notify_all();
+        return true;
+    }
+    // Waits until every queued piece is written; false when a write failed.
+    bool Finish() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || (full_.empty() && !busy_); });
+        return !failed_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || !full_.empty(); });
+            if (stop_ || failed_) return;
+            const auto [buffer, n] = full_.front();
+            full_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            const bool ok = file_.Write(buffer, n);
+            lock.lock();
+            busy_ = false;
+            failed_ = !ok;
+            free_.push_back(buffer);
+            changed_.notify_all();
+        }
+    }
+
+    AtomicFile& file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<uint8_t*> free_;
+    std::deque<std::pair<uint8_t*, size_t>> full_;
+    bool busy_ = false;
+    bool failed_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
 
 bool ZipReader::ExtractTo(const ZipEntry& entry, const std::filesystem::path& target, std::string_view password) {
     Stored stored;
@@ -423,8 +518,31 @@ bool ZipReader::ExtractTo(const ZipEntry& entry, const std::filesystem::path& ta
             return Fail(EntryWhere(entry) + "的 CRC 校验不符，数据已损坏");
         if (entry.size > 0 && !f.Write(stored.data, entry.size)) return Fail(f.Error());
     } else {
-        auto write = [&](const uint8_t* data, size_t n) { return f.Write(data, n) || Fail(f.Error()); };
-        if (!Inflate(entry, stored, write)) return false;
+        if (!decompressor_) decompressor_ = std::make_unique<Decompressor>();
+        if (!decompressor_->Ready()) return Fail(EntryWhere(entry) + "无法解压：内存不足");
+        uint8_t* buffers = decompressor_->buffer.get();
+        std::unique_ptr<PieceWriter> writer;
+        if (entry.size > 2 * kInflateBuffer && ProcessCores() > 1) {
+            try {
+                writer = std::make_unique<PieceWriter>(f, buffers, kInflateBuffers);
+            } catch (const std::system_error&) {
+                // No thread to be had: the buffers are written in turn.
+            }
+        }
+        bool ok = false;
+        if (writer) {
+            ok = Inflate(
+                entry, stored, [&] { return writer->Take(); },
+                [&](uint8_t* buffer, size_t n) { return writer->Give(buffer, n); });
+            const bool written = writer->Finish();
+            writer.reset();
+            if (!written) return Fail(f.Error());
+        } else {
+            ok = Inflate(
+                entry, stored, [&] { return buffers; },
+                [&](uint8_t* buffer, size_t n) { return n == 0 || f.Write(buffer, n) || Fail(f.Error()); });
+        }
+        if (!ok) return false;
     }
     if (!f.Commit()) return Fail(f.Error());
     return true;
@@ -562,10 +680,7 @@ unsigned ZipWriter::Impl::DeflateThreads(size_t size) const {
     if (!password.empty() || size <= kChunkedFrom) return 1;
     unsigned n = threads;
     if (n == 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        n = ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
-                                                           : std::thread::hardware_concurrency();
+        n = ProcessCores();
         // On one or two cores one piece through libdeflate is faster than zlib in pieces.
         if (n <= 2) return 1;
     }

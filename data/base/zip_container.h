@@ -8,9 +8,10 @@
 // pieces on several threads by zlib: each piece ends with a full flush, the last one
 // finishes the stream, so the pieces written in order are one standard deflate
 // stream, and their CRCs are joined. Extraction inflates with ISA-L's streaming
-// inflate, which computes the CRC as it goes, through one small reused buffer that
-// is written to the file with write(2); an entry read into memory is inflated by
-// libdeflate at once.
+// inflate, which computes the CRC as it goes, through a few small reused buffers
+// that are written to the file with write(2) (on more than one core by a thread of
+// their own while the next ones are inflated); an entry read into memory is inflated
+// by libdeflate at once.
 //
 // Writer: deflate level 6 (raw deflate), version needed 2.0, no data descriptor,
 // no extra fields, no Zip64 (entries and archives must stay below 4 GiB), DOS time
@@ -107,8 +108,8 @@ private:
     struct Stored;
     bool Locate(const ZipEntry& entry, std::string_view password, Stored& stored);
     bool Unpack(const ZipEntry& entry, const Stored& stored, uint8_t* out);
-    bool Inflate(const ZipEntry& entry, const Stored& stored,
-                 const std::function<bool(const uint8_t*, size_t)>& write);
+    bool Inflate(const ZipEntry& entry, const Stored& stored, const std::function<uint8_t*()>& take,
+                 const std::function<bool(uint8_t*, size_t)>& give);
     bool Fail(std::string msg);
     void Close();
     // "压缩文件 <archive> 中的 <entry> ", the start of an entry's error messages.

@@ -196,7 +196,8 @@ TEST(GridTemplate, ALoneHighSurrogateBeforeAStoredByteKeepsItsBytes) {
 // Reading a large template needs memory within a small multiple of the file, whatever
 // it holds: cells of columns the grid lacks are not kept, a cell named again replaces
 // the earlier one, and rows beyond kMaxTemplateRows refuse the file. Each file (16 MiB
-// or more) may raise the peak memory by at most twice its size.
+// or more) may raise the peak memory by at most twice its size (plus what the
+// sanitizer build holds back).
 TEST(GridTemplate, ReadingStaysWithinTwiceTheFile) {
     constexpr size_t kTarget = 16u << 20;
     const std::string head = "{\"format\":\"tovk-grid-template\",\"version\":1,\"grid\":\"DataViewjbxx\",\"rows\":[";
@@ -231,7 +232,8 @@ TEST(GridTemplate, ReadingStaysWithinTwiceTheFile) {
         const long long growth = peak.Growth();
         EXPECT_EQ(loaded, c.loads) << c.what << ": " << error;
         ASSERT_GE(growth, 0) << "the peak memory cannot be measured";
-        EXPECT_LT(growth, static_cast<long long>(2 * c.text.size())) << c.what << ": bytes more at the peak";
+        EXPECT_LT(growth, static_cast<long long>(2 * c.text.size()) + tovk::testing::kSanitizerHeldMemory)
+            << c.what << ": bytes more at the peak";
         if (c.loads) {
             ASSERT_EQ(target.RowCount(), 1) << c.what;
             EXPECT_EQ(target.Cell(target.FirstRow(), 1), GridCell(std::string("last")));

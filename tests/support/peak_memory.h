@@ -7,6 +7,15 @@
 
 namespace tovk::testing {
 
+// The sanitizer build keeps freed blocks in a quarantine of up to 256 MiB before it
+// reuses them (and pads every block), which raises the peak of anything that
+// allocates and frees a lot; memory bounds of such operations allow for it there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr long long kSanitizerHeldMemory = 256ll << 20;
+#else
+inline constexpr long long kSanitizerHeldMemory = 0;
+#endif
+
 // A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), -1 when missing.
 inline long StatusKb(const char* key) {
     std::ifstream status("/proc/self/status");

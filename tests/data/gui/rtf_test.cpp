@@ -286,7 +286,7 @@ TEST_F(Rtf, MegabyteDocument) {
 // Paragraphs cost the document memory whatever they hold: 16 MB of paragraph marks,
 // as RTF and as plain text, are refused before the document changes, with the peak
 // memory raised by less than 4 MiB; a text just below the bound of paragraphs reads
-// with less than 32 MiB more at the peak.
+// with less than 32 MiB more at the peak (plus what the sanitizer build holds back).
 TEST_F(Rtf, ParagraphsAreBounded) {
     std::string marks = "{\\rtf1\\ansi ";
     while (marks.size() < 16000000) marks += "\\par ";
@@ -312,12 +312,13 @@ TEST_F(Rtf, ParagraphsAreBounded) {
     QTextDocument doc;
     const tovk::testing::PeakMemory peak;
     ASSERT_TRUE(ReadRtf(below, doc));
-    EXPECT_LT(peak.Growth(), 32ll << 20) << "bytes more at the peak";
+    EXPECT_LT(peak.Growth(), (32ll << 20) + tovk::testing::kSanitizerHeldMemory) << "bytes more at the peak";
     EXPECT_EQ(static_cast<size_t>(doc.blockCount()), kMaxRtfParagraphs - 1);  // the last mark ends the text
 }
 
 // A paragraph of many short runs of alternating formats is built in one pass: 1 MB of
-// them reads whole with less than 32 MiB more at the peak (laying the paragraph out
+// them reads whole with less than 32 MiB more at the peak (and the sanitizer build's
+// held memory; laying the paragraph out
 // again after every run took minutes).
 TEST_F(Rtf, ManyRunsInOneParagraph) {
     std::string runs = "{\\rtf1\\ansi ";
@@ -327,7 +328,7 @@ TEST_F(Rtf, ManyRunsInOneParagraph) {
     QTextDocument doc;
     const tovk::testing::PeakMemory peak;
     ASSERT_TRUE(ReadRtf(runs, doc));
-    EXPECT_LT(peak.Growth(), 32ll << 20) << "bytes more at the peak";
+    EXPECT_LT(peak.Growth(), (32ll << 20) + tovk::testing::kSanitizerHeldMemory) << "bytes more at the peak";
     const QTextBlock block = doc.begin();
     size_t fragments = 0;
     bool alternate = true;
