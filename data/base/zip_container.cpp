@@ -681,8 +681,9 @@ unsigned ZipWriter::Impl::DeflateThreads(size_t size) const {
     unsigned n = threads;
     if (n == 0) {
         n = ProcessCores();
-        // On one or two cores one piece through libdeflate is faster than zlib in pieces.
-        if (n <= 2) return 1;
+        // On one core one piece through libdeflate is faster than zlib in pieces. On
+        // two, both are about as fast, and zlib's stream is the smaller one.
+        if (n <= 1) return 1;
     }
     return std::min(n, kMaxDeflateThreads);
 }

@@ -4,7 +4,7 @@
 //
 // Packing maps each file being added. An entry is deflated at level 6 into a buffer
 // of the bound size (only the pages written are touched) by libdeflate, or, when it
-// is larger than a few pieces of 4 MiB and the machine has more than two cores, in
+// is larger than a few pieces of 4 MiB and the process may use more than one core, in
 // pieces on several threads by zlib: each piece ends with a full flush, the last one
 // finishes the stream, so the pieces written in order are one standard deflate
 // stream, and their CRCs are joined. Extraction inflates with ISA-L's streaming
@@ -136,9 +136,9 @@ public:
     // Adds the file source under the entry name (stored as given). False when the
     // file cannot be read or the archive cannot be written.
     bool AddFile(const std::filesystem::path& source, std::string_view name);
-    // The threads a large entry is deflated on: 0 (the default) the machine's cores,
-    // at most 8, where one or two cores deflate in one piece; n > 1 exactly n (at most
-    // 8). An entry larger than a few pieces of 4 MiB is deflated in pieces when more
+    // The threads a large entry is deflated on: 0 (the default) the cores the process
+    // may use, at most 8, where one core deflates in one piece; n > 1 exactly n (at
+    // most 8). An entry larger than a few pieces of 4 MiB is deflated in pieces when more
     // than one thread is used; smaller ones and encrypted ones in one piece.
     void SetThreads(unsigned threads);
     // Writes the central directory and end record and replaces the archive.
