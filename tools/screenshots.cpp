@@ -9,6 +9,11 @@
 //       references (<img src="...">) into the help folder; fails when the page
 //       references a picture that is not drawn.
 #include <QApplication>
+#include <QMessageBox>
+#include <QAbstractItemView>
+#include <QMenu>
+#include <QPrinter>
+#include <QPrintDialog>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -29,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -43,6 +49,7 @@
 #include "data/gui/prjattrdialog.h"
 #include "data/gui/qtuserinteraction.h"
 #include "data/gui/translations.h"
+#include "data/gui/program_icon.h"
 #include "data/base/atomic_file.h"
 #include "data/base/gbk.h"
 #include "data/base/ini_file.h"
@@ -325,6 +332,18 @@ bool SaveCheckWindows(const fs::path& out) {
             ok &= Save(w, out, "check_items.png");
             w->Pages->setCurrentWidget(w->tsDetail);
             ok &= Save(w, out, "check_findings.png");
+            // The filter's drop-down open over the page.
+            w->cbb->showPopup();
+            QCoreApplication::processEvents();
+            ok &= Save(w->cbb->view()->window(), out, "check_filter.png");
+            w->cbb->hidePopup();
+            {
+                // The message after 修正, over the window (gone before the window is).
+                QMessageBox revised(QMessageBox::Information, QStringLiteral("提示"),
+                                    QStringLiteral("修正完成，请重新检查!"), QMessageBox::Ok, w);
+                revised.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+                ok &= Save(&revised, out, "check_revised.png");
+            }
             delete w;
         } else {
             ok = false;
@@ -466,12 +485,34 @@ bool DrawWindows(const fs::path& out, bool grabScreen) {
     std::string menuSet;
     if (ReadWholeFile(fs::path(TOVK_SOURCE_DIR) / "resources/MenuSet.ini", menuSet))
         WriteFileAtomic(fs::path(g_AppPath) / "MenuSet.ini", Utf8ToGbk(menuSet));
+    InstallProgramIcon();
     TfrmMain main;
     ok &= Save(&main, out, "main.png");
     main.mdiArea->addSubWindow(new QWidget)->showMaximized();
     main.ApplyMenuState(ProjectState::Open, MenuMode::Tendering);
     main.SetStatusFile(QString::fromStdString(g_AppPath + "招标文件/某水库除险加固工程.SL"));
     ok &= Save(&main, out, "main_open.png");
+    // A path longer than its panel: drawn elided, beside the side's panel.
+    main.SetStatusFile(QString::fromStdString(g_AppPath + "投标文件/{6F9619FF-8B86-D011-B42D-00C04FC964FF}某水利建设有限公司某水库除险加固工程施工标.SL"));
+    ok &= Save(&main, out, "main_long_path.png");
+
+    // Qt's own dialogs and menus in Chinese: a file dialog of Qt's own, the print
+    // dialog and a text editor's context menu.
+    {
+        QFileDialog files(nullptr, QStringLiteral("打开"), QString::fromStdString(g_AppPath),
+                          QStringLiteral("水利文件（*.SL）(*.SL)"));
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.resize(760, 480);
+        ok &= Save(&files, out, "file_dialog.png");
+        QPrinter printer;
+        QPrintDialog print(&printer);
+        ok &= Save(&print, out, "print_dialog.png");
+        QTextEdit editor;
+        editor.setPlainText(QStringLiteral("招标说明"));
+        editor.selectAll();
+        std::unique_ptr<QMenu> menu(editor.createStandardContextMenu());
+        ok &= Save(menu.get(), out, "editor_menu.png");
+    }
 
     QtUserInteraction ui;
     SetUserInteraction(&ui);

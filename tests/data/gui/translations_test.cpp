@@ -13,13 +13,17 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTest>
 #include <QTextEdit>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <memory>
 
 #include "data/gui/translations.h"
 #include "tests/support/qt/qt_app.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 
@@ -68,7 +72,10 @@ TEST_F(Translations, CatalogueOfQtBaseIsInstalled) {
 
 TEST_F(Translations, FileDialogSpeaksChinese) {
     for (const auto mode : {QFileDialog::AcceptOpen, QFileDialog::AcceptSave}) {
-        QFileDialog dialog(nullptr, QStringLiteral("打开"), QDir::tempPath(), QStringLiteral("水利文件（*.SL）(*.SL)"));
+        tovk::testing::TempDir folder;
+        std::filesystem::create_directory(folder / "招标文件");
+        QFileDialog dialog(nullptr, QStringLiteral("打开"), QString::fromStdString(folder.path().string()),
+                           QStringLiteral("水利文件（*.SL）(*.SL)"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(mode);
         dialog.show();
@@ -82,6 +89,18 @@ TEST_F(Translations, FileDialogSpeaksChinese) {
         ASSERT_NE(box, nullptr);
         ASSERT_FALSE(box->buttons().isEmpty());
         for (QAbstractButton* b : box->buttons()) EXPECT_TRUE(HasHan(b->text())) << b->text().toStdString();
+        // The list's type column: a folder.
+        QTest::qWait(300);
+        auto* list = dialog.findChild<QAbstractItemView*>("treeView");
+        ASSERT_NE(list, nullptr);
+        bool folderShown = false;
+        for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
+            const QString type = list->model()->index(r, 2, list->rootIndex()).data().toString();
+            if (type.isEmpty()) continue;
+            EXPECT_TRUE(HasHan(type)) << type.toStdString();
+            folderShown = true;
+        }
+        EXPECT_TRUE(folderShown);
         // The side bar's "Computer" entry.
         dialog.setSidebarUrls({QUrl(QStringLiteral("file:"))});
         auto* sidebar = dialog.findChild<QAbstractItemView*>("sidebar");
