@@ -25,6 +25,7 @@
 #include <string>
 
 #include "checking/check_intf.h"
+#include "checking/ui/check_tree_model.h"
 #include "checking/ui/check_window.h"
 #include "data/database.h"
 #include "data/globals.h"
@@ -34,9 +35,11 @@
 #include "reports/engine/report_dialogs.h"
 #include "reports/engine/report_engine.h"
 #include "shell/document/childform.h"
+#include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
+#include "tests/support/qt/when_shown.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
@@ -56,24 +59,6 @@ double DrawnShare(QWidget& window) {
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x) drawn += qGray(shown.pixel(x, y)) > 16;
     return static_cast<double>(drawn) / (static_cast<double>(shown.width()) * shown.height());
-}
-
-// Runs step once the event loop shows a modal window other than the one given.
-void WhenModal(QWidget* other, std::function<void(QWidget&)> step) {
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [other, step, poll](int left) {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w != other && w->isVisible()) {
-            step(*w);
-            return;
-        }
-        if (left == 0) {
-            ADD_FAILURE() << "no modal window appeared";
-            return;
-        }
-        QTimer::singleShot(50, [poll, left] { (*poll)(left - 1); });
-    };
-    QTimer::singleShot(50, [poll] { (*poll)(100); });
 }
 
 class OverWindows : public ::testing::Test {
@@ -157,7 +142,7 @@ TEST_F(OverWindows, TheCheckWindowsDropDownAndMessagesAreDrawn) {
 
     // The message after 修正.
     double message = 0;
-    WhenModal(nullptr, [&](QWidget& box) {
+    tovk::testing::OnModal(nullptr, [&](QWidget& box) {
         message = DrawnShare(box);
         if (auto* m = qobject_cast<QMessageBox*>(&box)) m->button(QMessageBox::Ok)->click();
     });
@@ -175,9 +160,9 @@ TEST_F(OverWindows, ThePreviewAndItsPrintDialogAreDrawnOverTheCheckWindow) {
     w.btnClick();
 
     double preview = 0, print = 0;
-    WhenModal(nullptr, [&](QWidget& shown) {
+    tovk::testing::OnModal(nullptr, [&](QWidget& shown) {
         preview = DrawnShare(shown);
-        WhenModal(&shown, [&](QWidget& dialog) {
+        tovk::testing::OnModal(&shown, [&](QWidget& dialog) {
             print = DrawnShare(dialog);
             EXPECT_NE(qobject_cast<QPrintDialog*>(&dialog), nullptr);
             if (auto* d = qobject_cast<QDialog*>(&dialog)) d->reject();
@@ -189,4 +174,32 @@ TEST_F(OverWindows, ThePreviewAndItsPrintDialogAreDrawnOverTheCheckWindow) {
     w.btn1Click();
     EXPECT_GT(preview, 0.9);
     EXPECT_GT(print, 0.9);
+}
+
+// The double-click on a finding shows its row in the project window, and the check
+// window (on top) no longer covers it.
+TEST_F(OverWindows, TheJumpedToRowIsNotCoveredByTheCheckWindow) {
+    TfrmMain main;
+    main.showMaximized();
+    TfrmChild* child = OpenProject(main);
+    ShowCheckWindow(child, child->Data(), 0);
+    ASSERT_TRUE(g_CheckWindow);
+    TfrmCheckResult& w = *g_CheckWindow;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.btnClick();
+    w.Pages->setCurrentWidget(w.tsDetail);
+    // The finding: the first row below the groups.
+    const CheckTreeModel& findings = w.Findings();
+    const CheckTreeRow* row = &findings.Root();
+    while (!row->children.empty()) row = row->children.front().get();
+    ASSERT_EQ(row->Text(TfrmCheckResult::shuju), QStringLiteral("1"));
+    w.CheckListDblClick(findings.IndexOf(row, TfrmCheckResult::Name));
+    QTest::qWait(300);
+
+    GridView& grid = *child->Grid("DataViewJZGC");
+    ASSERT_TRUE(grid.isVisible());
+    const QRect cell = grid.visualRect(grid.currentIndex());
+    ASSERT_TRUE(grid.viewport()->rect().intersects(cell));
+    const QRect onScreen(grid.viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    EXPECT_FALSE(w.frameGeometry().intersects(onScreen));
 }

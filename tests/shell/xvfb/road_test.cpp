@@ -39,6 +39,7 @@
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/file_dialog.h"
 #include "tests/support/qt/qt_app.h"
+#include "tests/support/qt/when_shown.h"
 #include "tests/support/qt/qt_messages.h"
 #include "tests/support/temp_dir.h"
 
@@ -46,25 +47,6 @@ using namespace tovk;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs step on the next modal window other than shown (a nested dialog waits for its
-// parent's step to return); fails the test when none appears.
-void OnModal(QWidget* shown, std::function<void(QWidget&)> step) {
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [shown, step, poll](int left) {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w != shown && w->isVisible()) {
-            step(*w);
-            return;
-        }
-        if (left == 0) {
-            ADD_FAILURE() << "no modal window appeared";
-            return;
-        }
-        QTimer::singleShot(50, [poll, left] { (*poll)(left - 1); });
-    };
-    QTimer::singleShot(50, [poll] { (*poll)(200); });
-}
 
 // Presses the message box's first button (OK, or Yes).
 void Acknowledge(QWidget& w, QMessageBox::StandardButton button = QMessageBox::Ok) {
@@ -111,7 +93,7 @@ TEST(Road, TheTenderingSidesRoadRunsWithoutAQtWarning) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
 
     // New.
-    OnModal(nullptr, [](QWidget& w) {
+    tovk::testing::OnModal(nullptr, [](QWidget& w) {
         auto* d = qobject_cast<TfrmPrjAttr*>(&w);
         ASSERT_NE(d, nullptr);
         d->edtName->setText(QStringLiteral("引水工程"));
@@ -138,20 +120,20 @@ TEST(Road, TheTenderingSidesRoadRunsWithoutAQtWarning) {
     QTest::qWait(100);
 
     // Save, Close (without a second save), Open with the password.
-    OnModal(nullptr, [](QWidget& w) { Acknowledge(w); });
+    tovk::testing::OnModal(nullptr, [](QWidget& w) { Acknowledge(w); });
     main.TbxSaveClick();
     const fs::path saved = fs::path(g_AppPath) / "招标文件" / "引水工程.SL";
     ASSERT_TRUE(fs::exists(saved));
-    OnModal(nullptr, [](QWidget& w) { Acknowledge(w, QMessageBox::No); });
+    tovk::testing::OnModal(nullptr, [](QWidget& w) { Acknowledge(w, QMessageBox::No); });
     main.TbxCloseClick();
     QTest::qWait(100);
     ASSERT_EQ(main.ActiveChild(), nullptr);
     // The open dialog lists the saved file in the side's folder; picking it asks for
     // the password.
-    OnModal(nullptr, [&](QWidget& w) {
+    tovk::testing::OnModal(nullptr, [&](QWidget& w) {
         auto* d = qobject_cast<QFileDialog*>(&w);
         ASSERT_NE(d, nullptr);
-        OnModal(d, [](QWidget& prompt) {
+        tovk::testing::OnModal(d, [](QWidget& prompt) {
             auto* input = qobject_cast<TfrmInput*>(&prompt);
             ASSERT_NE(input, nullptr);
             input->edtPsw->setText("pw1");
@@ -175,10 +157,10 @@ TEST(Road, TheTenderingSidesRoadRunsWithoutAQtWarning) {
     // Generate: the save dialog with the name it proposes, then the message.
     const fs::path document = fs::path(g_AppPath) / "招标文件" / "[招标文件]引水工程.SL";
     QString generated;
-    OnModal(nullptr, [&](QWidget& w) {
+    tovk::testing::OnModal(nullptr, [&](QWidget& w) {
         auto* d = qobject_cast<QFileDialog*>(&w);
         ASSERT_NE(d, nullptr);
-        OnModal(d, [&](QWidget& box) {
+        tovk::testing::OnModal(d, [&](QWidget& box) {
             if (auto* m = qobject_cast<QMessageBox*>(&box)) generated = m->text();
             Acknowledge(box);
         });
@@ -193,8 +175,8 @@ TEST(Road, TheTenderingSidesRoadRunsWithoutAQtWarning) {
     ASSERT_NE(reports, nullptr);
     ASSERT_FALSE(reports->actions().isEmpty());
     const fs::path pdf = dir / "report.pdf";
-    OnModal(nullptr, [&](QWidget& preview) {
-        OnModal(&preview, [&](QWidget& w) {
+    tovk::testing::OnModal(nullptr, [&](QWidget& preview) {
+        tovk::testing::OnModal(&preview, [&](QWidget& w) {
             auto* d = qobject_cast<QPrintDialog*>(&w);
             ASSERT_NE(d, nullptr);
             // The dialog's own output-file line is what it gives the printer.
