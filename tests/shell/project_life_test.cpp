@@ -28,6 +28,8 @@
 #include <set>
 #include <string>
 
+#include "checking/check_base.h"
+#include "checking/check_config.h"
 #include "checking/check_intf.h"
 #include "data/archive.h"
 #include "data/work_folder.h"
@@ -51,6 +53,7 @@
 #include "reports/disc/burn_dialog.h"
 #include "reports/disc/burner/fake_disc_burner.h"
 #include "reports/disc/burner/libburn_disc_burner.h"
+#include "reports/data/report_classes.h"
 #include "reports/engine/report_engine.h"
 #include "reports/print/print_dialog.h"
 #include "shell/document/childform.h"
@@ -291,6 +294,74 @@ TEST_F(ProjectLife, NewProjectFromTheTemplatesSavesValidRows) {
         ui.Answer(MessageResult::No);
         main.TbxCloseClick();
     }
+}
+
+// The summary tables of a new project as the templates lay them out: the cost-summary
+// report (which never prints the table's first record) prints every part, and totals
+// that are the sums of their parts pass the total checks.
+TEST_F(ProjectLife, NewProjectSummariesPrintTheirPartsAndPassTheTotalChecks) {
+    FakeInteraction ui;
+    TfrmMain main;
+    g_PrjAttri = TPrjAttri{};
+    g_PrjAttri.ProjectName = "汇总工程";
+    g_PrjAttri.Password = "pw1";
+    main.AddChild(NewOrOpenProject(&main, ""));
+    ASSERT_NE(main.ActiveChild(), nullptr);
+    GridStore& jbxx = *main.ActiveChild()->Store("DataViewjbxx");
+    for (const char* row : {"工程名称", "建设单位", "投标人名称"}) SetContent(jbxx, row, "某单位");
+    main.TbxSaveClick();
+    ASSERT_EQ(ui.Messages().back().text.rfind("工程保存成功！耗时:", 0), 0u) << ui.Messages().back().text;
+    TempDir unpacked;
+    ASSERT_TRUE(UnpackProject(SideFolder() + "汇总工程.SL", unpacked.path().string() + "/", ""));
+    TYQDataBase db((unpacked / "ATemp.dat").string());
+    db.LoadAll();
+
+    TGCHZReport report;
+    report.SetTemplate("", &db);
+    report.FillData();
+    const MemDataSet* set = report.FindDataSet("Dataset");
+    ASSERT_NE(set, nullptr);
+    std::vector<std::string> printed;
+    for (int32_t i = 0; i < set->RecordCount(); ++i) printed.push_back(set->AsText(i, set->FieldIndex("项目名称")));
+    EXPECT_EQ(printed, (std::vector<std::string>{"建筑工程", "机电设备及安装工程", "金属结构设备及安装工程",
+                                                 "施工临时工程", "其他项目"}));
+
+    // Every row but the total gets a distinct amount; the total row gets their sum.
+    const struct {
+        const char* key;
+        TOOUnitDataList& table;
+        const char* total;
+    } tables[] = {{"GCHZHJ", db.GCHZ(), "YSST_GCHZ_HJ"},
+                  {"QTXMHJ", db.QTXM(), "YSST_QTXM_HH"},
+                  {"LXXMHJ", db.LXXM(), "YSST_LXGZ_HJ"}};
+    InitCheckManagers();
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.key);
+        double sum = 0;
+        TOOUnitRecord* total = nullptr;
+        for (int32_t i = 0; i < t.table.Count(); ++i) {
+            TOOUnitRecord& r = *t.table.Rec(i);
+            if (r.Variable.get() == t.total) {
+                total = &r;
+            } else {
+                r.Total = 1000.25 * (i + 1);
+                sum += r.Total;
+            }
+        }
+        ASSERT_NE(total, nullptr);
+        total->Total = sum;
+        TCheckConfigItem item(t.key, "合计", "", t.key, true);
+        g_CheckManager->GetResults().clear();
+        CheckFactory().CreateCheck(t.key, &item, nullptr)->Execute(&db, {});
+        EXPECT_TRUE(g_CheckManager->GetResults().empty());
+        // A total that is not the sum of the parts is still found.
+        total->Total = sum + 1;
+        CheckFactory().CreateCheck(t.key, &item, nullptr)->Execute(&db, {});
+        EXPECT_EQ(g_CheckManager->GetResults().size(), 1u);
+        g_CheckManager->GetResults().clear();
+    }
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
 }
 
 // A shipped template that cannot be read is named at New instead of leaving its grid

@@ -141,9 +141,12 @@ Sums Populate(TYQDataBase& db) {
             head.Total = headTotal;
         }
     }
-    // The cost summary: the project total (never reported), then the parts.
-    auto summary = [&](TOOUnitDataList& t, const char* variable, const char* name, double total, const char* ord) {
-        TOOUnitRecord& r = build.Summary(t, {.variable = variable, .name = name, .total = total, .level = 0});
+    // The summary tables as the new-project templates lay them out: the total row first
+    // at level 0 (the cost summary never reports its first record), the parts at level 1,
+    // their details at level 2.
+    auto summary = [&](TOOUnitDataList& t, const char* variable, const char* name, double total, const char* ord,
+                       int32_t level = 1) {
+        TOOUnitRecord& r = build.Summary(t, {.variable = variable, .name = name, .total = total, .level = level});
         r.OrdCode.set(ord);
         return total;
     };
@@ -151,21 +154,21 @@ Sums Populate(TYQDataBase& db) {
     const double js = sums.install["JSGC"] + sums.equipment["JSGC"];
     sums.other = 120000 + 35000.5 + 250000;
     sums.summary = sums.install["JZGC"] + jd + js + sums.install["CSXM"] + sums.other;
-    summary(db.GCHZ(), "YSST_GCHZ_HJ", "工程总价", sums.summary, "");
+    summary(db.GCHZ(), "YSST_GCHZ_HJ", "工程总价", sums.summary, "", 0);
     summary(db.GCHZ(), "YSST_JZBF_HJ", "建筑工程", sums.install["JZGC"], "一");
     summary(db.GCHZ(), "YSST_JDBF_HJ", "机电设备及安装工程", jd, "二");
     summary(db.GCHZ(), "YSST_JSBF_HJ", "金属结构设备及安装工程", js, "三");
     summary(db.GCHZ(), "YSST_LSBF_HJ", "施工临时工程", sums.install["CSXM"], "四");
     summary(db.GCHZ(), "YSST_QTXM_HJ", "其他项目", sums.other, "五");
+    summary(db.QTXM(), "YSST_QTXM_HH", "合计", sums.other, "", 0);
     summary(db.QTXM(), "YSST_QTXM_AQSGF", "安全生产措施费", 120000, "1");
     summary(db.QTXM(), "YSST_QTXM_BXF", "工程保险费", 35000.5, "2");
     summary(db.QTXM(), "YSST_QTXM_YLJ", "预留金", 250000, "3");
-    summary(db.QTXM(), "YSST_QTXM_HH", "合计", sums.other, "");
+    summary(db.LXXM(), "YSST_LXGZ_HJ", "零星合计行", 0, "", 0);
     summary(db.LXXM(), "YSST_LXGZ_RG", "人工", 0, "一");
-    build.Summary(db.LXXM(), {.variable = "", .name = "普工甲", .total = 0, .level = 1, .price = 8.9});
+    build.Summary(db.LXXM(), {.variable = "", .name = "普工甲", .total = 0, .level = 2, .price = 8.9});
     summary(db.LXXM(), "YSST_LXGZ_CL", "材料", 0, "二");
     summary(db.LXXM(), "YSST_LXGZ_JX", "机械", 0, "三");
-    summary(db.LXXM(), "YSST_LXGZ_HJ", "零星合计行", 0, "");
 
     info("工程名称", kProject, "JBXX_GCSX_GCMC");
     info("建设单位", kOwner, "JBXX_GCSX_JSDW");
