@@ -297,8 +297,9 @@ TEST_F(ProjectLife, NewProjectFromTheTemplatesSavesValidRows) {
 }
 
 // The summary tables of a new project as the templates lay them out: the cost-summary
-// report (which never prints the table's first record) prints every part, and totals
-// that are the sums of their parts pass the total checks.
+// report (which never prints the table's first record) prints every part, the
+// sporadic-work report completes every empty group, and totals that are the sums of
+// their parts pass the total checks.
 TEST_F(ProjectLife, NewProjectSummariesPrintTheirPartsAndPassTheTotalChecks) {
     FakeInteraction ui;
     TfrmMain main;
@@ -325,6 +326,17 @@ TEST_F(ProjectLife, NewProjectSummariesPrintTheirPartsAndPassTheTotalChecks) {
     for (int32_t i = 0; i < set->RecordCount(); ++i) printed.push_back(set->AsText(i, set->FieldIndex("项目名称")));
     EXPECT_EQ(printed, (std::vector<std::string>{"建筑工程", "机电设备及安装工程", "金属结构设备及安装工程",
                                                  "施工临时工程", "其他项目"}));
+
+    // The sporadic work: every heading of an empty group gets its two blank lines, the
+    // machinery group too, as the last one.
+    TLXXMReport sporadic;
+    sporadic.SetTemplate("", &db);
+    sporadic.FillData();
+    const MemDataSet* work = sporadic.FindDataSet("Dataset");
+    ASSERT_NE(work, nullptr);
+    printed.clear();
+    for (int32_t i = 0; i < work->RecordCount(); ++i) printed.push_back(work->AsText(i, work->FieldIndex("项目名称")));
+    EXPECT_EQ(printed, (std::vector<std::string>{"合计", "人工", "", "", "材料", "", "", "机械", "", ""}));
 
     // Every row but the total gets a distinct amount; the total row gets their sum.
     const struct {
