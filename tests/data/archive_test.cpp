@@ -2,10 +2,12 @@
 // damaged archive per kind of damage.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -417,6 +419,39 @@ TEST_F(ArchiveTest, AnEntryDeflatedInPiecesOnEightThreadsReadsEverywhere) {
     const fs::path unzipped = tmp / "unzipped";
     ASSERT_EQ(Shell("unzip -q " + zip.string() + " -d " + unzipped.string()), 0);
     for (auto& [name, expect] : contents) EXPECT_TRUE(ReadBytes(unzipped / name) == expect) << name;
+}
+
+// A write that fails part-way (here: past the process's file size limit) stops the
+// extraction of a small entry and of a large one, whose pieces are written while the
+// next ones inflate: the message names the file, and no file or temporary file stays.
+TEST_F(ArchiveTest, AFailedWriteStopsTheExtraction) {
+    struct Case {
+        const char* what;
+        std::string data;
+    } cases[] = {{"small", RecordLikeBytes(400000, 3)}, {"large", RecordLikeBytes(20 << 20, 4)}};
+    for (const Case& c : cases) {
+        const fs::path arc = Fixture(std::string(c.what) + ".SL",
+                                     BuildZip({DeflatedEntry("ATemp.dat", c.data)}, kProjectZipSignatures));
+        const fs::path dest = tmp / c.what;
+        fs::create_directories(dest);
+        std::string error;
+        bool unpacked = true;
+        {
+            rlimit before{};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit low = before;
+            low.rlim_cur = 256 * 1024;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+            unpacked = UnpackProject(arc.string(), dest.string(), "", &error);
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        EXPECT_FALSE(unpacked) << c.what;
+        EXPECT_NE(error.find("写入文件[" + (dest / "ATemp.dat").string() + "]失败"), std::string::npos)
+            << c.what << ": " << error;
+        EXPECT_TRUE(FilesIn(dest).empty()) << c.what;
+    }
 }
 
 // The work files of tests/data/fixtures/earlier_writer.SL, made again (see the
