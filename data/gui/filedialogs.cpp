@@ -1,7 +1,9 @@
 #include "data/gui/filedialogs.h"
 
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLocale>
 #include <QSortFilterProxyModel>
 
 #include "data/gui/qtext.h"
@@ -25,6 +27,16 @@ public:
     void sort(int column, Qt::SortOrder order) override {
         if (sourceModel()) sourceModel()->sort(column, order);
     }
+    // The file model writes its dates in the system's locale, which is English on
+    // many machines; the dialog shows them in the program's Chinese form.
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == kDateColumn) {
+            const QDateTime modified = files->lastModified(mapToSource(index));
+            if (modified.isValid()) return QLocale().toString(modified, QStringLiteral("yyyy/MM/dd HH:mm"));
+        }
+        return QSortFilterProxyModel::data(index, role);
+    }
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
@@ -36,6 +48,7 @@ protected:
     }
 
 private:
+    static constexpr int kDateColumn = 3;  // the file model's "Date Modified"
     std::vector<FileType> types_;
     int current_ = 0;
 };

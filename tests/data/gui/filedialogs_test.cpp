@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QListView>
+#include <QRegularExpression>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -98,6 +102,28 @@ TEST_F(FileDialogs, ChoosingAnotherTypeListsItsFiles) {
     emit combo->activated(1);
     emit combo->textActivated(combo->itemText(1));
     ExpectListed(*dialog, {"子目录", "表格.xlsx"});
+}
+
+// The list's dates are written in the program's form, with no month names of the
+// system's language (the file model alone writes "17 Dec" on an English system).
+TEST_F(FileDialogs, DatesShowInTheProgramsForm) {
+    const auto dialog = MakeFileDialog({.folder = folder, .types = {{"Excel(*.xls)", {"xls"}}}}, nullptr);
+    dialog->show();
+    ExpectListed(*dialog, {"子目录", "旧表.xls"});
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel* model = view->model();
+    bool seen = false;
+    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+        if (model->index(r, 0, view->rootIndex()).data().toString() != QStringLiteral("旧表.xls")) continue;
+        const QString date = model->index(r, 3, view->rootIndex()).data().toString();
+        const QDateTime written = QFileInfo(QString::fromStdString(folder + "旧表.xls")).lastModified();
+        EXPECT_EQ(date.toStdString(), written.toString(QStringLiteral("yyyy/MM/dd HH:mm")).toStdString());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$")).match(date).hasMatch())
+            << date.toStdString();
+        seen = true;
+    }
+    EXPECT_TRUE(seen);
 }
 
 // Through the program's interaction: the file picked in the shown dialog is the
