@@ -47,6 +47,7 @@
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
+#include "tests/shell/xvfb/program_folder_copy.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/file_dialog.h"
 #include "tests/support/qt/qt_app.h"
@@ -149,11 +150,7 @@ TEST(Road, TheBiddingSidesRoadBurnsAndPrintsWithoutAQtWarning) {
     tovk::testing::GlobalsGuard globals;
     tovk::testing::TempDir dir;
     ASSERT_TRUE(InitApplicationPaths(dir.path().string()));
-    for (const auto& entry : fs::directory_iterator(TOVK_DIST_DIR)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "tovk" || name == "help" || name == "libTOVK.so" || name == "setinfo") continue;
-        fs::copy(entry.path(), dir / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    }
+    tovk::testing::CopyProgramFolder(TOVK_DIST_DIR, dir.path());
     fs::create_directories(dir / "光盘映像");
     ASSERT_TRUE(WriteFileAtomic(dir / "Setting.ini", Utf8ToGbk("[Set]\r\nDiscImageFile=光盘映像/投标.iso\r\n")));
     const fs::path image = dir / "光盘映像" / "投标.iso";

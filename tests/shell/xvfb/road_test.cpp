@@ -36,6 +36,7 @@
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
+#include "tests/shell/xvfb/program_folder_copy.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/file_dialog.h"
 #include "tests/support/qt/qt_app.h"
@@ -64,11 +65,7 @@ TEST(Road, TheTenderingSidesRoadRunsWithoutAQtWarning) {
     tovk::testing::GlobalsGuard globals;
     tovk::testing::TempDir dir;
     ASSERT_TRUE(InitApplicationPaths(dir.path().string()));
-    for (const auto& entry : fs::directory_iterator(TOVK_DIST_DIR)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "tovk" || name == "help" || name == "libTOVK.so" || name == "setinfo") continue;
-        fs::copy(entry.path(), dir / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    }
+    tovk::testing::CopyProgramFolder(TOVK_DIST_DIR, dir.path());
     g_SetInfo.TenderSide = true;
     QtUserInteraction ui;
     SetUserInteraction(&ui);
