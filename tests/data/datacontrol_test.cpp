@@ -15,8 +15,10 @@
 #include "data/base/guid_util.h"
 #include "data/globals.h"
 #include "data/grid_store.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/temp_dir.h"
 
 namespace tovk {
 namespace {
@@ -207,16 +209,8 @@ TEST_F(GridBinding, ConversionsIgnoreTheCLocale) {
         std::string saved;
         ~LocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
     } guard{std::setlocale(LC_ALL, nullptr) ? std::setlocale(LC_ALL, nullptr) : "C"};
-    bool ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    if (!ok) {
-        // A comma-decimal locale, compiled into a private folder when the system has none.
-        const std::string dir = ::testing::TempDir() + "tovk-locale";
-        const std::string cmd = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
-                                "/de_DE.UTF-8' >/dev/null 2>&1";
-        (void)std::system(cmd.c_str());
-        setenv("LOCPATH", dir.c_str(), 1);
-        ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    }
+    tovk::testing::TempDir locales;
+    const bool ok = tovk::testing::UseCommaDecimalLocale(locales.path());
     ASSERT_TRUE(ok) << "could not set up the de_DE.UTF-8 locale";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     CheckConversions();

@@ -10,6 +10,8 @@
 #include "data/base/guid_util.h"
 #include "data/base/number.h"
 #include "data/base/textfield.h"
+#include "tests/support/comma_locale.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tovk;
 
@@ -213,16 +215,8 @@ TEST(Number, FormatAndParse) { CheckNumberTables(); }
 TEST(Number, IndependentOfTheCLocale) {
     const char* old = std::setlocale(LC_ALL, nullptr);
     std::string saved = old ? old : "C";
-    // A comma-decimal locale, compiled into a private folder when the system has none.
-    bool ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    if (!ok) {
-        std::string dir = ::testing::TempDir() + "tovk-locale";
-        std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
-        int rc = std::system(("mkdir -p '" + dir + "' && " + cmd).c_str());
-        (void)rc;
-        setenv("LOCPATH", dir.c_str(), 1);
-        ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    }
+    tovk::testing::TempDir locales;
+    const bool ok = tovk::testing::UseCommaDecimalLocale(locales.path());
     ASSERT_TRUE(ok) << "could not set up the de_DE.UTF-8 locale (package locales)";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     CheckNumberTables();
