@@ -1,5 +1,6 @@
 #include "shell/excel/workbook/number_format.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace tovk::workbook_detail {
@@ -42,35 +43,60 @@ void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
 }  // namespace
 
 DateKind FormatCodeDateKind(std::string_view code) {
-    if (SameNoCase(code, "General")) return DateKind::None;
-    bool date = false, time = false;
+    bool date = false, time = false, elapsed = false;
     char lastLetter = 0;  // the last date or time letter seen
     const size_t n = code.size();
+    auto startsWith = [&](size_t at, std::string_view token) {
+        return n - at >= token.size() && SameNoCase(code.substr(at, token.size()), token);
+    };
     for (size_t i = 0; i < n; ++i) {
         const char c = Lower(code[i]);
-        if (c == ';') break;
+        if (c == ';') break;  // the sections for negative numbers, zero and text
         if (c == '"') {
             const size_t end = code.find('"', i + 1);
             if (end == std::string_view::npos) break;
             i = end;
             continue;
         }
-        if (c == '\\' || c == '_' || c == '*') {
+        // An escaped character, and the character that _ pads with or * repeats, are
+        // shown as they are (a multi-byte character's other bytes match no token).
+        if (c == '\\' || c == '!' || c == '_' || c == '*') {
             ++i;
             continue;
         }
         if (c == '[') {
             const size_t end = code.find(']', i + 1);
             if (end == std::string_view::npos) break;
+            // [h], [mm], [ss]: an elapsed time; colours, locales ([$-804]), conditions
+            // and [DBNum1] show nothing of the value's kind.
             const std::string_view inside = code.substr(i + 1, end - i - 1);
-            bool elapsed = !inside.empty();
-            for (const char k : inside) elapsed = elapsed && (Lower(k) == 'h' || Lower(k) == 'm' || Lower(k) == 's');
-            if (elapsed) time = true, lastLetter = Lower(inside[0]);
+            const char first = inside.empty() ? 0 : Lower(inside[0]);
+            bool same = first == 'h' || first == 'm' || first == 's';
+            for (const char k : inside) same = same && Lower(k) == first;
+            if (same) elapsed = time = true, lastLetter = first;
             i = end;
             continue;
         }
-        if (c == '0' || c == '#' || c == '?') return DateKind::None;
-        if (c == 'y' || c == 'd' || c == 'e') {
+        if (startsWith(i, "general") || startsWith(i, "G/通用格式"))
+            return DateKind::None;  // the general number form (G/通用格式 in Chinese Excel)
+        if (c == '0' || c == '#' || c == '?' || c == '@') return DateKind::None;
+        if (c == '.' && lastLetter == 's') {
+            // Fractions of a second: "ss.000".
+            while (i + 1 < n && code[i + 1] == '0') ++i;
+            continue;
+        }
+        if (startsWith(i, "am/pm") || startsWith(i, "a/p")) {
+            time = true;
+            i += startsWith(i, "am/pm") ? 4 : 2;
+            continue;
+        }
+        if (c == 'a') {
+            // aaa and aaaa: the day of the week in Chinese and Japanese formats.
+            size_t j = i;
+            while (j < n && Lower(code[j]) == 'a') ++j;
+            if (j - i >= 3) date = true, lastLetter = 'd';
+            i = j - 1;
+        } else if (c == 'y' || c == 'd' || c == 'e') {
             date = true;
             lastLetter = c;
         } else if (c == 'h' || c == 's') {
@@ -94,6 +120,7 @@ DateKind FormatCodeDateKind(std::string_view code) {
     }
     if (date && time) return DateKind::DateTime;
     if (date) return DateKind::Date;
+    if (elapsed) return DateKind::Elapsed;
     if (time) return DateKind::Time;
     return DateKind::None;
 }
@@ -103,7 +130,8 @@ DateKind NumberFormats::Kind(uint32_t id) const {
     if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 ||
         id == 58)
         return DateKind::Date;
-    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
+    if (id == 46) return DateKind::Elapsed;  // [h]:mm:ss
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || id == 45 || id == 47 || id == 55 || id == 56)
         return DateKind::Time;
     if (id == 22) return DateKind::DateTime;
     return DateKind::None;
@@ -135,6 +163,17 @@ std::string SerialDateText(double serial, bool date1904, DateKind kind) {
         text.append(buffer, static_cast<size_t>(width));
         if (after) text += after;
     };
+    if (kind == DateKind::Elapsed) {
+        // Whole hours, however many days they make.
+        char hours[24];
+        const auto end = std::to_chars(hours, hours + sizeof hours, seconds / 3600).ptr;
+        if (end - hours < 2) text += '0';
+        text.append(hours, end);
+        text += ':';
+        digits(second / 60 % 60, 2, ':');
+        digits(second % 60, 2, 0);
+        return text;
+    }
     if (kind != DateKind::Time) {
         digits(y, 4, '-');
         digits(m, 2, '-');

@@ -409,12 +409,27 @@ TEST(Workbook, DateFormats) {
         {"mmm-yy", DateKind::Date},
         {"h:mm", DateKind::Time},
         {"mm:ss", DateKind::Time},
-        {"[h]:mm:ss", DateKind::Time},
+        {"hh:mm:ss.000", DateKind::Time},
+        {"h:mm AM/PM", DateKind::Time},
         {"\"上午/下午 \"hh\"時\"mm\"分\"ss\"秒 \"", DateKind::Time},
         {"yyyy/m/d h:mm", DateKind::DateTime},
         {"[Red]yyyy-mm-dd;0.00", DateKind::Date},
+        {"[$-804]yyyy\"年\"m\"月\"d\"日\" aaaa", DateKind::Date},
         {"\"d\"0", DateKind::None},
         {"\\d0.0", DateKind::None},
+        // General inside a longer code is the number form; its "e" is no date letter.
+        {"General\" 元\"", DateKind::None},
+        {"[DBNum1][$-804]General", DateKind::None},
+        {"General;[Red]-General", DateKind::None},
+        {"G/通用格式\" 元\"", DateKind::None},
+        {"[Red][<=100]General", DateKind::None},
+        {"!d", DateKind::None},
+        // Elapsed times, and brackets that are none.
+        {"[h]:mm:ss", DateKind::Elapsed},
+        {"[h]:mm", DateKind::Elapsed},
+        {"[mm]:ss", DateKind::Elapsed},
+        {"[hm]:ss", DateKind::Time},
+        {"[Blue]h:mm", DateKind::Time},
     };
     for (const auto& [code, kind] : codes) EXPECT_EQ(FormatCodeDateKind(code), kind) << code;
     using workbook_detail::SerialDateText;
@@ -425,9 +440,33 @@ TEST(Workbook, DateFormats) {
     EXPECT_EQ(SerialDateText(1, false, DateKind::Date), "1900-01-01");
     EXPECT_EQ(SerialDateText(45306.99999999, false, DateKind::DateTime), "2024-01-16 00:00:00");
     EXPECT_EQ(SerialDateText(0.4375, false, DateKind::Time), "10:30:00");
+    EXPECT_EQ(SerialDateText(1.5, false, DateKind::Time), "12:00:00");
+    EXPECT_EQ(SerialDateText(1.5, false, DateKind::Elapsed), "36:00:00");
+    EXPECT_EQ(SerialDateText(1.5, true, DateKind::Elapsed), "36:00:00");
+    EXPECT_EQ(SerialDateText(0.0625, false, DateKind::Elapsed), "01:30:00");
+    EXPECT_EQ(SerialDateText(4166.70833, false, DateKind::Elapsed), "100001:00:00");
+    EXPECT_EQ(SerialDateText(-0.5, false, DateKind::Elapsed), "");
+    workbook_detail::NumberFormats builtIn;
+    EXPECT_EQ(builtIn.Kind(46), DateKind::Elapsed);
+    EXPECT_EQ(builtIn.Kind(45), DateKind::Time);
     EXPECT_EQ(SerialDateText(2958465, false, DateKind::Date), "9999-12-31");
     EXPECT_EQ(SerialDateText(2958466, false, DateKind::Date), "");
     EXPECT_EQ(SerialDateText(-1, false, DateKind::Date), "");
+}
+
+// Number formats as other programs write them, in both kinds of workbook: each row
+// holds the code, a number under it and the text the cell must read as (numbers
+// under General with text around it, elapsed times with their whole days).
+TEST(Workbook, NumberFormatsWrittenByOtherPrograms) {
+    const auto fixtures = std::filesystem::path(TOVK_SOURCE_DIR) / "tests/shell/excel/workbook/fixtures";
+    for (const char* name : {"formats.xls", "formats.xlsx"}) {
+        const auto rows = Rows(ReadSheet(fixtures / name));
+        ASSERT_EQ(rows.size(), 14u) << name;
+        for (const auto& row : rows) {
+            ASSERT_EQ(row.size(), 3u) << name;
+            EXPECT_EQ(row[1], row[2]) << name << ": " << row[0];
+        }
+    }
 }
 
 TEST(Workbook, XlsxDatesFollowTheStylesAndTheDateSystem) {
