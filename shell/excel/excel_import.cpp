@@ -1,5 +1,9 @@
 #include "shell/excel/excel_import.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "data/base/gbk.h"
 #include "data/base/number.h"
 #include "data/datalist.h"
@@ -51,6 +55,26 @@ std::string ForStorage(std::string_view text, bool& lossy) {
 // How many changed cells the message names one by one.
 constexpr size_t kNamedCells = 10;
 
+// Cells the import changed for one reason: the first of them by name ("第5行【单位】")
+// and how many there were.
+struct ChangedCells {
+    size_t count = 0;
+    std::vector<std::string> named;
+
+    void Add(int64_t sheetRow, const char* field) {
+        if (count++ < kNamedCells) named.push_back("第" + std::to_string(sheetRow) + "行【" + field + "】");
+    }
+    // The reason, then the cells; nothing when there are none.
+    std::string Paragraph(std::string_view reason) const {
+        if (count == 0) return {};
+        std::string text(reason);
+        text += "\n";
+        for (size_t n = 0; n < named.size(); ++n) text += (n ? "、" : "") + named[n];
+        if (count > named.size()) text += " 等共" + std::to_string(count) + "处";
+        return text;
+    }
+};
+
 }  // namespace
 
 const std::array<std::string, 34>& SampleColumnCaptions() {
@@ -82,8 +106,8 @@ bool ImportRows(const ImportSettings& s, const SheetData& sample, TFBFXDataList&
     if (!s.sections && !s.items) return ShowInfo("当前参数设置为空,请选择！"), false;
 
     table.Clear();
-    size_t changed = 0;             // cells whose text holds characters GBK lacks
-    std::vector<std::string> named;  // the first of them
+    ChangedCells lossyCells;  // cells whose text holds characters GBK lacks
+    ChangedCells notNumbers;  // value cells whose text is no number, stored as 0
     const int64_t rows = sample.rows;
     for (int64_t k = 0; k < rows; ++k) {
         if (k < int64_t{*start} - 1 || k > rows - *end + 1) continue;
@@ -94,11 +118,7 @@ bool ImportRows(const ImportSettings& s, const SheetData& sample, TFBFXDataList&
         auto text = [&](size_t field) {
             bool lossy = false;
             std::string t = ForStorage(cell(field), lossy);
-            if (lossy) {
-                ++changed;
-                if (named.size() < kNamedCells)
-                    named.push_back("第" + std::to_string(k + 1) + "行【" + kImportFields[field] + "】");
-            }
+            if (lossy) lossyCells.Add(k + 1, kImportFields[field]);
             return t;
         };
         r->Code.set(text(0));
@@ -106,7 +126,9 @@ bool ImportRows(const ImportSettings& s, const SheetData& sample, TFBFXDataList&
         r->Name.set(text(2));
         r->Attr.set(text(3));
         r->Unit.set(text(4));
-        r->Quantity = ParseNumber(cell(5)).value_or(0);
+        const std::optional<double> quantity = ParseNumber(cell(5));
+        if (!quantity && !TrimBlanks(cell(5)).empty()) notNumbers.Add(k + 1, kImportFields[5]);
+        r->Quantity = quantity.value_or(0);
         r->Remark.set(text(6));
         for (double* d : {&r->Ratio, &r->Rate, &r->Total, &r->EquipmentRate, &r->EquipmentTotal, &r->Labor,
                           &r->Machine, &r->Material, &r->Other, &r->Measures, &r->Overhead, &r->Fees, &r->Profit,
@@ -116,12 +138,10 @@ bool ImportRows(const ImportSettings& s, const SheetData& sample, TFBFXDataList&
         r->RateClass = 0;
         r->FlagLock = tenderSide ? 8 : 11;
     }
-    if (changed > 0) {
-        std::string message = "以下单元格中有无法保存的字符，已改为“?”：\n";
-        for (size_t n = 0; n < named.size(); ++n) message += (n ? "、" : "") + named[n];
-        if (changed > named.size()) message += " 等共" + std::to_string(changed) + "处";
-        ShowInfo(message, "提示");
-    }
+    std::string message = lossyCells.Paragraph("以下单元格中有无法保存的字符，已改为“?”：");
+    const std::string numbers = notNumbers.Paragraph("以下单元格的内容不是数字，已记为0：");
+    if (!numbers.empty()) message += (message.empty() ? "" : "\n\n") + numbers;
+    if (!message.empty()) ShowInfo(message, "提示");
     return true;
 }
 

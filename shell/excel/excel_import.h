@@ -34,8 +34,9 @@ struct ImportSettings {
 // cut to their widths on a character boundary; 数量 that is no number gives 0; the
 // money and norm fields are 0 and FlagLock 8 (tendering side) or 11 (bidding side).
 // Texts keep the stored format (GBK): ² and ³ become 2 and 3 (m2, m3, as bills write
-// them); any other character GBK lacks is stored as "?", and the cells where that
-// happened are named in a message after the import ("第5行【单位】", the first ten).
+// them); any other character GBK lacks is stored as "?". One message after the
+// import names the cells where that happened and the 数量 cells that held a text
+// other than a number ("第5行【数量】", the first ten of each).
 bool ImportRows(const ImportSettings& settings, const SheetData& sample, TFBFXDataList& table, bool tenderSide);
 
 }  // namespace tovk

@@ -29,7 +29,7 @@ const std::vector<std::vector<std::string>> kBill = {
     {"500101001001", "8", "土方开挖", "一般土方", "m3", "1234.5", "说明"},
     {"500101001", "部", "九位编码"},
     {"500101001002", "08", "石方开挖"},
-    {"500102001001", "清", "数量是文字", "", "m3", "约100"},
+    {"500102001001", "清", "类别是文字", "", "m3", "100"},
     {"5001", "2", "四位编码"},
     {"500103001001", "8", "最后一行"},
 };
@@ -110,6 +110,40 @@ TEST(ExcelImport, FieldsOfTakenRows) {
         EXPECT_EQ(c.Code.get(), chinese.substr(0, 15 * 3));  // 30 bytes of GBK, whole characters
         EXPECT_EQ(c.Name.get().size(), 2047u);
     }
+}
+
+// A 数量 cell whose text is no number is stored as 0 and named after the import, in
+// one message with the cells whose characters GBK cannot hold; empty cells and
+// numbers with blanks around them are no such cells.
+TEST(ExcelImport, QuantitiesThatAreNoNumbersAreNamed) {
+    std::vector<std::vector<std::string>> rows = {
+        {"h"},
+        {"500101001001", "8", "a", "", "m3", "约100"},
+        {"500101001002", "8", "b", "", "m3", ""},
+        {"500101001003", "8", "c", "", "m3", " 12.5 "},
+        {"500101001004", "8", "d", "", "m3", "1,234.5"},
+        {"500101001005", "8", "e", "", "m3", "2024-01-15"},
+        {"500101001006", "8", "𠀀", "", "m3", "3"},
+    };
+    FakeInteraction ui;
+    TFBFXDataList table;
+    ASSERT_TRUE(ImportRows(Mapped(), Sample(rows), table, true));
+    ASSERT_EQ(table.Count(), 6);
+    const std::vector<double> quantities = {0, 0, 12.5, 0, 0, 3};
+    for (int32_t k = 0; k < table.Count(); ++k) EXPECT_EQ(table.Rec(k)->Quantity, quantities[static_cast<size_t>(k)]) << k;
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text,
+              "以下单元格中有无法保存的字符，已改为“?”：\n第7行【项目名称】\n\n"
+              "以下单元格的内容不是数字，已记为0：\n第2行【数量】、第5行【数量】、第6行【数量】");
+
+    // Many such cells: the first ten and the count.
+    rows.resize(1);
+    for (int k = 0; k < 12; ++k) rows.push_back({"5001010010" + std::to_string(10 + k), "8", "", "", "", "见图"});
+    FakeInteraction many;
+    ASSERT_TRUE(ImportRows(Mapped(), Sample(rows), table, true));
+    ASSERT_EQ(many.Messages().size(), 1u);
+    EXPECT_EQ(many.Messages()[0].text.rfind("以下单元格的内容不是数字，已记为0：\n第2行【数量】、", 0), 0u);
+    EXPECT_NE(many.Messages()[0].text.find("第11行【数量】 等共12处"), std::string::npos) << many.Messages()[0].text;
 }
 
 TEST(ExcelImport, ChecksInOrderLeaveTheTable) {
