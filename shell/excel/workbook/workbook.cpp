@@ -13,12 +13,16 @@ std::string_view SheetData::At(uint32_t row, uint32_t column) const {
     if (row >= data.size()) return {};
     const std::vector<Span>& r = data[row];
     if (column >= r.size()) return {};
-    return std::string_view(pool).substr(r[column].offset, r[column].length);
+    const Span s = r[column];
+    const size_t base = shared ? shared->size() : 0;
+    if (s.offset < base) return std::string_view(*shared).substr(s.offset, s.length);
+    return std::string_view(pool).substr(s.offset - base, s.length);
 }
 
 bool SheetData::AddText(std::string_view text, Span& span) {
-    if (text.size() > UINT32_MAX - pool.size()) return false;
-    span.offset = static_cast<uint32_t>(pool.size());
+    const size_t used = (shared ? shared->size() : 0) + pool.size();
+    if (used > UINT32_MAX || text.size() > UINT32_MAX - used) return false;
+    span.offset = static_cast<uint32_t>(used);
     span.length = static_cast<uint32_t>(text.size());
     pool.append(text);
     return true;

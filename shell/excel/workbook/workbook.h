@@ -34,9 +34,10 @@ inline constexpr uint32_t kMaxXlsxColumns = 16384;
 
 // The used range of one sheet as cell texts: A1 to the last row and column that hold
 // a non-empty text (empty top rows and left columns are kept, so sheet row r is
-// row r - 1 here). The texts lie in one pool; a cell is a span of it, so a text that
-// many cells share (an .xlsx shared string) is stored once. Rows are stored only up
-// to their last non-empty cell.
+// row r - 1 here). A cell is a span of the texts: the workbook's shared strings
+// (shared, held once by the reader and every sheet read from it), then the sheet's
+// own pool, counted on after them; so a text that many cells share is stored once.
+// Rows are stored only up to their last non-empty cell.
 struct SheetData {
     struct Span {
         uint32_t offset = 0;
@@ -44,11 +45,13 @@ struct SheetData {
     };
     uint32_t rows = 0;
     uint32_t columns = 0;
+    // Set before any text is added.
+    std::shared_ptr<const std::string> shared;
     std::string pool;
     std::vector<std::vector<Span>> data;
 
     std::string_view At(uint32_t row, uint32_t column) const;
-    // Adds a text to the pool; false when the pool would pass 4 GiB.
+    // Adds a text to the pool; false when the texts would pass 4 GiB.
     bool AddText(std::string_view text, Span& span);
     // Stores a span of the pool at (row, column), from 0; an empty span stores nothing.
     void Put(uint32_t row, uint32_t column, Span span);

@@ -12,7 +12,6 @@
 
 #include "data/base/gbk.h"
 #include "data/base/number.h"
-#include "data/base/posix_file.h"
 #include "shell/excel/workbook/compound_file.h"
 #include "shell/excel/workbook/number_format.h"
 #include "shell/excel/workbook/workbook_readers.h"
@@ -23,6 +22,11 @@ namespace {
 
 // An .xls sheet has at most 65536 rows (the record's 16 bits) and 256 columns.
 constexpr uint32_t kMaxXlsColumns = 256;
+// A LABELSST record whole: its header, the cell's row, column and format, and the
+// string's index.
+constexpr uint64_t kLabelSstBytes = 4 + 6 + 4;
+// The most text one cell holds (32,767 characters, each at most 3 bytes of UTF-8).
+constexpr uint64_t kMaxCellTextBytes = 32767 * 3;
 
 enum : uint16_t {
     kFormula = 0x0006,
@@ -314,17 +318,16 @@ public:
         const uintmax_t size = std::filesystem::file_size(file, ec);
         if (ec) return Fail("无法打开文件", error);
         if (size > kMaxWorkbookPartBytes) return Fail("文件过大", error);
-        std::string bytes;
-        if (!ReadWholeFile(file, bytes)) return Fail("无法打开文件", error);
         // "Workbook" holds BIFF8; "Book" the older versions, which are named below.
-        CompoundResult found = ReadCompoundStream(bytes, "Workbook", stream_);
-        if (found == CompoundResult::NotFound) found = ReadCompoundStream(bytes, "Book", stream_);
+        // Only the stream is held, read sector by sector from the file.
+        CompoundResult found = ReadCompoundStream(file, "Workbook", stream_);
+        if (found == CompoundResult::NotFound) found = ReadCompoundStream(file, "Book", stream_);
         switch (found) {
         case CompoundResult::Ok: break;
         case CompoundResult::NotFound: return Fail("文件中没有Excel工作簿", error);
         case CompoundResult::Damaged: return Fail(kDamaged, error);
+        case CompoundResult::IoError: return Fail("无法读取文件", error);
         }
-        bytes = std::string();
         return Globals(error);
     }
 
@@ -335,7 +338,7 @@ public:
         if (index >= names_.size()) return Fail("没有这个工作表", error);
         maxColumns = std::min(maxColumns, kMaxXlsColumns);
         out.rowReserve = std::min<uint32_t>(maxColumns, 64);
-        out.pool = sstPool_;
+        out.shared = sstPool_;
         if (const char* failure = Cells(sheetOffsets_[index], maxColumns, out)) {
             out = SheetData{};  // nothing of a sheet that did not read whole
             return Fail(failure, error);
@@ -419,19 +422,32 @@ private:
         return true;
     }
 
+    // The shared strings, bounded by what the sheets can show: a cell shows one
+    // through a LABELSST record of 14 bytes, so the stream's bytes outside the SST
+    // and its CONTINUE records hold at most one such cell per 14 bytes. A file with
+    // more strings than that is refused (its declared counts are not trusted). The
+    // strings' texts lie in one pool, which every sheet shares.
     bool SharedStrings(const Record& r) {
+        if (sstPool_) return false;  // a second SST
+        size_t end = r.next;
+        for (Record c; RecordAt(stream_, end, c) && c.type == kContinue;) end = c.next;
+        const size_t sstBytes = end - (r.next - r.data.size() - 4);
+        const uint64_t maxItems = (stream_.size() - sstBytes) / kLabelSstBytes + 1;
         Reader in(stream_, r);
         uint32_t total, unique;
         if (!in.U32(total) || !in.U32(unique)) return false;
-        std::string text;
+        // The texts in UTF-8 take at most twice their stored bytes (a Latin-1 byte
+        // becomes two, two bytes of UTF-16 at most three): reserved once, the pool
+        // never moves while it fills.
+        std::string pool, text;
+        pool.reserve(std::min<uint64_t>(sstBytes * 2, maxItems * kMaxCellTextBytes));
         while (!in.AtEnd()) {
-            if (!in.String(false, text)) return false;
-            SheetData::Span span;
-            span.offset = static_cast<uint32_t>(sstPool_.size());
-            span.length = static_cast<uint32_t>(text.size());
-            sstPool_ += text;
-            sst_.push_back(span);
+            if (sst_.size() >= maxItems || !in.String(false, text) || text.size() > UINT32_MAX - pool.size())
+                return false;
+            sst_.push_back({static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(text.size())});
+            pool += text;
         }
+        sstPool_ = std::make_shared<const std::string>(std::move(pool));
         return true;
     }
 
@@ -551,7 +567,7 @@ private:
     std::string stream_;
     std::vector<std::string> names_;
     std::vector<uint32_t> sheetOffsets_;
-    std::string sstPool_;
+    std::shared_ptr<const std::string> sstPool_;
     std::vector<SheetData::Span> sst_;
     std::vector<uint16_t> xfFormats_;
     NumberFormats formats_;

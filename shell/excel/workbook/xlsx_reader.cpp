@@ -612,15 +612,15 @@ public:
         out.rowReserve = std::min<uint32_t>(maxColumns, 64);
         if (index >= sheetParts_.size()) return Fail("没有这个工作表", error);
         if (!LoadShared(error)) return false;
-        // The shared strings go into the sheet's pool once; their cells refer to them.
-        out.pool = sharedPool_;
+        // The sheet shares the reader's shared strings; their cells refer to them.
+        out.shared = sharedPool_;
         std::string xml;
         if (!ReadPart(sheetParts_[index], xml, error)) {
             out = SheetData{};
             return false;
         }
         // A cell's text is never longer than its XML; reserving spares the regrowth.
-        out.pool.reserve(out.pool.size() + xml.size() / 8);
+        out.pool.reserve(xml.size() / 8);
         if (const char* failure = ScanSheet(xml, sharedSpans_, formats_, maxColumns, out)) {
             out = SheetData{};  // nothing of a sheet that did not read whole
             return Fail(failure, error);
@@ -697,14 +697,13 @@ private:
         const uint64_t maxItems = sheetBytes / kSharedCellBytes + 1;
         if (const ZipEntry* e = Find(sharedPart_)) {
             if (e->size / kMaxItemXmlBytes > maxItems) return Fail(kDamaged, error);
-            std::string xml;
+            std::string xml, pool;
             if (!ReadPart(sharedPart_, xml, error)) return false;
-            if (const char* failure =
-                    ScanSharedStrings(xml, maxItems, maxItems * kMaxCellTextBytes, sharedPool_, sharedSpans_)) {
-                sharedPool_ = std::string();
+            if (const char* failure = ScanSharedStrings(xml, maxItems, maxItems * kMaxCellTextBytes, pool, sharedSpans_)) {
                 sharedSpans_ = {};
                 return Fail(failure, error);
             }
+            sharedPool_ = std::make_shared<const std::string>(std::move(pool));
         }
         if (Find(stylesPart_)) {
             std::string xml;
@@ -720,7 +719,7 @@ private:
     std::map<std::string, const ZipEntry*> entries_;
     std::vector<std::string> names_, sheetParts_;
     std::string sharedPart_, stylesPart_;
-    std::string sharedPool_;
+    std::shared_ptr<const std::string> sharedPool_;
     std::vector<SheetData::Span> sharedSpans_;
     CellFormats formats_;
     bool sharedLoaded_ = false;

@@ -2,12 +2,14 @@
 // forms of the compound file, and damaged or crafted files refused within bounded
 // memory.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <fstream>
 #include <functional>
 
 #include "shell/excel/workbook/workbook.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
@@ -156,38 +158,42 @@ std::string Stream(const std::string& globals, const std::vector<std::string>& s
 
 constexpr uint32_t kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF;
 
-// A compound file of 512-byte sectors holding one stream: sector 0 the allocation
-// table, 1 the directory, then for a stream under 4,096 bytes the mini allocation
-// table (2) and the mini stream (3...), else the stream itself (2...).
+// A compound file holding one stream: the allocation table's sectors first (one for
+// a small file), then the directory, then for a stream under 4,096 bytes the mini
+// allocation table and the mini stream, else the stream itself. Sectors of 512
+// bytes, or of 4,096 for a stream past 8 MiB.
 std::string Compound(const std::string& stream, const std::u16string& name = u"Workbook") {
     const bool mini = stream.size() < 4096;
-    std::string fat, dir, body;
-    std::vector<uint32_t> entries = {0xFFFFFFFD, kEnd};
+    const uint32_t sector = stream.size() > (8u << 20) ? 4096 : 512;
+    std::string padded = stream, miniFat;
+    uint32_t rootSize = 0;
+    if (mini) {
+        padded.resize((stream.size() + 63) / 64 * 64);
+        const size_t miniSectors = padded.size() / 64;
+        for (size_t k = 0; k < sector / 4; ++k)
+            Put32(miniFat, k < miniSectors ? (k + 1 < miniSectors ? static_cast<uint32_t>(k) + 1 : kEnd) : kFree);
+        rootSize = static_cast<uint32_t>(padded.size());
+    }
+    padded.resize((padded.size() + sector - 1) / sector * sector);
+    const size_t bodySectors = padded.size() / sector + (mini ? 1 : 0);
+    uint32_t fatSectors = 1;
+    while (size_t{fatSectors} * (sector / 4) < fatSectors + 1 + bodySectors) ++fatSectors;
+    std::vector<uint32_t> entries(fatSectors, 0xFFFFFFFD);
+    entries.push_back(kEnd);  // the directory
     auto chain = [&](size_t count) {
         const uint32_t first = static_cast<uint32_t>(entries.size());
         for (size_t k = 0; k < count; ++k) entries.push_back(k + 1 < count ? first + static_cast<uint32_t>(k) + 1 : kEnd);
         return count ? first : kEnd;
     };
-    std::string padded = stream;
-    uint32_t streamStart, rootStart = kEnd, rootSize = 0;
+    uint32_t streamStart = 0, rootStart = kEnd, miniFatStart = kEnd;
     if (mini) {
-        padded.resize((stream.size() + 63) / 64 * 64);
-        std::string miniFat;
-        const size_t miniSectors = padded.size() / 64;
-        for (size_t k = 0; k < 128; ++k)
-            Put32(miniFat, k < miniSectors ? (k + 1 < miniSectors ? static_cast<uint32_t>(k) + 1 : kEnd) : kFree);
-        chain(1);  // sector 2: the mini allocation table
-        body = miniFat;
-        rootSize = static_cast<uint32_t>(padded.size());
-        padded.resize((padded.size() + 511) / 512 * 512);
-        rootStart = chain(padded.size() / 512);
-        streamStart = 0;
+        miniFatStart = chain(1);
+        rootStart = chain(padded.size() / sector);
     } else {
-        padded.resize((stream.size() + 511) / 512 * 512);
-        streamStart = chain(padded.size() / 512);
+        streamStart = chain(padded.size() / sector);
     }
-    body += padded;
-    for (size_t k = 0; k < 128; ++k) Put32(fat, k < entries.size() ? entries[k] : kFree);
+    std::string fat;
+    for (size_t k = 0; k < size_t{fatSectors} * (sector / 4); ++k) Put32(fat, k < entries.size() ? entries[k] : kFree);
     auto entry = [](const std::u16string& n, uint8_t type, uint32_t child, uint32_t start, uint32_t size) {
         std::string e;
         for (const char16_t u : n) Put16(e, u);
@@ -200,17 +206,19 @@ std::string Compound(const std::string& stream, const std::u16string& name = u"W
         Put32(e, start), Put32(e, size), Put32(e, 0);
         return e;
     };
-    dir = entry(u"Root Entry", 5, 1, rootStart, rootSize) + entry(name, 2, kFree, streamStart, static_cast<uint32_t>(stream.size()));
-    dir.resize(512, '\0');
+    std::string dir = entry(u"Root Entry", 5, 1, rootStart, rootSize) +
+                      entry(name, 2, kFree, streamStart, static_cast<uint32_t>(stream.size()));
+    dir.resize(sector, '\0');
     std::string h("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     h += std::string(16, '\0');
-    Put16(h, 0x3E), Put16(h, 3), Put16(h, 0xFFFE), Put16(h, 9), Put16(h, 6);
-    h += std::string(10, '\0');
-    Put32(h, 1), Put32(h, 1), Put32(h, 0), Put32(h, 4096);
-    Put32(h, mini ? 2 : kEnd), Put32(h, mini ? 1 : 0), Put32(h, kEnd), Put32(h, 0);
-    Put32(h, 0);
-    for (int k = 1; k < 109; ++k) Put32(h, kFree);
-    return h + fat + dir + body;
+    Put16(h, 0x3E), Put16(h, sector == 512 ? 3 : 4), Put16(h, 0xFFFE), Put16(h, sector == 512 ? 9 : 12), Put16(h, 6);
+    h += std::string(6, '\0');
+    Put32(h, sector == 512 ? 0 : 1);  // directory sectors, counted from version 4 on
+    Put32(h, fatSectors), Put32(h, fatSectors), Put32(h, 0), Put32(h, 4096);
+    Put32(h, miniFatStart), Put32(h, mini ? 1 : 0), Put32(h, kEnd), Put32(h, 0);
+    for (uint32_t k = 0; k < 109; ++k) Put32(h, k < fatSectors ? k : kFree);
+    h.resize(sector, '\0');
+    return h + fat + dir + (mini ? miniFat : "") + padded;
 }
 
 // Globals with the cell formats: 0 general, 1 the built-in date 14, 2 a date and
@@ -288,6 +296,34 @@ const Rows kExpected = {
     {"2", "公式", "True", "#N/A"},
     {"2024-01-15", "2024-01-15 10:30:00", "1.5", "2024-01-15", "-1"},
 };
+
+// Shared strings of 8-bit characters, text(k) for k below count, whole strings per
+// record (SST, then CONTINUE records), with the counts the SST declares.
+std::string SstOf(size_t count, const std::function<std::string(size_t)>& text, uint32_t declared) {
+    std::string out, data;
+    Put32(data, declared), Put32(data, declared);
+    bool first = true;
+    for (size_t k = 0; k < count; ++k) {
+        const std::string t = text(k);
+        std::string item;
+        Put16(item, static_cast<uint32_t>(t.size()));
+        item += '\0';
+        item += t;
+        if (data.size() + item.size() > 8224) {
+            out += Rec(first ? 0x00FC : 0x003C, data);
+            first = false;
+            data.clear();
+        }
+        data += item;
+    }
+    return out + Rec(first ? 0x00FC : 0x003C, data);
+}
+
+std::string LabelSst(uint16_t row, uint16_t column, uint32_t k) {
+    std::string d = Cell(row, column);
+    Put32(d, k);
+    return Rec(0x00FD, d);
+}
 
 // The process's peak memory in KiB past what it used before fn, with the peak reset
 // first.
@@ -495,6 +531,56 @@ TEST(Xls, DamagedOrCraftedFilesAreRefused) {
         }
     });
     EXPECT_LT(growth, 16 * 1024) << "KiB more at the peak than before reading the crafted files";
+}
+
+// The shared strings are bounded by what the sheets can show (a cell shows one
+// through a LABELSST record of 14 bytes), whatever counts the file declares; the file
+// is read sector by sector, not held beside its stream; and one pool of the strings
+// serves every sheet read.
+TEST(Xls, SharedStringsBoundedByTheSheetsAndHeldOnce) {
+    using tovk::testing::kSanitizerHeldMemory;
+    using tovk::testing::PeakMemory;
+    TempDir dir;
+    const auto file = dir / "strings.xls";
+    // 24 MiB of empty strings, declared as 0xFFFFFFFF, for a sheet of one cell.
+    WriteBytes(file, Compound(Stream(SstOf((24u << 20) / 3, [](size_t) { return std::string(); }, 0xFFFFFFFF),
+                                     {LabelSst(0, 0, 0)})));
+    {
+        malloc_trim(0);  // what building the file freed is not counted as in use
+        const PeakMemory peak;
+        const Book b = Read(file);
+        EXPECT_TRUE(b.sheets.empty());
+        EXPECT_NE(b.error.find("工作簿已损坏"), std::string::npos) << b.error;
+        // The stream alone: neither the file beside it nor an entry per string.
+        EXPECT_LT(peak.Growth(), (32ll << 20) + kSanitizerHeldMemory) << "bytes more at the peak";
+    }
+
+    // 100,000 strings of 80 characters, every one shown by the first sheet (400 rows
+    // of 250 cells), one by the second; both sheets held at once.
+    auto text = [](size_t k) {
+        std::string t(80, 'x');
+        const std::string n = std::to_string(k);
+        return t.replace(t.size() - n.size(), n.size(), n);
+    };
+    std::string cells;
+    for (uint32_t k = 0; k < 100000; ++k) cells += LabelSst(static_cast<uint16_t>(k / 250), k % 250, k);
+    WriteBytes(file, Compound(Stream(SstOf(100000, text, 100000), {cells, LabelSst(2, 3, 4321)})));
+    cells = std::string();
+    malloc_trim(0);
+    const PeakMemory peak;
+    std::string error;
+    auto book = OpenWorkbook(file, &error);
+    ASSERT_TRUE(book) << error;
+    SheetData first, second;
+    ASSERT_TRUE(book->ReadSheet(0, 256, first, &error)) << error;
+    ASSERT_TRUE(book->ReadSheet(1, 256, second, &error)) << error;
+    EXPECT_EQ(first.rows, 400u);
+    EXPECT_EQ(first.columns, 250u);
+    for (const uint32_t k : {0u, 1u, 249u, 250u, 77777u, 99999u}) EXPECT_EQ(first.At(k / 250, k % 250), text(k)) << k;
+    EXPECT_EQ(second.At(2, 3), text(4321));
+    // The stream (9.7 MB) and one pool (8 MB): not the file beside the stream, nor a
+    // copy of the pool per sheet.
+    EXPECT_LT(peak.Growth(), (26ll << 20) + kSanitizerHeldMemory) << "bytes more at the peak";
 }
 
 // Every other byte of a small workbook changed, and the file cut at every length: each
