@@ -280,6 +280,12 @@ bool SaveImportDialog(const fs::path& out) {
     other.OpenWorkbookFile(
         QString::fromStdString((fs::path(TOVK_SOURCE_DIR) / "tests/shell/excel/workbook/fixtures/sheetjs.xls").string()));
     ok &= Save(&other, out, "import_excel_xls.png");
+    // Number formats of another program: numbers under General with text around it,
+    // elapsed times in whole hours.
+    TImportData formats(table, true, {});
+    formats.OpenWorkbookFile(
+        QString::fromStdString((fs::path(TOVK_SOURCE_DIR) / "tests/shell/excel/workbook/fixtures/formats.xls").string()));
+    ok &= Save(&formats, out, "import_excel_formats.png");
     return ok;
 }
 
@@ -412,7 +418,7 @@ bool SaveFileDialogs(const fs::path& out) {
          {.caption = "打开Excel", .folder = folder, .types = {{"Excel(*.xls)", {"xls"}}, {"Excel(*.xlsx)", {"xlsx"}}}}},
         {"dialog_excel_save.png",
          {.kind = FileDialogKind::Save, .caption = "保存Excel", .folder = folder,
-          .types = {{"Excel(*.xlsx;*.xls)", {"xlsx", "xls"}}}}},
+          .types = {{"Excel(*.xlsx)", {"xlsx"}}}, .defaultExtension = "xlsx"}},
         {"dialog_generate.png",
          {.kind = FileDialogKind::Save, .caption = "生成标书", .folder = folder,
           .fileName = "[招标文件]某水库工程.SL", .types = {{"水利文件（*.SL）", {"SL"}}}, .defaultExtension = "SL"}},
