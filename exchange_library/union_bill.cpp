@@ -1,6 +1,7 @@
 // The four bill parts with the norm resources and norm fees of their norm rows.
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "data/base/number.h"
 #include "exchange_library/union_host.h"
@@ -27,20 +28,22 @@ struct BillFamily {
     const char* title;
     const char* norm;
     ProviderOp hostOp;
+    const char* code;  // what the writer puts in a level-1 title's Variable
 };
 
 namespace {
 
 const BillFamily kBillFamilies[] = {
-    // table, norm resources, norm fees, container, in the construction table, title, norm, host operation
+    // table, norm resources, norm fees, container, in the construction table, title, norm, host operation,
+    // family code
     {&schema::kJZBF, &schema::kJZBF_DEHL, &schema::kJZBF_DEQF, "ConstrucTable", true, "ConstrucTitle",
-     "ConstructNorm", &IDataProvider::GetJZBF},
+     "ConstructNorm", &IDataProvider::GetJZBF, "JZBF"},
     {&schema::kJDBF, &schema::kJDBF_DEHL, &schema::kJDBF_DEQF, "ElectromechanicaTable", true,
-     "ElectromechanicalTitle", "ElectromechanicalNorm", &IDataProvider::GetJDBF},
+     "ElectromechanicalTitle", "ElectromechanicalNorm", &IDataProvider::GetJDBF, "JDBF"},
     {&schema::kJSBF, &schema::kJSBF_DEHL, &schema::kJSBF_DEQF, "MetalTable", true, "MetalTitle", "MetalNorm",
-     &IDataProvider::GetJSBF},
+     &IDataProvider::GetJSBF, "JSBF"},
     {&schema::kCSXM, &schema::kCSXM_DEHL, &schema::kCSXM_DEQF, "MeasureProjectTable", false, "MeasureProjectTitle",
-     "MeasureProjectNorm", &IDataProvider::GetCSXM},
+     "MeasureProjectNorm", &IDataProvider::GetCSXM, "LSBF"},
 };
 
 // The host's bill rows (the same for the four parts), with wider identity, code and
@@ -174,7 +177,18 @@ void TXMLUnionData::ImportBills(int32_t parentHandle, int32_t pHandle) {
 }
 
 void TXMLUnionData::ImportBill(const import::BillFamily& family, int32_t parentHandle, int32_t pHandle) {
-    import::HostKeys keys = MatchHost({family.hostOp, &import::kBillHost, "Variable"}, parentHandle);
+    MemDataSet host;
+    import::FetchHost(provider_.get(), family.hostOp, import::kBillHost, parentHandle, host);
+    import::HostKeys keys = import::IndexHost(host, "Variable");
+    // The project's level-1 titles (Type 1), in order. The writer puts the family code
+    // in a level-1 title's Variable whatever key the row has (other programs rely on
+    // that code), so a file's level-1 title that carries the code and finds no project
+    // row of that key takes the project's next level-1 title of this part instead.
+    std::vector<size_t> hostTitles;
+    const int32_t hType = host.FieldIndex("Type");
+    for (int32_t r = 0; r < host.RecordCount(); ++r)
+        if (ParseInt32(host.AsText(r, hType)) == 1) hostTitles.push_back(static_cast<size_t>(r));
+    size_t nextTitle = 0;
 
     XmlElement container = family.inConstructionTable ? reader_->FindInConstructionTable(family.container)
                                                           : reader_->FindRootChild(family.container);
@@ -194,9 +208,15 @@ void TXMLUnionData::ImportBill(const import::BillFamily& family, int32_t parentH
         [&](XmlElement e, int32_t depth) {
             layout.Fill(e, row);
             const std::string_view name = e.Name();
-            if (name == family.title) row[iType] = FormatInt(depth);
+            const bool title = name == family.title;
+            if (title) row[iType] = FormatInt(depth);
             const int32_t deid = std::get<int32_t>(row[iDeid]);
-            const int32_t handle = WriteRow(layout, pHandle, UidFor(keys, std::get<std::string>(row[iVariable])), row);
+            const std::string& variable = std::get<std::string>(row[iVariable]);
+            const std::string* hostUid = keys.Take(variable);
+            if (!hostUid && title && depth == 1 && variable == family.code)
+                while (!hostUid && nextTitle < hostTitles.size()) hostUid = keys.TakeRow(hostTitles[nextTitle++]);
+            std::string uid = hostUid ? import::GuidOrNull(*hostUid).value_or("") : NewGuidText();
+            const int32_t handle = WriteRow(layout, pHandle, std::move(uid), row);
             if (name == family.norm) ImportNorm(family, deid, handle);
         });
 }

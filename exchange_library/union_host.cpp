@@ -4,20 +4,34 @@
 
 namespace tovk::import {
 
-void HostKeys::Add(std::string_view key, std::string_view uid) {
-    if (key.empty()) return;
-    auto it = rows_.find(key);
-    if (it == rows_.end()) it = rows_.emplace(std::string(key), Rows{}).first;
-    it->second.uids.emplace_back(uid);
+size_t HostKeys::Add(std::string_view key, std::string_view uid) {
+    const size_t index = rows_.size();
+    rows_.push_back(Row{std::string(uid)});
+    if (key.empty()) return index;
+    auto it = byKey_.find(key);
+    if (it == byKey_.end()) it = byKey_.emplace(std::string(key), Keyed{}).first;
+    it->second.rows.push_back(index);
+    return index;
 }
 
 const std::string* HostKeys::Take(std::string_view key) {
     if (key.empty()) return nullptr;
-    auto it = rows_.find(key);
-    if (it == rows_.end()) return nullptr;
-    Rows& r = it->second;
-    if (r.next == r.uids.size()) return nullptr;
-    return &r.uids[r.next++];
+    auto it = byKey_.find(key);
+    if (it == byKey_.end()) return nullptr;
+    Keyed& k = it->second;
+    while (k.next < k.rows.size()) {
+        Row& row = rows_[k.rows[k.next++]];
+        if (row.taken) continue;  // taken by index before
+        row.taken = true;
+        return &row.uid;
+    }
+    return nullptr;
+}
+
+const std::string* HostKeys::TakeRow(size_t index) {
+    if (index >= rows_.size() || rows_[index].taken) return nullptr;
+    rows_[index].taken = true;
+    return &rows_[index].uid;
 }
 
 void FetchHost(IDataProvider* provider, ProviderOp op, const std::vector<DataSetField>& fields, int32_t parentHandle,
@@ -34,10 +48,8 @@ HostKeys IndexHost(const MemDataSet& host, const char* keyField) {
     std::unordered_set<int32_t> cut;
     for (const MemDataSet::Cut& c : host.Cuts())
         if (c.field == key) cut.insert(c.record);
-    for (int32_t r = 0; r < host.RecordCount(); ++r) {
-        if (cut.count(r)) continue;
-        keys.Add(host.AsText(r, key), host.AsText(r, uid));
-    }
+    for (int32_t r = 0; r < host.RecordCount(); ++r)
+        keys.Add(cut.count(r) ? std::string() : host.AsText(r, key), host.AsText(r, uid));
     return keys;
 }
 

@@ -193,6 +193,57 @@ TEST(ImportIdentity, AHostRowIsTakenAtMostOnceAndEmptyKeysNeverMatch) {
     }
 }
 
+// A level-1 title comes back from the writer with the family code as its Variable,
+// whatever key the project's title has: it takes the project's level-1 titles of
+// that part in order (one keyed with the code itself first), each at most once;
+// deeper titles and other families' codes match only by key.
+TEST(ImportIdentity, ALevelOneTitleWithTheFamilyCodeFindsTheProjectsLevelOneTitle) {
+    struct Case {
+        const char* table;
+        std::vector<const char*> path;  // the container's path
+        const char* title;
+        const char* list;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"JZBF", {"ConstructionTable", "ConstrucTable"}, "ConstrucTitle", "ConstructList", "JZBF"},
+        {"JDBF", {"ConstructionTable", "ElectromechanicaTable"}, "ElectromechanicalTitle", "ElectromechanicalList",
+         "JDBF"},
+        {"JSBF", {"ConstructionTable", "MetalTable"}, "MetalTitle", "MetalList", "JSBF"},
+        {"CSXM", {"MeasureProjectTable"}, "MeasureProjectTitle", "MeasureProjectList", "LSBF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        FakeHost host;
+        auto& rows = host.tables[c.table];
+        rows.push_back({{"UID", HostUid(1)}, {"Type", "1"}, {"Variable", "QD-ROOT"}});
+        rows.push_back({{"UID", HostUid(2)}, {"Type", "8"}, {"Variable", "Q1"}});
+        rows.push_back({{"UID", HostUid(3)}, {"Type", " 1 "}, {"Variable", c.code}});
+        rows.push_back({{"UID", HostUid(4)}, {"Type", "2"}, {"Variable", ""}});
+        rows.push_back({{"UID", HostUid(5)}, {"Type", "1"}, {"Variable", ""}});
+        std::string file = File([&](XmlBuilder& b) {
+            for (const char* p : c.path) b.Open(p);
+            b.Open(c.title, {{"Name", "a"}, {"Variable", c.code}});       // the host's own code row (3)
+            b.Leaf(c.title, {{"Name", "deep"}, {"Variable", c.code}});    // level 2: by key only
+            b.Leaf(c.list, {{"Name", "item"}, {"Variable", "Q1"}});       // 2
+            b.Close();
+            b.Leaf(c.title, {{"Name", "b"}, {"Variable", c.code}});       // the first level-1 title (1)
+            b.Leaf(c.title, {{"Name", "c"}, {"Variable", "LSBF" == std::string(c.code) ? "JZBF" : "LSBF"}});
+            b.Leaf(c.title, {{"Name", "d"}, {"Variable", c.code}});       // the next untaken one (5)
+            b.Leaf(c.title, {{"Name", "e"}, {"Variable", c.code}});       // none left
+            for (size_t i = 0; i < c.path.size(); ++i) b.Close();
+        });
+        ImportResult r = RunImport(file, host);
+        ASSERT_TRUE(r.ok) << r.error;
+        std::vector<std::string> bill = r.Table(c.table);
+        EXPECT_EQ(Column(bill, "Name"), Strs({"'a'", "'deep'", "'item'", "'b'", "'c'", "'d'", "'e'"}));
+        EXPECT_EQ(Uids(bill), Strs({HostUid(3).c_str(), "NEW", HostUid(2).c_str(), HostUid(1).c_str(), "NEW",
+                                    HostUid(5).c_str(), "NEW"}));
+        // The rows keep the file's Variable: the program takes it with the prices.
+        EXPECT_EQ(Col(bill[3], "Variable"), "'" + std::string(c.code) + "'");
+    }
+}
+
 TEST(ImportIdentity, UnmatchedBasicInformationCarriesNoTexts) {
     FakeHost host;
     host.tables["JBXX"].push_back({{"UID", HostUid(1)}, {"Variable", "V1"}, {"Content", "host"}});
