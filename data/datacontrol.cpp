@@ -7,6 +7,7 @@
 #include "data/base/gbk.h"
 #include "data/base/guid_util.h"
 #include "data/base/number.h"
+#include "data/bill_keys.h"
 #include "data/globals.h"
 #include "data/user_interaction.h"
 
@@ -352,6 +353,7 @@ TreeNode TDataControl::NewRow(TreeNode before) {
     TreeNode row = before ? Grid->InsertRowBefore(before) : Grid->AppendRow();
     if (IsColumnBound(UidColumn)) Grid->SetCell(row, UidColumn, GuidToString(NewGuid()));
     if (IsColumnBound(LockColumn)) Grid->SetCell(row, LockColumn, int32_t{g_SetInfo.TenderSide ? 6 : 11});
+    AfterRowMade(row);
     Grid->FocusAndSelect(row);
     return row;
 }
@@ -545,7 +547,35 @@ void TFBFXDataControl::BindGrid(ITreeList* grid) {
 
 void TFBFXDataControl::LoadToGrid() { TDataControl::LoadToGrid(); }
 
-void TFBFXDataControl::SaveFromGrid() { TDataControl::SaveFromGrid(); }
+void TFBFXDataControl::SaveFromGrid() {
+    TDataControl::SaveFromGrid();
+    if (!Grid || !table_) return;
+    // The table's rows are the grid's rows in the order the save walked them.
+    const std::vector<int32_t> given = GiveBillKeys(static_cast<TFBFXDataList&>(*table_));
+    const int32_t column = KeyColumn();
+    if (given.empty() || !IsColumnBound(column)) return;
+    TreeNode row = Grid->FirstRow();
+    int32_t index = 0;
+    for (int32_t i : given) {
+        for (; index < i && row; ++index) row = Grid->NextRow(row);
+        if (!row) break;
+        Grid->SetCell(row, column, GbkToUtf8Lossless(static_cast<TFBFXDataList&>(*table_).Rec(i)->Variable.raw()));
+    }
+}
+
+int32_t TFBFXDataControl::KeyColumn() const {
+    for (const KeySlot& s : Slots())
+        if (std::string_view(s.field->name) == "Variable") return s.column;
+    return kUnboundColumn;
+}
+
+void TFBFXDataControl::AfterRowMade(TreeNode row) {
+    const int32_t column = KeyColumn();
+    if (!IsColumnBound(column)) return;
+    Guid uid;
+    if (!IsColumnBound(UidColumn) || !TryStringToGuid(Grid->CellText(row, UidColumn), uid)) uid = NewGuid();
+    Grid->SetCell(row, column, BillRowKey(uid));
+}
 
 void TFBFXDataControl::FreeRowHolders() {
     if (!Grid) return;

@@ -134,6 +134,8 @@ protected:
     virtual void BeforeRowDeleted(TreeNode /*row*/) {}
     // After a row command changed the grid.
     virtual void AfterRowCommand() {}
+    // After AddRow or InsertRow made a row (its identity and lock are set).
+    virtual void AfterRowMade(TreeNode /*row*/) {}
     // True while a row command runs: data-changed events are handled once at its end.
     bool InRowCommand() const { return rowCommandDepth_ > 0; }
 
@@ -229,6 +231,9 @@ protected:
 };
 
 // ---- a bill-part grid with its two norm sub-grids ----
+// Every bill row carries a key in Variable (data/bill_keys.h): a row made here gets
+// the key of its identity in its 变量 cell, and the save gives every row still
+// without one a key, in the table and in its cell, so the key stays with the row.
 class TFBFXDataControl final : public TDataControl {
 public:
     TFBFXDataControl(TFBFXDataList* table, TDEQFDataControl* deqf, TDEHLDataControl* dehl);
@@ -248,9 +253,12 @@ protected:
     void AfterRowSaved(TreeNode row, TDataItem& item) override;
     void BeforeRowsCleared() override;
     void BeforeRowDeleted(TreeNode row) override;
+    void AfterRowMade(TreeNode row) override;
 
 private:
     void DetachSubGrids();
+    // The column of the 变量 key, kUnboundColumn when the layout binds none.
+    int32_t KeyColumn() const;
 
     TDEQFDataControl* deqf_;
     TDEHLDataControl* dehl_;

@@ -6,6 +6,7 @@
 
 #include "data/base/gbk.h"
 #include "data/base/number.h"
+#include "data/bill_keys.h"
 #include "data/datalist.h"
 #include "data/records.h"
 #include "data/user_interaction.h"
@@ -137,6 +138,7 @@ bool ImportRows(const ImportSettings& s, const SheetData& sample, TFBFXDataList&
         r->DEID = 0;
         r->RateClass = 0;
         r->FlagLock = tenderSide ? 8 : 11;
+        r->Variable.setRaw(BillRowKey(r->UID));  // the key a priced file finds the row by
     }
     std::string message = lossyCells.Paragraph("以下单元格中有无法保存的字符，已改为“?”：");
     const std::string numbers = notNumbers.Paragraph("以下单元格的内容不是数字，已记为0：");

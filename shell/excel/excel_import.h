@@ -32,7 +32,8 @@ struct ImportSettings {
 // sample: row k (0-based) is considered when k >= 起始行 - 1 and
 // k <= rows - 末尾行 + 1, and taken by the kind test of the ticked boxes. Fields are
 // cut to their widths on a character boundary; 数量 that is no number gives 0; the
-// money and norm fields are 0 and FlagLock 8 (tendering side) or 11 (bidding side).
+// money and norm fields are 0, FlagLock 8 (tendering side) or 11 (bidding side), and
+// Variable the row's key (data/bill_keys.h).
 // Texts keep the stored format (GBK): ² and ³ become 2 and 3 (m2, m3, as bills write
 // them); any other character GBK lacks is stored as "?". One message after the
 // import names the cells where that happened and the 数量 cells that held a text

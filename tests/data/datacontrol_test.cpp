@@ -13,6 +13,7 @@
 
 #include "data/base/gbk.h"
 #include "data/base/guid_util.h"
+#include "data/bill_keys.h"
 #include "data/globals.h"
 #include "data/grid_store.h"
 #include "tests/support/comma_locale.h"
@@ -340,6 +341,50 @@ TEST_F(GridBinding, BindColumnByCaptionMatchesGridNamesExactly) {
     BindColumnByCaption("DataViewjbxx", "备注", 3, jbxx);
     BindColumnByCaption("DataViewjbxx", "备注", 5, jbxx);  // the column handled last wins
     EXPECT_EQ(column(jbxx, "备注"), 5);
+}
+
+// ---- keys of bill rows ----
+
+// A bill row made in the grid carries its identity's key in its 变量 cell; the save
+// gives every row still without a key one (in the table and in its cell), keeps the
+// keys rows have, never repeats a key of the part, and changes nothing the next time.
+TEST_F(GridBinding, BillRowsCarryAKeyFromTheirMakingOn) {
+    EXPECT_EQ(BillRowKey(StringToGuid("{01234567-89AB-CDEF-0123-456789ABCDEF}")), "QD0123456789ABCDEF0123456789ABCDEF");
+
+    Bound b("JZGC");
+    auto& list = static_cast<TFBFXDataList&>(*b.list);
+    const char* stored[] = {"", "报价软件-7", " ", "", ""};
+    for (const char* key : stored) list.Rec(list.Add())->Variable.set(key);
+    // The fourth row holds the key the fifth would take from its identity.
+    list.Rec(3)->Variable.set(BillRowKey(list.Rec(4)->UID));
+    const std::string taken = list.Rec(3)->Variable.get();
+    b.control->LoadToGrid();
+    b.control->AddRow();
+    Guid made;
+    ASSERT_TRUE(TryStringToGuid(b.Text(5, "UID"), made));
+    EXPECT_EQ(b.Text(5, "变量"), BillRowKey(made));
+
+    b.control->SaveFromGrid();
+    ASSERT_EQ(list.Count(), 6);
+    EXPECT_EQ(list.Rec(0)->Variable.get(), BillRowKey(list.Rec(0)->UID));
+    EXPECT_EQ(list.Rec(1)->Variable.get(), "报价软件-7");
+    EXPECT_EQ(list.Rec(2)->Variable.get(), BillRowKey(list.Rec(2)->UID));
+    EXPECT_EQ(list.Rec(3)->Variable.get(), taken);
+    const std::string other = list.Rec(4)->Variable.get();
+    EXPECT_NE(other, taken);
+    EXPECT_EQ(other.size(), 34u);
+    EXPECT_EQ(other.rfind("QD", 0), 0u);
+    EXPECT_EQ(list.Rec(5)->Variable.get(), BillRowKey(made));
+    std::set<std::string> keys;
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(b.Text(i, "变量"), list.Rec(i)->Variable.get()) << i;
+        keys.insert(list.Rec(i)->Variable.get());
+    }
+    EXPECT_EQ(keys.size(), 6u);
+
+    b.control->SaveFromGrid();
+    EXPECT_EQ(list.Rec(4)->Variable.get(), other);
+    EXPECT_EQ(list.Rec(0)->Variable.get(), BillRowKey(list.Rec(0)->UID));
 }
 
 // ---- round trip ----

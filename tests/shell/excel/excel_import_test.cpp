@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "data/bill_keys.h"
 #include "data/datalist.h"
 #include "data/records.h"
 #include "shell/excel/excel_import.h"
@@ -109,6 +110,8 @@ TEST(ExcelImport, FieldsOfTakenRows) {
         const TFBFXRecord& c = *table.Rec(2);
         EXPECT_EQ(c.Code.get(), chinese.substr(0, 15 * 3));  // 30 bytes of GBK, whole characters
         EXPECT_EQ(c.Name.get().size(), 2047u);
+        for (int32_t i = 0; i < table.Count(); ++i)  // the key a priced file finds the row by
+            EXPECT_EQ(table.Rec(i)->Variable.get(), BillRowKey(table.Rec(i)->UID));
     }
 }
 
