@@ -33,10 +33,22 @@ struct BillPartCounts {
     std::vector<std::string> addedCodes;  // codes (UTF-8) of the first added bill rows
 };
 
-// The bill parts' counts of one import, in the order 建筑工程, 机电设备及安装工程,
-// 金属结构及安装工程, 措施项目.
+// Rows of the file whose amounts did not come in: the file row found its project row,
+// but the side rule closes that row to imports, and the file's amounts differ from
+// the row's.
+struct KeptAmounts {
+    static constexpr size_t kNamedRows = 5;
+    int32_t count = 0;
+    std::vector<std::string> names;  // names (UTF-8) of the first such rows
+};
+
+// What one import did: the bill parts' counts, in the order 建筑工程,
+// 机电设备及安装工程, 金属结构及安装工程, 措施项目; the other items' and the cost
+// summary's rows that kept their amounts.
 struct ImportCounts {
     std::array<BillPartCounts, 4> parts;
+    KeptAmounts otherItems;
+    KeptAmounts costSummary;
 };
 
 // Settings one import runs with; TImport takes them from the program globals.

@@ -63,6 +63,14 @@ void MatchOrInsert(TDataList& table, const ImportedRows& rows, const ImportConte
     }
 }
 
+// Notes a matched row the side rule kept from the import when the file's amounts
+// differ from its own.
+void NoteKept(KeptAmounts* kept, const TOOUnitRecord& row, bool differs) {
+    if (!kept || !differs) return;
+    if (kept->names.size() < KeptAmounts::kNamedRows) kept->names.push_back(row.Name.get());
+    ++kept->count;
+}
+
 void ZeroPrices(TRCJUnitRecord* r, bool quantityToo) {
     if (quantityToo) r->Quantity = 0.0;
     r->Price = r->LimitedPrice = r->MaterialsBC = r->SupplyPrice = r->YSPrice = 0.0;
@@ -153,10 +161,18 @@ void AssignOtherItems(TDataList& table, I_Exterior& server, const ImportKindDef&
     const FieldCopier quantityText(rows, rk, {"Quantity"});
     const FieldCopier reserveNew(rows, rk, {"Quantity", "Price", "Total", "Remark"});
 
+    const int32_t cQuantity = rows.Column("Quantity"), cPrice = rows.Column("Price"), cTotal = rows.Column("Total");
     MatchOrInsert(
         table, rows, ctx,
         [&](int32_t r, TOOUnitDataItem& found) {
-            if (!IsRowOpenToImport(found.Data()->FlagLock, ctx.tenderSide)) return;
+            const TOOUnitRecord* rec = found.Data();
+            if (!IsRowOpenToImport(rec->FlagLock, ctx.tenderSide)) {
+                if (!ctx.tenderSide)
+                    NoteKept(ctx.counts ? &ctx.counts->otherItems : nullptr, *rec,
+                             rows.Float(r, cPrice) != rec->Price || rows.Float(r, cTotal) != rec->Total ||
+                                 rows.Text(r, cQuantity) != rec->Quantity.get());
+                return;
+            }
             if (!ctx.tenderSide)
                 bidMatched.Copy(r, found.Bytes());
             else if (rows.Text(r, cVariable) == kOtherItemsReserve)
@@ -206,8 +222,10 @@ void TLXXMAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
             if (ctx.tenderSide) level.Copy(r, found.Bytes());
         },
         [&](int32_t r, TOOUnitDataItem& item) {
+            // Both sides take the file's level: the table was emptied, and a row left
+            // at the new-row level 0 would lose its place under its heading for good.
             newRow.Copy(r, item.Bytes());
-            if (ctx.tenderSide) level.Copy(r, item.Bytes());  // the bidding side keeps the new-row Level
+            level.Copy(r, item.Bytes());
         });
 }
 
@@ -218,15 +236,20 @@ void TGCHZAssgin::Assign(TDataList& table, I_Exterior& server, const ImportKindD
     const FieldCopier bidMatched(rows, rk, {"Total"});
     const FieldCopier newRow(rows, rk, ColumnsOf(schema::kGCHZ, ColumnSet::All, {schema::kLevel.name}));
     const FieldCopier level(rows, rk, {kLevel});
+    const int32_t cTotal = rows.Column("Total");
     MatchOrInsert(
         table, rows, ctx,
         [&](int32_t r, TOOUnitDataItem& found) {
             if (IsRowOpenToImport(found.Data()->FlagLock, ctx.tenderSide))
                 (ctx.tenderSide ? tenderMatched : bidMatched).Copy(r, found.Bytes());
+            else if (!ctx.tenderSide)
+                NoteKept(ctx.counts ? &ctx.counts->costSummary : nullptr, *found.Data(),
+                         rows.Float(r, cTotal) != found.Data()->Total);
         },
         [&](int32_t r, TOOUnitDataItem& item) {
+            // Both sides take the file's level, which places the row under its parent.
             newRow.Copy(r, item.Bytes());
-            if (ctx.tenderSide) level.Copy(r, item.Bytes());
+            level.Copy(r, item.Bytes());
         });
 }
 

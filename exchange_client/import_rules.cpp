@@ -1,6 +1,9 @@
 #include "exchange_client/import_rules.h"
 
+#include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "data/globals.h"
 #include "data/base/number.h"
@@ -47,6 +50,10 @@ bool IsRowOpenToImport(int32_t lock) { return IsRowOpenToImport(lock, g_SetInfo.
 
 int32_t BillTypeNumber(std::string_view typeText) { return ParseInt32(typeText).value_or(0); }
 
+// Blanks only the contents the assignment will write again. A row the side rule
+// closes (one the owner added in the grid on this side, lock 6, or a fixed row) is
+// not written by the import, so blanking it as well would lose its content without
+// the file giving another.
 void TJBXXPerpare::Prepare(TDataList& table, bool tenderSide) {
     auto& list = Typed<TJBXXDataList>(table);
     if (!tenderSide) return;
@@ -56,26 +63,46 @@ void TJBXXPerpare::Prepare(TDataList& table, bool tenderSide) {
     }
 }
 
+namespace {
+
+// Takes out, in one pass, the rows keep() refuses; the others stay in order
+// (deleting row by row would move the rest of the table for every row).
+template <class List, class Keep>
+void KeepRows(List& list, Keep keep) {
+    std::vector<std::unique_ptr<TDataItem>> items = list.TakeItems();
+    std::vector<std::unique_ptr<TDataItem>> kept;
+    kept.reserve(items.size());
+    for (auto& item : items)
+        if (keep(*static_cast<typename List::ItemType*>(item.get())->Data())) kept.push_back(std::move(item));
+    list.PutItems(std::move(kept));
+}
+
+// A row an earlier import on the bidding side added. The side rule closes it to the
+// next import (its lock 13 lies in the bidding side's band, which only the tendering
+// side may import into), so it would keep the old file's amounts for good. The
+// preparation takes such rows out instead and the import brings them again from the
+// new file, with its values, in the place the file gives them.
+bool AddedByBidImport(int32_t lock) { return lock == kBidImportLock; }
+
+}  // namespace
+
 void TFBFXPerpare::Prepare(TDataList& table, bool tenderSide) {
     auto& list = Typed<TFBFXDataList>(table);
     if (tenderSide) {
         list.Clear();
         return;
     }
-    // One pass keeps the survivors in order; deleting row by row would move the
-    // rest of the table for every norm row.
-    std::vector<std::unique_ptr<TDataItem>> items = list.TakeItems();
-    std::vector<std::unique_ptr<TDataItem>> kept;
-    kept.reserve(items.size());
-    for (auto& item : items) {
-        std::string_view type = static_cast<TFBFXDataItem*>(item.get())->Data()->Type.raw();
-        if (type == "10" || type == "11" || type.empty()) continue;
-        kept.push_back(std::move(item));
-    }
-    list.PutItems(std::move(kept));
+    // Norm, norm-fee and untyped rows go, and the rows an earlier import added.
+    KeepRows(list, [](const TFBFXRecord& r) {
+        std::string_view type = r.Type.raw();
+        return !(type == "10" || type == "11" || type.empty() || AddedByBidImport(r.FlagLock));
+    });
 }
 
 void TQTXMPerpare::Prepare(TDataList& table, bool tenderSide) {
+    if (!tenderSide) KeepRows(Typed<TOOUnitDataList>(table), [](const TOOUnitRecord& r) {
+        return !AddedByBidImport(r.FlagLock);
+    });
     EmptyOrReset<TOOUnitDataList>(table, tenderSide, [](TOOUnitRecord& r) {
         if (!IsRowOpenToImport(r.FlagLock, false)) return;
         r.Price = r.Total = 0.0;
@@ -83,7 +110,13 @@ void TQTXMPerpare::Prepare(TDataList& table, bool tenderSide) {
     });
 }
 
+// Bidding side: zeroes only the totals the assignment will write again (rows the
+// side rule opens). A closed row keeps its total: the import does not write it, and
+// zeroing it would lose a total the file cannot bring back.
 void TGCHZPerpare::Prepare(TDataList& table, bool tenderSide) {
+    if (!tenderSide) KeepRows(Typed<TOOUnitDataList>(table), [](const TOOUnitRecord& r) {
+        return !AddedByBidImport(r.FlagLock);
+    });
     EmptyOrReset<TOOUnitDataList>(table, tenderSide, [](TOOUnitRecord& r) {
         if (IsRowOpenToImport(r.FlagLock, false)) r.Total = 0.0;
     });

@@ -38,21 +38,24 @@ int32_t BillTypeNumber(std::string_view typeText);
 // ---- preparations: Prepare(table, tenderSide) ----
 // "Empty" clears the table (sub-lists go with their rows); "zero" writes 0.0.
 
-// Tendering: blanks Content of the rows open to import. Bidding: nothing.
+// Tendering: blanks Content of the rows open to import (the rows the assignment
+// writes). Bidding: nothing.
 struct TJBXXPerpare {
     static void Prepare(TDataList& table, bool tenderSide);
 };
 // Tendering: empty. Bidding: removes the rows whose Type text is exactly "10", "11"
-// or "" (norm, norm-fee and untyped rows), whatever their lock.
+// or "" (norm, norm-fee and untyped rows), whatever their lock, and the rows an
+// earlier bid import added (lock 13), which the import brings again from the file.
 struct TFBFXPerpare {
     static void Prepare(TDataList& table, bool tenderSide);
 };
-// Tendering: empty. Bidding: rows open to import get Price and Total 0 and an empty
-// Quantity text.
+// Tendering: empty. Bidding: removes the rows an earlier bid import added (lock 13);
+// rows open to import get Price and Total 0 and an empty Quantity text.
 struct TQTXMPerpare {
     static void Prepare(TDataList& table, bool tenderSide);
 };
-// Tendering: empty. Bidding: rows open to import get Total 0.
+// Tendering: empty. Bidding: removes the rows an earlier bid import added (lock 13);
+// rows open to import (the rows the assignment writes) get Total 0.
 struct TGCHZPerpare {
     static void Prepare(TDataList& table, bool tenderSide);
 };

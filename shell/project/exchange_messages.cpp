@@ -1,6 +1,7 @@
 #include "shell/project/exchange_messages.h"
 
 #include <string_view>
+#include <utility>
 
 namespace tovk {
 
@@ -53,9 +54,16 @@ std::string ImportResultText(const ImportCounts& counts, bool tenderSide) {
         if (c.addedNorms > 0) lines += "，另有定额及定额取费 " + std::to_string(c.addedNorms) + " 行";
         anyAdded |= c.added > 0;
     }
-    if (lines.empty()) return text;
-    text += "\n" + lines;
+    std::string kept;
+    for (const auto& [name, k] : {std::pair{"其他项目", &counts.otherItems}, std::pair{"工程汇总", &counts.costSummary}}) {
+        if (k->count == 0) continue;
+        kept += "\n" + std::string(name) + "：" + std::to_string(k->count) + " 行" + CodeList(k->names, k->count) +
+                "在工程中已锁定，保留原金额，文件中的金额没有导入";
+    }
+    if (lines.empty() && kept.empty()) return text;
+    if (!lines.empty()) text += "\n" + lines;
     if (anyAdded) text += "\n\n新增的行在招标清单中没有对应的行，请在检查前核对。";
+    if (!kept.empty()) text += "\n" + kept;
     return text;
 }
 

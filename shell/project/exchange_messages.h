@@ -12,7 +12,9 @@ namespace tovk {
 
 // "导入成功!" followed, on the bidding side, by one line per bill part that the file
 // had rows of: how many matched the project's rows and how many were added as new
-// rows (with the first codes), and a warning when rows were added.
+// rows (with the first codes), and a warning when rows were added; then one line for
+// the other items and one for the cost summary when rows kept their amounts because
+// the project locks them (with the first names).
 std::string ImportResultText(const ImportCounts& counts, bool tenderSide);
 
 // "导出成功！" followed, when rows were left out, by their number and one line per

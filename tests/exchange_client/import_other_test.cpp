@@ -129,13 +129,22 @@ TEST(OtherItemsImport, MatchedRowsBySideAndLock) {
         r->Price = 1;
         r->Unit.set("old");
         r->Variable.set("old");
+        r->Name.set("甲");
         FakeServer s;
         s.Add("QTXM", Row(1, {{"Quantity", std::string("2*3")}, {"Price", 4.0}, {"Unit", std::string("m")},
                               {"Variable", std::string(c.variable)}, {"iLevel", int32_t{2}}}));
+        ImportCounts counts;
+        ImportContext ctx = Side(c.tender);
+        ctx.counts = &counts;
         if (c.quibe)
-            Import<TQTXMAssgin_Quibe>(list, s, ImportKind::QTXM, Side(c.tender));
+            Import<TQTXMAssgin_Quibe>(list, s, ImportKind::QTXM, ctx);
         else
-            Import<TQTXMAssgin>(list, s, ImportKind::QTXM, Side(c.tender));
+            Import<TQTXMAssgin>(list, s, ImportKind::QTXM, ctx);
+        // A row the bidding side's rule closes keeps its amounts, and the import
+        // names it.
+        const bool kept = !c.tender && !IsRowOpenToImport(c.lock, false);
+        EXPECT_EQ(counts.otherItems.count, kept ? 1 : 0);
+        EXPECT_EQ(counts.otherItems.names, kept ? std::vector<std::string>{"甲"} : std::vector<std::string>{});
         const TOOUnitRecord* after = list.Rec(0);
         EXPECT_EQ(after->Quantity.get(), c.quantity);
         EXPECT_EQ(after->Price, c.price);
@@ -179,19 +188,30 @@ TEST(SummaryImport, BiddingTakesTotalsOnlyAndInsertsAfterTheLastMatch) {
     a->Remark.set("keep");
     a->Level = 1;
     AddRow(list, 2, 11)->Total = 7;
+    list.Rec(1)->Name.set("锁定");
+    AddRow(list, 4, 11)->Total = 8;
     FakeServer s;
     s.Add("GCHZ", Row(1, {{"Total", 10.0}, {"Remark", std::string("x")}, {"iLevel", int32_t{3}}}));
     s.Add("GCHZ", Row(3, {{"Total", 30.0}, {"Name", std::string("新")}, {"iLevel", int32_t{3}}}));
     s.Add("GCHZ", Row(2, {{"Total", 20.0}}));
-    Import<TGCHZAssgin>(list, s, ImportKind::GCHZ, Side(false));
-    EXPECT_EQ(UidNumbers(list), (std::vector<uint32_t>{1, 3, 2}));
+    s.Add("GCHZ", Row(4, {{"Total", 8.0}}));
+    ImportCounts counts;
+    ImportContext ctx = Side(false);
+    ctx.counts = &counts;
+    Import<TGCHZAssgin>(list, s, ImportKind::GCHZ, ctx);
+    EXPECT_EQ(UidNumbers(list), (std::vector<uint32_t>{1, 3, 2, 4}));
     EXPECT_EQ(list.Rec(0)->Total, 10.0);
     EXPECT_EQ(list.Rec(0)->Remark.get(), "keep");
     EXPECT_EQ(list.Rec(0)->Level, 1);
     EXPECT_EQ(list.Rec(1)->Total, 30.0);
     EXPECT_EQ(list.Rec(1)->FlagLock, 13);
-    EXPECT_EQ(list.Rec(1)->Level, 0);
-    EXPECT_EQ(list.Rec(2)->Total, 7.0);  // lock 11 is closed on the bidding side
+    EXPECT_EQ(list.Rec(1)->Level, 3);  // a new row takes the file's level on both sides
+    // Lock 11 is closed on the bidding side: the total stays, and the import says so
+    // when the file's differs.
+    EXPECT_EQ(list.Rec(2)->Total, 7.0);
+    EXPECT_EQ(counts.costSummary.count, 1);
+    EXPECT_EQ(counts.costSummary.names, std::vector<std::string>{"锁定"});
+    EXPECT_EQ(counts.otherItems.count, 0);
 }
 
 TEST(SporadicWorkImport, RowsMatchOnlyRowsOfThisRun) {
@@ -208,7 +228,7 @@ TEST(SporadicWorkImport, RowsMatchOnlyRowsOfThisRun) {
         // position, but that row's new lock (9 or 13) is closed to its own side.
         EXPECT_EQ(UidNumbers(list), (std::vector<uint32_t>{1, 3, 2}));
         EXPECT_EQ(list.Rec(0)->Spe.get(), "a");
-        EXPECT_EQ(list.Rec(0)->Level, tender ? 1 : 0);
+        EXPECT_EQ(list.Rec(0)->Level, 1);  // the file's level on both sides
         EXPECT_EQ(list.Rec(0)->FlagLock, tender ? 9 : 13);
     }
 }

@@ -48,7 +48,8 @@ TEST(BillTypeNumber, DecimalOrZero) {
 const int32_t kLocks[] = {-1, 0, 6, 11, 13};
 
 // Bill parts: the tendering side empties them; the bidding side drops exactly the
-// rows typed "10", "11" or "" (" 10" survives), whatever their lock.
+// rows typed "10", "11" or "" (" 10" survives), whatever their lock, and the rows an
+// earlier bid import added (lock 13), which the file brings again.
 TEST(Preparation, BillParts) {
     const char* types[] = {"1", "8", "10", "11", "", " 10"};
     for (bool tender : {true, false}) {
@@ -67,7 +68,7 @@ TEST(Preparation, BillParts) {
         }
         std::vector<uint32_t> expected;
         for (uint32_t i = 0; i < 30; ++i)
-            if (i / 5 == 0 || i / 5 == 1 || i / 5 == 5) expected.push_back(i + 1);
+            if ((i / 5 == 0 || i / 5 == 1 || i / 5 == 5) && kLocks[i % 5] != kBidImportLock) expected.push_back(i + 1);
         EXPECT_EQ(UidNumbers(list), expected);
         for (int32_t i = 0; i < list.Count(); ++i) {
             EXPECT_EQ(list.Rec(i)->Rate, 7.0);
@@ -77,7 +78,10 @@ TEST(Preparation, BillParts) {
 }
 
 // Which rows keep their values, per kind and side; "zero" is exactly 0.0, never the
-// null marker.
+// null marker. Basic information (tendering side) and the cost summary (bidding side)
+// lose only the values the import writes again: a row the side rule closes keeps its
+// content or total, which no file would give back. Other items and the cost summary
+// lose the rows an earlier bid import added (lock 13) on the bidding side.
 TEST(Preparation, SummariesAndResources) {
     for (bool tender : {true, false}) {
         TOOUnitDataList qtxm, gchz;
@@ -111,14 +115,21 @@ TEST(Preparation, SummariesAndResources) {
                 EXPECT_EQ(l->Count(), 0);
             continue;
         }
-        for (int32_t i = 0; i < 5; ++i) {
+        ASSERT_EQ(qtxm.Count(), 4);
+        ASSERT_EQ(gchz.Count(), 4);
+        for (int32_t i = 0; i < 4; ++i) {
             bool open = IsRowOpenToImport(kLocks[i], false);
             SCOPED_TRACE(kLocks[i]);
+            EXPECT_EQ(qtxm.Rec(i)->FlagLock, kLocks[i]);
             EXPECT_EQ(qtxm.Rec(i)->Price, open ? 0.0 : 5.0);
             EXPECT_EQ(qtxm.Rec(i)->Total, open ? 0.0 : 6.0);
             EXPECT_EQ(qtxm.Rec(i)->Quantity.get(), open ? "" : "3*4");
+            EXPECT_EQ(gchz.Rec(i)->FlagLock, kLocks[i]);
             EXPECT_EQ(gchz.Rec(i)->Total, open ? 0.0 : 6.0);
             EXPECT_EQ(gchz.Rec(i)->Price, 5.0);
+        }
+        for (int32_t i = 0; i < 5; ++i) {
+            SCOPED_TRACE(kLocks[i]);
             const TRCJUnitRecord *z = zycl.Rec(i), *c = jgcl.Rec(i), *x = jgjx.Rec(i);
             EXPECT_EQ(std::make_tuple(z->Quantity, z->Price, z->LimitedPrice, z->YSPrice), std::make_tuple(0.0, 0.0, 0.0, 8.0));
             EXPECT_EQ(std::make_tuple(c->Quantity, c->YSPrice, c->Price), std::make_tuple(0.0, 0.0, 8.0));
