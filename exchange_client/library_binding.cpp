@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "data/globals.h"
 #include "data/user_interaction.h"
@@ -54,7 +55,9 @@ private:
     void* handle_ = nullptr;
 };
 
-constexpr uint32_t kMessageSize = 1024;
+// Room for the library's message: a failure's reason, or an export's notes, which
+// list every table and field whose texts were cut.
+constexpr uint32_t kMessageSize = 64 * 1024;
 
 void SetMessage(std::string* message, std::string_view text) {
     if (message) message->assign(text);
@@ -82,9 +85,9 @@ bool TImportXML::Import(TYQDataBase& database, const std::string& fileName, std:
         try {
             SetProgressText("正在准备数据.......");
             StepProgress(5);
-            char text[kMessageSize] = {};
-            if (exterior(returned.put(), push.get(), fileName.c_str(), text, kMessageSize) != 0)
-                throw std::runtime_error(text[0] ? text : "无法导入交换文件“" + fileName + "”");
+            std::vector<char> text(kMessageSize, '\0');
+            if (exterior(returned.put(), push.get(), fileName.c_str(), text.data(), kMessageSize) != 0)
+                throw std::runtime_error(text[0] ? text.data() : "无法导入交换文件“" + fileName + "”");
             void* found = nullptr;
             if (!returned || returned->QueryInterface(IID_I_Exterior, &found) != S_OK_ || !found)
                 throw std::runtime_error("交换接口库没有返回导入的数据");
@@ -112,7 +115,7 @@ bool TImportXML::Import(TYQDataBase& database, const std::string& fileName, std:
 }
 
 bool TExportXML::Export(TYQDataBase& database, const std::string& fileName, std::string* message,
-                        std::vector<LeftOutRows>* leftOut) {
+                        std::vector<ExportNote>* notes) {
     BusyGuard busy;
     Library library;
     if (!library.Loaded()) {
@@ -125,10 +128,10 @@ bool TExportXML::Export(TYQDataBase& database, const std::string& fileName, std:
         return false;
     }
     RefPtr<IDataPush> push(new TDataPush(database));
-    char text[kMessageSize] = {};
-    bool result = exportL(push.get(), fileName.c_str(), text, kMessageSize) == 0;
-    if (!result) SetMessage(message, text[0] ? text : "无法写入交换文件“" + fileName + "”");
-    if (result && leftOut) *leftOut = DecodeLeftOut(text);
+    std::vector<char> text(kMessageSize, '\0');
+    bool result = exportL(push.get(), fileName.c_str(), text.data(), kMessageSize) == 0;
+    if (!result) SetMessage(message, text[0] ? text.data() : "无法写入交换文件“" + fileName + "”");
+    if (result && notes) *notes = DecodeExportNotes(text.data());
     push.reset();
     return result;
 }

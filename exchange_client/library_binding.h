@@ -30,10 +30,10 @@ public:
 class TExportXML {
 public:
     // Writes the project as an exchange file through ExportL. True only when the
-    // library wrote it; no progress window. leftOut, when given, receives the rows the
-    // library left out of the written file.
+    // library wrote it; no progress window. notes, when given, receives the rows the
+    // library left out of the written file and the texts it cut.
     static bool Export(TYQDataBase& database, const std::string& fileName, std::string* message = nullptr,
-                       std::vector<LeftOutRows>* leftOut = nullptr);
+                       std::vector<ExportNote>* notes = nullptr);
 };
 
 }  // namespace tovk

@@ -1,11 +1,13 @@
 #pragma once
-// The rows an export left out of the exchange file, as ExportL hands them back: on
-// success its message holds one line per table and reason,
-//   <table> TAB <reason> TAB <count> [TAB <code>]... LF
-// with the first few rows' codes (or names); an export that left nothing out leaves
-// the message empty. The library writes the lines, the program reads them; both
-// through the two functions below.
+// What an export did not write as the project holds it, as ExportL hands it back: on
+// success its message holds one line per table and kind (and, for cut texts, field),
+//   <table> TAB <kind> TAB <count> [TAB <field> TAB <width>] [TAB <code>]... LF
+// with the first few rows' codes (or names); the field and its width come only with
+// the kind TextCut. An export that wrote every row whole leaves the message empty.
+// The library writes the lines, the program reads them; both through the two
+// functions below.
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,46 +16,61 @@
 
 namespace tovk {
 
-enum class LeftOutReason : int32_t {
-    ItemBeforeTitle = 1,     // a bill item (any Type above 6, or none) before any title
-    TitleWithoutParent = 2,  // a bill title with no open title above its level
-    LevelNotOpen = 3,        // a levelled row whose level matches no open row above it
+enum class ExportNoteKind : int32_t {
+    ItemBeforeTitle = 1,     // left out: a bill item (any Type above 6, or none) before any title
+    TitleWithoutParent = 2,  // left out: a bill title with no open title above its level
+    LevelNotOpen = 3,        // left out: a levelled row whose level matches no open row above it
+    TextCut = 4,             // written, but a text wider than the exchange's field was cut to it
 };
 
-struct LeftOutRows {
+struct ExportNote {
     static constexpr size_t kNamedCodes = 5;
-    std::string table;  // the exchange table's code: JZBF, JDBF, JSBF, CSXM, QTXM, LXXM, GCHZ
-    LeftOutReason reason = LeftOutReason::ItemBeforeTitle;
+    std::string table;  // the exchange table's code: JBXX, JZBF, JDBF, JSBF, CSXM, QTXM, LXXM, GCHZ, ZYCL, ...
+    ExportNoteKind kind = ExportNoteKind::ItemBeforeTitle;
     int32_t count = 0;
     std::vector<std::string> codes;  // the first kNamedCodes rows' codes (UTF-8)
+    std::string field;               // TextCut: the project's field whose text was cut
+    int32_t width = 0;               // TextCut: the bytes of GBK it was cut to
+
+    bool LeftOut() const { return kind != ExportNoteKind::TextCut; }
 };
 
-// The lines of rows, within maxBytes (codes are dropped from the end first, then
+// The lines of notes, within maxBytes (codes are dropped from the end first, then
 // whole lines, so a count is never cut).
-inline std::string EncodeLeftOut(const std::vector<LeftOutRows>& rows, size_t maxBytes) {
+inline std::string EncodeExportNotes(const std::vector<ExportNote>& notes, size_t maxBytes) {
     auto clean = [](std::string_view text) {
         std::string out(text);
         for (char& c : out)
             if (c == '\t' || c == '\n' || c == '\r') c = ' ';
         return out;
     };
-    std::vector<std::vector<std::string>> lines;
-    for (const LeftOutRows& r : rows) {
-        lines.push_back({clean(r.table), std::to_string(static_cast<int32_t>(r.reason)), std::to_string(r.count)});
-        for (const std::string& code : r.codes) lines.back().push_back(clean(code));
+    struct Line {
+        std::vector<std::string> parts;
+        size_t fixed;  // parts that are never dropped
+    };
+    std::vector<Line> lines;
+    for (const ExportNote& n : notes) {
+        Line line{{clean(n.table), std::to_string(static_cast<int32_t>(n.kind)), std::to_string(n.count)}, 3};
+        if (!n.LeftOut()) {
+            line.parts.push_back(clean(n.field));
+            line.parts.push_back(std::to_string(n.width));
+            line.fixed = 5;
+        }
+        for (const std::string& code : n.codes) line.parts.push_back(clean(code));
+        lines.push_back(std::move(line));
     }
     auto join = [&] {
         std::string out;
-        for (const auto& line : lines) {
-            for (size_t i = 0; i < line.size(); ++i) out += (i ? "\t" : "") + line[i];
+        for (const Line& line : lines) {
+            for (size_t i = 0; i < line.parts.size(); ++i) out += (i ? "\t" : "") + line.parts[i];
             out += '\n';
         }
         return out;
     };
     std::string out = join();
     for (size_t i = lines.size(); out.size() > maxBytes && i-- > 0;) {
-        while (out.size() > maxBytes && lines[i].size() > 3) {
-            lines[i].pop_back();
+        while (out.size() > maxBytes && lines[i].parts.size() > lines[i].fixed) {
+            lines[i].parts.pop_back();
             out = join();
         }
     }
@@ -64,9 +81,14 @@ inline std::string EncodeLeftOut(const std::vector<LeftOutRows>& rows, size_t ma
     return out;
 }
 
-// The rows read back from ExportL's message; lines that do not parse are skipped.
-inline std::vector<LeftOutRows> DecodeLeftOut(std::string_view text) {
-    std::vector<LeftOutRows> rows;
+// The notes read back from ExportL's message; lines that do not parse are skipped.
+inline std::vector<ExportNote> DecodeExportNotes(std::string_view text) {
+    std::vector<ExportNote> notes;
+    auto number = [](const std::string& s, long& out) {
+        char* end = nullptr;
+        out = std::strtol(s.c_str(), &end, 10);
+        return !s.empty() && *end == '\0';
+    };
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -79,19 +101,27 @@ inline std::vector<LeftOutRows> DecodeLeftOut(std::string_view text) {
             start = tab + 1;
         }
         if (parts.size() < 3) continue;
-        LeftOutRows r;
-        r.table = parts[0];
-        char* reasonEnd = nullptr;
-        char* countEnd = nullptr;
-        const long reason = std::strtol(parts[1].c_str(), &reasonEnd, 10);
-        const long count = std::strtol(parts[2].c_str(), &countEnd, 10);
-        if (*reasonEnd || *countEnd || reason < 1 || reason > 3 || count <= 0 || count > INT32_MAX) continue;
-        r.reason = static_cast<LeftOutReason>(reason);
-        r.count = static_cast<int32_t>(count);
-        r.codes.assign(parts.begin() + 3, parts.end());
-        rows.push_back(std::move(r));
+        long kind = 0, count = 0;
+        if (!number(parts[1], kind) || !number(parts[2], count) || kind < 1 || kind > 4 || count <= 0 ||
+            count > INT32_MAX)
+            continue;
+        ExportNote n;
+        n.table = parts[0];
+        n.kind = static_cast<ExportNoteKind>(kind);
+        n.count = static_cast<int32_t>(count);
+        size_t codes = 3;
+        if (!n.LeftOut()) {
+            long width = 0;
+            if (parts.size() < 5 || parts[3].empty() || !number(parts[4], width) || width <= 0 || width > INT32_MAX)
+                continue;
+            n.field = parts[3];
+            n.width = static_cast<int32_t>(width);
+            codes = 5;
+        }
+        n.codes.assign(parts.begin() + static_cast<std::ptrdiff_t>(codes), parts.end());
+        notes.push_back(std::move(n));
     }
-    return rows;
+    return notes;
 }
 
 }  // namespace tovk

@@ -19,11 +19,17 @@ namespace {
 
 constexpr DataFieldType kString = DataFieldType::String;
 
-// The export's widths of the plain tables' texts, narrower than the exchange tables'.
+// The export's widths of the plain tables' texts, narrower than the exchange tables',
+// as the pricing programs read them. A key is never cut: the codes of the resource
+// tables (a main material is found again by its code) keep the project's 30 bytes,
+// and the names that find other items, the cost summary and the owner-supplied
+// materials and machinery again keep the project's 255 (KeyName below). Every other
+// cut is logged and listed in the export's message.
 constexpr ColumnWidth kTextWidths[] = {
-    {"OrdCode", 10}, {"Code", 10},     {"Name", 100},         {"Spe", 100},      {"Quantity", 100},
+    {"OrdCode", 10}, {"Code", 30},     {"Name", 100},         {"Spe", 100},      {"Quantity", 100},
     {"Content", 250}, {"Remark", 250}, {"SupplyCondition", 250}, {"TC", 250}, {"Fomulas", 30},
 };
+constexpr DataSetField kKeyName{"Name", DataFieldType::String, 255};
 
 // The fetch fields of a plain table: its columns as the program names them, with the
 // export's text widths and the table's own changes.
@@ -55,13 +61,13 @@ std::vector<DataSetField> SporadicWorkFields() {
 const std::vector<DataSetField> kJBXX = PlainFields(schema::kJBXX);
 const std::vector<DataSetField> kJZBF = BillFields(255);
 const std::vector<DataSetField> kOtherBill = BillFields(100);
-const std::vector<DataSetField> kQTXM = PlainFields(schema::kQTXM);
+const std::vector<DataSetField> kQTXM = PlainFields(schema::kQTXM, {kKeyName});
 const std::vector<DataSetField> kLXXM = SporadicWorkFields();
-const std::vector<DataSetField> kGCHZ = PlainFields(schema::kGCHZ);
+const std::vector<DataSetField> kGCHZ = PlainFields(schema::kGCHZ, {kKeyName});
 const std::vector<DataSetField> kZYCL = PlainFields(schema::kZYCL);
 const std::vector<DataSetField> kCJHZ = PlainFields(schema::kCJHZ);
-const std::vector<DataSetField> kJGCL = PlainFields(schema::kJGCL);
-const std::vector<DataSetField> kJGJX = PlainFields(schema::kJGJX);
+const std::vector<DataSetField> kJGCL = PlainFields(schema::kJGCL, {kKeyName});
+const std::vector<DataSetField> kJGJX = PlainFields(schema::kJGJX, {kKeyName});
 const std::vector<DataSetField> kPHB = PlainFields(schema::kPHB, {{"ConcreteStrength", kString, 100},
                                                                    {"CementStrength", kString, 100},
                                                                    {"Grading", kString, 20},
@@ -147,7 +153,7 @@ TExport::~TExport() {
     if (provider_) provider_->Release();
 }
 
-void TExport::Fetch(const Table& table, MemDataSet& ds) const {
+void TExport::Fetch(const Table& table, MemDataSet& ds) {
     AddFields(ds, table.fields);
     ds.Open();
     if (!provider_) throw std::runtime_error("程序没有提供项目数据");
@@ -158,23 +164,38 @@ void TExport::Fetch(const Table& table, MemDataSet& ds) const {
         const MemDataSet::Field& f = ds.FieldAt(cut.field);
         log_.WriteLog("Cut: " + std::string(table.name) + " Handle " + ds.AsText(cut.record, handle) + ": " + f.name +
                       " cut to " + FormatInt(f.size) + " bytes");
+        ExportNote& note = NoteFor(table.name, ExportNoteKind::TextCut, f.name);
+        note.width = f.size;
+        Count(note, ds, cut.record);
     }
 }
 
-void TExport::Drop(const char* table, const MemDataSet& ds, int32_t rec, LeftOutReason reason) {
-    const char* why = reason == LeftOutReason::ItemBeforeTitle      ? "an item before any title"
-                      : reason == LeftOutReason::TitleWithoutParent ? "a title while no title is open"
-                                                                    : "no open row of its level";
-    log_.WriteLog("Drop: " + std::string(table) + " Handle " + ds.AsText(rec, ds.FieldIndex("Handle")) + ": " + why);
-    auto same = [&](const LeftOutRows& r) { return r.table == table && r.reason == reason; };
-    auto it = std::find_if(leftOut_.begin(), leftOut_.end(), same);
-    if (it == leftOut_.end()) it = leftOut_.insert(it, LeftOutRows{table, reason});
-    ++it->count;
-    if (it->codes.size() >= LeftOutRows::kNamedCodes) return;
+ExportNote& TExport::NoteFor(const char* table, ExportNoteKind kind, const std::string& field) {
+    auto same = [&](const ExportNote& n) { return n.table == table && n.kind == kind && n.field == field; };
+    auto it = std::find_if(notes_.begin(), notes_.end(), same);
+    if (it != notes_.end()) return *it;
+    notes_.push_back(ExportNote{table, kind});
+    notes_.back().field = field;
+    return notes_.back();
+}
+
+// One more row of a note, named by its code (or, without one, its name) while the
+// note names fewer than its first rows.
+void TExport::Count(ExportNote& note, const MemDataSet& ds, int32_t rec) {
+    ++note.count;
+    if (note.codes.size() >= ExportNote::kNamedCodes) return;
     std::string code;
     if (const int32_t c = ds.FieldIndex("Code"); c >= 0) code = TrimBlanks(ds.AsText(rec, c));
     if (const int32_t n = ds.FieldIndex("Name"); code.empty() && n >= 0) code = TrimBlanks(ds.AsText(rec, n));
-    it->codes.push_back(code);
+    note.codes.push_back(code);
+}
+
+void TExport::Drop(const char* table, const MemDataSet& ds, int32_t rec, ExportNoteKind reason) {
+    const char* why = reason == ExportNoteKind::ItemBeforeTitle      ? "an item before any title"
+                      : reason == ExportNoteKind::TitleWithoutParent ? "a title while no title is open"
+                                                                    : "no open row of its level";
+    log_.WriteLog("Drop: " + std::string(table) + " Handle " + ds.AsText(rec, ds.FieldIndex("Handle")) + ": " + why);
+    Count(NoteFor(table, reason, std::string()), ds, rec);
 }
 
 void TExport::WriteFlat(TEXML::Element container, const Table& table) {
@@ -208,7 +229,7 @@ void TExport::WriteLevelled(TEXML::Element container, const Table& table) {
                     stack.pop_back();
                 }
                 if (!found) {
-                    Drop(table.name, ds, r, LeftOutReason::LevelNotOpen);
+                    Drop(table.name, ds, r, ExportNoteKind::LevelNotOpen);
                     continue;
                 }
             }
@@ -261,7 +282,7 @@ void TExport::WriteBill(TEXML::Element container, const Table& table, const char
             for (int32_t k = level; k <= 6; ++k) titles[static_cast<size_t>(k)] = nullptr;
             current = nullptr;
             if (!parent) {
-                Drop(table.name, ds, r, LeftOutReason::TitleWithoutParent);
+                Drop(table.name, ds, r, ExportNoteKind::TitleWithoutParent);
                 continue;
             }
             TEXML::Element e = doc_.AddChild(parent, titleName);
@@ -273,7 +294,7 @@ void TExport::WriteBill(TEXML::Element container, const Table& table, const char
             // Type above 6 is an item; so is an empty, non-numeric or non-positive
             // Type, which a row has before its kind is set.
             if (!current) {
-                Drop(table.name, ds, r, LeftOutReason::ItemBeforeTitle);
+                Drop(table.name, ds, r, ExportNoteKind::ItemBeforeTitle);
                 continue;
             }
             SetAttributes(doc_, doc_.AddChild(current, listName), ds, r, listAttrs);

@@ -3,8 +3,8 @@
 // IDataProvider, written as one exchange XML file.
 //
 // Each table is fetched into an in-memory data set of fixed fields and widths; a
-// text wider than its field is cut there (on a character boundary) and each cut is
-// logged ("Cut: "). Bill titles nest by their Type, the levelled tables by Level;
+// text wider than its field is cut there (on a character boundary), and each cut is
+// logged ("Cut: ") and noted for the export's message. Keys are never cut. Bill titles nest by their Type, the levelled tables by Level;
 // a row that finds no place in the tree is left out with a log line ("Drop: ").
 // Any error ends the build with the log line "Build: " + message and no file.
 #include <string>
@@ -34,19 +34,23 @@ public:
     bool Build(std::string* error = nullptr);
 
     const TEXML& Document() const { return doc_; }
-    // The rows the build left out, per table and reason in the order met, each with
-    // the first rows' codes (a bill row's Code, else its Name; a levelled row's Name).
-    const std::vector<LeftOutRows>& LeftOut() const { return leftOut_; }
+    // What the build did not write as the project holds it, in the order met: the
+    // rows it left out, per table and reason, and the texts it cut to the export's
+    // field widths, per table and field; each with the first rows' codes (a row's
+    // Code, else its Name).
+    const std::vector<ExportNote>& Notes() const { return notes_; }
 
 private:
     struct Table;
 
-    void Fetch(const Table& table, MemDataSet& ds) const;
+    void Fetch(const Table& table, MemDataSet& ds);
+    ExportNote& NoteFor(const char* table, ExportNoteKind kind, const std::string& field);
+    static void Count(ExportNote& note, const MemDataSet& ds, int32_t rec);
     void WriteFlat(TEXML::Element container, const Table& table);
     void WriteLevelled(TEXML::Element container, const Table& table);
     void WriteBill(TEXML::Element container, const Table& table, const char* familyCode, const char* titleName,
                    const char* listName);
-    void Drop(const char* table, const MemDataSet& ds, int32_t rec, LeftOutReason reason);
+    void Drop(const char* table, const MemDataSet& ds, int32_t rec, ExportNoteKind reason);
     void BuildDocument();
 
     IDataProvider* provider_;
@@ -54,7 +58,7 @@ private:
     TDllSettings settings_;
     TLibraryLog log_;
     TEXML doc_;
-    std::vector<LeftOutRows> leftOut_;
+    std::vector<ExportNote> notes_;
 };
 
 }  // namespace tovk

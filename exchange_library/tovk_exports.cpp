@@ -59,19 +59,20 @@ int32_t ExportFile(IDataPush* push, const char* path, char* msg, uint32_t msgSiz
     if (!target.empty()) std::filesystem::remove(target, ec);  // not checked: the build reports the result
     TLibraryLog log(folder);
     std::string error;
-    std::string leftOut;
+    std::string notes;
     bool written;
     {
         RefPtr<IDataProvider> provider = ProviderOf(push);
         TExport exporter(provider.get(), target, g_settings, log);
         written = exporter.Build(&error);
-        if (msg && msgSize > 0) leftOut = EncodeLeftOut(exporter.LeftOut(), msgSize - 1);
+        if (msg && msgSize > 0) notes = EncodeExportNotes(exporter.Notes(), msgSize - 1);
     }
     if (written) {
-        // The file is written: the message tells the rows it left out.
+        // The file is written: the message tells the rows it left out and the texts
+        // it cut.
         if (msg && msgSize > 0) {
-            std::memcpy(msg, leftOut.data(), leftOut.size());
-            msg[leftOut.size()] = '\0';
+            std::memcpy(msg, notes.data(), notes.size());
+            msg[notes.size()] = '\0';
         }
         return 0;
     }

@@ -3,22 +3,49 @@
 #include <string_view>
 #include <utility>
 
+#include "data/fielddefs.h"
+
 namespace tovk {
 
 namespace {
 
 constexpr const char* kBillParts[] = {"建筑工程", "机电设备及安装工程", "金属结构及安装工程", "措施项目"};
 
+// The exchange tables: their names for the user and the project tables they come from.
+struct ExchangeTable {
+    const char* code;
+    const char* name;
+    const char* projectTable;
+};
+constexpr ExchangeTable kTables[] = {
+    {"JBXX", "基本信息", "JBXX"},         {"JZBF", "建筑工程", "JZGC"},       {"JDBF", "机电设备及安装工程", "JDGC"},
+    {"JSBF", "金属结构及安装工程", "JSGC"}, {"CSXM", "措施项目", "CSXM"},     {"QTXM", "其他项目", "QTXM"},
+    {"LXXM", "零星工作", "LXXM"},         {"GCHZ", "工程汇总", "GCHZ"},       {"ZYCL", "主要材料", "ZYCL"},
+    {"CJHZ", "人材机汇总", "CJHZ"},       {"JGCL", "甲供材料", "JGCL"},       {"JGJX", "甲供机械", "JGJX"},
+    {"PHB", "混凝土砂浆配合比", "PHB"},   {"JXTB", "施工机械台班", "JXTB"},   {"FDJ", "风单价", "FDJ"},
+    {"SDJ", "水单价", "SDJ"},             {"DDJ", "电单价", "DDJ"},           {"SSL", "砂石料", "SSL"},
+    {"SSLGX", "砂石料工序", "SSLGX"},
+};
+
+const ExchangeTable* FindExchangeTable(std::string_view code) {
+    for (const ExchangeTable& t : kTables)
+        if (code == t.code) return &t;
+    return nullptr;
+}
+
 std::string TableName(std::string_view table) {
-    static const struct {
-        const char* code;
-        const char* name;
-    } kNames[] = {{"JZBF", "建筑工程"}, {"JDBF", "机电设备及安装工程"}, {"JSBF", "金属结构及安装工程"},
-                  {"CSXM", "措施项目"}, {"QTXM", "其他项目"},           {"LXXM", "零星工作"},
-                  {"GCHZ", "工程汇总"}};
-    for (const auto& n : kNames)
-        if (table == n.code) return n.name;
-    return std::string(table);
+    const ExchangeTable* t = FindExchangeTable(table);
+    return t ? t->name : std::string(table);
+}
+
+// A field as its grid column names it (the field key of the project table), else
+// its own name.
+std::string FieldName(std::string_view table, const std::string& field) {
+    const ExchangeTable* t = FindExchangeTable(table);
+    const TableDef* project = t ? FindTable(t->projectTable) : nullptr;
+    const FieldDef* f = project ? KindDef(project->kind).Find(field) : nullptr;
+    const char* key = f ? f->KeyIn(t->projectTable) : nullptr;
+    return key ? key : field;
 }
 
 // "（a、b、c 等）": the codes named, "等" when there are more rows than codes.
@@ -30,11 +57,12 @@ std::string CodeList(const std::vector<std::string>& codes, int32_t count) {
     return out + "）";
 }
 
-const char* Why(LeftOutReason reason) {
+const char* Why(ExportNoteKind reason) {
     switch (reason) {
-    case LeftOutReason::ItemBeforeTitle: return "前面没有标题行（类别为 1 至 6 的行），类别为空的行也按清单项处理";
-    case LeftOutReason::TitleWithoutParent: return "是标题行，但前面没有任何上级标题行";
-    case LeftOutReason::LevelNotOpen: return "的层级在上面的行中找不到上级";
+    case ExportNoteKind::ItemBeforeTitle: return "前面没有标题行（类别为 1 至 6 的行），类别为空的行也按清单项处理";
+    case ExportNoteKind::TitleWithoutParent: return "是标题行，但前面没有任何上级标题行";
+    case ExportNoteKind::LevelNotOpen: return "的层级在上面的行中找不到上级";
+    case ExportNoteKind::TextCut: break;
     }
     return "";
 }
@@ -67,15 +95,25 @@ std::string ImportResultText(const ImportCounts& counts, bool tenderSide) {
     return text;
 }
 
-std::string ExportResultText(const std::vector<LeftOutRows>& leftOut) {
+std::string ExportResultText(const std::vector<ExportNote>& notes) {
     std::string text = "导出成功！";
-    int64_t total = 0;
-    for (const LeftOutRows& r : leftOut) total += r.count;
-    if (total == 0) return text;
-    text += "\n\n有 " + std::to_string(total) + " 行没有写入交换文件：";
-    for (const LeftOutRows& r : leftOut)
-        text += "\n" + TableName(r.table) + " " + std::to_string(r.count) + " 行" + Why(r.reason) +
-                CodeList(r.codes, r.count);
+    int64_t leftOut = 0, cut = 0;
+    for (const ExportNote& n : notes) (n.LeftOut() ? leftOut : cut) += n.count;
+    if (leftOut > 0) {
+        text += "\n\n有 " + std::to_string(leftOut) + " 行没有写入交换文件：";
+        for (const ExportNote& n : notes)
+            if (n.LeftOut())
+                text += "\n" + TableName(n.table) + " " + std::to_string(n.count) + " 行" + Why(n.kind) +
+                        CodeList(n.codes, n.count);
+    }
+    if (cut > 0) {
+        text += "\n\n有 " + std::to_string(cut) + " 处文字超过交换文件中该项的宽度，写入时被截断：";
+        for (const ExportNote& n : notes)
+            if (!n.LeftOut())
+                text += "\n" + TableName(n.table) + "【" + FieldName(n.table, n.field) + "】" +
+                        std::to_string(n.count) + " 行截为 " + std::to_string(n.width) + " 字节" +
+                        CodeList(n.codes, n.count);
+    }
     return text;
 }
 

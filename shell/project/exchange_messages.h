@@ -18,7 +18,9 @@ namespace tovk {
 std::string ImportResultText(const ImportCounts& counts, bool tenderSide);
 
 // "导出成功！" followed, when rows were left out, by their number and one line per
-// table and reason with the first codes.
-std::string ExportResultText(const std::vector<LeftOutRows>& leftOut);
+// table and reason with the first codes; then, when texts were cut, by their number
+// and one line per table and field (as its grid column names it) with the width and
+// the first rows' codes.
+std::string ExportResultText(const std::vector<ExportNote>& notes);
 
 }  // namespace tovk

@@ -348,9 +348,9 @@ void TProjectDocument::ExportExchange() {
     ProcessPendingEvents();
     TfrmChild* window = SavedWindow();
     // Success is reported only once the library has written the file.
-    std::vector<LeftOutRows> leftOut;
-    if (TExportXML::Export(*window->Data(), file, nullptr, &leftOut))
-        ShowInfo(ExportResultText(leftOut), "提示");
+    std::vector<ExportNote> notes;
+    if (TExportXML::Export(*window->Data(), file, nullptr, &notes))
+        ShowInfo(ExportResultText(notes), "提示");
     else
         ShowInfo("导出失败!", "提示");
 }

@@ -53,7 +53,7 @@ struct Export {
     std::string target = (dir / "out.xml").string();
     bool ok = false;
     std::string error;
-    std::vector<LeftOutRows> leftOut;
+    std::vector<ExportNote> leftOut;  // every note: rows left out and texts cut
     pugi::xml_document doc;
 
     std::filesystem::path LogPath() const { return dir / "TOVKLog.txt"; }
@@ -63,7 +63,7 @@ struct Export {
         TLibraryLog log(dir.path().string() + "/", &FixedTime);
         TExport exporter(&host, target, settings, log);
         ok = exporter.Build(&error);
-        leftOut = exporter.LeftOut();
+        leftOut = exporter.Notes();
         if (ok) {
             std::string utf8 = GbkToUtf8(ReadBytes(target));
             ASSERT_TRUE(doc.load_string(utf8.c_str(), pugi::parse_default | pugi::parse_declaration));
@@ -132,7 +132,7 @@ TEST_P(BillNesting, TitlesNestByTypeAndItemsGoUnderTheCurrentTitle) {
     EXPECT_EQ(static_cast<int>(drops.size()), GetParam().drops);
     for (const std::string& d : drops) EXPECT_EQ(d.rfind("Drop: JZBF Handle ", 0), 0u) << d;
     int counted = 0;
-    for (const LeftOutRows& r : x.leftOut) counted += r.count;
+    for (const ExportNote& r : x.leftOut) counted += r.count;
     EXPECT_EQ(counted, GetParam().drops);
 }
 
@@ -278,17 +278,17 @@ TEST(ExportWriter, RowsLeftOutAreCountedWithTheirFirstCodes) {
     ASSERT_TRUE(x.ok) << x.error;
     ASSERT_EQ(x.leftOut.size(), 4u);
     EXPECT_EQ(x.leftOut[0].table, "JZBF");
-    EXPECT_EQ(x.leftOut[0].reason, LeftOutReason::ItemBeforeTitle);
+    EXPECT_EQ(x.leftOut[0].kind, ExportNoteKind::ItemBeforeTitle);
     EXPECT_EQ(x.leftOut[0].count, 7);
     EXPECT_EQ(x.leftOut[0].codes, (std::vector<std::string>{"500101001000", "500101001001", "500101001002",
                                                              "500101001003", "500101001004"}));
     EXPECT_EQ(x.leftOut[1].table, "CSXM");
-    EXPECT_EQ(x.leftOut[1].reason, LeftOutReason::TitleWithoutParent);
+    EXPECT_EQ(x.leftOut[1].kind, ExportNoteKind::TitleWithoutParent);
     EXPECT_EQ(x.leftOut[1].codes, std::vector<std::string>{"措施标题"});
-    EXPECT_EQ(x.leftOut[2].reason, LeftOutReason::ItemBeforeTitle);
+    EXPECT_EQ(x.leftOut[2].kind, ExportNoteKind::ItemBeforeTitle);
     EXPECT_EQ(x.leftOut[2].count, 1);
     EXPECT_EQ(x.leftOut[3].table, "GCHZ");
-    EXPECT_EQ(x.leftOut[3].reason, LeftOutReason::LevelNotOpen);
+    EXPECT_EQ(x.leftOut[3].kind, ExportNoteKind::LevelNotOpen);
     EXPECT_EQ(x.leftOut[3].codes, std::vector<std::string>{"汇总1"});
 
     // An export that leaves nothing out says nothing.
@@ -334,27 +334,57 @@ TEST(ExportWriter, LevelledAndResourceValueForms) {
     EXPECT_STREQ(material.attribute("SupplyCondition").value(), "s");
 }
 
-TEST(ExportWriter, TextsWiderThanTheirFieldAreCutWholeAndLogged) {
+// Texts wider than the export's field are cut on a character boundary, logged and
+// noted per table and field with the rows' codes; keys (the resource codes, the
+// names that find other items, summary rows and owner-supplied rows) go whole.
+TEST(ExportWriter, TextsWiderThanTheirFieldAreCutWholeLoggedAndNotedButKeysGoWhole) {
     Export x;
     std::string name = "a";
     for (int i = 0; i < 50; ++i) name += "中";  // 101 GBK bytes, the last character across byte 100
-    x.host.tables["ZYCL"] = {{{"Handle", 41}, {"Name", name}}};
+    const std::string code30 = "C23456789-123456789-123456789-";
+    const std::string name255(255, 'n');
+    x.host.tables["ZYCL"] = {{{"Handle", 41}, {"Code", code30}, {"Name", name}},
+                             {{"Handle", 44}, {"Code", std::string("C2")}, {"Name", name}},
+                             {{"Handle", 45}, {"Name", std::string("short")}}};
     x.host.tables["JXTB"] = {{{"Handle", 42}, {"Remark", std::string(31, 'r')}}};
     x.host.tables["FDJ"] = {{{"Handle", 43}, {"Fomulas", std::string(30, 'f')}}};  // fits exactly
+    x.host.tables["JGCL"] = {{{"Handle", 46}, {"Name", name255}}};
+    x.host.tables["JGJX"] = {{{"Handle", 47}, {"Name", name255}}};
+    x.host.tables["QTXM"] = {{{"Handle", 48}, {"Name", name255}}};
+    x.host.tables["GCHZ"] = {{{"Handle", 49}, {"Name", name255}}};
     x.Run();
     ASSERT_TRUE(x.ok) << x.error;
     std::string cut = "a";
     for (int i = 0; i < 49; ++i) cut += "中";
-    EXPECT_EQ(x.Container("Project/ResourceTable/PrimaryMaterialTable/PrimaryMaterialsItem").attribute("Name").value(),
-              cut);
+    pugi::xml_node material = x.Container("Project/ResourceTable/PrimaryMaterialTable/PrimaryMaterialsItem");
+    EXPECT_EQ(material.attribute("Name").value(), cut);
+    EXPECT_EQ(material.attribute("Code").value(), code30);
     EXPECT_EQ(x.Container("Project/ResourceTable/ConstructionMachineryTable/ConstructionMachineryList/"
                           "ConstructionMachineryListItem")
                   .attribute("Remark")
                   .value(),
               std::string(30, 'r'));
+    for (const char* path : {"Project/ResourceTable/BiddingMaterialTable/BiddingMaterialsItem",
+                             "Project/ResourceTable/BiddingMachineTable/BiddingMachineItem",
+                             "Project/OtherProjectTable/OtherProjectsItem", "Project/CostTable/CostItem"})
+        EXPECT_EQ(x.Container(path).attribute("Name").value(), name255) << path;
     EXPECT_EQ(LinesStarting(x.Log(), "Cut: "),
               (std::vector<std::string>{"Cut: ZYCL Handle 41: Name cut to 100 bytes",
+                                        "Cut: ZYCL Handle 44: Name cut to 100 bytes",
                                         "Cut: JXTB Handle 42: Remark cut to 30 bytes"}));
+    ASSERT_EQ(x.leftOut.size(), 2u);
+    const ExportNote& names = x.leftOut[0];
+    EXPECT_EQ(names.table, "ZYCL");
+    EXPECT_EQ(names.kind, ExportNoteKind::TextCut);
+    EXPECT_FALSE(names.LeftOut());
+    EXPECT_EQ(names.field, "Name");
+    EXPECT_EQ(names.width, 100);
+    EXPECT_EQ(names.count, 2);
+    EXPECT_EQ(names.codes, (std::vector<std::string>{code30, "C2"}));
+    EXPECT_EQ(x.leftOut[1].table, "JXTB");
+    EXPECT_EQ(x.leftOut[1].field, "Remark");
+    EXPECT_EQ(x.leftOut[1].width, 30);
+    EXPECT_EQ(x.leftOut[1].count, 1);
 }
 
 TEST(ExportWriter, AHostErrorOrAnUnwritableFileLeavesNoFileAndOneLogLine) {
