@@ -54,6 +54,16 @@ void MakeFolder(const std::string& folder) {
     fs::create_directories(fs::path(folder), ec);
 }
 
+// Appends a line to the program's log; a log that cannot be written does not keep
+// the user from the message itself.
+void LogQuietly(const std::string& line) {
+    if (g_AppPath.empty()) return;
+    try {
+        AppendLog(line);
+    } catch (const std::system_error&) {
+    }
+}
+
 // The bid folder, where documents are imported from and exported to.
 std::string BidFolder() { return g_AppPath + "投标文件/"; }
 
@@ -254,17 +264,19 @@ void TProjectDocument::Generate() {
         label = "[招标文件]" + name;
         proposed = "[招标文件]" + fileName;
     } else {
+        // The bid's label is a new GUID; the name is the bidder's (the first 投标人
+        // row with a content) when there is one, else the project's. It names the
+        // proposed file and the label of a document that could not be generated.
         label = GuidToString(NewGuid());
         SavedWindow();
-        std::string bidder;
         TJBXXDataList& jbxx = window.Data()->JBXX();
         for (int32_t i = 0; i < jbxx.Count(); ++i) {
-            if (jbxx.Rec(i)->Variable.get() == "JBXX_TB_TBR") {
-                bidder = jbxx.Rec(i)->Content.get();
-                break;
-            }
+            if (jbxx.Rec(i)->Variable.get() != "JBXX_TB_TBR") continue;
+            const std::string bidder = jbxx.Rec(i)->Content.get();
+            if (!CleanFileName(bidder).empty()) name = bidder;
+            break;
         }
-        proposed = label + CleanFileName(bidder);
+        proposed = label + CleanFileName(name);
     }
     MakeFolder(folder);
     const std::string target = ChooseDocumentFile(FileDialogKind::Save, "生成标书", folder,
@@ -319,12 +331,16 @@ void TProjectDocument::ImportExchange() {
     ProcessPendingEvents();
     TfrmChild* window = SavedWindow();
     ImportCounts counts;
-    if (TImportXML::Import(*window->Data(), file, nullptr, &counts)) {
+    std::string reason;
+    if (TImportXML::Import(*window->Data(), file, &reason, &counts)) {
         window->LoadAll();
         ShowInfo(ImportResultText(counts, tender), "提示");
-    } else {
-        ShowInfo("导入失败!", "提示");
+        return;
     }
+    // The reason goes under the message and into the program's log.
+    if (reason.empty()) reason = "导入交换文件“" + file + "”失败";
+    LogQuietly("导入失败: " + reason);
+    ShowInfo("导入失败!\n\n" + reason, "提示");
 }
 
 void TProjectDocument::ExportExchange() {

@@ -861,7 +861,8 @@ TEST_F(ProjectLife, ExchangeExportAndImportOnTheTenderingSide) {
     tovk::testing::WriteBytes(bad, "not an exchange file");
     summary.DeleteRow(summary.FirstRow());
     importFile(bad);
-    EXPECT_EQ(ui.Messages().back().text, "导入失败!");
+    EXPECT_EQ(ui.Messages().back().text.rfind("导入失败!\n\n交换文件“" + bad.string() + "”不是格式正确的 XML 文件", 0), 0u)
+        << ui.Messages().back().text;
     EXPECT_EQ(summary.RowCount(), summaryRows - 1);
     EXPECT_EQ(Content(jbxx, "建设单位"), "改后单位");
     EXPECT_EQ(Content(jbxx, "工程名称"), "测试工程");
