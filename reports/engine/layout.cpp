@@ -157,8 +157,8 @@ struct Piece {
     double height = 0;
     std::vector<PreparedItem> items;  // x on the page, y from the piece's top
     std::vector<bool> fullHeight;     // the item spans the band's height and grows with it
-    // A data band's row: what it adds to each aggregate over the band, counted on the
-    // page where the row starts.
+    // A data band's row: what it adds to the page totals, counted on the page where
+    // the row starts.
     std::vector<std::pair<size_t, double>> adds;
 };
 
@@ -179,6 +179,7 @@ public:
     struct Entry {
         std::shared_ptr<QTextLayout> layout;
         std::shared_ptr<std::vector<TextLine>> lines;
+        double width = 0;  // mm, of the widest line
     };
     // What an object's texts share in their keys: font, width, wrapping, alignment.
     static QString KeyOf(const QFont& font, double widthMm, bool wrap, Qt::Alignment align) {
@@ -198,6 +199,8 @@ public:
             Entry e;
             e.layout = LayText(text, font, widthMm, wrap, align);
             e.lines = LinesOf(*e.layout);
+            for (int i = 0; i < e.layout->lineCount(); ++i)
+                e.width = std::max(e.width, e.layout->lineAt(i).naturalTextWidth() / kDotsPerMm);
             it = entries_.emplace(std::move(key), std::move(e)).first;
         }
         return it->second;
@@ -246,6 +249,7 @@ public:
             if (b.kind == ReportBand::Kind::Master) RunMaster(b);
         for (const ReportBand& b : tpl_.bands)
             if (b.kind == ReportBand::Kind::Summary) Emit(Make(b, tpl_.page.marginLeft));
+        PlaceHeld();
         FinishPage();
         return std::move(out_);
     }
@@ -273,22 +277,34 @@ private:
         }
         const int32_t id = ds->FieldIndex("ID");
         const size_t active = active_.size();
-        bool first = true;
+        // The rows that print; the last one (with its details) stays on the page of the
+        // band's footer.
+        std::vector<int32_t> rows;
         for (int32_t row = 0; row < ds->RecordCount(); ++row) {
             ctx_.SetRow(band.dataset, row);
-            if (band.filter && !AsBool(band.filter->Evaluate(ctx_))) continue;
-            EmitRow(band, std::exchange(first, false));
+            if (!band.filter || AsBool(band.filter->Evaluate(ctx_))) rows.push_back(row);
+        }
+        const bool footed = !footersOf_[Index(band)].empty();
+        std::vector<int32_t> detailRows;
+        for (size_t n = 0; n < rows.size(); ++n) {
+            const int32_t row = rows[n];
+            ctx_.SetRow(band.dataset, row);
+            const bool keep = (footed && n + 1 == rows.size()) || KeepsWithNext(band);
+            EmitRow(band, n == 0, keep);
             if (id < 0) continue;
             const std::string key = ds->AsText(row, id);
             for (const Detail& d : details) {
                 auto it = d.byParent.find(key);
                 if (it == d.byParent.end()) continue;
-                const size_t underMaster = active_.size();
-                bool firstDetail = true;
+                detailRows.clear();
                 for (int32_t r : it->second) {
                     ctx_.SetRow(d.band->dataset, r);
-                    if (d.band->filter && !AsBool(d.band->filter->Evaluate(ctx_))) continue;
-                    EmitRow(*d.band, std::exchange(firstDetail, false));
+                    if (!d.band->filter || AsBool(d.band->filter->Evaluate(ctx_))) detailRows.push_back(r);
+                }
+                const size_t underMaster = active_.size();
+                for (size_t k = 0; k < detailRows.size(); ++k) {
+                    ctx_.SetRow(d.band->dataset, detailRows[k]);
+                    EmitRow(*d.band, k == 0, keep || KeepsWithNext(*d.band));
                 }
                 active_.resize(underMaster);  // the detail's header ends with its rows
             }
@@ -322,32 +338,49 @@ private:
     }
 
 
-    // A row of a data band; before the first one, the band's headers, kept on the page
-    // of that row and repeated at the top of each later page while the band prints.
-    void EmitRow(const ReportBand& band, bool first) {
-        Piece row = Make(band, tpl_.page.marginLeft);
-        const auto& headers = headersOf_[Index(band)];
-        if (first && !headers.empty()) {
-            std::vector<Piece> pieces;
-            double height = 0;
-            for (const ReportBand* h : headers) {
-                pieces.push_back(Make(*h, tpl_.page.marginLeft));
-                height += pieces.back().height;
-            }
-            const bool fits = height + row.height <= bottom_ - bodyTop_ + kEpsilon;
-            if (y_ + height + row.height > bottom_ + kEpsilon && y_ > bodyTop_ + kEpsilon && fits) NewPage();
-            for (size_t i = 0; i < headers.size(); ++i) {
-                Emit(std::move(pieces[i]));
-                active_.push_back(headers[i]);
-            }
-        }
-        Emit(std::move(row));
+    // Whether the current row of a band stays on the page of what prints after it.
+    bool KeepsWithNext(const ReportBand& band) {
+        return band.keepWithNext && AsBool(band.keepWithNext->Evaluate(ctx_));
     }
 
-    // Evaluates a band's objects for the current rows.
+    // A row of a data band; before the first one, the band's headers, kept on the page
+    // of that row and repeated at the top of each later page while the band prints.
+    // A kept row stays on one page with the piece that follows it.
+    void EmitRow(const ReportBand& band, bool first, bool keep) {
+        if (first)
+            for (const ReportBand* h : headersOf_[Index(band)]) {
+                Emit(Make(*h, tpl_.page.marginLeft), true);
+                active_.push_back(h);
+            }
+        Emit(Make(band, tpl_.page.marginLeft), keep);
+    }
+
+    // Evaluates a band's objects for the current rows. A data band's row adds to its
+    // aggregates before its texts are evaluated, so an aggregate over the band in the
+    // row itself counts the row (a running number or total); what it adds to a page's
+    // totals waits until the row is placed.
     Piece Make(const ReportBand& band, double originX) {
         Piece piece;
         piece.height = band.height;
+        if (band.kind == ReportBand::Kind::Master || band.kind == ReportBand::Kind::Detail)
+            for (size_t slot : slotsOf_[Index(band)]) {
+                const ReportAggregate& agg = tpl_.aggregates[slot];
+                double n = 1;
+                if (!agg.call->count) {
+                    // A null prints nothing and adds nothing; a number adds as it prints.
+                    const ExprValue v = agg.call->Argument(ctx_);
+                    if (v.IsNullValue()) continue;
+                    n = v.ToNumber();
+                    if (agg.decimals >= 0 && std::isfinite(n)) n = ParseNumber(FormatFixed(n, agg.decimals)).value_or(n);
+                    if (!std::isfinite(n)) continue;
+                }
+                if (agg.scope == ReportAggregate::Scope::Page)
+                    piece.adds.emplace_back(slot, n);
+                else
+                    ctx_.sums[slot] += n;
+            }
+        std::vector<double> textHeights;
+        std::vector<const ReportObject*> objects;
         for (const ReportObject& o : band.objects) {
             PreparedItem item;
             item.kind = o.kind;
@@ -355,6 +388,7 @@ private:
             item.frame = o.frame;
             item.picture = o.picture;
             double textHeight = 0;
+            double textWidth = 0;
             if (o.kind == ReportObject::Kind::Rich && o.rich) {
                 item.rich = o.rich;
                 item.lines = LayRich(*o.rich, o.rect.width());
@@ -365,37 +399,35 @@ private:
                     texts_.Get(of.key, QString::fromStdString(s), of.font, o.rect.width(), o.wrap, o.align);
                 item.text = laid.layout;
                 item.lines = laid.lines;
+                textWidth = laid.width;
             }
             if (item.lines) {
                 item.lineCount = static_cast<int>(item.lines->size());
                 textHeight = LinesHeight(item, 0, item.lineCount);
                 if (o.grow) item.rect.setHeight(std::max(o.rect.height(), textHeight + 2 * kPadY));
-                item.textOffset = kPadY;
-                const double room = o.rect.height() - textHeight;
-                if (!o.grow && room > 0) {
-                    if (o.align & Qt::AlignVCenter) item.textOffset = room / 2;
-                    if (o.align & Qt::AlignBottom) item.textOffset = room - kPadY;
-                }
+                // Wider than the box (no wrapping, or one character wider than the box).
+                item.clipped = textWidth > o.rect.width() - 2 * kPadX + kEpsilon;
             }
             piece.height = std::max(piece.height, item.rect.bottom());
             piece.fullHeight.push_back(std::abs(o.rect.bottom() - band.height) < kEpsilon);
             piece.items.push_back(std::move(item));
+            textHeights.push_back(textHeight);
+            objects.push_back(&o);
         }
         Stretch(piece);
-        if (band.kind == ReportBand::Kind::Master || band.kind == ReportBand::Kind::Detail)
-            for (size_t slot : slotsOf_[Index(band)]) {
-                const ReportAggregate& agg = tpl_.aggregates[slot];
-                if (agg.call->count) {
-                    piece.adds.emplace_back(slot, 1);
-                    continue;
-                }
-                // A null prints nothing and adds nothing; a number adds as it prints.
-                const ExprValue v = agg.call->Argument(ctx_);
-                if (v.IsNullValue()) continue;
-                double n = v.ToNumber();
-                if (agg.decimals >= 0 && std::isfinite(n)) n = ParseNumber(FormatFixed(n, agg.decimals)).value_or(n);
-                if (std::isfinite(n)) piece.adds.emplace_back(slot, n);
+        // Vertical alignment within the height each box ends up with (grown, or
+        // stretched with its band); a text taller than a box that may not grow is cut.
+        for (size_t i = 0; i < piece.items.size(); ++i) {
+            PreparedItem& item = piece.items[i];
+            if (!item.lines) continue;
+            const double room = item.rect.height() - textHeights[i];
+            item.textOffset = kPadY;
+            if (room > 0) {
+                if (objects[i]->align & Qt::AlignVCenter) item.textOffset = room / 2;
+                if (objects[i]->align & Qt::AlignBottom) item.textOffset = std::max(0.0, room - kPadY);
             }
+            if (item.textOffset + textHeights[i] > item.rect.height() + kEpsilon) item.clipped = true;
+        }
         return piece;
     }
 
@@ -463,7 +495,40 @@ private:
         y_ += piece.height;
     }
 
-    void Emit(Piece piece) {
+    // Prints a piece where the flow stands. A kept piece waits for the piece after it:
+    // together they move to the next page when they do not fit on this one (but fit on
+    // a page), so a caption stays with its first row, a total with its last row, and a
+    // row marked keepWithNext with the row after it.
+    void Emit(Piece piece, bool keep = false) {
+        if (held_.empty() && !keep) {
+            Flow(std::move(piece));
+            return;
+        }
+        heldHeight_ += piece.height;
+        held_.push_back({std::move(piece), active_});
+        // A chain taller than a page cannot stay together: it prints as it comes.
+        if (keep && heldHeight_ <= bottom_ - bodyTop_ + kEpsilon) return;
+        PlaceHeld();
+    }
+
+    void PlaceHeld() {
+        if (held_.empty()) return;
+        const std::vector<const ReportBand*> now = active_;
+        if (y_ + heldHeight_ > bottom_ + kEpsilon && y_ > bodyTop_ + kEpsilon &&
+            heldHeight_ <= bottom_ - bodyTop_ + kEpsilon) {
+            active_ = held_.front().active;
+            NewPage();
+        }
+        for (Held& h : held_) {
+            active_ = std::move(h.active);
+            Flow(std::move(h.piece));
+        }
+        active_ = now;
+        held_.clear();
+        heldHeight_ = 0;
+    }
+
+    void Flow(Piece piece) {
         // A band that fits on a page of its own moves to the next page; a taller one
         // (a long name) starts here and breaks at a line boundary.
         const bool fitsAPage = piece.height <= bottom_ - bodyTop_ + kEpsilon;
@@ -535,6 +600,14 @@ private:
     std::vector<std::vector<const ReportBand*>> headersOf_;      // by data band: its headers
     std::vector<std::vector<const ReportBand*>> footersOf_;      // by master band: its footers
     std::vector<const ReportBand*> active_;                      // headers repeated on a new page
+    // Pieces that wait for the piece after them, each with the headers that a page
+    // break before it repeats.
+    struct Held {
+        Piece piece;
+        std::vector<const ReportBand*> active;
+    };
+    std::vector<Held> held_;
+    double heldHeight_ = 0;
     std::unordered_map<const ReportObject*, ObjectFont> fonts_;
 };
 

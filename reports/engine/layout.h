@@ -40,6 +40,9 @@ struct PreparedItem {
     std::shared_ptr<QTextLayout> text;             // a text object's layout
     std::shared_ptr<QTextDocument> rich;           // a rich object's document
     double textOffset = 0;  // mm from the item's top to its first line
+    // The text does not fit its box (taller than a box that may not grow, or wider than
+    // the box): it is drawn cut at the box's edges.
+    bool clipped = false;
     std::shared_ptr<const QImage> picture;
 };
 

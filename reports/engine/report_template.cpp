@@ -208,6 +208,15 @@ ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
                 }
                 if (!b.filter->Aggregates().empty()) Fail(xml, "筛选条件中不能使用汇总函数");
             }
+            if (a.hasAttribute("keepWithNext")) {
+                if (!data) Fail(xml, "keepWithNext 只能用于数据区域");
+                try {
+                    b.keepWithNext = Expression::Parse(a.value("keepWithNext").toString().toStdString());
+                } catch (const ExpressionError& e) {
+                    Fail(xml, e.what());
+                }
+                if (!b.keepWithNext->Aggregates().empty()) Fail(xml, "keepWithNext 中不能使用汇总函数");
+            }
             lines.push_back(static_cast<int>(xml.lineNumber()));
             while (xml.readNextStartElement()) {
                 const auto name = xml.name();
@@ -326,6 +335,8 @@ std::vector<std::pair<std::string, std::string>> ReportTemplate::Fields() const 
     for (const ReportBand& b : bands) {
         if (b.filter)
             for (auto& f : b.filter->Fields()) out.push_back(std::move(f));
+        if (b.keepWithNext)
+            for (auto& f : b.keepWithNext->Fields()) out.push_back(std::move(f));
         if (b.kind == ReportBand::Kind::Detail) {
             out.emplace_back(b.dataset.toStdString(), "PID");
             for (const ReportBand& m : bands)

@@ -71,6 +71,8 @@ struct ReportBand {
     QString dataset;               // master and detail bands
     std::optional<Expression> filter;
     std::string filterSource;
+    // Data bands: rows for which it holds stay on one page with what prints after them.
+    std::optional<Expression> keepWithNext;
     QString master;                // detail bands: the master band's name
     QString band;                  // detail headers and group footers: the data band's name
     double height = 0;

@@ -79,6 +79,8 @@ TEST_F(ReportLayout, TemplateErrorsNameTheLine) {
         {"<report version=\"1\">\n<band kind=\"title\"><box/></band></report>", 2},
         {"<report version=\"2\"/>", 1},
         {"<report version=\"1\"><band kind=\"title\">", 1},
+        {"<report version=\"1\">\n<band kind=\"title\" keepWithNext=\"True\"/></report>", 2},
+        {"<report version=\"1\">\n<band kind=\"master\" dataset=\"D\" keepWithNext=\"COUNT() > 1\"/></report>", 2},
     };
     for (const Case& c : cases) {
         try {
@@ -409,6 +411,169 @@ TEST_F(ReportLayout, DetailHeadersAndRepeatAfterABreak) {
     int cement = 0;
     for (const QString& t : first + second) cement += t.startsWith("水泥");
     EXPECT_EQ(cement, 40);
+}
+
+// Where a line of an item stands on its page: the bottom of its line box, in mm.
+double LineBottom(const PreparedItem& item, int line) {
+    const auto& lines = *item.lines;
+    return item.rect.top() + item.textOffset + lines[static_cast<size_t>(line)].bottom -
+           lines[static_cast<size_t>(item.firstLine)].top;
+}
+
+const PreparedItem& ItemOf(const PreparedPage& page, const QString& text) {
+    for (const PreparedItem& item : page.items) {
+        QStringList lines;
+        if (item.lines)
+            for (const TextLine& l : *item.lines) lines << l.text;
+        if (lines.join("") == text) return item;
+    }
+    ADD_FAILURE() << "no item " << text.toStdString();
+    static const PreparedItem none;
+    return none;
+}
+
+// A text keeps its vertical alignment within the height its box ends up with: a
+// growing value aligned to the bottom stands on its label's line, and a box stretched
+// with its band places its text at the band's bottom or middle.
+TEST_F(ReportLayout, AlignmentWithinTheGrownHeight) {
+    TReportBase report;
+    const ReportTemplate tpl = Tpl(
+        "<band kind=\"title\" height=\"10\"><text rect=\"0 0 40 10\" align=\"right\" valign=\"bottom\">投标总价：</text>"
+        "<text rect=\"42 0 60 10\" frame=\"b\" valign=\"bottom\" grow=\"true\">12345.67</text></band>"
+        "<band kind=\"title\" height=\"7\"><text rect=\"0 0 20 7\" grow=\"true\">甲乙丙丁戊己庚辛壬癸子丑寅卯</text>"
+        "<text rect=\"20 0 30 7\" valign=\"bottom\">底</text><text rect=\"50 0 30 7\" valign=\"center\">中</text>"
+        "<text rect=\"80 0 30 7\">顶</text></band>");
+    const PreparedReport prepared = LayoutReport(tpl, report);
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    const PreparedPage& page = prepared.pages[0];
+    EXPECT_NEAR(LineBottom(ItemOf(page, "12345.67"), 0), LineBottom(ItemOf(page, "投标总价："), 0), 0.01);
+    const PreparedItem& tall = ItemOf(page, "甲乙丙丁戊己庚辛壬癸子丑寅卯");
+    ASSERT_GE(tall.lineCount, 3);
+    const PreparedItem& bottom = ItemOf(page, "底");
+    const PreparedItem& middle = ItemOf(page, "中");
+    const PreparedItem& top = ItemOf(page, "顶");
+    EXPECT_DOUBLE_EQ(bottom.rect.height(), tall.rect.height());
+    EXPECT_NEAR(LineBottom(bottom, 0), LineBottom(tall, tall.lineCount - 1), 0.01);
+    EXPECT_NEAR(LineBottom(top, 0), LineBottom(tall, 0), 0.01);
+    const double center = middle.rect.center().y();
+    EXPECT_NEAR(LineBottom(middle, 0) - (*middle.lines)[0].bottom / 2 + (*middle.lines)[0].top / 2, center, 0.01);
+}
+
+// The prepared page marks a text that does not fit its box: taller than a box that may
+// not grow, or wider than a box that does not wrap. A growing box holds any text.
+TEST_F(ReportLayout, ClippedTextsAreMarked) {
+    struct Case {
+        const char* object;
+        bool clipped;
+    };
+    const std::vector<Case> cases = {
+        {"<text rect=\"0 0 40 7\">水泥</text>", false},
+        {"<text rect=\"0 0 20 7\">甲乙丙丁戊己庚辛壬癸子丑寅卯</text>", true},
+        {"<text rect=\"0 0 20 7\" grow=\"true\">甲乙丙丁戊己庚辛壬癸子丑寅卯</text>", false},
+        {"<text rect=\"0 0 20 7\" wrap=\"false\">9999999999.99</text>", true},
+        {"<text rect=\"0 0 20 7\" wrap=\"false\" grow=\"true\">9999999999.99</text>", true},
+        {"<text rect=\"0 0 28 7\" wrap=\"false\">9999999999.99</text>", false},
+        {"<text rect=\"0 0 40 4\">水泥</text>", true},
+    };
+    for (const Case& c : cases) {
+        TReportBase report;
+        const ReportTemplate tpl = Tpl(std::string("<band kind=\"title\" height=\"7\">") + c.object + "</band>");
+        const PreparedReport prepared = LayoutReport(tpl, report);
+        ASSERT_EQ(prepared.pages.size(), 1u);
+        ASSERT_EQ(prepared.pages[0].items.size(), 1u);
+        EXPECT_EQ(prepared.pages[0].items[0].clipped, c.clipped) << c.object;
+    }
+}
+
+// Rows that belong together share a page: the 合计 row takes the last row with it to
+// the next page rather than standing alone there; a row marked keepWithNext goes on
+// with its detail rows and the row after it; a chain of kept rows taller than a page
+// prints as it comes. 26 rows of 10 mm fill a page.
+TEST_F(ReportLayout, RowsKeptTogether) {
+    auto pageOf = [](const PreparedReport& prepared, const QString& text) {
+        for (size_t p = 0; p < prepared.pages.size(); ++p)
+            if (prepared.pages[p].Texts().contains(text)) return static_cast<int>(p);
+        return -1;
+    };
+    const std::string row =
+        "height=\"10\"><text rect=\"0 0 50 10\">[Dataset.名称]</text>"
+        "<text rect=\"50 0 30 10\">[Dataset.序号]/[COUNT()]</text></band>";
+    {
+        TReportBase report;
+        FillRows(report, 26);
+        const PreparedReport prepared = LayoutReport(
+            Tpl("<band kind=\"master\" name=\"M\" dataset=\"Dataset\" " + row +
+                "<band kind=\"groupFooter\" band=\"M\" height=\"10\"><text rect=\"0 0 50 10\">合计</text></band>" + kFooter),
+            report);
+        ASSERT_EQ(prepared.pages.size(), 2u);
+        EXPECT_EQ(pageOf(prepared, "材料25"), 0);
+        EXPECT_EQ(pageOf(prepared, "材料26"), 1);
+        EXPECT_EQ(pageOf(prepared, "合计"), 1);
+    }
+    {
+        TReportBase report;
+        FillRows(report, 30);
+        MemDataSet& detail = report.DataSet("frxDatasetDehl");
+        detail.AddField("PID", DataFieldType::Integer);
+        detail.AddField("名称", DataFieldType::String, 50);
+        detail.Open();
+        for (const char* name : {"砂", "石"}) {
+            detail.Append();
+            detail.SetInt(0, 23);  // under 材料24
+            detail.SetText("名称", name);
+            detail.Post();
+        }
+        const PreparedReport prepared = LayoutReport(
+            Tpl("<band kind=\"master\" name=\"M\" dataset=\"Dataset\" keepWithNext=\"Dataset.序号 = '24'\" " + row +
+                "<band kind=\"detailHeader\" band=\"D\" height=\"10\"><text rect=\"10 0 50 10\">人材机表头</text></band>"
+                "<band kind=\"detail\" name=\"D\" master=\"M\" dataset=\"frxDatasetDehl\" height=\"10\">"
+                "<text rect=\"10 0 50 10\">[frxDatasetDehl.名称]</text></band>" +
+                kFooter),
+            report);
+        ASSERT_EQ(prepared.pages.size(), 2u);
+        EXPECT_EQ(pageOf(prepared, "材料23"), 0);
+        for (const char* text : {"材料24", "人材机表头", "砂", "石", "材料25"}) EXPECT_EQ(pageOf(prepared, text), 1) << text;
+        // Without the mark the group breaks where the page ends.
+        const PreparedReport loose = LayoutReport(
+            Tpl("<band kind=\"master\" name=\"M\" dataset=\"Dataset\" " + row +
+                "<band kind=\"detailHeader\" band=\"D\" height=\"10\"><text rect=\"10 0 50 10\">人材机表头</text></band>"
+                "<band kind=\"detail\" name=\"D\" master=\"M\" dataset=\"frxDatasetDehl\" height=\"10\">"
+                "<text rect=\"10 0 50 10\">[frxDatasetDehl.名称]</text></band>" +
+                kFooter),
+            report);
+        EXPECT_EQ(pageOf(loose, "材料24"), 0);
+        EXPECT_EQ(pageOf(loose, "材料25"), 1);
+    }
+    {
+        TReportBase report;
+        FillRows(report, 60);
+        const PreparedReport prepared =
+            LayoutReport(Tpl("<band kind=\"master\" name=\"M\" dataset=\"Dataset\" keepWithNext=\"True\" " + row + kFooter),
+                         report);
+        ASSERT_EQ(prepared.pages.size(), 3u);
+        QStringList names;
+        for (const PreparedPage& page : prepared.pages)
+            for (const QString& t : page.Texts())
+                if (t.startsWith("材料")) names << t;
+        ASSERT_EQ(names.size(), 60);
+        for (int i = 0; i < 60; ++i) EXPECT_EQ(names[i], QString("材料%1").arg(i + 1));
+    }
+}
+
+// In a data band an aggregate over the band counts its own row: a running number and a
+// running total of the printed rows.
+TEST_F(ReportLayout, RunningNumbersInADataBand) {
+    TReportBase report;
+    FillRows(report, 6);  // 选中: rows 1, 3, 5 (10.50, 31.50, 52.50)
+    const ReportTemplate tpl = Tpl(
+        "<band kind=\"master\" name=\"M\" dataset=\"Dataset\" filter=\"Dataset.选中\" height=\"6\">"
+        "<text rect=\"0 0 20 6\">[COUNT()]</text>"
+        "<text rect=\"20 0 30 6\" decimals=\"2\">[SUM(Dataset.单价)]</text>"
+        "<text rect=\"50 0 20 6\">[SUM(IIF(Dataset.序号 = '1', 0, 1))]</text></band>");
+    const PreparedReport prepared = LayoutReport(tpl, report);
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    EXPECT_EQ(prepared.pages[0].Texts(),
+              (QStringList{"1", "10.50", "0", "2", "42.00", "1", "3", "94.50", "2"}));
 }
 
 // Templates that could exhaust the stack or hold numbers that are no lengths are
