@@ -379,8 +379,10 @@ private:
                 else
                     ctx_.sums[slot] += n;
             }
-        std::vector<double> textHeights;
-        std::vector<const ReportObject*> objects;
+        std::vector<double>& textHeights = textHeights_;
+        textHeights.clear();
+        piece.items.reserve(band.objects.size());
+        piece.fullHeight.reserve(band.objects.size());
         for (const ReportObject& o : band.objects) {
             PreparedItem item;
             item.kind = o.kind;
@@ -412,7 +414,6 @@ private:
             piece.fullHeight.push_back(std::abs(o.rect.bottom() - band.height) < kEpsilon);
             piece.items.push_back(std::move(item));
             textHeights.push_back(textHeight);
-            objects.push_back(&o);
         }
         Stretch(piece);
         // Vertical alignment within the height each box ends up with (grown, or
@@ -420,11 +421,12 @@ private:
         for (size_t i = 0; i < piece.items.size(); ++i) {
             PreparedItem& item = piece.items[i];
             if (!item.lines) continue;
+            const Qt::Alignment align = band.objects[i].align;
             const double room = item.rect.height() - textHeights[i];
             item.textOffset = kPadY;
             if (room > 0) {
-                if (objects[i]->align & Qt::AlignVCenter) item.textOffset = room / 2;
-                if (objects[i]->align & Qt::AlignBottom) item.textOffset = std::max(0.0, room - kPadY);
+                if (align & Qt::AlignVCenter) item.textOffset = room / 2;
+                if (align & Qt::AlignBottom) item.textOffset = std::max(0.0, room - kPadY);
             }
             if (item.textOffset + textHeights[i] > item.rect.height() + kEpsilon) item.clipped = true;
         }
@@ -608,6 +610,7 @@ private:
     };
     std::vector<Held> held_;
     double heldHeight_ = 0;
+    std::vector<double> textHeights_;  // Make's scratch: the text height of each object
     std::unordered_map<const ReportObject*, ObjectFont> fonts_;
 };
 
