@@ -8,6 +8,7 @@
 #include "data/base/guid_util.h"
 #include "data/base/number.h"
 #include "data/bill_keys.h"
+#include "data/cell_entry.h"
 #include "data/globals.h"
 #include "data/user_interaction.h"
 
@@ -268,6 +269,59 @@ void TDataControl::StoreField(uint8_t* rec, const KeySlot& slot, const std::stri
     case FieldType::Bool: SetBoolField(rec, f, ReadBool(text)); break;
     case FieldType::Guid: break;
     }
+}
+
+const FieldDef* TDataControl::FieldAt(int column) const {
+    if (!IsColumnBound(column)) return nullptr;
+    for (const KeySlot& s : slots_)
+        if (s.column == column) return s.field;
+    return nullptr;
+}
+
+CellEntry TDataControl::EntryFor(int column, std::string_view text) const {
+    CellEntry e;
+    const bool blank = TrimBlanks(text).empty();
+    if (IsColumnBound(column) && column == LockColumn) {
+        const std::optional<int32_t> v = blank ? std::optional<int32_t>(-1) : ParseInt32(text);
+        if (v)
+            e.cell = *v;
+        else
+            e.refused = true;
+        return e;
+    }
+    const FieldDef* f = FieldAt(column);
+    if (!f) {
+        e.cell = std::string(text);
+        return e;
+    }
+    switch (f->type) {
+    case FieldType::Str:
+    case FieldType::Text: {
+        TextEntry t = EnterText(text, *f);
+        e.cell = std::move(t.text);
+        e.cut = t.cut;
+        break;
+    }
+    case FieldType::Double: {
+        const std::optional<double> v = blank ? std::optional<double>(family_.emptyDouble) : ParseNumber(text);
+        if (!v)
+            e.refused = true;
+        else if (*v != family_.emptyDouble)
+            e.cell = *v;
+        break;
+    }
+    case FieldType::Int32: {
+        const std::optional<int32_t> v = blank ? std::optional<int32_t>(family_.emptyInt) : ParseInt32(text);
+        if (!v)
+            e.refused = true;
+        else if (!family_.hideEmptyInt || *v != family_.emptyInt)
+            e.cell = *v;
+        break;
+    }
+    case FieldType::Bool: e.cell = ReadBool(text); break;
+    case FieldType::Guid: e.cell = std::string(text); break;
+    }
+    return e;
 }
 
 void TDataControl::LoadRows(const TDataList& table) {

@@ -59,6 +59,13 @@ struct KeySlot {
     int32_t column = kUnboundColumn;
 };
 
+// What an entered text becomes in a cell (TDataControl::EntryFor).
+struct CellEntry {
+    GridCell cell;         // what the cell holds after the entry
+    bool refused = false;  // no number where the field holds one: the cell keeps its value
+    bool cut = false;      // longer than the field holds: cut to its capacity
+};
+
 // What the deletion rule does with a row.
 enum class RowDeletion { Remove, Blank, Keep };
 
@@ -109,6 +116,19 @@ public:
     // side and maintenance mode of the program). A grid without a lock column has no
     // row locks.
     bool MayEdit(TreeNode row, int column) const;
+
+    // The field bound to the column at position; nullptr for none (the lock and
+    // identity columns and unbound columns).
+    const FieldDef* FieldAt(int column) const;
+    // The cell that an entered text (typed into the cell's editor, pasted) makes at
+    // column: what saving the grid and loading it again would show there. Text
+    // fields: cleaned of control characters and cut to the field's capacity
+    // (data/cell_entry.h); numbers: read as SaveFromGrid reads them and shown as
+    // LoadToGrid shows them (the family's empty value as an empty cell), refused when
+    // the text is neither blank nor a number; Bool: as saved; the lock column: an
+    // Int32 (-1 when blank), refused when not one; any other column: the text as
+    // entered.
+    CellEntry EntryFor(int column, std::string_view text) const;
 
     const ControlFamily& Family() const { return family_; }
     std::span<KeySlot> Slots() { return slots_; }

@@ -52,6 +52,10 @@ struct FieldDef {
     int Capacity() const {
         return type == FieldType::Str ? width - 1 : type == FieldType::Text ? width - 1 : 0;
     }
+    // Whether entries keep their line breaks: the long texts (a bill item's name and
+    // features), which the exchange carries as long texts too. Every other text field
+    // holds one line.
+    bool MultiLine() const { return type == FieldType::Text; }
     // The grid key of this field in the given table, or nullptr when it has none there.
     const char* KeyIn(std::string_view table) const;
 };

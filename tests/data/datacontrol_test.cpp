@@ -217,6 +217,80 @@ TEST_F(GridBinding, ConversionsIgnoreTheCLocale) {
     CheckConversions();
 }
 
+// What a user enters into a cell shows at once as saving and loading the grid shows
+// it (a number as the grid formats it, the empty value as an empty cell); a text
+// that is no number where the field holds one is refused.
+TEST_F(GridBinding, AnEntryShowsWhatSavingAndLoadingShow) {
+    size_t refused = 0;
+    for (const Conversion& c : kConversions) {
+        if (!c.typed) continue;
+        SCOPED_TRACE(std::string(c.table) + " " + c.key + " <- " + c.typed);
+        Bound b(c.table);
+        const FieldDef& f = Field(KindOf(c.table), c.field);
+        Put(b.list->Item(b.list->Add())->Data(), f, c.stored);
+        b.control->LoadToGrid();
+        const CellEntry e = b.control->EntryFor(b.Col(c.key), c.typed);
+        EXPECT_FALSE(e.cut);
+        if (e.refused) {
+            ++refused;
+            EXPECT_TRUE(f.type == FieldType::Double || f.type == FieldType::Int32);
+            continue;
+        }
+        b.grid.SetCell(b.Row(0), b.Col(c.key), e.cell);
+        const std::string shown = b.Text(0, c.key);
+        b.control->SaveFromGrid();
+        EXPECT_EQ(Get(b.list->Item(0)->Data(), f), c.saved);
+        b.control->LoadToGrid();
+        EXPECT_EQ(b.Text(0, c.key), shown);
+    }
+    EXPECT_EQ(refused, 5u);  // "1,234.5", "abc" three times, "x"
+}
+
+TEST_F(GridBinding, EntriesOfTheLockAndIdentityColumns) {
+    Bound b("JZGC");
+    const int lock = b.control->LockColumn, uid = b.control->UidColumn;
+    EXPECT_EQ(b.control->EntryFor(lock, " 11 ").cell, GridCell(int32_t{11}));
+    EXPECT_EQ(b.control->EntryFor(lock, "").cell, GridCell(int32_t{-1}));  // as saved
+    EXPECT_TRUE(b.control->EntryFor(lock, "6a").refused);
+    EXPECT_EQ(b.control->EntryFor(uid, "{x}").cell, GridCell(std::string("{x}")));
+}
+
+// Single-line fields take no control characters; multi-line fields (a bill item's
+// name and features) keep their line breaks; every text is cut to what its field
+// holds in GBK bytes, on a character boundary.
+TEST_F(GridBinding, TextEntriesAreCleanedAndFitTheirField) {
+    auto repeat = [](const char* s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        const char* key;
+        std::string typed;
+        std::string cell;
+        bool cut;
+    } cases[] = {
+        {"项目编码", "5001\r\n01\t001\n", "5001 01 001", false},
+        {"备注", "a\x01" "b\x7F\r", "a b ", false},
+        {"项目特征", "1.部位：坝体\r\n2.强度\tC25\n3.级配\r\n\r\n", "1.部位：坝体\r\n2.强度 C25\n3.级配", false},
+        {"项目名称", "闸门安装\t第二列\n第二行名称", "闸门安装 第二列\n第二行名称", false},
+        {"项目编码", std::string(46, '5'), std::string(30, '5'), true},
+        {"项目编码", std::string(28, '5') + "中", std::string(28, '5') + "中", false},
+        {"项目编码", std::string(29, '5') + "中", std::string(29, '5'), true},  // no half character
+        {"单位", repeat("立", 13), repeat("立", 10), true},
+        {"单位", repeat("€", 21), repeat("€", 20), true},  // one GBK byte each
+        {"项目特征", repeat("中", 1024), repeat("中", 1023), true},
+    };
+    Bound b("JZGC");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " <- " + c.typed.substr(0, 40));
+        const CellEntry e = b.control->EntryFor(b.Col(c.key), c.typed);
+        EXPECT_FALSE(e.refused);
+        EXPECT_EQ(e.cut, c.cut);
+        EXPECT_EQ(e.cell, GridCell(c.cell));
+    }
+}
+
 TEST_F(GridBinding, TextsKeepTheirBytesAndAreCutToTheirWidth) {
     Bound b("JZGC");
     const RecordKind k = RecordKind::FBFX;
