@@ -374,7 +374,15 @@ void AppendXmlEscaped(std::string& out, std::string_view value) {
             case '>': out += "&gt;"; break;
             case '\'': out += "&apos;"; break;
             case '"': out += "&quot;"; break;
-            default: out.push_back(c);
+            // A reader normalises a tab or line break written as it stands in an
+            // attribute to a blank; as a character reference it reads back as itself.
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default:
+                // No other control character may stand in an XML document, not even
+                // as a reference: a blank takes its place.
+                out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c);
         }
     }
 }

@@ -18,8 +18,11 @@
 // Writing: the declaration and CRLF, then the tree with two blanks of indent per
 // level, CRLF after every line (also after the root's end tag), childless elements
 // as <Name a="v"/>, attributes in the order they were first set (empty values
-// written), and exactly the five escapes &amp; &lt; &gt; &apos; &quot; (line
-// breaks in values are written as they stand). Neither reading nor writing nor
+// written), the five escapes &amp; &lt; &gt; &apos; &quot;, and tabs and line
+// breaks in values as the character references &#9; &#10; &#13;, so that every XML
+// reader reads the value back as it was (a reader turns a tab or line break that
+// stands as it is in an attribute into a blank); any other control character, which
+// no XML document may hold, is written as a blank. Neither reading nor writing nor
 // freeing a document recurses, so any depth of nesting is safe.
 #include <deque>
 #include <memory>
@@ -97,7 +100,8 @@ private:
 };
 
 // Appends value to out as an attribute value of the exchange file: the five characters
-// & < > ' " become their entities and nothing else is changed (line breaks stay).
+// & < > ' " become their entities, a tab, LF and CR the references &#9; &#10; &#13;,
+// any other control character a blank; nothing else is changed.
 void AppendXmlEscaped(std::string& out, std::string_view value);
 
 // The writer.

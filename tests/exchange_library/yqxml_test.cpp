@@ -264,7 +264,9 @@ TEST(ExchangeXmlWriter, GoldenBytes) {
     x.SetAttribute(item, "Remark", "");
     x.SetAttribute(item, "OrdCode", "2");  // replaced in its place
     TEXML::Element sub = x.AddChild(item, "CostItem");
-    x.SetAttribute(sub, "Name", "中\r\n嘰");
+    // Tabs and line breaks as character references, so that any reader reads them
+    // back; other control characters, which XML cannot hold, as blanks.
+    x.SetAttribute(sub, "Name", "中\r\n嘰\t\n\x01\x1F");
     EXPECT_EQ(x.AddChild(nullptr, "X"), nullptr);
     x.SetAttribute(nullptr, "A", "B");
     x.AddRootChild("ResourceTable");
@@ -274,7 +276,7 @@ TEST(ExchangeXmlWriter, GoldenBytes) {
               "  <AttributeTable/>\r\n"
               "  <CostTable>\r\n"
               "    <CostItem OrdCode=\"2\" Name=\"a&amp;b&lt;c&gt;d&apos;e&quot;f\" Remark=\"\">\r\n"
-              "      <CostItem Name=\"\xD6\xD0\r\n\x87\x5C\"/>\r\n"
+              "      <CostItem Name=\"\xD6\xD0&#13;&#10;\x87\x5C&#9;&#10;  \"/>\r\n"
               "    </CostItem>\r\n"
               "  </CostTable>\r\n"
               "  <ResourceTable/>\r\n"
