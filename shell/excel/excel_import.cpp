@@ -7,7 +7,9 @@
 #include "data/base/gbk.h"
 #include "data/base/number.h"
 #include "data/bill_keys.h"
+#include "data/cell_entry.h"
 #include "data/datalist.h"
+#include "data/fielddefs.h"
 #include "data/records.h"
 #include "data/user_interaction.h"
 #include "shell/excel/workbook/workbook.h"
@@ -109,6 +111,8 @@ bool ImportRows(const ImportSettings& s, const SheetData& sample, TFBFXDataList&
     table.Clear();
     ChangedCells lossyCells;  // cells whose text holds characters GBK lacks
     ChangedCells notNumbers;  // value cells whose text is no number, stored as 0
+    ChangedCells cut;         // cells whose text is longer than its field holds
+    const RecordKindDef& bill = KindDef(RecordKind::FBFX);
     const int64_t rows = sample.rows;
     for (int64_t k = 0; k < rows; ++k) {
         if (k < int64_t{*start} - 1 || k > rows - *end + 1) continue;
@@ -116,21 +120,25 @@ bool ImportRows(const ImportSettings& s, const SheetData& sample, TFBFXDataList&
         auto cell = [&](size_t field) { return sample.At(row, static_cast<uint32_t>(source[field])); };
         if (!Taken(s, cell(0), cell(1))) continue;
         TFBFXRecord* r = table.Rec(table.Add());
-        auto text = [&](size_t field) {
+        // A cell's text as its field keeps it: control characters replaced as for
+        // every entry (the name and features keep their line breaks), cut to the
+        // field's capacity.
+        auto text = [&](size_t field, const char* name) {
             bool lossy = false;
-            std::string t = ForStorage(cell(field), lossy);
+            TextEntry entry = EnterText(ForStorage(cell(field), lossy), *bill.Find(name));
             if (lossy) lossyCells.Add(k + 1, kImportFields[field]);
-            return t;
+            if (entry.cut) cut.Add(k + 1, kImportFields[field]);
+            return std::move(entry.text);
         };
-        r->Code.set(text(0));
-        r->Type.set(text(1));
-        r->Name.set(text(2));
-        r->Attr.set(text(3));
-        r->Unit.set(text(4));
+        r->Code.set(text(0, "Code"));
+        r->Type.set(text(1, "Type"));
+        r->Name.set(text(2, "Name"));
+        r->Attr.set(text(3, "Attr"));
+        r->Unit.set(text(4, "Unit"));
         const std::optional<double> quantity = ParseNumber(cell(5));
         if (!quantity && !TrimBlanks(cell(5)).empty()) notNumbers.Add(k + 1, kImportFields[5]);
         r->Quantity = quantity.value_or(0);
-        r->Remark.set(text(6));
+        r->Remark.set(text(6, "Remark"));
         for (double* d : {&r->Ratio, &r->Rate, &r->Total, &r->EquipmentRate, &r->EquipmentTotal, &r->Labor,
                           &r->Machine, &r->Material, &r->Other, &r->Measures, &r->Overhead, &r->Fees, &r->Profit,
                           &r->Materialreserve, &r->Taxes, &r->RatePrivilege, &r->LaborReserve})
@@ -141,8 +149,9 @@ bool ImportRows(const ImportSettings& s, const SheetData& sample, TFBFXDataList&
         r->Variable.setRaw(BillRowKey(r->UID));  // the key a priced file finds the row by
     }
     std::string message = lossyCells.Paragraph("以下单元格中有无法保存的字符，已改为“?”：");
-    const std::string numbers = notNumbers.Paragraph("以下单元格的内容不是数字，已记为0：");
-    if (!numbers.empty()) message += (message.empty() ? "" : "\n\n") + numbers;
+    for (const std::string& more : {notNumbers.Paragraph("以下单元格的内容不是数字，已记为0："),
+                                    cut.Paragraph("以下单元格的文字超出了字段能存放的长度，多出的部分已去掉：")})
+        if (!more.empty()) message += (message.empty() ? "" : "\n\n") + more;
     if (!message.empty()) ShowInfo(message, "提示");
     return true;
 }

@@ -30,14 +30,16 @@ struct ImportSettings {
 // showing the first failure and returning false with the table unchanged. Then
 // empties the table (with the rows' norm records) and appends the taken rows of the
 // sample: row k (0-based) is considered when k >= 起始行 - 1 and
-// k <= rows - 末尾行 + 1, and taken by the kind test of the ticked boxes. Fields are
-// cut to their widths on a character boundary; 数量 that is no number gives 0; the
-// money and norm fields are 0, FlagLock 8 (tendering side) or 11 (bidding side), and
-// Variable the row's key (data/bill_keys.h).
-// Texts keep the stored format (GBK): ² and ³ become 2 and 3 (m2, m3, as bills write
-// them); any other character GBK lacks is stored as "?". One message after the
-// import names the cells where that happened and the 数量 cells that held a text
-// other than a number ("第5行【数量】", the first ten of each).
+// k <= rows - 末尾行 + 1, and taken by the kind test of the ticked boxes. Texts are
+// entries of their fields (data/cell_entry.h): control characters replaced (项目名称
+// and 项目特征 keep their line breaks) and cut to the field's capacity on a character
+// boundary; 数量 that is no number gives 0; the money and norm fields are 0, FlagLock
+// 8 (tendering side) or 11 (bidding side), and Variable the row's key
+// (data/bill_keys.h). Texts keep the stored format (GBK): ² and ³ become 2 and 3 (m2,
+// m3, as bills write them); any other character GBK lacks is stored as "?". One
+// message after the import names the cells where that happened, the 数量 cells that
+// held a text other than a number and the cells that were cut ("第5行【数量】", the
+// first ten of each).
 bool ImportRows(const ImportSettings& settings, const SheetData& sample, TFBFXDataList& table, bool tenderSide);
 
 }  // namespace tovk

@@ -208,3 +208,34 @@ TEST(ExcelImport, TextsGbkCannotHoldAreNamed) {
     EXPECT_NE(many.Messages()[0].text.find("第3行【项目名称】、第3行【备注】、第4行【单位】"), std::string::npos);
     EXPECT_NE(many.Messages()[0].text.find(" 等共14处"), std::string::npos) << many.Messages()[0].text;
 }
+
+TEST(ExcelImport, TextsAreEntriesOfTheirFieldsAndCutCellsAreNamed) {
+    // Control characters as at every entry (项目名称 and 项目特征 keep their line
+    // breaks, a cell's line break at its end goes); texts longer than their field
+    // are cut and named, after the cells GBK cannot hold.
+    std::string remark;
+    for (int k = 0; k < 200; ++k) remark += "备";
+    const SheetData sample = Sample({
+        {"h"},
+        {"5001\r\n01001001", "8", "闸门安装\t第二列\n第二行名称", "1.部位：坝体\r\n2.强度\r\n", "m3\t", "1", remark},
+        {std::string(46, '5'), "8", "名称", "", "m3", "2"},
+        {"500101001003", "8", "😀", "", "m3", "3"},
+    });
+    ImportSettings settings = Mapped();
+    settings.sections = false;
+    FakeInteraction ui;
+    TFBFXDataList table;
+    ASSERT_TRUE(ImportRows(settings, sample, table, true));
+    ASSERT_EQ(table.Count(), 3);
+    const TFBFXRecord& a = *table.Rec(0);
+    EXPECT_EQ(a.Code.get(), "5001 01001001");
+    EXPECT_EQ(a.Name.get(), "闸门安装 第二列\n第二行名称");
+    EXPECT_EQ(a.Attr.get(), "1.部位：坝体\r\n2.强度");
+    EXPECT_EQ(a.Unit.get(), "m3 ");
+    EXPECT_EQ(a.Remark.get(), remark.substr(0, 127 * 3));
+    EXPECT_EQ(table.Rec(1)->Code.get(), std::string(30, '5'));
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text,
+              "以下单元格中有无法保存的字符，已改为“?”：\n第4行【项目名称】\n\n"
+              "以下单元格的文字超出了字段能存放的长度，多出的部分已去掉：\n第2行【备注】、第3行【项目编码】");
+}
