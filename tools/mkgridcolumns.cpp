@@ -7,8 +7,9 @@
 // Per column: _Order = its position in the form, _FlagSave = its key, _Type 2 for a
 // Double field, 1 for an Int32 field, 0 otherwise (from the field table), numbers
 // right-aligned, visibility: identity, lock, level, reference and variable
-// columns hidden on both sides, every other column visible and unlocked on both
-// sides, and _Width: what a typical content of the column's kind (a 12-digit code,
+// columns hidden on both sides, every other column visible on both sides and
+// unlocked but for the fee rates that the fee catalogue fills in on every open
+// (CatalogueRate), and _Width: what a typical content of the column's kind (a 12-digit code,
 // a unit, a name, an amount) and its caption need at the program's default font. No _Caption keys: several captions end in a line break, which an ini value
 // cannot hold, and the form's captions are the defaults anyway.
 #include <algorithm>
@@ -113,6 +114,16 @@ bool Hidden(std::string_view key) {
     return false;
 }
 
+// The fee rates that the fee catalogue (费率设置.ini) puts into the fee rows whenever a
+// project is opened: a rate typed by hand would not last, so they are read-only on
+// both sides (maintenance mode still edits them).
+bool CatalogueRate(std::string_view grid, std::string_view key) {
+    if (grid != "DataViewflsz") return false;
+    for (std::string_view k : {"管理费", "规费", "利润"})
+        if (key == k) return true;
+    return false;
+}
+
 // Typical contents by field key; a Double field without an entry holds amounts.
 struct ContentKind {
     std::initializer_list<const char*> keys;
@@ -205,10 +216,11 @@ bool Build(std::string& out) {
             out += c + "_Alignment=" + (type > 0 ? "1" : "0") + "\r\n";
             out += c + "_Type=" + std::to_string(type) + "\r\n";
             out += c + "_Width=" + std::to_string(width) + "\r\n";
+            const char* locked = CatalogueRate(grid.name, *key) ? "1" : "0";
             out += c + "_ZBVisibled=" + shown + "\r\n";
-            out += c + "_ZBLock=0\r\n";
+            out += c + "_ZBLock=" + locked + "\r\n";
             out += c + "_TBVisibled=" + shown + "\r\n";
-            out += c + "_TBLock=0\r\n";
+            out += c + "_TBLock=" + locked + "\r\n";
         }
         out += "\r\n";
     }

@@ -42,20 +42,22 @@ namespace tovk {
 namespace {
 
 // What a cell's editor accepts: what the field its column is bound to can store. The
-// lock column holds an Int32; a bill row's kind is one of the listed kinds.
-GridModel::CellInput InputOf(const TDataControl* control, int position) {
-    if (!control) return GridModel::CellInput::Text;
-    if (position == control->LockColumn) return GridModel::CellInput::Integer;
+// lock column holds an Int32; a bill row's kind is one of the listed kinds; a text
+// field takes its capacity, and line breaks when it is multi-line.
+GridModel::EditorInput InputOf(const TDataControl* control, int position) {
+    using Input = GridModel::CellInput;
+    if (!control) return {};
+    if (position == control->LockColumn) return {Input::Integer};
     for (const KeySlot& slot : control->Slots()) {
         if (slot.column != position) continue;
-        if (std::string_view(slot.key) == "类别") return GridModel::CellInput::BillKind;
+        if (std::string_view(slot.key) == "类别") return {Input::BillKind, slot.field->Capacity()};
         switch (slot.field->type) {
-        case FieldType::Int32: return GridModel::CellInput::Integer;
-        case FieldType::Double: return GridModel::CellInput::Number;
-        default: return GridModel::CellInput::Text;
+        case FieldType::Int32: return {Input::Integer};
+        case FieldType::Double: return {Input::Number};
+        default: return {Input::Text, slot.field->Capacity(), slot.field->MultiLine()};
         }
     }
-    return GridModel::CellInput::Text;
+    return {};
 }
 
 template <class W>
@@ -161,6 +163,10 @@ void TfrmChild::BuildGrids() {
             return !c || c->MayEdit(row, position);
         });
         g.model->SetInputRule([this, name](int position) { return InputOf(Control(name), position); });
+        g.model->SetEntryRule([this, name](int position, std::string_view text) {
+            const TDataControl* c = Control(name);
+            return c ? c->EntryFor(position, text) : CellEntry{GridCell(std::string(text))};
+        });
         g.view = Named(new GridView(*g.model), def.name);
         // The form's width of a column is at least what its caption needs, so that
         // no caption is cut; a width from the layout file still wins.

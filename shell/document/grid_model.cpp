@@ -108,6 +108,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         // A stored byte that starts no GBK character shows as U+FFFD; the store keeps
         // the byte, so an unedited cell saves back unchanged.
         return ToQString(ForDisplay(store_.CellText(row, pos)));
+    case Qt::ToolTipRole: {
+        // A text of several lines shows whole, line by line, when the mouse rests on it.
+        const std::string text = store_.CellText(row, pos);
+        if (text.find_first_of("\r\n") == std::string::npos) return {};
+        return ToQString(ForDisplay(text));
+    }
     case Qt::CheckStateRole:
         if (!col.checkBox) return {};
         return CellChecked(store_.Cell(row, pos)) ? Qt::Checked : Qt::Unchecked;
@@ -122,20 +128,34 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (!index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
     const int pos = Position(index.column());
     if (pos < 0) return false;
+    if (role == Qt::EditRole) return !Enter(index, value.toString()).refused;
+    if (role != Qt::CheckStateRole || !store_.Column(pos).checkBox) return false;
     TreeNode row = Node(index);
-    if (role == Qt::CheckStateRole && !store_.Column(pos).checkBox) return false;
-    if (role != Qt::CheckStateRole && role != Qt::EditRole) return false;
     // Called by the view's editing; what the store's observers raise ends here.
     bool stored = false;
     RunGuarded("setData", [&] {
-        if (role == Qt::CheckStateRole)
-            store_.SetCell(row, pos, value.toInt() == Qt::Checked);
-        else
-            store_.SetCellText(row, pos, ToUtf8(value.toString()));
+        store_.SetCell(row, pos, value.toInt() == Qt::Checked);
         stored = true;
     });
     if (stored) emit cellEdited(row, pos);
     return stored;
+}
+
+CellEntry GridModel::Enter(const QModelIndex& index, const QString& text) {
+    CellEntry entry;
+    entry.refused = true;
+    const int pos = Position(index.column());
+    if (!index.isValid() || pos < 0 || !(flags(index) & Qt::ItemIsEditable)) return entry;
+    TreeNode row = Node(index);
+    // Called by the view's editing; what the store's observers raise ends here.
+    RunGuarded("setData", [&] {
+        const std::string typed = ToUtf8(text);
+        CellEntry e = entryRule_ ? entryRule_(pos, typed) : CellEntry{GridCell(typed)};
+        if (!e.refused) store_.SetCell(row, pos, e.cell);
+        entry = std::move(e);
+    });
+    if (!entry.refused) emit cellEdited(row, pos);
+    return entry;
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -8,7 +8,8 @@
 //
 // DisplayRole is the store's cell text (numbers already formatted by the project's
 // formatter, never a double the view would format by locale). Editing is decided in
-// flags() by the window's rule; an edit stores the typed text. Rows alternate their
+// flags() by the window's rule; an edit stores what the window's entry rule makes of
+// the typed text (without one, the typed text). Rows alternate their
 // background by depth-first position. Sorting reorders the store's own rows.
 #include <QAbstractItemModel>
 #include <QColor>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/datacontrol.h"
 #include "data/grid_store.h"
 
 namespace tovk {
@@ -41,11 +43,27 @@ public:
     using EditRule = std::function<bool(TreeNode row, int position)>;
     void SetEditRule(EditRule rule) { editRule_ = std::move(rule); }
     // What the editor of a cell at a store position accepts (the window's rule from
-    // the field the column is bound to); unset: any text.
+    // the field the column is bound to); unset: any text. A text field's editor takes
+    // at most its capacity in GBK bytes (0: no limit) and line breaks only when the
+    // field is multi-line.
     enum class CellInput { Text, Integer, Number, BillKind };
-    using InputRule = std::function<CellInput(int position)>;
+    struct EditorInput {
+        CellInput kind = CellInput::Text;
+        int capacity = 0;
+        bool multiLine = false;
+    };
+    using InputRule = std::function<EditorInput(int position)>;
     void SetInputRule(InputRule rule) { inputRule_ = std::move(rule); }
-    CellInput InputOf(int position) const { return inputRule_ ? inputRule_(position) : CellInput::Text; }
+    EditorInput InputOf(int position) const { return inputRule_ ? inputRule_(position) : EditorInput{}; }
+    // What an entered text makes of a cell at a store position (the window's rule:
+    // the grid binding's EntryFor); unset: the text as entered.
+    using EntryRule = std::function<CellEntry(int position, std::string_view text)>;
+    void SetEntryRule(EntryRule rule) { entryRule_ = std::move(rule); }
+    // Enters a text into an editable cell (an editor's commit, a paste): the cell
+    // takes what the entry rule makes of it, unless the rule refuses the text. The
+    // result says what happened; a cell that takes no edits is left as it is and
+    // reported refused.
+    CellEntry Enter(const QModelIndex& index, const QString& text);
     void SetUserSort(bool on) { userSort_ = on; }
     bool UserSort() const { return userSort_; }
 
@@ -98,6 +116,7 @@ private:
     bool moving_ = false;
     EditRule editRule_;
     InputRule inputRule_;
+    EntryRule entryRule_;
     // Depth-first positions of the rows when some row has children (a flat grid uses
     // the index among the top-level rows); rebuilt lazily after a structural change.
     mutable std::unordered_map<TreeNode, int> positions_;

@@ -1,19 +1,26 @@
 #include "shell/document/grid_view.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "data/base/number.h"
+#include "data/cell_entry.h"
 #include "data/globals.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
+#include "data/user_interaction.h"
 
 namespace tovk {
 
@@ -28,7 +35,187 @@ QRect CheckBoxRect(const QStyleOptionViewItem& option) {
     return QStyle::alignedRect(option.direction, Qt::AlignCenter, box.size(), option.rect);
 }
 
+// The property of a line editor that keeps the text its cell showed.
+constexpr const char* kShownText = "shownText";
+
+// The caption of a view column as the header shows it.
+QString CaptionOf(const QAbstractItemModel& model, int viewColumn) {
+    return model.headerData(viewColumn, Qt::Horizontal).toString();
+}
+
+QString CapacityNote(const QString& caption, int capacity) {
+    return QStringLiteral("【%1】最多能存放%2个字节（一个汉字占两个字节），多出的文字没有输入。")
+        .arg(caption)
+        .arg(capacity);
+}
+
+// Says below an editor, until the editor goes, that what was put in was cut.
+void ShowCapacityNote(QWidget* editor, const QString& text) {
+    QApplication::beep();
+    QWidget* area = editor->parentWidget();
+    if (!area) return;
+    auto* note = area->findChild<QLabel*>(QStringLiteral("capacityNote"), Qt::FindDirectChildrenOnly);
+    if (!note) {
+        note = new QLabel(area);
+        note->setObjectName(QStringLiteral("capacityNote"));
+        note->setForegroundRole(QPalette::ToolTipText);
+        note->setBackgroundRole(QPalette::ToolTipBase);
+        note->setAutoFillBackground(true);
+        note->setFrameShape(QFrame::Box);
+        note->setMargin(2);
+        QObject::connect(editor, &QObject::destroyed, note, [note] {
+            note->setObjectName(QString());
+            note->hide();
+            note->deleteLater();
+        });
+    }
+    note->setText(text);
+    note->adjustSize();
+    QPoint at = editor->geometry().bottomLeft() + QPoint(0, 1);
+    if (at.y() + note->height() > area->height()) at.setY(editor->geometry().top() - note->height() - 1);
+    at.setX(std::max(0, std::min(at.x(), area->width() - note->width())));
+    note->move(at);
+    note->show();
+    note->raise();
+}
+
+// A multi-line entry's line breaks as the document holds them ('\n').
+QString DocumentLines(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+// The part of input a change put in: between what it kept of the old text at the
+// start and at the end. The cursor stands after what was put in, so the text after
+// it is the kept end, unless the change was not an insertion before the cursor.
+std::pair<qsizetype, qsizetype> KeptEnds(const QString& old, const QString& input, int pos) {
+    qsizetype suffix = input.size() - pos;
+    if (suffix < 0 || suffix > old.size() || !old.endsWith(QStringView(input).mid(pos))) {
+        suffix = 0;
+        while (suffix < old.size() && suffix < input.size() &&
+               old[old.size() - 1 - suffix] == input[input.size() - 1 - suffix])
+            ++suffix;
+    }
+    qsizetype prefix = 0;
+    const qsizetype most = std::min(old.size(), input.size()) - suffix;
+    while (prefix < most && old[prefix] == input[prefix]) ++prefix;
+    return {prefix, suffix};
+}
+
 }  // namespace
+
+QValidator::State CellTextValidator::validate(QString& input, int& pos) const {
+    pos = std::clamp(pos, 0, static_cast<int>(input.size()));
+    const auto [prefix, suffix] = KeptEnds(accepted_, input, pos);
+    const qsizetype length = input.size() - suffix - prefix;
+    if (length <= 0) {
+        accepted_ = input;
+        return Acceptable;
+    }
+    std::string put = CleanEnteredText(ToUtf8(input.mid(prefix, length)), false);
+    bool cut = false;
+    if (capacity_ > 0) {
+        const size_t kept = GbkLength(ToUtf8(input.left(prefix))) + GbkLength(ToUtf8(input.right(suffix)));
+        const size_t room = static_cast<size_t>(capacity_) > kept ? static_cast<size_t>(capacity_) - kept : 0;
+        if (GbkLength(put) > room) {
+            put = std::string(GbkPrefix(put, room));
+            cut = true;
+        }
+    }
+    const QString text = ToQString(put);
+    input = input.left(prefix) + text + input.right(suffix);
+    pos = static_cast<int>(prefix + text.size());
+    accepted_ = input;
+    if (cut && onCut) onCut();
+    return Acceptable;
+}
+
+CellTextEdit::CellTextEdit(int capacity, QWidget* parent) : QPlainTextEdit(parent), capacity_(capacity) {
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}
+
+void CellTextEdit::SetStoredText(const QString& text) {
+    crlf_ = text.contains(QStringLiteral("\r\n")) || !text.contains(QLatin1Char('\n'));
+    setPlainText(DocumentLines(text));
+    selectAll();
+    document()->setModified(false);
+}
+
+QString CellTextEdit::Stored(QString text) const {
+    if (crlf_) text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+QString CellTextEdit::StoredText() const { return Stored(toPlainText()); }
+
+size_t CellTextEdit::Room() const {
+    if (capacity_ <= 0) return SIZE_MAX;
+    QString rest = toPlainText();
+    const QTextCursor c = textCursor();
+    rest.remove(c.selectionStart(), c.selectionEnd() - c.selectionStart());
+    const size_t used = GbkLength(ToUtf8(Stored(rest)));
+    return static_cast<size_t>(capacity_) > used ? static_cast<size_t>(capacity_) - used : 0;
+}
+
+QString CellTextEdit::Fit(const QString& text, bool& cut) const {
+    const std::string stored = ToUtf8(Stored(DocumentLines(ToQString(CleanEnteredText(ToUtf8(text), true)))));
+    const size_t room = Room();
+    cut = GbkLength(stored) > room;
+    if (!cut) return DocumentLines(ToQString(stored));
+    std::string_view kept = GbkPrefix(stored, room);
+    if (!kept.empty() && kept.back() == '\r') kept.remove_suffix(1);  // half a CR LF
+    return DocumentLines(ToQString(kept));
+}
+
+void CellTextEdit::Put(const QString& text) {
+    bool cut = false;
+    const QString fitted = Fit(text, cut);
+    if (!fitted.isEmpty() || textCursor().hasSelection()) insertPlainText(fitted);
+    if (cut && onCut) onCut();
+}
+
+void CellTextEdit::InsertLineBreak() {
+    // A line break at the end is dropped by the cleaning of Put: put it in directly.
+    const size_t needed = crlf_ ? 2 : 1;
+    if (Room() < needed) {
+        if (onCut) onCut();
+        return;
+    }
+    insertPlainText(QStringLiteral("\n"));
+}
+
+void CellTextEdit::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    const bool typing = !text.isEmpty() && text.at(0) >= QChar(0x20) && text.at(0) != QChar(0x7F) &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (typing && GbkLength(ToUtf8(text)) > Room()) {
+        Put(text);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void CellTextEdit::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty()) {
+        bool cut = false;
+        const QString fitted = Fit(event->commitString(), cut);
+        if (fitted != event->commitString()) {
+            QInputMethodEvent changed(event->preeditString(), event->attributes());
+            changed.setCommitString(fitted, event->replacementStart(), event->replacementLength());
+            QPlainTextEdit::inputMethodEvent(&changed);
+            if (cut && onCut) onCut();
+            return;
+        }
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void CellTextEdit::insertFromMimeData(const QMimeData* source) {
+    if (source && source->hasText()) Put(source->text());
+}
 
 QValidator::State CellNumberValidator::validate(QString& input, int& /*pos*/) const {
     const std::string text = ToUtf8(input);
@@ -50,25 +237,51 @@ QStringList BillKindCodes() {
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
     const int pos = model_.Position(index.column());
-    const GridModel::CellInput input = pos < 0 ? GridModel::CellInput::Text : model_.InputOf(pos);
-    if (input == GridModel::CellInput::BillKind) {
+    const GridModel::EditorInput input = pos < 0 ? GridModel::EditorInput{} : model_.InputOf(pos);
+    if (input.kind == GridModel::CellInput::BillKind) {
         auto* box = new QComboBox(parent);
         box->setObjectName("kindEditor");
         for (const QString& code : BillKindCodes())
             box->addItem(code + QLatin1Char(' ') + ToQString(NodeKindAbbrev(ToUtf8(code))), code);
         return box;
     }
+    if (input.kind == GridModel::CellInput::Text && input.multiLine) {
+        auto* edit = new CellTextEdit(input.capacity, parent);
+        edit->setObjectName("textEditor");
+        edit->onCut = [edit, note = CapacityNote(CaptionOf(model_, index.column()), input.capacity)] {
+            ShowCapacityNote(edit, note);
+        };
+        return edit;
+    }
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor);
-        line && (input == GridModel::CellInput::Integer || input == GridModel::CellInput::Number))
-        line->setValidator(new CellNumberValidator(input == GridModel::CellInput::Integer, line));
+        line && (input.kind == GridModel::CellInput::Integer || input.kind == GridModel::CellInput::Number))
+        line->setValidator(new CellNumberValidator(input.kind == GridModel::CellInput::Integer, line));
     return editor;
 }
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* edit = qobject_cast<CellTextEdit*>(editor)) {
+        edit->SetStoredText(index.data(Qt::EditRole).toString());
+        return;
+    }
     auto* box = qobject_cast<QComboBox*>(editor);
     if (!box) {
         QStyledItemDelegate::setEditorData(editor, index);
+        // What the cell showed: an editor left as it was stores nothing.
+        editor->setProperty(kShownText, index.data(Qt::EditRole));
+        // A text field's editor keeps within the field from the text it was given on.
+        const int pos = model_.Position(index.column());
+        const GridModel::EditorInput input = pos < 0 ? GridModel::EditorInput{} : model_.InputOf(pos);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && input.kind == GridModel::CellInput::Text) {
+            delete line->validator();
+            auto* validator = new CellTextValidator(input.capacity, line->text(), line);
+            validator->onCut = [line, note = CapacityNote(CaptionOf(model_, index.column()), input.capacity)] {
+                ShowCapacityNote(line, note);
+            };
+            line->setValidator(validator);
+        }
         return;
     }
     // A kind outside the list (an empty one) is offered first, so that leaving the
@@ -87,14 +300,81 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         model->setData(index, box->currentData(), Qt::EditRole);
         return;
     }
-    if (auto* line = qobject_cast<QLineEdit*>(editor); line && line->validator() && !line->hasAcceptableInput())
+    if (auto* edit = qobject_cast<CellTextEdit*>(editor)) {
+        if (edit->document()->isModified()) model->setData(index, edit->StoredText(), Qt::EditRole);
         return;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        if (line->text() == line->property(kShownText).toString()) return;
+        if (line->validator() && !line->hasAcceptableInput()) return;
+    }
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+    auto* edit = qobject_cast<CellTextEdit*>(editor);
+    if (!edit || !editor->parentWidget()) {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        return;
+    }
+    QRect r = option.rect;
+    const int lines = 4;
+    const int height = edit->fontMetrics().lineSpacing() * lines + 2 * edit->frameWidth() +
+                       2 * static_cast<int>(edit->document()->documentMargin());
+    r.setHeight(std::max(r.height(), height));
+    r.setWidth(std::max(r.width(), 16 * edit->fontMetrics().horizontalAdvance(QChar(0x56FD))));
+    const QRect area = editor->parentWidget()->rect();
+    if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+    if (r.right() > area.right()) r.moveRight(area.right());
+    if (r.top() < area.top()) r.moveTop(area.top());
+    if (r.left() < area.left()) r.moveLeft(area.left());
+    editor->setGeometry(r);
+}
+
+QString GridDelegate::displayText(const QVariant& value, const QLocale& locale) const {
+    QString text = QStyledItemDelegate::displayText(value, locale);
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\t'))) {
+        text = DocumentLines(text);
+        text.replace(QLatin1Char('\n'), QChar(0x21B5));
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    }
+    return text;
+}
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+            auto* edit = qobject_cast<CellTextEdit*>(editor);
+            if (edit && mods != Qt::NoModifier) {
+                edit->InsertLineBreak();
+                return true;
+            }
+            if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) {
+                // An unfinished number keeps its editor open.
+                if (auto* line = qobject_cast<QLineEdit*>(editor); line && line->validator() && !line->hasAcceptableInput())
+                    return true;
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                emit enterCommitted(mods == Qt::ShiftModifier);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given, const QModelIndex& index) const {
+    const QStyle* style = given.widget ? given.widget->style() : QApplication::style();
     const int pos = model_.Position(index.column());
+    // The current cell shows its own background inside the selected row, framed.
+    const auto* view = qobject_cast<const GridView*>(given.widget);
+    const bool current = view && pos >= 0 && index == view->currentIndex();
+    QStyleOptionViewItem option(given);
+    if (current) option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     if (pos < 0) {
         painter->save();
         painter->fillRect(option.rect, option.palette.button());
@@ -122,6 +402,13 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->setPen(option.palette.color(QPalette::Mid));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    if (current) {
+        QPen frame(option.palette.color(QPalette::Active, QPalette::Highlight), 2);
+        frame.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(frame);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    }
     painter->restore();
 }
 
@@ -173,6 +460,8 @@ GridView::GridView(GridModel& model, QWidget* parent) : QTreeView(parent), model
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    connect(static_cast<GridDelegate*>(itemDelegate()), &GridDelegate::enterCommitted, this,
+            [this](bool up) { MoveCurrent(moveCursor(up ? MoveUp : MoveDown, Qt::NoModifier)); });
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     header()->setDefaultAlignment(Qt::AlignCenter);
@@ -272,7 +561,10 @@ void GridView::FollowFocus(const void* row) {
     if (syncing_) return;
     syncing_ = true;
     const QModelIndex current = currentIndex();
-    int column = current.isValid() ? current.column() : model_.ViewColumn(0);
+    const std::vector<int> cells = CellColumns();
+    int column = cells.empty() ? model_.ViewColumn(0) : cells.front();
+    if (current.isValid() && std::find(cells.begin(), cells.end(), current.column()) != cells.end())
+        column = current.column();
     const QModelIndex target = model_.IndexOf(row, column);
     if (target != current) selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
     syncing_ = false;
@@ -298,10 +590,159 @@ void GridView::focusInEvent(QFocusEvent* event) {
 
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
-    if (syncing_ || model_.Node(current) == model_.Node(previous)) return;
-    syncing_ = true;
-    RunGuarded("currentChanged", [&] { Store().SetFocusedRow(model_.Node(current)); });
-    syncing_ = false;
+    if (!syncing_ && model_.Node(current) != model_.Node(previous)) {
+        syncing_ = true;
+        RunGuarded("currentChanged", [&] { Store().SetFocusedRow(model_.Node(current)); });
+        syncing_ = false;
+    }
+    // A click on a row number makes the row's first cell current.
+    if (current.isValid() && model_.Position(current.column()) < 0) {
+        const std::vector<int> cells = CellColumns();
+        if (!cells.empty())
+            selectionModel()->setCurrentIndex(model_.IndexOf(model_.Node(current), cells.front()),
+                                              QItemSelectionModel::NoUpdate);
+    }
+}
+
+std::vector<int> GridView::CellColumns() const {
+    std::vector<int> columns;
+    const QHeaderView& h = *header();
+    for (int visual = 0; visual < h.count(); ++visual) {
+        const int c = h.logicalIndex(visual);
+        if (model_.Position(c) >= 0 && !isColumnHidden(c)) columns.push_back(c);
+    }
+    return columns;
+}
+
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const std::vector<int> columns = CellColumns();
+    const QModelIndex current = currentIndex();
+    if (columns.empty()) return QTreeView::moveCursor(action, modifiers);
+    const int n = static_cast<int>(columns.size());
+    auto cell = [&](const QModelIndex& row, int k) { return model_.IndexOf(model_.Node(row), columns[static_cast<size_t>(k)]); };
+    if (!current.isValid()) {
+        const QModelIndex first = QTreeView::moveCursor(MoveHome, Qt::NoModifier);
+        return first.isValid() ? cell(first, 0) : first;
+    }
+    // The position among the cell columns; -1 on the row numbers (or a hidden column).
+    const auto at = std::find(columns.begin(), columns.end(), current.column());
+    const int i = at == columns.end() ? -1 : static_cast<int>(at - columns.begin());
+    const bool wholeGrid = modifiers & Qt::ControlModifier;
+    switch (action) {
+    case MoveLeft: return cell(current, std::max(i - 1, 0));
+    case MoveRight: return cell(current, std::min(i + 1, n - 1));
+    case MoveNext: {
+        if (i + 1 < n) return cell(current, i + 1);
+        const QModelIndex below = indexBelow(current);
+        return below.isValid() ? cell(below, 0) : current;
+    }
+    case MovePrevious: {
+        if (i > 0) return cell(current, i - 1);
+        const QModelIndex above = indexAbove(current);
+        return above.isValid() ? cell(above, n - 1) : cell(current, 0);
+    }
+    case MoveHome:
+        return wholeGrid ? cell(QTreeView::moveCursor(MoveHome, Qt::NoModifier), 0) : cell(current, 0);
+    case MoveEnd:
+        return wholeGrid ? cell(QTreeView::moveCursor(MoveEnd, Qt::NoModifier), n - 1) : cell(current, n - 1);
+    default: {
+        // Up, down and by pages: the rows as the tree moves, the column kept.
+        const QModelIndex moved = QTreeView::moveCursor(action, modifiers);
+        return moved.isValid() ? cell(moved, std::max(i, 0)) : moved;
+    }
+    }
+}
+
+void GridView::MoveCurrent(const QModelIndex& index) {
+    if (!index.isValid() || index == currentIndex()) return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+    if (state() != EditingState) {
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+            MoveCurrent(moveCursor(mods == Qt::ShiftModifier ? MoveUp : MoveDown, Qt::NoModifier));
+            event->accept();
+            return;
+        }
+        if (event->matches(QKeySequence::Paste)) {
+            RunGuarded("PasteIntoCurrentCell", [&] { PasteIntoCurrentCell(); });
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+bool GridView::focusNextPrevChild(bool next) {
+    // Tab and Shift+Tab move the current cell and keep the focus in the grid.
+    if (!isVisible() || !isEnabled() || CellColumns().empty() || model_.rowCount() == 0)
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    MoveCurrent(moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier));
+    return true;
+}
+
+void GridView::keyboardSearch(const QString&) {}
+
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Tab in an editor: the edit is committed and the current cell moves on without
+    // an editor, as in a spreadsheet.
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        MoveCurrent(moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier));
+        return;
+    }
+    QTreeView::closeEditor(editor, hint);
+}
+
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool opened = QTreeView::edit(index, trigger, event);
+    if (opened && trigger == EditKeyPressed) {
+        if (auto* line = qobject_cast<QLineEdit*>(indexWidget(index))) {
+            line->deselect();
+            line->end(false);
+        } else if (auto* text = qobject_cast<CellTextEdit*>(indexWidget(index))) {
+            text->moveCursor(QTextCursor::End);
+        }
+    }
+    return opened;
+}
+
+void GridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTreeView::scrollTo(index, hint);
+    if (!index.isValid() || model_.Position(index.column()) < 0 || isColumnHidden(index.column())) return;
+    // Sideways: the cell within the viewport and clear of the row numbers fixed at
+    // the left.
+    const int left = indicator_ ? columnWidth(0) : 0;
+    const int width = viewport()->width();
+    const int x = columnViewportPosition(index.column());
+    const int w = columnWidth(index.column());
+    QScrollBar& bar = *horizontalScrollBar();
+    if (x < left)
+        bar.setValue(bar.value() - (left - x));
+    else if (x + w > width)
+        bar.setValue(bar.value() + std::min(x + w - width, x - left));
+}
+
+void GridView::PasteIntoCurrentCell() {
+    const QModelIndex index = currentIndex();
+    const int pos = model_.Position(index.column());
+    if (pos < 0 || !(index.flags() & Qt::ItemIsEditable)) return;
+    const QString text = QApplication::clipboard()->text();
+    const CellEntry entry = model_.Enter(index, text);
+    const std::string where = "第" + std::to_string(model_.RowPosition(model_.Node(index)) + 1) + "行【" +
+                              ToUtf8(CaptionOf(model_, index.column())) + "】";
+    if (entry.refused) {
+        QString shown = text.trimmed();
+        if (shown.size() > 20) shown = shown.left(20) + QStringLiteral("…");
+        ShowInfo("“" + ToUtf8(shown) + "”不是数字，不能粘贴到" + where + "。", "提示");
+    }
+    else if (entry.cut)
+        ShowInfo("粘贴到" + where + "的文字超出了它能存放的" + std::to_string(model_.InputOf(pos).capacity) +
+                     "个字节（一个汉字占两个字节），多出的部分已去掉。",
+                 "提示");
 }
 
 void GridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {

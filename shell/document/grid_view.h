@@ -3,9 +3,23 @@
 // boxes drawn in their cells, the row indicator (fixed at the left), the store's
 // columns (visibility, width) and the store's focus and selection kept in step with
 // the view's.
+//
+// The keyboard works as in a spreadsheet. The current cell (always drawn framed)
+// moves with the arrows, Tab and Shift+Tab (right and left, wrapping to the next and
+// previous row), Home and End (first and last cell of the row; with Ctrl of the
+// grid), PgUp and PgDn; hidden columns and the row numbers are passed over, and the
+// view follows. Typing on the current cell starts editing it with what is typed; F2
+// edits it as it is; Enter commits and moves down (Shift+Enter up), Tab commits and
+// moves on, Esc cancels. A cell that takes no edits can be current but takes no
+// typing. Ctrl+V pastes the clipboard's text into the current cell, Ctrl+C copies
+// the cell's text.
+#include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QValidator>
+
+#include <functional>
+#include <vector>
 
 #include "shell/document/grid_model.h"
 
@@ -23,6 +37,60 @@ public:
 
 private:
     bool integer_;
+};
+
+// Keeps a single-line text editor within its field. What is put in (typed, pasted,
+// dropped) is cleaned of control characters (a line break or tab becomes a blank)
+// and cut to the room the field has left, in GBK bytes (capacity 0: no limit);
+// onCut runs when something was cut. Deleting is always accepted.
+class CellTextValidator : public QValidator {
+    Q_OBJECT
+public:
+    // accepted: the editor's text when the validator takes over.
+    CellTextValidator(int capacity, QString accepted, QObject* parent)
+        : QValidator(parent), capacity_(capacity), accepted_(std::move(accepted)) {}
+    State validate(QString& input, int& pos) const override;
+    std::function<void()> onCut;
+
+private:
+    int capacity_;
+    mutable QString accepted_;
+};
+
+// The editor of a multi-line text field. Enter is the grid's (it commits); Alt, Ctrl
+// or Shift with Enter puts in a line break. What is put in is cleaned (tabs and
+// other control characters become blanks; line breaks stay) and kept within the
+// field's capacity in GBK bytes; onCut runs when something was cut.
+class CellTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    CellTextEdit(int capacity, QWidget* parent);
+    // The text as the field stores it: line breaks as CR LF, or as LF when the text
+    // the editor was given wrote them so. The whole text starts selected, so that
+    // typing replaces it.
+    void SetStoredText(const QString& text);
+    QString StoredText() const;
+    // A line break at the cursor, when the field has room for it.
+    void InsertLineBreak();
+    std::function<void()> onCut;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    // The text with its line breaks as the field stores them.
+    QString Stored(QString text) const;
+    // Bytes left for what replaces the selection.
+    size_t Room() const;
+    // A cleaned text (line breaks as '\n') cut to the room left; cut tells whether it was.
+    QString Fit(const QString& text, bool& cut) const;
+    // Puts a text in at the cursor (replacing the selection), cleaned and cut to the room.
+    void Put(const QString& text);
+
+    int capacity_;
+    bool crlf_ = true;
 };
 
 // The texts a bill row's kind (类别) may hold, each with its abbreviation, as the
@@ -47,8 +115,21 @@ public:
     // list of the kinds; every other cell the plain line edit.
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    // A number left unfinished ("-", "1e") is not stored: the cell keeps its value.
+    // An editor the user did not change stores nothing (the cell keeps its bytes); a
+    // number left unfinished ("-", "1e") is not stored either: the cell keeps its value.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // A multi-line editor opens a few lines high from its cell, within the view.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+    // Line breaks in a cell show as a return sign, tabs as blanks.
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
+
+signals:
+    // Enter committed an editor: the current cell moves down (up with Shift).
+    void enterCommitted(bool up);
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     const GridModel& model_;
@@ -60,10 +141,21 @@ public:
     // The view takes no ownership of the model.
     GridView(GridModel& model, QWidget* parent = nullptr);
 
+    using QTreeView::edit;
     GridModel& Model() const { return model_; }
     GridStore& Store() const { return model_.Store(); }
     // The height of every row: one line of text.
     int DefaultRowHeight() const;
+
+    // The view columns of the cells the current cell may move to, in display order:
+    // the visible columns, without the row numbers.
+    std::vector<int> CellColumns() const;
+    // Pastes the clipboard's text into the current cell as an entry of the cell (a
+    // message names the cell when the text was cut to its field or is no number).
+    void PasteIntoCurrentCell();
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // Typing on a cell that takes no edits does nothing (no jump to a matching row).
+    void keyboardSearch(const QString& search) override;
 
 signals:
     void gotFocus(GridView* view);
@@ -74,8 +166,16 @@ protected:
     void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // F2 opens the editor with the cursor at the end of the text.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
+    // Makes index the current cell, its row the selection.
+    void MoveCurrent(const QModelIndex& index);
     void SettleColumns();
     void FollowFocus(const void* row);
     void FollowSelection();

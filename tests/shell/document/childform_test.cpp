@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
@@ -22,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+#include "data/base/gbk.h"
 #include "data/base/guid_util.h"
 #include "data/base/ini_file.h"
 #include "data/database.h"
@@ -36,6 +39,7 @@
 #include "tests/support/globals_guard.h"
 #include "tests/support/project_builder.h"
 #include "tests/support/qt/qt_app.h"
+#include "tests/support/qt/typing.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
@@ -465,7 +469,8 @@ TEST_F(ChildDataTest, EditingStateFollowsTheGeneratedFlagAndMaintenanceMode) {
 
 // What a user types into a cell is what the cell's field can store: a numeric field's
 // editor takes only a number ('.' as decimal point), an unfinished one keeps the
-// cell; a bill row's kind is chosen from the kinds.
+// cell, a finished one shows as the grid shows numbers; a bill row's kind is chosen
+// from the kinds.
 TEST_F(ChildDataTest, NumericCellsTakeOnlyNumbersAndTheKindOffersItsValues) {
     g_MaintenanceMode = true;
     window->MaintenanceSwitched();
@@ -487,8 +492,9 @@ TEST_F(ChildDataTest, NumericCellsTakeOnlyNumbersAndTheKindOffersItsValues) {
         {&fees, fee, "CxTLCFLSZ_GLF", "9.5", "9.5"},
         {&fees, fee, "CxTLCFLSZ_GLF", "-", "9.5"},        // unfinished: the cell keeps its value
         {&bill, item, "CxTLCJzgc_Num", "ab12.5m", "12.5"},
-        {&bill, item, "CxTLCJzgc_Num", "1e3", "1e3"},
-        {&bill, item, "CxTLCJzgc_Name", "ab12.5m", "ab12.5m"},  // a text field takes any text
+        {&bill, item, "CxTLCJzgc_Num", "1.2e3", "1200"},   // shown as the grid shows numbers
+        {&fees, fee, "CxTLCFLSZ_SJ", "7.0", "7"},
+        {&bill, item, "CxTLCJzgc_Remark", "ab12.5m", "ab12.5m"},  // a text field takes any text
         {&fees, fee, "CxTLCFLSZ_flaglock", "x3", "3"},
     };
     for (const Case& c : cases) {
@@ -533,6 +539,164 @@ TEST_F(ChildDataTest, NumericCellsTakeOnlyNumbersAndTheKindOffersItsValues) {
     QTest::keyClick(box, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(bill.Store().CellText(blank, kind), "9");
+}
+
+// The shown window with the keyboard focus on a grid of a page.
+class ChildKeysTest : public ChildDataTest {
+protected:
+    GridView& Show(const char* page, const char* grid) {
+        window->resize(1280, 800);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->CxPCMain()->setCurrentWidget(window->findChild<QWidget*>(page));
+        GridView& view = *window->Grid(grid);
+        view.setFocus();
+        return view;
+    }
+    // Makes the cell of row in the named column current.
+    static void Select(GridView& view, TreeNode row, const char* column) {
+        view.setCurrentIndex(view.Model().IndexOf(row, view.Model().ViewColumn(view.Store().FindColumnByName(column))));
+    }
+    static std::string Cell(GridView& view, TreeNode row, const char* column) {
+        return view.Store().CellText(row, view.Store().FindColumnByName(column));
+    }
+};
+
+// A bill row typed with the keyboard alone, from 序号 to 数量, is saved as typed.
+TEST_F(ChildKeysTest, ABillRowTypedWithTheKeyboardAloneIsSavedAsTyped) {
+    using tovk::testing::Press;
+    using tovk::testing::Type;
+    GridView& bills = Show("CxTSfbfx", "DataViewJZGC");
+    window->findChild<QPushButton*>("btnJZAdd")->click();
+    bills.setFocus();
+    const TreeNode row = bills.Store().FocusedRow();
+    ASSERT_EQ(row, bills.Store().Child(nullptr, 3));
+    Type(&bills, "1");
+    Press(&bills, Qt::Key_Tab);
+    Type(&bills, "500101001001");
+    Press(&bills, Qt::Key_Tab);
+    Type(&bills, "8");  // the kind's list picks 8
+    Press(&bills, Qt::Key_Tab);
+    Type(&bills, QStringLiteral("土方开挖"));
+    Press(&bills, Qt::Key_Tab);
+    Type(&bills, QStringLiteral("1.土类：三类土"));
+    Press(&bills, Qt::Key_Return, Qt::AltModifier);  // a line break in the features
+    Type(&bills, QStringLiteral("2.运距：1km"));
+    Press(&bills, Qt::Key_Tab);
+    Type(&bills, "m3");
+    for (int i = 0; i < 3; ++i) Press(&bills, Qt::Key_Tab);  // over 系数 and 计算公式
+    Type(&bills, "1.2e3");
+    Press(&bills, Qt::Key_Return);
+    EXPECT_EQ(Cell(bills, row, "CxTLCJzgc_Num"), "1200");  // as the grid shows numbers
+    EXPECT_EQ(bills.Store().FocusedRow(), row);  // the last row: Enter stays on it
+
+    window->SaveAll({});
+    const auto db = Saved();
+    const TFBFXRecord& r = *db->JZGC().Rec(3);
+    EXPECT_EQ(r.OrdCode.get(), "1");
+    EXPECT_EQ(r.Code.get(), "500101001001");
+    EXPECT_EQ(r.Type.get(), "8");
+    EXPECT_EQ(r.Name.get(), "土方开挖");
+    EXPECT_EQ(r.Attr.get(), "1.土类：三类土\r\n2.运距：1km");
+    EXPECT_EQ(r.Unit.get(), "m3");
+    EXPECT_EQ(r.Quantity, 1200.0);
+    EXPECT_EQ(r.FlagLock, 6);
+}
+
+// Typing and pasting keep a text within its field: its capacity in GBK bytes, and
+// one line unless the field is multi-line; a cut is said at once.
+TEST_F(ChildKeysTest, EntriesKeepWithinTheirFieldAndSaySoWhenCut) {
+    using tovk::testing::Press;
+    using tovk::testing::Type;
+    tovk::testing::FakeInteraction ui;
+    GridView& bills = Show("CxTSfbfx", "DataViewJZGC");
+    const TreeNode row = bills.Store().Child(nullptr, 0);
+    auto note = [&]() -> QLabel* { return bills.viewport()->findChild<QLabel*>("capacityNote"); };
+
+    // Typed past the capacity: the editor takes no more and says so below itself.
+    Select(bills, row, "CxTLCJzgc_Code");
+    Type(&bills, QString(31, QLatin1Char('5')));
+    ASSERT_NE(note(), nullptr);
+    EXPECT_TRUE(note()->isVisible());
+    EXPECT_TRUE(note()->text().startsWith(QStringLiteral("【项目编码】最多能存放30个字节"))) << note()->text().toStdString();
+    Press(&bills, Qt::Key_Return);
+    EXPECT_EQ(Cell(bills, row, "CxTLCJzgc_Code"), std::string(30, '5'));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(note(), nullptr);  // gone with its editor
+
+    // Pasted into a single-line editor: a tab and the line break become blanks, the
+    // cell's CR LF at the end goes.
+    QApplication::clipboard()->setText(QStringLiteral("立方米\t每台\r\n"));
+    Select(bills, row, "CxTLCJzgc_Unit");
+    Press(&bills, Qt::Key_F2);
+    Press(&bills, Qt::Key_V, Qt::ControlModifier);
+    Press(&bills, Qt::Key_Return);
+    EXPECT_EQ(Cell(bills, row, "CxTLCJzgc_Unit"), "立方米 每台");
+
+    // Pasted into the features: the line breaks stay, a tab becomes a blank.
+    QApplication::clipboard()->setText(QStringLiteral("1.部位：坝体\r\n2.强度\tC25\r\n"));
+    Select(bills, row, "CxTLCJzgc_Atrr");
+    Press(&bills, Qt::Key_F2);
+    Press(&bills, Qt::Key_A, Qt::ControlModifier);
+    Press(&bills, Qt::Key_V, Qt::ControlModifier);
+    Press(&bills, Qt::Key_Return);
+    EXPECT_EQ(Cell(bills, row, "CxTLCJzgc_Atrr"), "1.部位：坝体\r\n2.强度 C25");
+
+    // Pasted on the grid: the cell takes what fits, and a message names it.
+    QApplication::clipboard()->setText(QString(13, QChar(0x7ACB)));  // 13 x 立
+    Select(bills, row, "CxTLCJzgc_Unit");
+    Press(&bills, Qt::Key_V, Qt::ControlModifier);
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += "立";
+    EXPECT_EQ(Cell(bills, row, "CxTLCJzgc_Unit"), ten);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "粘贴到第1行【单位】的文字超出了它能存放的20个字节（一个汉字占两个字节），多出的部分已去掉。");
+    // A text that is no number is not pasted into a number.
+    QApplication::clipboard()->setText(QStringLiteral("约100"));
+    Select(bills, row, "CxTLCJzgc_Num");
+    const std::string quantity = Cell(bills, row, "CxTLCJzgc_Num");
+    Press(&bills, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Cell(bills, row, "CxTLCJzgc_Num"), quantity);
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[1].text, "“约100”不是数字，不能粘贴到第1行【数量】。");
+
+    window->SaveAll({});
+    const auto db = Saved();
+    const TFBFXRecord& r = *db->JZGC().Rec(0);
+    EXPECT_EQ(r.Code.get(), std::string(30, '5'));
+    EXPECT_EQ(r.Attr.raw(), Utf8ToGbk("1.部位：坝体\r\n2.强度 C25"));
+    EXPECT_EQ(r.Unit.raw().size(), 20u);
+}
+
+// The fee rates that the fee catalogue fills in on every open are read-only on both
+// sides outside maintenance mode in the shipped layout; the other fee columns are not.
+TEST_F(ChildFormTest, ShippedLayoutKeepsTheCataloguesFeeRatesReadOnly) {
+    const char* rates[] = {"CxTLCFLSZ_GLF", "CxTLCFLSZ_GF", "CxTLCFLSZ_LR"};
+    const char* others[] = {"CxTLCFLSZ_CSFS", "CxTLCFLSZ_SJ", "CxTLCFLSZ_DJYH", "CxTLCFLSZ_BZ"};
+    for (bool tender : {true, false})
+        for (bool maintenance : {false, true}) {
+            SCOPED_TRACE(std::string(tender ? "tendering" : "bidding") + (maintenance ? " maintenance" : ""));
+            g_SetInfo.TenderSide = tender;
+            g_MaintenanceMode = maintenance;
+            TfrmChild w;
+            w.ApplyLayout();
+            GridView& v = *w.Grid("DataViewflsz");
+            const TreeNode row = v.Store().AppendRow();
+            auto editable = [&](const char* column) {
+                const int p = v.Store().FindColumnByName(column);
+                return bool(v.Model().IndexOf(row, v.Model().ViewColumn(p)).flags() & Qt::ItemIsEditable);
+            };
+            for (const char* c : rates) EXPECT_EQ(editable(c), maintenance) << c;
+            for (const char* c : others) EXPECT_TRUE(editable(c)) << c;
+        }
+    for (const char* dist : {TOVK_DIST_DIR, TOVK_DIST_BIDDING_DIR}) {
+        const IniFile shipped(std::filesystem::path(dist) / "GridColumns.ini");
+        for (const char* c : rates)
+            for (const char* key : {"_ZBLock", "_TBLock"})
+                EXPECT_TRUE(shipped.ReadBool("DataViewflsz", std::string(c) + key, false)) << dist << c << key;
+    }
 }
 
 TEST_F(ChildDataTest, SavesAndLoadsEveryGridAndPassesErrorsOut) {

@@ -6,9 +6,11 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QBrush>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScrollBar>
 #include <QTest>
 
 #include <string>
@@ -20,6 +22,7 @@
 #include "shell/document/grid_view.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/qt/qt_messages.h"
+#include "tests/support/qt/typing.h"
 
 using namespace tovk;
 
@@ -265,6 +268,147 @@ TEST_F(GridModelTest, TypingIntoACellStoresTheTypedText) {
     GridModel plain(store, false);
     GridView without(plain);
     EXPECT_EQ(without.findChild<QTreeView*>("indicator"), nullptr);
+}
+
+// A grid of seven wide columns A..G (B hidden, D locked) and 30 rows, shown in a
+// view narrower than its columns, with the keyboard focus.
+class GridKeyboardTest : public GridModelTest {
+protected:
+    void SetUp() override {
+        GridModelTest::SetUp();
+        for (const char* n : {"D", "E", "F", "G"}) store.AddColumn(GridColumn{.name = n, .caption = n});
+        for (int p = 0; p < store.ColumnCount(); ++p) {
+            GridColumn c = store.Column(p);
+            c.width = 150;
+            c.visible = c.name != "B";
+            c.locked = c.name == "D";
+            store.SetColumn(p, c);
+        }
+        for (int i = 0; i < 30; ++i) {
+            rows.push_back(store.AppendRow());
+            for (int p = 0; p < store.ColumnCount(); ++p)
+                store.SetCellText(rows.back(), p, store.Column(p).name + std::to_string(i));
+        }
+        view.resize(400, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        view.setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        view.setCurrentIndex(model.IndexOf(rows[0], model.ViewColumn(0)));
+    }
+    // The current cell as "column name + row number" (its text at the start).
+    std::string Current() const {
+        const QModelIndex i = view.currentIndex();
+        return store.Column(model.Position(i.column())).name + std::to_string(model.RowPosition(model.Node(i)));
+    }
+    // The current cell lies inside the viewport, clear of the row numbers at the left.
+    bool CurrentInView() const {
+        const QRect cell = view.visualRect(view.currentIndex());
+        return cell.left() >= view.columnWidth(0) && view.viewport()->rect().contains(cell);
+    }
+    QWidget* Focus() { return tovk::testing::KeyTarget(&view); }
+
+    QApplication& app = tovk::testing::TestApp();  // before the widgets
+    std::vector<TreeNode> rows;
+    GridModel model{store, true};
+    GridView view{model};
+};
+
+TEST_F(GridKeyboardTest, KeysMoveTheCurrentCellOverHiddenColumnsAndTheViewFollows) {
+    using tovk::testing::Press;
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* current;
+    } steps[] = {
+        {Qt::Key_Right, {}, "C0"},  // B is hidden
+        {Qt::Key_Right, {}, "D0"},  // D takes no edits but can be current
+        {Qt::Key_Left, {}, "C0"},
+        {Qt::Key_End, {}, "G0"},
+        {Qt::Key_Right, {}, "G0"},
+        {Qt::Key_Tab, {}, "A1"},     // wraps to the next row
+        {Qt::Key_Backtab, Qt::ShiftModifier, "G0"},  // and back
+        {Qt::Key_Home, {}, "A0"},
+        {Qt::Key_Left, {}, "A0"},
+        {Qt::Key_Down, {}, "A1"},
+        {Qt::Key_Return, {}, "A2"},  // Enter moves down, Shift+Enter up
+        {Qt::Key_Return, Qt::ShiftModifier, "A1"},
+        {Qt::Key_End, Qt::ControlModifier, "G29"},
+        {Qt::Key_Home, Qt::ControlModifier, "A0"},
+        {Qt::Key_Right, {}, "C0"},
+        {Qt::Key_PageDown, {}, ""},  // some rows down, the column kept
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string("after ") + QKeySequence(step.key | step.modifiers).toString().toStdString());
+        Press(&view, step.key, step.modifiers);
+        if (*step.current) {
+            EXPECT_EQ(Current(), step.current);
+        }
+        EXPECT_TRUE(CurrentInView());
+        EXPECT_EQ(store.FocusedRow(), model.Node(view.currentIndex()));
+        EXPECT_EQ(store.SelectedCount(), 1);
+    }
+    EXPECT_EQ(Current().substr(0, 1), "C");
+    EXPECT_GT(model.RowPosition(model.Node(view.currentIndex())), 3);
+    // Tab at the grid's last cell stays there, in the grid.
+    Press(&view, Qt::Key_End, Qt::ControlModifier);
+    Press(&view, Qt::Key_Tab);
+    EXPECT_EQ(Current(), "G29");
+    EXPECT_EQ(QApplication::focusWidget(), &view);
+    // A click on a row number makes the row's first cell current.
+    auto* indicator = view.findChild<QTreeView*>("indicator");
+    QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, indicator->visualRect(model.IndexOf(rows[29], 0)).center());
+    EXPECT_EQ(Current(), "A29");
+}
+
+// The road of a cost engineer who types a code, Enter, seven times Right and a
+// quantity: each text lands in the cell that was current when it was typed.
+TEST_F(GridKeyboardTest, TypingEditsTheCurrentCellAndEnterCommitsAndMovesDown) {
+    using tovk::testing::Press;
+    using tovk::testing::Type;
+    Type(&view, "500101");
+    ASSERT_NE(qobject_cast<QLineEdit*>(Focus()), nullptr);
+    Press(&view, Qt::Key_Return);
+    EXPECT_EQ(store.CellText(rows[0], 0), "500101");
+    EXPECT_EQ(Current(), "A1");
+    for (int i = 0; i < 4; ++i) Press(&view, Qt::Key_Right);
+    EXPECT_EQ(Current(), "F1");
+    Type(&view, "1200");
+    Press(&view, Qt::Key_Return);
+    EXPECT_EQ(store.CellText(rows[1], 5), "1200");
+    EXPECT_EQ(store.CellText(rows[1], 0), "A1");
+    EXPECT_EQ(Current(), "F2");
+
+    // Tab in an editor commits and moves right, without an editor.
+    Type(&view, "x");
+    Press(&view, Qt::Key_Tab);
+    EXPECT_EQ(store.CellText(rows[2], 5), "x");
+    EXPECT_EQ(Current(), "G2");
+    EXPECT_EQ(Focus(), &view);  // no editor
+    // Esc leaves the cell as it was; F2 edits it with the cursor at its end.
+    Type(&view, "y");
+    Press(&view, Qt::Key_Escape);
+    EXPECT_EQ(store.CellText(rows[2], 6), "G2");
+    Press(&view, Qt::Key_F2);
+    Type(&view, "z");
+    Press(&view, Qt::Key_Return);
+    EXPECT_EQ(store.CellText(rows[2], 6), "G2z");
+    // A cell that takes no edits takes no typing either, and the current cell stays.
+    for (int i = 0; i < 3; ++i) Press(&view, Qt::Key_Left);
+    EXPECT_EQ(Current(), "D3");
+    Type(&view, "q");
+    EXPECT_EQ(Focus(), &view);
+    EXPECT_EQ(store.CellText(rows[3], 3), "D3");
+    EXPECT_EQ(Current(), "D3");
+    // Ctrl+V pastes into the current cell; Ctrl+C copies it.
+    QApplication::clipboard()->setText("粘贴");
+    Press(&view, Qt::Key_Left);
+    Press(&view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(store.CellText(rows[3], 2), "粘贴");
+    Press(&view, Qt::Key_Right);
+    Press(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "D3");
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/qt/when_shown.h"
 #include "tests/support/qt/qt_messages.h"
+#include "tests/support/qt/typing.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
@@ -190,6 +191,133 @@ TEST(Road, TheTenderingSidesRoadRunsWithoutAQtWarning) {
     EXPECT_TRUE(fs::exists(pdf));
     EXPECT_GT(fs::exists(pdf) ? fs::file_size(pdf) : 0, 1000u);
 
+    for (const char* warning : {"QAbstractItemView", "QWidget::", "QObject::", "QPainter::"})
+        EXPECT_TRUE(messages.Containing(QString::fromLatin1(warning)).isEmpty())
+            << messages.Containing(QString::fromLatin1(warning)).join('\n').toStdString();
+}
+
+// A bill row typed with the keyboard alone (code, Tab, name, Tab, features, ...,
+// quantity) in the real windows under X is saved and reopened as typed.
+TEST(Road, ABillRowTypedWithTheKeyboardAloneIsSavedAndReopenedAsTyped) {
+    using tovk::testing::Press;
+    using tovk::testing::Type;
+    tovk::testing::TestApp();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    tovk::testing::GlobalsGuard globals;
+    tovk::testing::TempDir dir;
+    ASSERT_TRUE(InitApplicationPaths(dir.path().string()));
+    tovk::testing::CopyProgramFolder(TOVK_DIST_DIR, dir.path());
+    g_SetInfo.TenderSide = true;
+    QtUserInteraction ui;
+    SetUserInteraction(&ui);
+    InitCheckManagers();
+    ServicesScope services{ProgramServices{}};
+    struct Cleanup {
+        ~Cleanup() {
+            FreeCheckManagers();
+            SetUserInteraction(nullptr);
+        }
+    } cleanup;
+
+    tovk::testing::QtMessageRecorder messages;
+    TfrmMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    tovk::testing::OnModal(nullptr, [](QWidget& w) {
+        auto* d = qobject_cast<TfrmPrjAttr*>(&w);
+        ASSERT_NE(d, nullptr);
+        d->edtName->setText(QStringLiteral("引水工程"));
+        d->edtUnit->setText(QStringLiteral("某市水务局"));
+        for (QLineEdit* e : {d->edtPassword, d->edtRePass, d->edtLockPass, d->edtRepLockPass}) e->setText("pw1");
+        d->btnOk->click();
+    });
+    main.TbxNewClick();
+    TfrmChild* child = main.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    // The keys go to the main window again once the dialog has gone.
+    main.activateWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &main, 5000);
+
+    // The owner unit, which saving asks for, typed into the basic information.
+    GridView* basic = child->Grid("DataViewjbxx");
+    basic->setFocus();
+    const TreeNode unit = basic->Store().NextRow(basic->Store().FirstRow());
+    basic->setCurrentIndex(
+        basic->Model().IndexOf(unit, basic->Model().ViewColumn(basic->Store().FindColumnByName("CxTLCContent"))));
+    Type(basic, QStringLiteral("某市水务局"));
+    Press(basic, Qt::Key_Return);
+
+    // 增加 on the building works, then the keys alone.
+    child->CxPCMain()->setCurrentWidget(child->findChild<QWidget*>("CxTSfbfx"));
+    GridView* bills = child->Grid("DataViewJZGC");
+    child->findChild<QPushButton*>("btnJZAdd")->click();
+    bills->setFocus();
+    QTest::qWait(50);
+    Type(bills, "1");
+    Press(bills, Qt::Key_Tab);
+    Type(bills, "500101001001");
+    Press(bills, Qt::Key_Tab);
+    Type(bills, "8");
+    Press(bills, Qt::Key_Tab);
+    Type(bills, QStringLiteral("土方开挖"));
+    Press(bills, Qt::Key_Tab);
+    Type(bills, QStringLiteral("1.土类：三类土"));
+    Press(bills, Qt::Key_Return, Qt::AltModifier);
+    Type(bills, QStringLiteral("2.运距：1km"));
+    Press(bills, Qt::Key_Tab);
+    Type(bills, "m3");
+    for (int i = 0; i < 3; ++i) Press(bills, Qt::Key_Tab);
+    Type(bills, "1.2e3");
+    Press(bills, Qt::Key_Return);
+    QTest::qWait(100);
+
+    // Save, Close, Open with the password.
+    QString said;
+    tovk::testing::OnModal(nullptr, [&](QWidget& w) {
+        if (auto* m = qobject_cast<QMessageBox*>(&w)) said = m->text();
+        Acknowledge(w);
+    });
+    main.TbxSaveClick();
+    const fs::path saved = fs::path(g_AppPath) / "招标文件" / "引水工程.SL";
+    ASSERT_TRUE(fs::exists(saved)) << said.toStdString();
+    tovk::testing::OnModal(nullptr, [](QWidget& w) { Acknowledge(w, QMessageBox::No); });
+    main.TbxCloseClick();
+    QTest::qWait(100);
+    ASSERT_EQ(main.ActiveChild(), nullptr);
+    tovk::testing::OnModal(nullptr, [&](QWidget& w) {
+        auto* d = qobject_cast<QFileDialog*>(&w);
+        ASSERT_NE(d, nullptr);
+        tovk::testing::OnModal(d, [](QWidget& prompt) {
+            auto* input = qobject_cast<TfrmInput*>(&prompt);
+            ASSERT_NE(input, nullptr);
+            input->edtPsw->setText("pw1");
+            input->btnOk->click();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(tovk::testing::ListedFiles(*d).count(saved.filename().string()) == 1, 5000);
+        tovk::testing::PickFile(*d, saved.filename().string());
+        static_cast<QDialog*>(d)->accept();
+    });
+    main.TbxOpenClick();
+    child = main.ActiveChild();
+    ASSERT_NE(child, nullptr);
+
+    const GridStore& store = child->Grid("DataViewJZGC")->Store();
+    ASSERT_EQ(store.RowCount(), 1);
+    const TreeNode row = store.FirstRow();
+    auto cell = [&](const char* column) { return store.CellText(row, store.FindColumnByName(column)); };
+    EXPECT_EQ(cell("CxTLCJzgc_Xh"), "1");
+    EXPECT_EQ(cell("CxTLCJzgc_Code"), "500101001001");
+    EXPECT_EQ(cell("CxTLCJzgc_Type"), "8");
+    EXPECT_EQ(cell("CxTLCJzgc_Name"), "土方开挖");
+    EXPECT_EQ(cell("CxTLCJzgc_Atrr"), "1.土类：三类土\r\n2.运距：1km");
+    EXPECT_EQ(cell("CxTLCJzgc_Unit"), "m3");
+    EXPECT_EQ(cell("CxTLCJzgc_Num"), "1200");
+
+    tovk::testing::OnModal(nullptr, [](QWidget& w) { Acknowledge(w, QMessageBox::No); });
+    main.TbxCloseClick();
+    QTest::qWait(100);
     for (const char* warning : {"QAbstractItemView", "QWidget::", "QObject::", "QPainter::"})
         EXPECT_TRUE(messages.Containing(QString::fromLatin1(warning)).isEmpty())
             << messages.Containing(QString::fromLatin1(warning)).join('\n').toStdString();
