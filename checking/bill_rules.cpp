@@ -35,6 +35,56 @@ int UnitMultiplier(std::string_view unit) {
     return v && *v > 0 ? *v : 1;
 }
 
+bool BillTree::Counts(int32_t i) const {
+    switch (kinds[static_cast<size_t>(i)]) {
+    case BillKind::Division:
+    case BillKind::Item:
+    case BillKind::ItemFee:
+    case BillKind::Provisional: return true;
+    default: return false;
+    }
+}
+
+BillTree BuildBillTree(const TFBFXDataList& table) {
+    BillTree t;
+    const int32_t n = table.Count();
+    t.kinds.resize(static_cast<size_t>(n));
+    t.owner.assign(static_cast<size_t>(n), BillTree::kNowhere);
+    // The 部 rows still open above the current row, innermost last, with their levels.
+    struct Open {
+        int32_t level;
+        int32_t index;
+    };
+    std::vector<Open> open;
+    for (int32_t i = 0; i < n; ++i) {
+        const TFBFXRecord& r = *table.Rec(i);
+        const BillKind kind = BillKindOf(r);
+        t.kinds[static_cast<size_t>(i)] = kind;
+        const int32_t here = open.empty() ? BillTree::kPart : open.back().index;
+        switch (kind) {
+        case BillKind::Root:
+            if (i == 0) t.rooted = true;
+            open.clear();
+            break;
+        case BillKind::Division: {
+            const int32_t level = *ParseInt32(r.Type.raw());  // a 部 kind is a whole number
+            while (!open.empty() && open.back().level >= level) open.pop_back();
+            t.owner[static_cast<size_t>(i)] = open.empty() ? BillTree::kPart : open.back().index;
+            open.push_back({level, i});
+            break;
+        }
+        case BillKind::Item:
+        case BillKind::ItemFee:
+        case BillKind::Provisional: t.owner[static_cast<size_t>(i)] = here; break;
+        case BillKind::None:
+            if (!open.empty() && t.unreadable < 0 && !ParseInt32(r.Type.raw())) t.unreadable = i;
+            break;
+        default: break;
+        }
+    }
+    return t;
+}
+
 namespace {
 
 using Rec = TFBFXRecord;
@@ -381,7 +431,8 @@ const BillPrice kBillPrices[] = {
 
 // A 清 row opens a group (an open one is dropped unchecked); each following 定 or
 // 定费 adds its total x Ratio / its unit multiplier x the bill's unit multiplier; the
-// group is checked and closed after a row whose next row is no 定 or 定费.
+// group is closed after a row whose next row is no 定 or 定费, and checked when it
+// held a norm: a bill row priced without norms has nothing to be compared with.
 class TBillPriceRule : public TRecomputeRule {
 public:
     TBillPriceRule(const TCheckConfigItem* item, IChildD* child, const BillPrice& rule)
@@ -395,6 +446,7 @@ protected:
             open_ = i;
             billMultiplier_ = UnitMultiplier(R(i).Unit.raw());
             sum_ = 0;
+            norms_ = false;
             return;
         }
         if (open_ < 0) return;
@@ -402,9 +454,10 @@ protected:
             const Rec& norm = R(i);
             sum_ += static_cast<long double>(norm.*rule_.normTotal) * norm.Ratio / UnitMultiplier(norm.Unit.raw()) *
                     billMultiplier_;
+            norms_ = true;
         }
         if (!In(kNorms, KindAt(i + 1))) {
-            Compare(open_, R(open_).*rule_.price, sum_);
+            if (norms_) Compare(open_, R(open_).*rule_.price, sum_);
             open_ = -1;
         }
     }
@@ -414,6 +467,7 @@ private:
     int32_t open_ = -1;
     int billMultiplier_ = 1;
     long double sum_ = 0;
+    bool norms_ = false;
 };
 
 // ---- division totals from their items ----
@@ -428,37 +482,54 @@ const DivisionTotal kDivisionTotals[] = {
     {"FBJAFHJ", &Rec::Total},
 };
 
-// A 部 row whose next row is no 部 (or that is last) opens a division; its 清, 清费
-// and 暂 rows add; it is checked when the next row is a 部 row, or at the end.
-class TDivisionRule : public TRecomputeRule {
+// The division rules read the part as a tree (BuildBillTree). A 部 that holds
+// neither items nor 部 rows carries its own amount (a lump sum priced at that level):
+// there is nothing to compare it with, so no rule checks it.
+class TTreeRule : public TRecomputeRule {
 public:
-    TDivisionRule(const TCheckConfigItem* item, IChildD* child, const DivisionTotal& rule)
-        : TRecomputeRule(item, child), rule_(rule) {}
+    using TRecomputeRule::TRecomputeRule;
 
 protected:
-    void BeginPart() override { open_ = -1; }
-    void Row(int32_t i) override {
-        if (KindAt(i) == BillKind::Division && KindAt(i + 1) != BillKind::Division) {
-            open_ = i;
-            sum_ = 0;
-            return;
+    void BeginPart() override {
+        tree_ = BuildBillTree(*part_->table);
+        const size_t n = static_cast<size_t>(count_);
+        children_.assign(n, {});
+        subDivisions_.assign(n, false);
+        for (int32_t i = 0; i < count_; ++i) {
+            const int32_t owner = tree_.owner[static_cast<size_t>(i)];
+            if (owner < 0 || !tree_.Counts(i)) continue;
+            children_[static_cast<size_t>(owner)].push_back(i);
+            if (tree_.kinds[static_cast<size_t>(i)] == BillKind::Division) subDivisions_[static_cast<size_t>(owner)] = true;
         }
-        if (open_ < 0) return;
-        if (In(kItemsAndProvisional, KindAt(i))) sum_ += R(i).*rule_.total;
-        if (KindAt(i + 1) == BillKind::Division) Close();
     }
+    bool IsDivision(int32_t i) const { return tree_.kinds[static_cast<size_t>(i)] == BillKind::Division; }
+
+    BillTree tree_;
+    std::vector<std::vector<int32_t>> children_;  // per 部 row: its rows that count, in order
+    std::vector<bool> subDivisions_;             // per 部 row: whether it holds 部 rows
+};
+
+// A 部 that holds items and no 部 rows: its total is the sum of its 清, 清费 and 暂
+// rows.
+class TDivisionRule : public TTreeRule {
+public:
+    TDivisionRule(const TCheckConfigItem* item, IChildD* child, const DivisionTotal& rule)
+        : TTreeRule(item, child), rule_(rule) {}
+
+protected:
+    void Row(int32_t) override {}
     void EndPart() override {
-        if (open_ >= 0) Close();
+        for (int32_t d = 0; d < count_; ++d) {
+            const auto& items = children_[static_cast<size_t>(d)];
+            if (!IsDivision(d) || items.empty() || subDivisions_[static_cast<size_t>(d)]) continue;
+            long double sum = 0;
+            for (int32_t i : items) sum += R(i).*rule_.total;
+            Compare(d, R(d).*rule_.total, sum);
+        }
     }
 
 private:
-    void Close() {
-        Compare(open_, R(open_).*rule_.total, sum_);
-        open_ = -1;
-    }
     const DivisionTotal& rule_;
-    int32_t open_ = -1;
-    long double sum_ = 0;
 };
 
 // ---- parent divisions from their sub-divisions ----
@@ -468,47 +539,41 @@ const DivisionTotal kParentTotals[] = {
     {"FBFBJAFHJ", &Rec::Total},
 };
 
-// Level = Type as an integer (a Type that is none fails the run). A 部 row whose next
-// row is a 部 row (or that is last) opens a parent, dropping an open one; a row whose
-// level is not above the parent's closes and checks it; while open, 部 rows add, other
-// rows only when they sit one level below the parent.
-class TParentRule : public TRecomputeRule {
+// A 部 that holds 部 rows: its total is the sum of those 部 rows and of the items it
+// holds itself. Every such 部 is checked, the innermost first, so that a parent is
+// compared with the corrected totals of its sub-divisions; the findings come in row
+// order. A row inside a 部 whose Type is not a whole number fails the run.
+class TParentRule : public TTreeRule {
 public:
     TParentRule(const TCheckConfigItem* item, IChildD* child, const DivisionTotal& rule)
-        : TRecomputeRule(item, child), rule_(rule) {}
+        : TTreeRule(item, child), rule_(rule) {}
 
 protected:
-    void BeginPart() override { open_ = -1; }
     void Row(int32_t i) override {
-        if (open_ >= 0 && Level(i) <= level_) Close();
-        const BillKind kind = KindAt(i);
-        if (kind == BillKind::Division && (i + 1 == count_ || KindAt(i + 1) == BillKind::Division)) {
-            open_ = i;
-            level_ = Level(i);
-            sum_ = 0;
-            return;
-        }
-        if (open_ < 0) return;
-        if (kind == BillKind::Division || Level(i) == level_ + 1) sum_ += R(i).*rule_.total;
+        if (i == tree_.unreadable) throw TCheckError("not an integer");
     }
     void EndPart() override {
-        if (open_ >= 0) Close();
+        // Sub-divisions follow their parent, so from the last row up every parent's
+        // sub-divisions hold their corrected totals when it is summed.
+        std::vector<double> value(static_cast<size_t>(count_));
+        std::vector<long double> computed(static_cast<size_t>(count_));
+        for (int32_t i = count_ - 1; i >= 0; --i) {
+            double v = R(i).*rule_.total;
+            if (IsParent(i)) {
+                long double sum = 0;
+                for (int32_t c : children_[static_cast<size_t>(i)]) sum += value[static_cast<size_t>(c)];
+                computed[static_cast<size_t>(i)] = sum;
+                if (std::fabs(static_cast<long double>(v) - sum) > 0.5L) v = static_cast<double>(sum);
+            }
+            value[static_cast<size_t>(i)] = v;
+        }
+        for (int32_t d = 0; d < count_; ++d)
+            if (IsParent(d)) Compare(d, R(d).*rule_.total, computed[static_cast<size_t>(d)]);
     }
 
 private:
-    int32_t Level(int32_t i) const {
-        const std::optional<int32_t> v = ParseInt32(R(i).Type.raw());
-        if (!v) throw TCheckError("not an integer");
-        return *v;
-    }
-    void Close() {
-        Compare(open_, R(open_).*rule_.total, sum_);
-        open_ = -1;
-    }
+    bool IsParent(int32_t i) const { return IsDivision(i) && subDivisions_[static_cast<size_t>(i)]; }
     const DivisionTotal& rule_;
-    int32_t open_ = -1;
-    int32_t level_ = 0;
-    long double sum_ = 0;
 };
 
 // ---- fee rates against the fee settings ----

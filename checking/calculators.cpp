@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "checking/bill_rules.h"
 #include "checking/expression.h"
 #include "checking/text_util.h"
 #include "data/datalist.h"
@@ -30,17 +31,24 @@ const char* const kBillModules[] = {"JZBF", "JDBF", "JSBF", "LSBF"};
 void CalculateBillPart(TFBFXDataList* table, const std::string& module, const std::string& text,
                        ICalculatorManager& mgr, const TCheckProgressEvent& progress) {
     Published jahj, sbhj, jahjSum, sbhjSum;
-    int32_t n = table ? table->Count() : 0;
+    const int32_t n = table ? table->Count() : 0;
+    const BillTree tree = table ? BuildBillTree(*table) : BillTree{};
     for (int32_t i = 0; i < n; ++i) {
         CallProgress(progress, i, n, text);
         const TFBFXRecord* r = table->Rec(i);
         if (i == 0) {
-            TRowRef row{table, 0};
-            jahj = {r->Total, row};
-            sbhj = {r->EquipmentTotal, row};
+            // Without a 根 first row the part has no row of its own total: its totals
+            // are "0" with no row, so that no expression reports or corrects the first
+            // row as if it were one.
+            const TRowRef row{table, 0};
+            if (tree.rooted) {
+                jahj = {r->Total, row};
+                sbhj = {r->EquipmentTotal, row};
+            }
             jahjSum.row = row;
             sbhjSum.row = row;
-        } else if (r->Type.raw() == "2") {
+        }
+        if (tree.owner[static_cast<size_t>(i)] == BillTree::kPart && tree.Counts(i)) {
             jahjSum.value += r->Total;
             sbhjSum.value += r->EquipmentTotal;
         }

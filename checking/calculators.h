@@ -11,9 +11,11 @@ namespace tovk {
 class TFBFXDataList;
 class TOOUnitDataList;
 
-// A bill part (module JZBF, JDBF, JSBF or LSBF): XX.JAHJ and XX.SBHJ are the first
-// row's Total and EquipmentTotal; XX.JAHJ~ and XX.SBHJ~ sum the rows whose Type is
-// exactly "2". All four have the first row as source ("0" without rows).
+// A bill part (module JZBF, JDBF, JSBF or LSBF): XX.JAHJ and XX.SBHJ are the Total
+// and EquipmentTotal of its 根 first row ("0" with no row when the first row is no
+// 根); XX.JAHJ~ and XX.SBHJ~ sum the rows that belong to the part itself (its top
+// 部 rows and the items above every 部, BuildBillTree) and have the first row as
+// source ("0" without rows).
 void CalculateBillPart(TFBFXDataList* table, const std::string& module, const std::string& text,
                        ICalculatorManager& mgr, const TCheckProgressEvent& progress);
 // The cost summary: one variable per row whose Variable names a summary total.

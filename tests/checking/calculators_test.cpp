@@ -3,6 +3,7 @@
 
 #include "checking/calculators.h"
 #include "checking/check_managers.h"
+#include "data/base/number.h"
 #include "data/datalist.h"
 
 using namespace tovk;
@@ -66,8 +67,7 @@ TEST(Calculators, BillPart) {
     AddBill(t, "2", 100.25, 10);
     AddBill(t, "3", 1000, 1000);  // deeper rows do not count
     AddBill(t, "2", 200.25, 30);
-    AddBill(t, " 2", 5000, 5000);  // the Type text must be exactly "2"
-    AddBill(t, "8", 7, 7);
+    AddBill(t, "8", 7, 7);  // an item of the division above it
     TCalculatorManager m;
     Progress p;
     CalculateBillPart(&t, "LSBF", "措施项目工程模块计算", m, Recorder(p));
@@ -75,10 +75,45 @@ TEST(Calculators, BillPart) {
                                                {"LSBF", "LSBF.SBHJ", "40", 0},
                                                {"LSBF", "LSBF.JAHJ~", "300.5", 0},
                                                {"LSBF", "LSBF.SBHJ~", "40", 0}}));
-    ASSERT_EQ(p.size(), 6u);
-    EXPECT_EQ(p[0], "0/6 措施项目工程模块计算");
-    EXPECT_EQ(p[5], "5/6 措施项目工程模块计算");
+    ASSERT_EQ(p.size(), 5u);
+    EXPECT_EQ(p[0], "0/5 措施项目工程模块计算");
+    EXPECT_EQ(p[4], "4/5 措施项目工程模块计算");
     EXPECT_EQ(m.FindVariable("LSBF.JAHJ")->ID, t.Rec(0)->UID);
+}
+
+// The part's own rows, whatever its shape: its top 部 rows (of any level, with or
+// without rows under them) and the items above every 部; a part without a 根 first
+// row has no row of its own total.
+TEST(Calculators, BillPartTopRowsOfEveryShape) {
+    const struct {
+        const char* title;
+        std::vector<std::pair<const char*, double>> rows;  // Type, Total (EquipmentTotal a tenth)
+        const char* jahj;
+        int jahjRow;
+        const char* sum;
+    } cases[] = {
+        {"items directly under the root", {{"1", 2100}, {"8", 700}, {"10", 700}, {"9", 700}, {"7", 700}}, "2100", 0,
+         "2100"},
+        {"sibling 部 rows with nothing under them", {{"1", 2100}, {"2", 700}, {"2", 700}, {"2", 700}}, "2100", 0, "2100"},
+        {"items above a division", {{"1", 900}, {"8", 300}, {"2", 600}, {"8", 600}, {"3", 50}, {"8", 50}}, "900", 0,
+         "900"},
+        {"a top 部 of level 3, then of level 2", {{"1", 30}, {"3", 10}, {"8", 10}, {"2", 20}, {"4", 20}}, "30", 0, "30"},
+        {"a further 根 row counts nowhere", {{"1", 5}, {"8", 5}, {"1", 99}}, "5", 0, "5"},
+        {"no 根 first row", {{"2", 60}, {"8", 60}, {"2", 40}}, "0", -1, "100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        TFBFXDataList t;
+        for (const auto& [type, total] : c.rows) AddBill(t, type, total, total / 10);
+        TCalculatorManager m;
+        CalculateBillPart(&t, "JZBF", "", m, {});
+        const std::string tenth = FormatNumber(ParseNumber(c.sum).value() / 10);
+        const std::string jahjTenth = c.jahjRow < 0 ? "0" : FormatNumber(ParseNumber(c.jahj).value() / 10);
+        EXPECT_EQ(Vars(m), (std::vector<Published>{{"JZBF", "JZBF.JAHJ", c.jahj, c.jahjRow},
+                                                   {"JZBF", "JZBF.SBHJ", jahjTenth, c.jahjRow},
+                                                   {"JZBF", "JZBF.JAHJ~", c.sum, 0},
+                                                   {"JZBF", "JZBF.SBHJ~", tenth, 0}}));
+    }
 }
 
 TEST(Calculators, BillPartWithoutDivisionsOrRows) {

@@ -164,4 +164,97 @@ TEST_F(ShippedRules, ReviseNeverSpoilsACorrectRow) {
     }
 }
 
+// ---- bill parts of every shape ----
+
+// A row of a part's shape: its Type and its total. An item ("8") is priced through a
+// norm below it (100 m3 at a hundredth of its total each), so that the price checks
+// agree with it; a 部 ("2" to "6") holds what follows it.
+struct ShapeRow {
+    const char* type;
+    double total;
+};
+
+struct PartShape {
+    const char* title;
+    std::vector<ShapeRow> rows;  // adding up to 2100, or none
+    // The value broken: the first row of this Type in the measures part, or "GCHZ"
+    // for the measures row of the cost summary; it becomes its value less 100.
+    const char* broken;
+    std::vector<std::string> findings;  // of the broken project, on both sides
+};
+
+const PartShape kPartShapes[] = {
+    {"division rows", {{"1", 2100}, {"2", 2100}, {"3", 2100}, {"8", 1050}, {"8", 1050}}, "2",
+     {"FBFBJAFHJ LSBF:2:2000:2100"}},
+    {"items directly under the root", {{"1", 2100}, {"8", 700}, {"8", 700}, {"8", 700}}, "1",
+     {"Expression7 LSBF:1:2000:2100"}},
+    {"one item under the root", {{"1", 2100}, {"8", 2100}}, "1", {"Expression7 LSBF:1:2000:2100"}},
+    {"a 部 last, with nothing under it", {{"1", 2100}, {"2", 1400}, {"8", 700}, {"8", 700}, {"2", 700}}, "2",
+     {"FBJAFHJ LSBF:2:1300:1400"}},
+    {"sibling 部 rows with nothing under them", {{"1", 2100}, {"2", 700}, {"2", 700}, {"2", 700}}, "1",
+     {"Expression7 LSBF:1:2000:2100"}},
+    {"items above a division", {{"1", 2100}, {"8", 700}, {"2", 1400}, {"8", 700}, {"8", 700}}, "2",
+     {"FBJAFHJ LSBF:4:1300:1400"}},
+    {"a parent holding items and a lump sum",
+     {{"1", 2100}, {"2", 2100}, {"8", 700}, {"3", 700}, {"3", 700}, {"8", 700}}, "2",
+     {"FBFBJAFHJ LSBF:2:2000:2100"}},
+    {"three levels", {{"1", 2100}, {"2", 2100}, {"3", 2100}, {"4", 2100}, {"8", 700}, {"8", 1400}}, "2",
+     {"FBFBJAFHJ LSBF:2:2000:2100"}},
+    {"no root row", {{"2", 1400}, {"8", 1400}, {"2", 700}}, "GCHZ",
+     {"GCHZHJ GCHZ:1:8900:8800", "Expression12 GCHZ:5:2000:2100"}},
+    {"empty parts", {}, "GCHZ", {"GCHZHJ GCHZ:1:500:400", "Expression12 GCHZ:5:-100:0"}},
+};
+
+// The clean project with every bill part of the shape (and the cost summary agreeing).
+void BuildShape(TYQDataBase& db, const PartShape& shape) {
+    ProjectBuilder b(db);
+    int code = 0;
+    for (TFBFXDataList* part : BillTables(db)) {
+        part->Clear();
+        for (const ShapeRow& r : shape.rows) {
+            const std::string c = "5001010010" + FormatInt(10 + code++);
+            if (std::string_view(r.type) != "8") {
+                b.Bill(*part, {.type = r.type, .code = c, .name = "分部" + c, .unit = "元", .total = r.total});
+                continue;
+            }
+            b.Bill(*part, {.type = "8", .code = c, .name = "清单" + c, .unit = "m3", .fomulas = "100", .quantity = 100,
+                           .rate = r.total / 100, .total = r.total});
+            b.Bill(*part, {.type = "10", .code = "定" + c, .name = "定额" + c, .unit = "100m3", .ratio = 1,
+                           .quantity = 1, .rate = r.total, .total = r.total, .labor = r.total});
+        }
+    }
+    if (shape.rows.empty()) {
+        db.GCHZ().Rec(0)->Total = 500;
+        for (int32_t i = 1; i <= 4; ++i) db.GCHZ().Rec(i)->Total = 0;
+    }
+}
+
+// Every shape on both sides with the shipped calculation checks: a correct project
+// gives no finding, a broken total is found and 修正 restores exactly the correct
+// project, which the next check passes.
+TEST_F(ShippedRules, TotalsOfBillPartsOfEveryShape) {
+    for (const bool tender : {true, false}) {
+        for (const PartShape& shape : kPartShapes) {
+            SCOPED_TRACE(std::string(tender ? "招标: " : "投标: ") + shape.title);
+            OpenClean();
+            BuildShape(*open_, shape);
+            EXPECT_THAT(Check(0, tender), ElementsAreArray(std::vector<std::string>{}));
+            const RowBytes correct = Rows(*open_);
+
+            if (std::string_view(shape.broken) == "GCHZ") {
+                open_->GCHZ().Rec(4)->Total -= 100;
+            } else {
+                TFBFXDataList& measures = open_->CSXM();
+                int32_t i = 0;
+                while (measures.Rec(i)->Type.get() != shape.broken) ++i;
+                measures.Rec(i)->Total -= 100;
+            }
+            EXPECT_THAT(Check(0, tender), ElementsAreArray(shape.findings));
+            ASSERT_TRUE(g_CheckManager->Revise(open_, child_.get(), {}));
+            EXPECT_TRUE(Rows(*open_) == correct) << "修正 did not restore the correct project";
+            EXPECT_THAT(Check(0, tender), ElementsAreArray(std::vector<std::string>{}));
+        }
+    }
+}
+
 }  // namespace
