@@ -371,7 +371,9 @@ void TDataControl::SaveRows(TDataList& table) {
         for (const KeySlot& s : slots_)
             if (IsColumnBound(s.column)) StoreField(rec, s, Grid->CellText(row, s.column));
         if (IsColumnBound(LockColumn)) SetIntField(rec, lock, ParseInt32(Grid->CellText(row, LockColumn)).value_or(-1));
-        if (hasId) SetGuidField(rec, uid, id);
+        // A grid without an identity column still gives every row an identity of its
+        // own, as a new record has.
+        SetGuidField(rec, uid, hasId ? id : NewGuid());
         AfterRowSaved(row, *item);
     }
 }

@@ -24,7 +24,8 @@
 //   Bool        "True"/"False" in any case, or a number (non-zero True); else False
 //   lock        saved by ParseInt32, -1 when empty or unreadable
 //   identity    the 38-character GUID text; anything else stops SaveFromGrid with
-//               ConvertError (the table keeps the rows before it)
+//               ConvertError (the table keeps the rows before it); a grid without
+//               an identity column gives every saved row a new identity
 #include <cstdint>
 #include <memory>
 #include <span>

@@ -555,12 +555,23 @@ TEST_F(GridBinding, AGridWithoutLockOrIdentityColumnsLeavesThemUnbound) {
     BindGridColumns(c);
     EXPECT_EQ(c.LockColumn, kUnboundColumn);
     EXPECT_EQ(c.UidColumn, kUnboundColumn);
-    list.Rec(list.Add())->OrdCode.set("7");
+    for (int i = 0; i < 3; ++i) list.Rec(list.Add())->OrdCode.set("7");
     c.LoadToGrid();
     c.SaveFromGrid();
     EXPECT_EQ(g.CellText(g.FirstRow(), 0), "7");  // column 0 was not overwritten by a GUID
     EXPECT_EQ(list.Rec(0)->OrdCode.get(), "7");
     EXPECT_EQ(list.Rec(0)->FlagLock, NullInt);  // the new-record value
+    // Every row saved has an identity of its own, at every save.
+    const auto identities = [&list] {
+        std::set<std::string> ids;
+        for (int32_t i = 0; i < list.Count(); ++i) ids.insert(GuidToString(list.Rec(i)->UID));
+        return ids;
+    };
+    const std::set<std::string> first = identities();
+    EXPECT_EQ(first.size(), 3u);
+    EXPECT_FALSE(first.contains(GuidToString(Guid{})));
+    c.SaveFromGrid();
+    EXPECT_EQ(identities().size(), 3u);
 }
 
 TEST_F(GridBinding, ABadIdentityStopsTheSaveAtItsRow) {
