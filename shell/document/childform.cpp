@@ -525,9 +525,10 @@ void TfrmChild::DataViewjbxxEdited(TreeNode row, int column) {
     GridStore& s = *Store("DataViewjbxx");
     const int reference = s.FindColumnByName("CxTLCYyh");
     if (reference < 0) return;
-    // The total of the summary is a number: any other text is not kept.
-    const TreeNode focused = s.FocusedRow();
-    if (focused && s.CellText(focused, reference) == "YSST_GCHZ_HJ" && !ParseNumber(s.CellText(row, column)))
+    // The total of the summary, the 内容 of its row, is a number: any other text there
+    // is not kept. The row's other cells (its 备注, say) take any text.
+    if (row && column == s.FindColumnByName("CxTLCContent") && s.CellText(row, reference) == "YSST_GCHZ_HJ" &&
+        !ParseNumber(s.CellText(row, column)))
         s.SetCell(row, column, GridCell{});
     for (TreeNode r = s.FirstRow(); r; r = s.NextRow(r)) {
         if (s.CellText(r, reference) != "JBXX_GCSX_GCMC") continue;

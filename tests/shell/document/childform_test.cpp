@@ -853,9 +853,10 @@ TEST_F(ChildFormTest, TypedBasicInformationIsCheckedAndRenamesTheProject) {
     }
     s.SetCellText(rows[2], content, "别的名称");
     QSignalSpy renamed(&w, &TfrmChild::projectRenamed);
-    auto type = [&](TreeNode row, const char* text) {
+    const int remark = s.FindColumnByName("CxTLCRemark");
+    auto typeIn = [&](TreeNode row, int column, const char* text) {
         v.setFocus();
-        v.setCurrentIndex(v.Model().IndexOf(row, v.Model().ViewColumn(content)));
+        v.setCurrentIndex(v.Model().IndexOf(row, v.Model().ViewColumn(column)));
         QTest::keyClick(&v, Qt::Key_F2);
         auto* editor = v.findChild<QLineEdit*>();
         ASSERT_NE(editor, nullptr);
@@ -870,6 +871,7 @@ TEST_F(ChildFormTest, TypedBasicInformationIsCheckedAndRenamesTheProject) {
         QCoreApplication::processEvents();  // the delegate commits through a queued call
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
+    auto type = [&](TreeNode row, const char* text) { typeIn(row, content, text); };
     EXPECT_EQ(w.CurrentGrid(), nullptr);
     type(rows[0], "abc");
     EXPECT_EQ(w.CurrentGrid(), &v);
@@ -882,6 +884,14 @@ TEST_F(ChildFormTest, TypedBasicInformationIsCheckedAndRenamesTheProject) {
     EXPECT_EQ(renamed.last().at(0).toString(), "新工程");
     type(rows[1], "abc");  // only the summary total row refuses other texts
     EXPECT_EQ(s.CellText(rows[1], content), "abc");
+    // Only the total itself (内容) must be a number: the row's other cells take text.
+    s.SetCellText(rows[0], content, "12.5");
+    typeIn(rows[0], remark, "xyz");
+    EXPECT_EQ(s.CellText(rows[0], remark), "xyz");
+    EXPECT_EQ(s.CellText(rows[0], content), "12.5");
+    s.SetCellText(rows[0], reference, "");
+    type(rows[0], "abc");  // no longer the total's row
+    EXPECT_EQ(s.CellText(rows[0], content), "abc");
     // Another main page: no current grid.
     w.CxPCMain()->setCurrentIndex(0);
     EXPECT_EQ(w.CurrentGrid(), nullptr);
