@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "checking/finding_values.h"
 #include "checking/rule_folder.h"
 #include "checking/ui/check_tree_model.h"
 #include "data/base/number.h"
@@ -88,30 +89,6 @@ const ModuleNode kModules[] = {
 };
 
 std::vector<QString> Texts(int columns) { return std::vector<QString>(static_cast<size_t>(columns)); }
-
-// How the values of a finding are shown, by its check type: as the grids show the
-// field, quantities with three decimals, texts (codes, names, coefficients) as
-// reported, everything else (prices, amounts, fees, the expressions' totals) with
-// two decimals.
-const char* const kQuantityChecks[] = {"FBFXQDGCLFZ", "FBFXDEGCLKZ", "FBFXDEGCLFZ", "RCJZYCLSLFZ", "RCJZYCLSLKZ"};
-const char* const kTextChecks[] = {"FBFXFBMCCF", "FBFXQDBMCF", "FBFXQDBMCD", "FBFXDEXSKZ", "FBFXDEXSFZ"};
-
-}  // namespace
-
-QString FindingValueText(const std::string& checkType, const std::string& value) {
-    const auto listed = [&](const auto& list) {
-        return std::find(std::begin(list), std::end(list), checkType) != std::end(list);
-    };
-    if (listed(kTextChecks)) return ToQString(value);
-    const std::optional<double> number = ParseNumber(value);
-    if (!number) return ToQString(value);
-    QString text = QString::number(*number, 'f', listed(kQuantityChecks) ? 3 : 2);
-    // A value that rounds to zero shows no sign.
-    if (text.startsWith(QLatin1Char('-')) && text.count(QLatin1Char('0')) == text.size() - 2) text.remove(0, 1);
-    return text;
-}
-
-namespace {
 
 // Removes, children first, every grouping row ("0") left without children.
 void PruneEmptyGroups(CheckTreeRow& row) {
@@ -383,8 +360,11 @@ void TfrmCheckResult::BuildFindingTree() {
             f[RowId] = QString::number(r->RowNo);
             f[Code] = ToQString(r->Code);
             f[Name] = ToQString(r->Name);
-            f[Value] = FindingValueText(r->CheckType, r->ReportedValue);
-            f[CalValue] = FindingValueText(r->CheckType, r->ComputedValue);
+            // Values as the grids show their field, with the digits that keep them
+            // apart and their sign.
+            const FindingValueTexts values = ShowFindingValues(r->CheckType, r->ReportedValue, r->ComputedValue);
+            f[Value] = ToQString(values.reported);
+            f[CalValue] = ToQString(values.computed);
             f[MustRepear] = r->MustRepear ? QStringLiteral("True") : QStringLiteral("False");
             f[module] = QString::fromUtf8(line.Module);
             node->second->Add(std::move(f));

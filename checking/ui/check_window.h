@@ -40,11 +40,6 @@ class TYQDataBase;
 // nothing opens.
 void ShowCheckWindow(IChildD* child, TYQDataBase* data, int32_t kind);
 
-// A finding's value as the window shows it: a number with the decimals the grids
-// give its field (three for quantities, two for prices and amounts); a text (a code,
-// a name) and a value that is no number as reported.
-QString FindingValueText(const std::string& checkType, const std::string& value);
-
 // Moves window (on top of the others) off the focused row of grid: below the row,
 // else above it, else with the row scrolled to the grid's top and the window below
 // it. Nothing moves when the window does not cover the row.

@@ -3,6 +3,7 @@
 #include <array>
 #include <unordered_set>
 
+#include "data/base/guid_util.h"
 #include "data/base/number.h"
 #include "data/database.h"
 #include "data/globals.h"
@@ -234,7 +235,7 @@ public:
         const bool norm = kind && (*kind == 10 || *kind == 11);
         if (!norm) Close();
         if (kind && *kind >= 7 && *kind <= 9) {
-            if (r.Total != 0 && r.EquipmentTotal != 0) {
+            if (Amount(r.Total) != 0 && Amount(r.EquipmentTotal) != 0) {
                 open_ = true;
                 openId_ = id;
                 installation_.clear();
@@ -264,16 +265,21 @@ public:
     }
 
 private:
+    // An empty number (the null marker) is no amount.
+    static double Amount(double v) { return v == NullDouble ? 0 : v; }
+
     void Add(const TFBFXRecord& r) {
+        // An empty coefficient is no factor: the norm counts once, as with 1.
+        const double ratio = r.Ratio == NullDouble ? 1 : r.Ratio;
         if (r.DEID <= 0) {
             // A norm without a number adds its share of the totals per unit.
             const double divisor = UnitDivisor(r.Unit.raw());
-            if (r.Total > 0) installationSum_ += r.Ratio * r.Total / divisor;
-            if (r.EquipmentTotal > 0) equipmentSum_ += r.Ratio * r.EquipmentTotal / divisor;
+            if (r.Total > 0) installationSum_ += ratio * r.Total / divisor;
+            if (r.EquipmentTotal > 0) equipmentSum_ += ratio * r.EquipmentTotal / divisor;
             return;
         }
         const std::string part =
-            "(" + std::to_string(r.DEID) + ")" + (r.Ratio == 1 ? std::string() : "*" + FormatNumber(r.Ratio));
+            "(" + std::to_string(r.DEID) + ")" + (ratio == 1 ? std::string() : "*" + FormatNumber(ratio));
         if (r.Total > 0) Join(installation_, part);
         if (r.EquipmentTotal > 0) Join(equipment_, part);
     }

@@ -77,7 +77,8 @@ public:
 
 // Every row of the four parts with its norm resources and fees; a bill row with both
 // an installation and an equipment total shows, under "单价组合", the composition of
-// its unit prices from the norms below it.
+// its unit prices from the norms below it. An empty number (the null marker) is no
+// amount there, and an empty coefficient no factor.
 class TGCLQDReport : public TFBFXBaseReport {
 public:
     void FillData() override;

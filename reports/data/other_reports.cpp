@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "checking/check_intf.h"
+#include "checking/finding_values.h"
 #include "data/base/atomic_file.h"
 #include "data/base/gbk.h"
 #include "data/database.h"
@@ -224,14 +225,16 @@ void TCheckReport::FillData() {
         const TCheckResult* f = line.Result.get();
         if (f == nullptr) continue;
         const auto named = names.find(f->CheckType);
+        // The values as the check window shows them.
+        const FindingValueTexts values = ShowFindingValues(f->CheckType, f->ReportedValue, f->ComputedValue);
         Row(main)
             .Text("项目名称", CheckModuleTitle(line.Module))
             .Text("检查描述", named == names.end() ? std::string() : named->second)
             .Int("行号", f->RowNo)
             .Text("编码", f->Code)
             .Text("名称", f->Name)
-            .Text("填报值", f->ReportedValue)
-            .Text("计算值", f->ComputedValue)
+            .Text("填报值", values.reported)
+            .Text("计算值", values.computed)
             .Post();
     }
 }

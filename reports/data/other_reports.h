@@ -32,7 +32,8 @@ public:
 };
 
 // The findings of the last check run (g_CheckManager), each with the title of its
-// module and the name of its check from the side's check configurations.
+// module and the name of its check from the side's check configurations; the
+// reported and computed values as the check window shows them (ShowFindingValues).
 class TCheckReport : public TReportBase {
 public:
     void FillData() override;

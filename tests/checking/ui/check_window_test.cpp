@@ -29,6 +29,7 @@
 #include "tests/checking/ui/check_support.h"
 #include "tests/support/fake_child.h"
 #include "tests/support/fake_interaction.h"
+#include "tests/support/finding_value_cases.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/temp_dir.h"
@@ -271,25 +272,21 @@ TEST_F(CheckWindowTest, FindingTreeKeepsTheModulesWithFindingsAndFollowsTheFilte
     EXPECT_TRUE(m.Root().children.empty());  // nothing found: not even the root
 }
 
-TEST(FindingValues, ShowTheDecimalsOfTheirField) {
-    struct Case {
-        const char* type;
-        const char* value;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"QDJAFHJ", "16983.3984375", "16983.40"},   // an amount
-        {"Expression9", "2717.34375", "2717.34"},  // a total of an expression
-        {"FBFXQDGCLFZ", "-2717.34375", "-2717.344"},  // a quantity
-        {"RCJZYCLSLKZ", "0", "0.000"},
-        {"QDSBF", "-0.001", "0.00"},                  // rounds to zero: no sign
-        {"FBFXQDBMCD", "500101001001", "500101001001"},  // a code stays as it is
-        {"FBFXQDBMCF", "12", "12"},                   // a name
-        {"FBFXDEXSFZ", "-0.5", "-0.5"},               // a coefficient
-        {"DEQFXYFJC", "管理费7", "管理费7"},          // a text
-        {"QDJAFHJ", "", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(FindingValueText(c.type, c.value), QString::fromUtf8(c.shown)) << c.type << " " << c.value;
+TEST_F(CheckWindowTest, FindingValuesShowWhatTheyAre) {
+    WriteItems(0, 1);
+    W& w = Open(0);
+    for (const auto& c : tovk::testing::kFindingValueCases)
+        manager.AddResult("JZBF", new TCheckResult("{U}", c.checkType, 1, "C", "N", c.reported, c.computed, true));
+    w.BuildFindingTree();
+    const CheckTreeRow* part = &w.Findings().Root();
+    while (!part->children.empty() && part->children.front()->View(W::shuju) == QLatin1String("0"))
+        part = part->children.front().get();
+    ASSERT_EQ(part->children.size(), tovk::testing::kFindingValueCaseCount);
+    for (size_t i = 0; i < part->children.size(); ++i) {
+        const auto& c = tovk::testing::kFindingValueCases[i];
+        EXPECT_EQ(part->children[i]->Text(W::Value).toStdString(), c.shownReported) << c.checkType << " " << c.reported;
+        EXPECT_EQ(part->children[i]->Text(W::CalValue).toStdString(), c.shownComputed) << c.checkType << " " << c.computed;
+    }
 }
 
 TEST_F(CheckWindowTest, GroupRowsAreIndentedUnderEachOther) {

@@ -199,10 +199,14 @@ const std::vector<Case>& Cases() {
          Make<TGCLQDReport>(),
          [](TYQDataBase& db) { AddAll(db, db.JZGC(), {Item(), Norm(0, 1, 3, 0, "0.5t"), Norm(0, 1, 4, 0, "0m3")}); },
          3, 0, 0, {{"", 0, "单价组合", "安装费:7\r\n设备费:"}}},
-        {"norm ratio at the null marker is written as stored",
+        {"empty numbers: an empty ratio is no factor, an empty total no amount",
          Make<TGCLQDReport>(),
-         [](TYQDataBase& db) { AddAll(db, db.JZGC(), {Item(), Norm(5, kNullInt, 10)}); },
-         2, 0, 0, {{"", 0, "单价组合", "安装费:(5)*-2147483648\r\n设备费:"}}},
+         [](TYQDataBase& db) {
+             AddAll(db, db.JZGC(),
+                    {Item(), Norm(5, kNullInt, 10), Norm(0, kNullInt, 300, 0, "100m3"), Item(500, kNullInt),
+                     Norm(6, 1, 10)});
+         },
+         5, 0, 0, {{"", 0, "单价组合", "安装费:(5)+3\r\n设备费:"}, {"", 3, "单价组合", kNull}}},
         {"empty JZGC: blank 清 and 定 rows after the other parts, with their details",
          Make<TGCLQDReport>(),
          [](TYQDataBase& db) { AddAll(db, db.JDGC(), {{"8", 0, 0, "", 0, 0, "", 1, 1}, {"10"}}); },

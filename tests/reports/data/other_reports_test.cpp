@@ -11,11 +11,14 @@
 #include "data/database.h"
 #include "data/globals.h"
 #include "reports/data/other_reports.h"
+#include "tests/support/finding_value_cases.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
 using tovk::testing::GlobalsGuard;
+using tovk::testing::kFindingValueCaseCount;
+using tovk::testing::kFindingValueCases;
 using tovk::testing::TempDir;
 using tovk::testing::WriteBytes;
 
@@ -181,8 +184,24 @@ TEST_F(CheckReport, FindingsInOrderWithModuleTitleAndCheckName) {
     EXPECT_EQ(set.FieldAt(set.FieldIndex("行号")).type, DataFieldType::Integer);
     EXPECT_EQ(Cell(set, 0, "编码"), "C7");
     EXPECT_EQ(Cell(set, 0, "名称"), "名称7");
-    EXPECT_EQ(Cell(set, 0, "填报值"), "1.5");
-    EXPECT_EQ(Cell(set, 0, "计算值"), "2");
+    EXPECT_EQ(Cell(set, 0, "填报值"), "1.50");  // as the check window shows them
+    EXPECT_EQ(Cell(set, 0, "计算值"), "2.00");
+}
+
+TEST_F(CheckReport, ValuesAsTheCheckWindowShowsThem) {
+    for (const auto& c : kFindingValueCases)
+        g_CheckManager->AddResult("JZBF", new TCheckResult("{00000000-0000-0000-0000-000000000000}", c.checkType, 1,
+                                                           "C", "名称", c.reported, c.computed, false));
+    auto report = Fill();
+    const MemDataSet& set = *report->FindDataSet("Dataset");
+    ASSERT_EQ(set.RecordCount(), static_cast<int32_t>(kFindingValueCaseCount));
+    for (int32_t r = 0; r < set.RecordCount(); ++r) {
+        const auto& c = kFindingValueCases[r];
+        // An empty text is stored as no text at all.
+        const auto shown = [](const char* text) { return *text ? std::string(text) : std::string(kNull); };
+        EXPECT_EQ(Cell(set, r, "填报值"), shown(c.shownReported)) << c.checkType << " " << c.reported;
+        EXPECT_EQ(Cell(set, r, "计算值"), shown(c.shownComputed)) << c.checkType << " " << c.computed;
+    }
 }
 
 TEST_F(CheckReport, BiddingSideReadsBothFilesFirstOneWinning) {
