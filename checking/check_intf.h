@@ -110,7 +110,10 @@ public:
     virtual TYQDataBase* GetCheckedData() = 0;
     // 3. One check run: kind 0 calculation check, 1 conformity check. data is unused.
     virtual bool Check(int32_t kind, TYQDataBase* data, IChildD* child, const TCheckProgressEvent& onProgress) = 0;
-    // 4. Carries the corrections of the last run into the open project.
+    // 4. Carries the corrections of the last run into the open project. The manager
+    //    of the program first saves the document window's grids and refuses
+    //    (TReviseRefused, checking/revise.h) when the project is not the one the last
+    //    completed check read.
     virtual bool Revise(TYQDataBase* data, IChildD* child, const TCheckProgressEvent& onProgress) = 0;
     // 5. Appends (module, result) unless that very object is listed; the list takes
     //    ownership of a result it appends.

@@ -3,6 +3,7 @@
 // of each (g_CheckManager, g_CalculatorManager); tests may make their own.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -86,6 +87,11 @@ private:
     void RunConfiguredRules(TCheckRW& rw, IChildD* child);
 
     TResultList results_;
+    // The fingerprint (ProjectFingerprint) of the project as the last check read it:
+    // pending while the run is under way, kept once it has run to its end. Revising
+    // writes only into that very project.
+    uint64_t readFingerprint_ = 0;
+    std::optional<uint64_t> checkedFingerprint_;
     // Every finding added through AddResult since the list was last empty.
     std::unordered_set<const TCheckResult*> added_;
     TCheckProgressEvent onProgress_;

@@ -73,6 +73,7 @@ void TCheckManager::StartStep(int remaining) {
 }
 
 bool TCheckManager::PrepareCheckedCopy(IChildD* child) {
+    checkedFingerprint_.reset();
     StartStep(4);
     if (child) child->SaveAll(onProgress_);
 
@@ -92,6 +93,7 @@ bool TCheckManager::PrepareCheckedCopy(IChildD* child) {
     StartStep(1);
     try {
         checkedData_->LoadAll();
+        readFingerprint_ = ProjectFingerprint(*checkedData_);
     } catch (...) {
         checkedData_.reset();  // a damaged copy is not left behind as the checked data
         throw;
@@ -120,6 +122,7 @@ void TCheckManager::RunConfiguredRules(TCheckRW& rw, IChildD* child) {
     if (g_CalculatorManager) g_CalculatorManager->Calculate(child, checkedData_.get(), onProgress_);
     pass(true);
     checkedData_->SaveAll(onProgress_);
+    checkedFingerprint_ = readFingerprint_;
 }
 
 bool TCheckManager::Revise(TYQDataBase* data, IChildD* child, const TCheckProgressEvent& onProgress) {
@@ -127,6 +130,15 @@ bool TCheckManager::Revise(TYQDataBase* data, IChildD* child, const TCheckProgre
     const std::string copy = WorkFolder::Current().Path(WorkFile::CheckCopy);
     std::error_code ec;
     if (!fs::is_regular_file(copy, ec)) return false;
+    // The corrections were computed from the project as the check read it: they are
+    // written only into that very project. The grids' edits since the check are
+    // saved into the tables first, so that an edit refuses the step and stays as the
+    // user made it.
+    if (child) child->SaveAll(onProgress_);
+    if (data) {
+        if (!checkedFingerprint_) throw TReviseRefused("检查没有完成，请重新检查后再修正");
+        if (ProjectFingerprint(*data) != *checkedFingerprint_) throw TReviseRefused("工程已修改，请重新检查后再修正");
+    }
     // The grids are refilled from the tables also when revising fails.
     try {
         std::unique_ptr<TYQDataBase> source = TYQDataBase::Create(copy);

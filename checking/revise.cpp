@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -73,7 +74,27 @@ void CopyRow(TDataItem& target, const TDataItem& source) {
     }
 }
 
+void HashList(const TDataList& list, uint64_t& h) {
+    const auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001B3ULL; };
+    mix(static_cast<uint64_t>(list.Count()));
+    for (const auto& item : list.ItemList()) {
+        const std::string_view bytes(reinterpret_cast<const char*>(item->Data()), static_cast<size_t>(item->RecordSize()));
+        mix(std::hash<std::string_view>{}(bytes));
+        if (list.Kind() == RecordKind::FBFX) {
+            const auto& bill = static_cast<const TFBFXDataItem&>(*item);
+            HashList(bill.DEQF(), h);
+            HashList(bill.DEHL(), h);
+        }
+    }
+}
+
 }  // namespace
+
+uint64_t ProjectFingerprint(TYQDataBase& db) {
+    uint64_t h = 0xCBF29CE484222325ULL;
+    for (int t = 0; t < TYQDataBase::kTableCount; ++t) HashList(db.TableAt(t), h);
+    return h;
+}
 
 void Trevise::Revise(TYQDataBase* target, TYQDataBase* source, const TCheckProgressEvent& onProgress) {
     TResultList& results = g_CheckManager->GetResults();

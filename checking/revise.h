@@ -2,9 +2,24 @@
 // The revise step: carries the values that the last calculation check wrote into
 // its checked copy back into the open project, for every finding that lies in a bill
 // part or a summary table.
+#include <cstdint>
+
+#include "checking/check_base.h"
 #include "checking/check_intf.h"
 
 namespace tovk {
+
+// The revise step refused to write: the project is no longer the one the last check
+// ran over (or no check ran to its end). The message says so to the user.
+class TReviseRefused : public TCheckError {
+public:
+    using TCheckError::TCheckError;
+};
+
+// A fingerprint of every stored byte of the project's tables and sub-tables: equal
+// for equal projects, and for two projects that differ in any byte different but
+// with a negligible chance.
+uint64_t ProjectFingerprint(TYQDataBase& db);
 
 class Trevise {
 public:

@@ -26,6 +26,7 @@
 #include <unordered_set>
 
 #include "checking/finding_values.h"
+#include "checking/revise.h"
 #include "checking/rule_folder.h"
 #include "checking/ui/check_tree_model.h"
 #include "data/base/number.h"
@@ -414,6 +415,32 @@ void TfrmCheckResult::GradeProject() {
                         faulty.contains(itemOfRow_[i]->CheckType) ? kFaults : kNoFault);
 }
 
+void TfrmCheckResult::ShowUngraded(bool aborted) {
+    std::unordered_set<std::string> faulty;
+    if (g_CheckManager)
+        for (const TResultLine& line : g_CheckManager->GetResults())
+            if (line.Result) faulty.insert(line.Result->CheckType);
+    grade_ = -1;
+    FaultCount = 0;
+    lblResult->setText(aborted ? QStringLiteral("检查中途出错，没有评定等级") : QStringLiteral("检查没有运行，没有评定等级"));
+    QPalette p = lblResult->palette();
+    p.setColor(QPalette::WindowText, kRed);
+    lblResult->setPalette(p);
+    lblCheckTips->setText(aborted ? QStringLiteral("检查没有完成，只列出了出错前发现的问题。请排除错误后重新检查。")
+                                  : QStringLiteral("检查没有运行。请排除提示的问题后重新检查。"));
+    p = lblCheckTips->palette();
+    p.setColor(QPalette::WindowText, kRed);
+    lblCheckTips->setPalette(p);
+    imgLeft->clear();
+    imgRight->clear();
+
+    if (items_->Root().children.empty()) return;
+    CheckTreeRow* project = items_->Root().children.front().get();
+    for (size_t i = 0; i < project->children.size() && i < itemOfRow_.size(); ++i)
+        items_->SetText(project->children[i].get(), TL_JG,
+                        faulty.contains(itemOfRow_[i]->CheckType) ? kFaults : kPending);
+}
+
 void TfrmCheckResult::LoadGradePictures(int grade) {
     const GradeLook& look = kGrades[std::clamp(grade, 0, 3)];
     const fs::path folder = fs::path(g_AppPath) / "工程资源";
@@ -539,8 +566,10 @@ void TfrmCheckResult::btnClick() {
     StartProgress("检查开始...");
     // A failed run is reported through the guard once the window is usable again.
     std::exception_ptr failure;
+    bool ran = false;
+    checked_ = false;
     try {
-        if (g_CheckManager) g_CheckManager->Check(Kind, Data, Child, ProgressHandler());
+        if (g_CheckManager) ran = g_CheckManager->Check(Kind, Data, Child, ProgressHandler());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -549,11 +578,16 @@ void TfrmCheckResult::btnClick() {
     Pages->setEnabled(true);
     btn->setEnabled(true);
     btn->setText(QStringLiteral("重新检查"));
-    // The window stays usable (and the program no longer busy) whatever the
-    // findings' display raises.
-    RunGuarded("BuildFindingTree", [this] {
+    // Only a check that ran to its end is graded; one that could not run, or stopped
+    // at an error, says so and unlocks no 修正. The window stays usable (and the
+    // program no longer busy) whatever the findings' display raises.
+    checked_ = ran && !failure;
+    RunGuarded("BuildFindingTree", [&] {
         BuildFindingTree();
-        GradeProject();
+        if (checked_)
+            GradeProject();
+        else
+            ShowUngraded(failure != nullptr);
     });
     cbb->setEnabled(true);
     g_Busy = false;
@@ -631,7 +665,7 @@ void TfrmCheckResult::btn1Click() {
 }
 
 void TfrmCheckResult::Action1Update() {
-    Action1->setEnabled(Kind == 0 && g_CheckManager && !g_CheckManager->GetResults().empty());
+    Action1->setEnabled(Kind == 0 && checked_ && g_CheckManager && !g_CheckManager->GetResults().empty());
 }
 
 void TfrmCheckResult::Action1Execute() {
@@ -639,8 +673,11 @@ void TfrmCheckResult::Action1Execute() {
     StartProgress("修正开始...");
     bool ok = false;
     std::exception_ptr failure;
+    std::string refused;
     try {
         ok = g_CheckManager->Revise(Data, Child, ProgressHandler());
+    } catch (const TReviseRefused& e) {
+        refused = e.what();  // the project changed since the check: nothing written
     } catch (...) {
         failure = std::current_exception();
     }
@@ -648,6 +685,8 @@ void TfrmCheckResult::Action1Execute() {
     CloseProgress();
     if (failure)
         RunGuarded("Action1Execute", [&] { std::rethrow_exception(failure); });
+    else if (!refused.empty())
+        ShowInfo(refused, "提示");
     else
         ShowInfo(ok ? "修正完成，请重新检查!" : "修正出错!", "提示");
     Action1Update();

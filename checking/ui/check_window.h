@@ -90,8 +90,11 @@ public:
     TYQDataBase* Data = nullptr;
     IChildD* Child = nullptr;
     std::unique_ptr<TCheckRW> CheckRW;
-    // 0 to 3 as last graded (0 before the first run).
+    // 0 to 3 as last graded (0 before the first run); -1 after a check that did not
+    // run or did not run to its end, which is not graded.
     int Grade() const { return grade_; }
+    // Whether the last check of the window ran to its end (the 修正 needs one).
+    bool Checked() const { return checked_; }
 
     // Lists the items of CheckRW (all "待检"), empties the findings, grade 0.
     void BuildItemList();
@@ -99,6 +102,10 @@ public:
     void BuildFindingTree();
     // Grades the project from the result list and marks every item's result.
     void GradeProject();
+    // After a check that did not run (aborted false) or stopped at an error
+    // (aborted true): no grade and no grade pictures, a red text saying so; the
+    // items keep "待检" but for those with findings so far.
+    void ShowUngraded(bool aborted);
     // Shows the pictures of grade (0 to 3).
     void LoadGradePictures(int grade);
     // Follows the document window given to ShowCheckWindow.
@@ -145,6 +152,7 @@ private:
     std::vector<QIcon> icons_;
     Progress progress_;
     int grade_ = 0;
+    bool checked_ = false;
     int32_t closingHandler_ = 0;
 };
 

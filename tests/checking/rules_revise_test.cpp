@@ -37,10 +37,22 @@ protected:
         return out;
     }
 
+    // Revises; progress gets the step's own reports (the save of the grids before it
+    // reports the saving of each table, which is left out).
     bool DoRevise(std::vector<std::string>* progress = nullptr) {
         return g_CheckManager->Revise(open_, child_.get(), [progress](int pos, int max, const std::string& t) {
-            if (progress) progress->push_back(std::to_string(pos) + "/" + std::to_string(max) + " " + t);
+            if (progress && t.rfind("正在保存", 0) != 0)
+                progress->push_back(std::to_string(pos) + "/" + std::to_string(max) + " " + t);
         });
+    }
+    // The message of a refused revise step; empty when it was not refused.
+    std::string RefusedRevise() {
+        try {
+            DoRevise();
+        } catch (const TReviseRefused& e) {
+            return e.what();
+        }
+        return {};
     }
 
     // The open project as it was saved for the last check.
@@ -85,30 +97,56 @@ TEST_F(Revise, EveryCorrectionOfTheShippedCascade) {
     EXPECT_EQ(open_->LXXM().Rec(0)->Total, 210);
 }
 
-TEST_F(Revise, RowsAreFoundByKey) {
+// The corrections were computed from the project the check read: a project edited
+// since (the grids are saved first, so an edit in a grid counts) is left exactly as
+// it is, with a message; checked again, the edit stands and the step corrects what
+// the check finds now.
+TEST_F(Revise, EditsAfterTheCheckRefuseIt) {
     Rules({{"QDJAFHJ", ""}});
+    const struct {
+        const char* title;
+        void (*edit)(TYQDataBase&);
+    } edits[] = {
+        {"the flagged row's quantity", [](TYQDataBase& db) { db.JZGC().Rec(3)->Quantity = 50; }},
+        {"a row inserted before it", [](TYQDataBase& db) { db.JZGC().Insert(0); }},
+        {"a flagged row deleted", [](TYQDataBase& db) { db.JZGC().Delete(3); }},
+        {"a norm fee", [](TYQDataBase& db) { db.JZGC().Items(4)->DEQF().Rec(0)->Rate = 9; }},
+        {"another table", [](TYQDataBase& db) { db.ZYCL().Rec(0)->Price = 1; }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.title);
+        OpenClean();
+        open_->JZGC().Rec(3)->Total = 1;
+        EXPECT_THAT(Check(), ElementsAre("QDJAFHJ JZBF:4"));
+        e.edit(*open_);
+        const std::string edited = TableBytes(open_->JZGC()) + TableBytes(open_->ZYCL());
+        EXPECT_EQ(RefusedRevise(), "工程已修改，请重新检查后再修正");
+        EXPECT_EQ(TableBytes(open_->JZGC()) + TableBytes(open_->ZYCL()), edited);
+        EXPECT_EQ(LoadAllCalls(), 0) << "the grids keep what the user typed";
+    }
+
+    // Checked again over the edited quantity: the total follows it.
+    OpenClean();
     open_->JZGC().Rec(3)->Total = 1;
-    open_->JSGC().Rec(5)->Total = 2;
-    EXPECT_THAT(Check(), ElementsAre("QDJAFHJ JZBF:4", "QDJAFHJ JSBF:6"));
-    // Edited after the check: a row inserted before the first target, the second
-    // target deleted, and the texts and norm fees of the first target changed.
-    open_->JZGC().Insert(0);
-    TFBFXRecord& target = *open_->JZGC().Rec(4);
-    target.Name.set("改名");
-    target.Code.set("X");
-    target.Type.set("9");
-    open_->JZGC().Items(4)->DEQF().Clear();
-    open_->JSGC().Delete(5);
-    const auto inserted = std::vector<uint8_t>(open_->JZGC().Item(0)->Data(), open_->JZGC().Item(0)->Data() + 5504);
+    Check();
+    open_->JZGC().Rec(3)->Quantity = 50;
+    EXPECT_FALSE(RefusedRevise().empty());
+    EXPECT_THAT(Check(), ElementsAre("QDJAFHJ JZBF:4"));
     EXPECT_TRUE(DoRevise());
-    EXPECT_EQ(target.Total, 1050);
-    EXPECT_EQ(target.Name.get(), "改名");
-    EXPECT_EQ(target.Code.get(), "X");
-    EXPECT_EQ(target.Type.get(), "9");
-    EXPECT_EQ(open_->JZGC().Items(4)->DEQF().Count(), 0);
-    EXPECT_EQ(std::vector<uint8_t>(open_->JZGC().Item(0)->Data(), open_->JZGC().Item(0)->Data() + 5504), inserted);
-    EXPECT_EQ(open_->JSGC().Count(), 6);
-    EXPECT_EQ(LoadAllCalls(), 1);
+    EXPECT_EQ(open_->JZGC().Rec(3)->Quantity, 50);
+    EXPECT_EQ(open_->JZGC().Rec(3)->Total, 525);
+    // The step itself changed the project: a second one waits for the next check.
+    EXPECT_EQ(RefusedRevise(), "工程已修改，请重新检查后再修正");
+    EXPECT_TRUE(Check().empty());
+}
+
+TEST_F(Revise, NotAfterACheckThatStoppedAtAnError) {
+    Rules({{"QDJAFHJ", ""}, {"NOSUCHRULE", ""}});
+    open_->JZGC().Rec(3)->Total = 1;
+    EXPECT_THROW(g_CheckManager->Check(0, nullptr, child_.get(), {}), TCheckError);
+    ASSERT_FALSE(g_CheckManager->GetResults().empty()) << "the findings made before the error";
+    EXPECT_EQ(RefusedRevise(), "检查没有完成，请重新检查后再修正");
+    EXPECT_EQ(open_->JZGC().Rec(3)->Total, 1);
 }
 
 TEST_F(Revise, FindingsOutsideTheBillAndSummariesChangeNothing) {

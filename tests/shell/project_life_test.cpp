@@ -716,6 +716,33 @@ TEST_F(ProjectLife, GenerateBidDocumentAndPreChecks) {
     main.TbxCloseClick();
 }
 
+// With MustFix, a rule file that cannot be read is a check that did not run: it
+// stops the generation as a failed check does.
+TEST_F(ProjectLife, ABrokenRuleFileStopsTheGeneration) {
+    FakeInteraction ui;
+    TfrmMain main;
+    NewProject(main, "测试工程");
+    ASSERT_NE(main.ActiveChild(), nullptr);
+    SetContent(*main.ActiveChild()->Store("DataViewjbxx"), "建设单位", "某水利局");
+    fs::create_directories(tmp_ / "RuleSpecial/招标");
+    tovk::testing::WriteBytes(tmp_ / "RuleSpecial/招标/CheckConfig.XML",
+                              "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Config><Item CheckType=\"A\"></Config>");
+    struct CheckManagers {
+        CheckManagers() { InitCheckManagers(); }
+        ~CheckManagers() { FreeCheckManagers(); }
+    } checkManagers;
+    g_MustFix = true;
+    ui.Clear();
+    main.TBXBSClick();
+    EXPECT_TRUE(ui.FileDialogs().empty());
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[0].text, "[" + g_AppPath + "RuleSpecial/招标/CheckConfig.XML]文件格式错误");
+    EXPECT_EQ(ui.Messages()[1].text, "检查异常，停止生成标书.....");
+    EXPECT_FALSE(fs::exists(fs::path(g_AppPath) / "招标文件"));
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
+}
+
 // Generate and Export document ask their own question before they replace a file
 // (No by default), and only that one: the save dialog does not ask first.
 TEST_F(ProjectLife, ReplacingADocumentIsAskedOnce) {
@@ -890,9 +917,13 @@ namespace {
 // division and three bill items 变量 "JZBF_1".."JZBF_3", each at its rate (0: not
 // priced).
 std::string BillFile(const double (&rates)[3], const char* extraCode = nullptr) {
+    // The part's total and the cost summary's agree with the items, as a pricing
+    // program writes them.
+    const std::string total = FormatNumber((rates[0] + rates[1] + rates[2]) * 100);
     std::string x =
         "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Project>\r\n  <ConstructionTable>\r\n"
-        "    <ConstrucTable>\r\n      <ConstrucTitle OrdCode=\"1\" Name=\"建筑工程\" Variable=\"JZBF\">\r\n";
+        "    <ConstrucTable>\r\n      <ConstrucTitle OrdCode=\"1\" Name=\"建筑工程\" Variable=\"JZBF\" Total=\"" +
+        total + "\">\r\n";
     for (int i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i + 1);
         x += "        <ConstructList OrdCode=\"" + n + "\" Code=\"50010100100" + n + "\" Name=\"混凝土浇筑 C2" + n +
@@ -902,7 +933,10 @@ std::string BillFile(const double (&rates)[3], const char* extraCode = nullptr) 
     if (extraCode)
         x += std::string("        <ConstructList OrdCode=\"9\" Code=\"") + extraCode +
              "\" Name=\"钢筋制安\" Type=\"8\" Unit=\"t\" Quantity=\"1\" Rate=\"5\" Variable=\"JZBF_9\"/>\r\n";
-    x += "      </ConstrucTitle>\r\n    </ConstrucTable>\r\n  </ConstructionTable>\r\n</Project>\r\n";
+    x += "      </ConstrucTitle>\r\n    </ConstrucTable>\r\n  </ConstructionTable>\r\n  <CostTable>\r\n"
+         "    <CostItem OrdCode=\"1\" Name=\"工程总价\" Total=\"" + total + "\" Variable=\"YSST_GCHZ_HJ\" Level=\"0\"/>\r\n"
+         "    <CostItem OrdCode=\"2\" Name=\"建筑工程\" Total=\"" + total + "\" Variable=\"YSST_JZBF_HJ\" Level=\"1\"/>\r\n"
+         "  </CostTable>\r\n</Project>\r\n";
     return Utf8ToGbk(x);
 }
 

@@ -380,7 +380,10 @@ TEST_F(CheckWindowTest, DoubleClicksOpenAnItemsFindingsAndNavigateToAFinding) {
     EXPECT_EQ(child.calls, (std::vector<std::string>{"Navigate LSBF 5", "Navigate LSBF 0"}));
 }
 
-TEST_F(CheckWindowTest, AFailingRunStillGradesRebuildsAndClearsBusy) {
+// A run that stopped at an error lists the findings made before it, grades nothing,
+// says so and unlocks no 修正; the window is usable again and the program no longer
+// busy.
+TEST_F(CheckWindowTest, AFailingRunListsItsFindingsUngradedAndClearsBusy) {
     WriteItems(0, 10);
     W& w = Open(0);
     manager.onCheck = [&](int32_t, const TCheckProgressEvent& p) -> bool {
@@ -397,11 +400,54 @@ TEST_F(CheckWindowTest, AFailingRunStillGradesRebuildsAndClearsBusy) {
     EXPECT_TRUE(w.btn->isEnabled());
     EXPECT_TRUE(w.Pages->isEnabled());
     EXPECT_TRUE(w.cbb->isEnabled());
-    EXPECT_EQ(w.Grade(), 1);
+    EXPECT_EQ(w.Grade(), -1);
+    EXPECT_FALSE(w.Checked());
+    EXPECT_EQ(w.lblResult->text(), QStringLiteral("检查中途出错，没有评定等级"));
+    EXPECT_EQ(w.lblCheckTips->text(), QStringLiteral("检查没有完成，只列出了出错前发现的问题。请排除错误后重新检查。"));
     EXPECT_EQ(Findings(w.Findings().Root()), 1);
+    std::vector<std::string> results(10, "待检");
+    results[0] = "点击查看错误(异常)";
+    EXPECT_EQ(Captions(Project(w.Items()), W::TL_JG), results);
+    EXPECT_FALSE(w.Action1->isEnabled());
     EXPECT_FALSE(ui.ProgressShown());
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].text, "软件发生一个异常，请重新尝试。如果问题还存在，请与软件供应商联系！");
+}
+
+// A check that could not run (its rules unreadable: the manager has said why) shows
+// no grade, also after a graded run: no word, no pictures, the items pending again.
+TEST_F(CheckWindowTest, ACheckThatDidNotRunShowsNoGrade) {
+    WriteItems(0, 3);
+    fs::create_directories(dir / "工程资源");
+    for (const char* picture : {"chk_21.png", "chk_31.png"})  // grade 2
+        fs::copy_file(fs::path(TOVK_SOURCE_DIR) / "resources/工程资源" / picture, dir / "工程资源" / picture);
+    W& w = Open(0);
+    manager.onCheck = [&](int32_t, const TCheckProgressEvent&) {
+        manager.Add("JZBF", "T0");
+        return true;
+    };
+    w.btnClick();
+    ASSERT_EQ(w.Grade(), 2);
+    ASSERT_TRUE(w.Action1->isEnabled());
+    ASSERT_FALSE(w.imgLeft->pixmap().isNull());
+    ASSERT_FALSE(w.imgRight->pixmap().isNull());
+    manager.onCheck = [&](int32_t, const TCheckProgressEvent&) {
+        manager.GetResults().clear();
+        return false;
+    };
+    w.btnClick();
+    EXPECT_EQ(w.Grade(), -1);
+    EXPECT_FALSE(w.Checked());
+    EXPECT_EQ(w.lblResult->text(), QStringLiteral("检查没有运行，没有评定等级"));
+    EXPECT_EQ(w.lblResult->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(w.lblCheckTips->text(), QStringLiteral("检查没有运行。请排除提示的问题后重新检查。"));
+    EXPECT_FALSE(w.lblResult->text().contains(QStringLiteral("优")));
+    EXPECT_TRUE(w.imgLeft->pixmap().isNull());
+    EXPECT_TRUE(w.imgRight->pixmap().isNull());
+    EXPECT_EQ(Captions(Project(w.Items()), W::TL_JG), std::vector<std::string>(3, "待检"));
+    EXPECT_EQ(Findings(w.Findings().Root()), 0);
+    EXPECT_FALSE(w.Action1->isEnabled());
+    EXPECT_TRUE(ui.Messages().empty());
 }
 
 TEST_F(CheckWindowTest, ReviseOnlyAfterACalculationCheckWithFindings) {
