@@ -582,6 +582,8 @@ void TfrmCheckResult::btnClick() {
     // at an error, says so and unlocks no 修正. The window stays usable (and the
     // program no longer busy) whatever the findings' display raises.
     checked_ = ran && !failure;
+    // The findings of an earlier run do not pass for those of a check that did not run.
+    if (!ran && !failure && g_CheckManager) g_CheckManager->GetResults().clear();
     RunGuarded("BuildFindingTree", [&] {
         BuildFindingTree();
         if (checked_)

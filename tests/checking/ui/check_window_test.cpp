@@ -431,10 +431,7 @@ TEST_F(CheckWindowTest, ACheckThatDidNotRunShowsNoGrade) {
     ASSERT_TRUE(w.Action1->isEnabled());
     ASSERT_FALSE(w.imgLeft->pixmap().isNull());
     ASSERT_FALSE(w.imgRight->pixmap().isNull());
-    manager.onCheck = [&](int32_t, const TCheckProgressEvent&) {
-        manager.GetResults().clear();
-        return false;
-    };
+    manager.onCheck = [&](int32_t, const TCheckProgressEvent&) { return false; };  // the earlier findings kept
     w.btnClick();
     EXPECT_EQ(w.Grade(), -1);
     EXPECT_FALSE(w.Checked());
@@ -446,6 +443,7 @@ TEST_F(CheckWindowTest, ACheckThatDidNotRunShowsNoGrade) {
     EXPECT_TRUE(w.imgRight->pixmap().isNull());
     EXPECT_EQ(Captions(Project(w.Items()), W::TL_JG), std::vector<std::string>(3, "待检"));
     EXPECT_EQ(Findings(w.Findings().Root()), 0);
+    EXPECT_TRUE(manager.GetResults().empty()) << "no preview or 修正 of the earlier run's findings";
     EXPECT_FALSE(w.Action1->isEnabled());
     EXPECT_TRUE(ui.Messages().empty());
 }
