@@ -433,6 +433,12 @@ void TfrmCheckResult::ShowUngraded(bool aborted) {
     lblCheckTips->setPalette(p);
     imgLeft->clear();
     imgRight->clear();
+    // No bar of a run that did not take place, and no busy bar (a maximum of 0) of
+    // one that stopped.
+    if (!aborted || Pgsbar->maximum() <= 0) {
+        Pgsbar->setRange(0, 100);
+        Pgsbar->setValue(0);
+    }
 
     if (items_->Root().children.empty()) return;
     CheckTreeRow* project = items_->Root().children.front().get();

@@ -431,7 +431,10 @@ TEST_F(CheckWindowTest, ACheckThatDidNotRunShowsNoGrade) {
     ASSERT_TRUE(w.Action1->isEnabled());
     ASSERT_FALSE(w.imgLeft->pixmap().isNull());
     ASSERT_FALSE(w.imgRight->pixmap().isNull());
-    manager.onCheck = [&](int32_t, const TCheckProgressEvent&) { return false; };  // the earlier findings kept
+    manager.onCheck = [&](int32_t, const TCheckProgressEvent& p) {
+        p(0, 0, "检查初始化...");  // as a run that stops before its rules
+        return false;              // and keeps the earlier findings
+    };
     w.btnClick();
     EXPECT_EQ(w.Grade(), -1);
     EXPECT_FALSE(w.Checked());
@@ -441,6 +444,8 @@ TEST_F(CheckWindowTest, ACheckThatDidNotRunShowsNoGrade) {
     EXPECT_FALSE(w.lblResult->text().contains(QStringLiteral("优")));
     EXPECT_TRUE(w.imgLeft->pixmap().isNull());
     EXPECT_TRUE(w.imgRight->pixmap().isNull());
+    EXPECT_GT(w.Pgsbar->maximum(), 0) << "no busy bar";
+    EXPECT_EQ(w.Pgsbar->value(), 0);
     EXPECT_EQ(Captions(Project(w.Items()), W::TL_JG), std::vector<std::string>(3, "待检"));
     EXPECT_EQ(Findings(w.Findings().Root()), 0);
     EXPECT_TRUE(manager.GetResults().empty()) << "no preview or 修正 of the earlier run's findings";
