@@ -15,6 +15,7 @@ TEST(Calculate, SevenModulesInOrderEachOnItsTable) {
     double total = 1;
     for (TFBFXDataList* t : {&db->JZGC(), &db->JDGC(), &db->JSGC(), &db->CSXM()}) {
         t->Add();
+        t->Rec(0)->Type.set("1");  // the part's own row
         t->Rec(0)->Total = total++;
     }
     auto summary = [](TOOUnitDataList& t, const char* variable, double v) {

@@ -93,7 +93,7 @@ protected:
         {
             TYQDataBase db(file);
             TFBFXRecord& r = *db.JZGC().Rec(db.JZGC().Add());
-            r.Type.set("清");
+            r.Type.set("8");
             r.Code.set("500101001001");
             r.Name.set("土方开挖");
             r.Unit.set("m3");
