@@ -1,6 +1,5 @@
 #include "shell/help.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include "data/globals.h"
 #include "data/gui/qtext.h"
 #include "data/user_interaction.h"
+#include "shell/weblinks.h"
 
 namespace tovk {
 
@@ -21,7 +21,9 @@ bool OpenHelp() {
         ShowInfo("帮助文件[" + path + "]不存在！", "提示");
         return false;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)));
+    if (OpenWithSystem(QUrl::fromLocalFile(ToQString(path)))) return true;
+    ShowInfo("无法打开帮助文件[" + path + "]，请确认系统已设置默认浏览器。", "提示");
+    return false;
 }
 
 }  // namespace tovk

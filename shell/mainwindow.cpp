@@ -322,15 +322,24 @@ void TfrmMain::ApplyMenuState(ProjectState state, MenuMode mode) {
     if (section.empty()) {
         MakeAllVisibleAndEnabled(menuBar()->actions());
         MakeAllVisibleAndEnabled(stbTopMenu->actions());
-        return;
+    } else {
+        const IniFile ini(g_AppPath + "MenuSet.ini");
+        for (QAction* top : menuBar()->actions()) {
+            if (top->isSeparator()) continue;
+            ApplyItemState(top, ini, section);
+            if (QMenu* m = top->menu()) ApplyToMenu(m, ini, section);
+        }
+        for (QAction* a : stbTopMenu->actions()) ApplyItemState(a, ini, section);
     }
-    const IniFile ini(g_AppPath + "MenuSet.ini");
-    for (QAction* top : menuBar()->actions()) {
-        if (top->isSeparator()) continue;
-        ApplyItemState(top, ini, section);
-        if (QMenu* m = top->menu()) ApplyToMenu(m, ini, section);
-    }
-    for (QAction* a : stbTopMenu->actions()) ApplyItemState(a, ini, section);
+    HideUnsetWebItems();
+}
+
+void TfrmMain::HideUnsetWebItems() {
+    // An item that could open nothing is not offered.
+    const IniFile config(g_AppPath + "Config.ini");
+    for (auto [item, key] : {std::pair{"TbxHomePage", "HomePage"}, std::pair{"TbxUpdate", "Download"}})
+        if (!IsWebAddress(ToQString(config.ReadString("Web", key, ""))))
+            if (QAction* a = Item(item)) a->setVisible(false);
 }
 
 void TfrmMain::RebuildReportMenus(bool projectOpen) {
@@ -476,6 +485,8 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
     if (!document_.OpenAtStart(NewestTenderFile)) {
+        // The program ends as when its window closes: with an empty work folder.
+        document_.EmptyWorkFolder();
         QCoreApplication::exit(0);
         return;
     }

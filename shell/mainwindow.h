@@ -136,7 +136,8 @@ public:
     void TbxHorizontalClick();
     void TbxVerticalClick();
     // Help: the help page (help/index.html) with the system's browser; the home page
-    // and the download page of Config.ini [Web]; the about box.
+    // and the download page of Config.ini [Web] (their items are hidden in every menu
+    // state while their address is no http(s) address); the about box.
     void TbxHelpClick();
     void TbxHomePageClick();
     void TbxUpdateClick();
@@ -174,6 +175,8 @@ private:
     void BuildItems();
     void ApplyItemState(QAction* action, const class IniFile& ini, std::string_view section);
     void ApplyToMenu(QMenu* menu, const class IniFile& ini, std::string_view section);
+    // Hides 公司主页 and 检查更新 while Config.ini gives them no web address.
+    void HideUnsetWebItems();
     // Connects the item's action to its command, run through the guard under the
     // item's name (and not at all while a check runs, when the item says so).
     void ConnectCommand(QAction* action, const MainItem& item);

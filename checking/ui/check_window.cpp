@@ -624,37 +624,76 @@ void TfrmCheckResult::CheckListDblClick(const QModelIndex& index) {
         if (auto* grid = qobject_cast<QAbstractItemView*>(main->focusWidget())) KeepRowClear(*this, *grid);
 }
 
-void KeepRowClear(QWidget& window, QAbstractItemView& grid) {
+void KeepRowClear(QWidget& window, QAbstractItemView& grid, QRect area) {
     const QModelIndex current = grid.currentIndex();
     if (!current.isValid() || !grid.isVisible()) return;
     // The grid's page may have been switched to just now: let it take its size.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     grid.scrollTo(current);
+    if (area.isNull()) {
+        QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+        area = screen ? screen->availableGeometry() : QRect();
+    }
+    QWidget* viewport = grid.viewport();
+    const QRect shown(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
     const auto rowRect = [&] {
         const QRect cell = grid.visualRect(current);
-        const QRect row(QPoint(0, cell.top()), QPoint(grid.viewport()->width() - 1, cell.bottom()));
-        return QRect(grid.viewport()->mapToGlobal(row.topLeft()), row.size());
+        const QRect row(QPoint(0, cell.top()), QPoint(viewport->width() - 1, cell.bottom()));
+        return QRect(viewport->mapToGlobal(row.topLeft()), row.size());
     };
-    QRect row = rowRect();
+    const auto readable = [&](const QRect& frame, const QRect& row) {
+        return !frame.intersects(row) && shown.contains(row);
+    };
     QRect frame = window.frameGeometry();
-    if (!frame.intersects(row)) return;
-    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
-    const auto placeBelow = [&](const QRect& r) { return r.bottom() + frame.height() <= area.bottom(); };
-    const auto placeAbove = [&](const QRect& r) { return r.top() - frame.height() >= area.top(); };
-    int top;
-    if (placeBelow(row)) {
-        top = row.bottom() + 1;
-    } else if (placeAbove(row)) {
-        top = row.top() - frame.height();
-    } else {
-        // Neither side has room: the row goes to the top of the grid and the window
-        // below it, as far as the screen allows.
-        grid.scrollTo(current, QAbstractItemView::PositionAtTop);
-        row = rowRect();
-        top = std::min(row.bottom() + 1, area.bottom() + 1 - frame.height());
+    if (readable(frame, rowRect())) return;
+    // The frame's share of the window's height and width (title bar, borders).
+    const QSize border = frame.size() - window.geometry().size();
+    // A window wider than the screen is made to fit it first.
+    if (frame.width() > area.width()) {
+        window.resize(std::max(area.width() - border.width(), window.minimumSizeHint().width()), window.height());
+        frame = window.frameGeometry();
     }
-    window.move(frame.left(), top);
+    const int left = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const auto place = [&](int x, int y) { window.move(x, y); };
+    const auto fitsVertically = [&](int top, int height) {
+        return top >= area.top() && top + height <= area.bottom() + 1;
+    };
+
+    // Below or above the row, where it is now.
+    QRect row = rowRect();
+    if (fitsVertically(row.bottom() + 1, frame.height())) return place(left, row.bottom() + 1);
+    if (fitsVertically(row.top() - frame.height(), frame.height())) return place(left, row.top() - frame.height());
+    // Beside the grid.
+    const int top = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    if (shown.right() + 1 + frame.width() <= area.right() + 1) return place(shown.right() + 1, top);
+    if (shown.left() - frame.width() >= area.left()) return place(shown.left() - frame.width(), top);
+    // The window at the screen's bottom with the row scrolled to the grid's top, or at
+    // the screen's top with the row at the grid's bottom.
+    if (frame.height() <= area.height()) {
+        for (auto [hint, y] : {std::pair{QAbstractItemView::PositionAtTop, area.bottom() + 1 - frame.height()},
+                               std::pair{QAbstractItemView::PositionAtBottom, area.top()}}) {
+            grid.scrollTo(current, hint);
+            if (readable(QRect(QPoint(left, y), frame.size()), rowRect())) return place(left, y);
+        }
+    }
+    // No place holds the whole window: it is made as tall as the room below the row at
+    // the grid's top, or above the row at the grid's bottom, whichever is larger (never
+    // below its least height).
+    grid.scrollTo(current, QAbstractItemView::PositionAtTop);
+    const QRect atTop = rowRect();
+    const int below = area.bottom() - atTop.bottom();
+    grid.scrollTo(current, QAbstractItemView::PositionAtBottom);
+    const QRect atBottom = rowRect();
+    const int above = atBottom.top() - area.top();
+    const int least = window.minimumSizeHint().height() + border.height();
+    const int height = std::max({std::max(below, above), least, 1});
+    window.resize(window.width(), height - border.height());
+    if (below >= above) {
+        grid.scrollTo(current, QAbstractItemView::PositionAtTop);
+        place(left, std::min(atTop.bottom() + 1, area.bottom() + 1 - height));
+    } else {
+        place(left, std::max(atBottom.top() - height, area.top()));
+    }
 }
 
 void TfrmCheckResult::btn1Click() {

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QRect>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,10 +41,13 @@ class TYQDataBase;
 // nothing opens.
 void ShowCheckWindow(IChildD* child, TYQDataBase* data, int32_t kind);
 
-// Moves window (on top of the others) off the focused row of grid: below the row,
-// else above it, else with the row scrolled to the grid's top and the window below
-// it. Nothing moves when the window does not cover the row.
-void KeepRowClear(QWidget& window, QAbstractItemView& grid);
+// Leaves the focused row of grid readable beside window (on top of the others) within
+// area (null: the window's screen): the window goes below the row, else above it, else
+// beside the grid; else the row is scrolled to the grid's top (bottom) with the window
+// at the screen's bottom (top); else the window is made shorter and put below the row
+// at the grid's top or above it at the grid's bottom. A window wider than the area is
+// made narrower first. Nothing changes while the row is in sight and not covered.
+void KeepRowClear(QWidget& window, QAbstractItemView& grid, QRect area = {});
 
 class TfrmCheckResult;
 extern QPointer<TfrmCheckResult> g_CheckWindow;

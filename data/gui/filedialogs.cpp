@@ -3,14 +3,34 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLocale>
+#include <QScreen>
 #include <QSortFilterProxyModel>
+#include <QTreeView>
+
+#include <algorithm>
 
 #include "data/gui/qtext.h"
 
 namespace tovk {
 
 namespace {
+
+// The kinds of file the program reads and writes, by extension (letter case ignored),
+// with the names the dialogs' type column gives them.
+struct ProgramFileKindDef {
+    const char* extension;
+    const char* label;
+};
+constexpr ProgramFileKindDef kProgramFileKinds[] = {
+    {"SL", "水利文件"},         {"招标清单", "招标清单"},     {"组价文件", "组价文件"},
+    {"招标文件", "招标文件"},   {"投标文件", "投标文件"},     {"JBXX", "基本信息模板"},
+    {"FL", "费率设置模板"},     {"GCHZ", "工程汇总模板"},     {"QTXM", "其他项目模板"},
+    {"LXXM", "零星工作模板"},   {"FDJ", "风单价模板"},         {"xlsx", "Excel 工作簿"},
+    {"xls", "Excel 97-2003 工作簿"}, {"rtf", "RTF 文档"},
+};
 
 // Lists the folders and the files of the type chosen in the dialog.
 class FileTypeProxy final : public QSortFilterProxyModel {
@@ -29,11 +49,20 @@ public:
     }
     // The file model writes its dates in the system's locale, which is English on
     // many machines; the dialog shows them in the program's Chinese form.
+    // The type column names the program's own files by their kind, which the
+    // system's file types do not know.
     QVariant data(const QModelIndex& index, int role) const override {
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
         if (files && role == Qt::DisplayRole && index.column() == kDateColumn) {
             const QDateTime modified = files->lastModified(mapToSource(index));
             if (modified.isValid()) return QLocale().toString(modified, QStringLiteral("yyyy/MM/dd HH:mm"));
+        }
+        if (files && role == Qt::DisplayRole && index.column() == kTypeColumn) {
+            const QModelIndex source = mapToSource(index);
+            if (!files->isDir(source)) {
+                const QString kind = ProgramFileKind(files->fileName(source.siblingAtColumn(0)));
+                if (!kind.isEmpty()) return kind;
+            }
         }
         return QSortFilterProxyModel::data(index, role);
     }
@@ -48,12 +77,26 @@ protected:
     }
 
 private:
+    static constexpr int kTypeColumn = 2;  // the file model's "Type"
     static constexpr int kDateColumn = 3;  // the file model's "Date Modified"
     std::vector<FileType> types_;
     int current_ = 0;
 };
 
+// The dialog's default size, on screens large enough for it.
+constexpr int kDialogWidth = 900;
+constexpr int kDialogHeight = 560;
+
 }  // namespace
+
+QString ProgramFileKind(const QString& fileName) {
+    for (const ProgramFileKindDef& kind : kProgramFileKinds) {
+        const QString suffix = QLatin1Char('.') + QString::fromUtf8(kind.extension);
+        if (fileName.size() > suffix.size() && fileName.endsWith(suffix, Qt::CaseInsensitive))
+            return QString::fromUtf8(kind.label);
+    }
+    return {};
+}
 
 QStringList NameFilters(const std::vector<FileType>& types) {
     QStringList filters;
@@ -96,6 +139,19 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QW
         proxy->ChooseType(index >= 0 ? index : labels.indexOf(f.simplified()));
     });
     if (!request.fileName.empty()) dialog->selectFile(ToQString(request.fileName));
+
+    // The details of every file, each column as wide as what it shows, so that no
+    // name, size or date is cut; the last column takes the room that is left, and a
+    // list too wide for the dialog scrolls sideways.
+    dialog->setViewMode(QFileDialog::Detail);
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setStretchLastSection(true);
+    }
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    dialog->resize(std::min(kDialogWidth, area.width() * 9 / 10), std::min(kDialogHeight, area.height() * 9 / 10));
     return dialog;
 }
 

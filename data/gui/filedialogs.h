@@ -21,6 +21,11 @@ class QWidget;
 
 namespace tovk {
 
+// The name the dialogs' type column gives a file of one of the program's own kinds
+// (水利文件 for "*.SL", 招标清单, the grid templates, the workbooks, …), by its
+// extension in any letter case; empty for any other file.
+QString ProgramFileKind(const QString& fileName);
+
 // The name filters of the types, in order: each the type's label followed by "(*)",
 // which the dialog hides.
 QStringList NameFilters(const std::vector<FileType>& types);
@@ -31,7 +36,8 @@ bool TypeListsFile(const FileType& type, const QString& fileName);
 
 // The dialog of a request: Qt's own (never the platform's), opening in the request's
 // folder with the proposed name, the types, the default extension and, for open
-// dialogs, existing files only.
+// dialogs, existing files only; its list shows every file's details, each column as
+// wide as its contents at the dialog's default size.
 std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QWidget* parent);
 
 // Shows that dialog modally; the chosen path (UTF-8), empty when cancelled.

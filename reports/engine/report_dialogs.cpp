@@ -81,8 +81,9 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, std::func
     ConnectGuarded(preview_, &QPrintPreviewWidget::paintRequested, this, "PaintPreview",
                    [this](QPrinter* printer) { PaintPreview(printer, report_); });
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, &ReportPreviewDialog::UpdatePageLabel);
-    preview_->setZoomMode(QPrintPreviewWidget::CustomZoom);
-    preview_->setZoomFactor(1.0);
+    // The page opens as wide as the window, a landscape page too; 放大 and 缩小 go on
+    // from there.
+    preview_->setZoomMode(QPrintPreviewWidget::FitToWidth);
 
     // Printing and the exports run the report's work: inside the guard.
     ConnectGuarded(printButton, &QPushButton::clicked, this, "PrintReport", [this] { PrintReport(); });

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QFontDatabase>
@@ -14,6 +15,7 @@
 #include <QTreeWidget>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "data/base/atomic_file.h"
 #include "data/base/ini_file.h"
@@ -163,6 +165,34 @@ void OpenRtf(QTextEdit& editor) {
     editor.setFocus();
 }
 
+// Enables the toolbar items that change an editor's text exactly while the editor
+// takes edits, now and whenever its read-only state changes.
+class ReadOnlyFollower final : public QObject {
+public:
+    ReadOnlyFollower(QTextEdit& editor, std::vector<QAction*> actions, std::vector<QWidget*> widgets)
+        : QObject(&editor), editor_(editor), actions_(std::move(actions)), widgets_(std::move(widgets)) {
+        editor.installEventFilter(this);
+        Follow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &editor_ && event->type() == QEvent::ReadOnlyChange) Follow();
+        return false;
+    }
+
+private:
+    void Follow() {
+        const bool editable = !editor_.isReadOnly();
+        for (QAction* a : actions_) a->setEnabled(editable);
+        for (QWidget* w : widgets_) w->setEnabled(editable);
+    }
+
+    QTextEdit& editor_;
+    std::vector<QAction*> actions_;
+    std::vector<QWidget*> widgets_;
+};
+
 void SaveRtf(QTextEdit& editor) {
     const std::string file = ChooseFile(RtfDialog(FileDialogKind::Save, "请选择要保存的文件..."));
     if (file.empty()) return;
@@ -310,22 +340,32 @@ void ConnectExcelImportButtons(TfrmChild& w) {
 
 void BuildRichTextTools(QToolBar& bar, QTextEdit& editor, bool tender) {
     const ToolNames& n = tender ? kTenderTools : kFillingTools;
-    ConnectGuarded(Item(bar, n.open, "打开"), &QAction::triggered, &editor, "OpenRtf",
-                   [&editor] { OpenRtf(editor); });
+    // The items that change the text; 保存 and 复制 only read it.
+    std::vector<QAction*> changers;
+    QAction* open = Item(bar, n.open, "打开");
+    changers.push_back(open);
+    ConnectGuarded(open, &QAction::triggered, &editor, "OpenRtf", [&editor] { OpenRtf(editor); });
     ConnectGuarded(Item(bar, n.save, "保存"), &QAction::triggered, &editor, "SaveRtf",
                    [&editor] { SaveRtf(editor); });
     Item(bar, n.preview, "浏览")->setVisible(false);
     Item(bar, n.print, "打印")->setVisible(false);
     bar.addSeparator();
-    QObject::connect(Item(bar, n.undo, "撤消"), &QAction::triggered, &editor, &QTextEdit::undo);
-    QObject::connect(Item(bar, n.redo, "恢复"), &QAction::triggered, &editor, &QTextEdit::redo);
-    QObject::connect(Item(bar, n.cut, "剪切"), &QAction::triggered, &editor, &QTextEdit::cut);
-    QObject::connect(Item(bar, n.copy, "复制"), &QAction::triggered, &editor, &QTextEdit::copy);
-    QObject::connect(Item(bar, n.paste, "粘贴"), &QAction::triggered, &editor, &QTextEdit::paste);
+    QAction* undo = Item(bar, n.undo, "撤消");
+    QAction* redo = Item(bar, n.redo, "恢复");
+    QAction* cut = Item(bar, n.cut, "剪切");
+    QAction* copy = Item(bar, n.copy, "复制");
+    QAction* paste = Item(bar, n.paste, "粘贴");
+    QObject::connect(undo, &QAction::triggered, &editor, &QTextEdit::undo);
+    QObject::connect(redo, &QAction::triggered, &editor, &QTextEdit::redo);
+    QObject::connect(cut, &QAction::triggered, &editor, &QTextEdit::cut);
+    QObject::connect(copy, &QAction::triggered, &editor, &QTextEdit::copy);
+    QObject::connect(paste, &QAction::triggered, &editor, &QTextEdit::paste);
+    changers.insert(changers.end(), {undo, redo, cut, paste});
     bar.addSeparator();
     QAction* bold = Item(bar, n.bold, "加粗", true);
     QAction* italic = Item(bar, n.italic, "斜体", true);
     QAction* underline = Item(bar, n.underline, "下划线", true);
+    changers.insert(changers.end(), {bold, italic, underline});
     QObject::connect(bold, &QAction::triggered, &editor, [&editor](bool on) {
         QTextCharFormat f;
         f.setFontWeight(on ? QFont::Bold : QFont::Normal);
@@ -371,7 +411,9 @@ void BuildRichTextTools(QToolBar& bar, QTextEdit& editor, bool tender) {
             MergeFormat(editor, f);
         });
     });
-    QObject::connect(Item(bar, n.color, "颜色"), &QAction::triggered, &editor, [&editor] {
+    QAction* color = Item(bar, n.color, "颜色");
+    changers.push_back(color);
+    QObject::connect(color, &QAction::triggered, &editor, [&editor] {
         const std::optional<Rgb> c = ChooseColor(static_cast<Rgb>(editor.textColor().rgb() & 0xFFFFFF));
         if (!c) return;
         QTextCharFormat f;
@@ -389,6 +431,7 @@ void BuildRichTextTools(QToolBar& bar, QTextEdit& editor, bool tender) {
         QAction* a = Item(bar, aligns[k].first, captions[k], true);
         group->addAction(a);
         alignItems[k] = a;
+        changers.push_back(a);
         const Qt::Alignment align = aligns[k].second;
         QObject::connect(a, &QAction::triggered, &editor, [&editor, align] {
             editor.setAlignment(align);
@@ -402,7 +445,8 @@ void BuildRichTextTools(QToolBar& bar, QTextEdit& editor, bool tender) {
         bold->setChecked(f.fontWeight() >= QFont::Bold);
         italic->setChecked(f.fontItalic());
         underline->setChecked(f.fontUnderline());
-        const QFont font = f.font();
+        // What the text does not set itself comes from the editor's own face and size.
+        const QFont font = f.font().resolve(editor.document()->defaultFont());
         const QStringList families = f.fontFamilies().toStringList();
         fontName->setEditText(families.isEmpty() ? font.family() : families.front());
         const double pt = f.fontPointSize() > 0 ? f.fontPointSize() : font.pointSizeF();
@@ -413,6 +457,7 @@ void BuildRichTextTools(QToolBar& bar, QTextEdit& editor, bool tender) {
     QObject::connect(&editor, &QTextEdit::currentCharFormatChanged, &bar, follow);
     QObject::connect(&editor, &QTextEdit::cursorPositionChanged, &bar, follow);
     follow();
+    new ReadOnlyFollower(editor, std::move(changers), {fontName, fontSize});
 }
 
 }  // namespace tovk

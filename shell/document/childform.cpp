@@ -25,6 +25,7 @@
 #include "data/child_closing.h"
 #include "data/database.h"
 #include "data/globals.h"
+#include "data/gui/fonts.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/gui/rtf.h"
@@ -272,6 +273,10 @@ void TfrmChild::BuildPages() {
         auto* l = Column(w);
         auto* bar = Named(new QToolBar, toolbar);
         edit = Named(new QTextEdit, editor);
+        // A new text starts in the program's face, whatever the desktop's font.
+        QFont notes(QString::fromUtf8(kNotesFamily));
+        notes.setPointSizeF(kNotesPointSize);
+        edit->setFont(notes);
         l->addWidget(bar);
         l->addWidget(edit, 1);
         BuildRichTextTools(*bar, *edit, std::string_view(page) == "CxTSzbsm");

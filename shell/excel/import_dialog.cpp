@@ -50,7 +50,10 @@ QVariant SampleModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant SampleModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+    if (role != Qt::DisplayRole) return {};
+    // The rows' numbers, which the view shows in its row header so that they stay
+    // beside their rows whichever columns are scrolled into sight.
+    if (orientation == Qt::Vertical) return section + 1;
     if (section == 0) return QString();
     return ToQString(SampleColumnCaptions()[static_cast<size_t>(section - 1)]);
 }
@@ -78,7 +81,7 @@ TImportData::TImportData(TFBFXDataList& table, bool tenderSide, std::function<vo
     btnOpen->setObjectName("btnOpen");
     top->addWidget(new QLabel(ToQString("文件路径：")));
     top->addWidget(edtPath, 2);
-    top->addWidget(new QLabel(ToQString("工  作 表：")));
+    top->addWidget(new QLabel(ToQString("工作表：")));
     top->addWidget(cbbsheet, 1);
     top->addWidget(new QLabel(ToQString("起始行：")));
     top->addWidget(edtStart);
@@ -97,12 +100,17 @@ TImportData::TImportData(TFBFXDataList& table, bool tenderSide, std::function<vo
     CxColumn->setCurrentItem(CxColumn->topLevelItem(0));
     (new QVBoxLayout(mapping))->addWidget(CxColumn);
     middle->addWidget(mapping, 1);
-    auto* sample = new QGroupBox(ToQString("工作表\"Sheet\"的示例数据"));
+    sample_ = new QGroupBox;
+    sample_->setObjectName("grpSample");
+    SetSampleCaption(QStringLiteral("Sheet"));
+    auto* sample = sample_;
     CxSheet = new QTableView;
     CxSheet->setObjectName("CxSheet");
     model_ = new SampleModel(this);
     CxSheet->setModel(model_);
-    CxSheet->verticalHeader()->hide();
+    // The row numbers are the row header, which does not scroll sideways and takes no
+    // focus; the model's own number column stays out of sight.
+    CxSheet->setColumnHidden(0, true);
     (new QVBoxLayout(sample))->addWidget(CxSheet);
     middle->addWidget(sample, 3);
     outer->addLayout(middle, 1);
@@ -173,6 +181,11 @@ void TImportData::ShowSheet(int index) {
         return;
     }
     model_->SetSheet(std::move(sheet));
+    SetSampleCaption(cbbsheet->itemText(index));
+}
+
+void TImportData::SetSampleCaption(const QString& sheet) {
+    sample_->setTitle(QStringLiteral("工作表\"%1\"的示例数据").arg(sheet));
 }
 
 void TImportData::SampleClicked(const QModelIndex& index) {

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -59,7 +60,9 @@ public:
     QPushButton* btnCancel;
 
 private:
+    // Shows the sheet at index of the list as the sample, named in the caption above it.
     void ShowSheet(int index);
+    void SetSampleCaption(const QString& sheet);
     void SampleClicked(const QModelIndex& index);
     void Confirm();
 
@@ -67,6 +70,7 @@ private:
     bool tenderSide_;
     std::function<void()> reload_;
     SampleModel* model_;
+    QGroupBox* sample_;
     std::unique_ptr<WorkbookReader> book_;
 };
 

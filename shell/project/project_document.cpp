@@ -82,6 +82,9 @@ std::string ChooseDocumentFile(FileDialogKind kind, std::string caption, std::st
     return ChooseFile(std::move(dialog));
 }
 
+// The second line of a save's success message: where the project went.
+std::string SavedFileLine(const std::string& file) { return "\n保存位置：" + file; }
+
 // The hourglass while a save runs.
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -139,12 +142,18 @@ bool TProjectDocument::OpenUnpacked(const std::string& archive, MenuMode mode) {
     g_PrjAttri = TPrjAttri{};
     const WorkFolder folder = Folder();
     folder.EmptyTemp();
+    // A project that does not open leaves none of its unpacked files behind, as
+    // closing a project does.
     if (!UnpackProject(archive, folder.Temp(), "")) {
+        folder.RemoveTemp();
         ShowInfo("打开工程失败！", "提示");
         return false;
     }
-    if (!FileExists(folder.Attributes()) || !ReadProjectAttributes(folder.Attributes())) return false;
-    Show(NewOrOpenProject(&host_, folder.DataFile()), mode);
+    if (!FileExists(folder.Attributes()) || !ReadProjectAttributes(folder.Attributes())) {
+        folder.RemoveTemp();
+        return false;
+    }
+    if (!Show(NewOrOpenProject(&host_, folder.DataFile()), mode)) folder.RemoveTemp();
     return true;
 }
 
@@ -180,13 +189,14 @@ void TProjectDocument::Open() {
         else
             OpenUnpacked(copy, SideMenuMode());
     }
-    host_.SetStatusFile(chosen);
+    // The status bar names the file only when the project came from it.
+    host_.SetStatusFile(window_ ? chosen : std::string());
 }
 
 bool TProjectDocument::OpenProjectFile(const std::string& path) {
     if (path.empty()) return false;
     if (!OpenUnpacked(path, MenuMode::Bidding)) return false;
-    host_.SetStatusFile(path);
+    host_.SetStatusFile(window_ ? path : std::string());
     return true;
 }
 
@@ -203,7 +213,7 @@ void TProjectDocument::ImportDocument() {
     const std::string chosen =
         ChooseDocumentFile(FileDialogKind::Open, "导入标书", BidFolder(), {"(*.SL)", {"SL"}}, "SL");
     if (!chosen.empty()) OpenProjectFile(chosen);
-    host_.SetStatusFile(chosen);
+    host_.SetStatusFile(window_ ? chosen : std::string());
 }
 
 bool TProjectDocument::CopyArchiveTo(const std::string& target) {
@@ -220,15 +230,20 @@ TProjectDocument::SaveCopy TProjectDocument::SaveThenCopy(const std::string& tar
     return CopyArchiveTo(target) ? SaveCopy::Saved : SaveCopy::CopyFailed;
 }
 
-bool TProjectDocument::SaveToSideFolder() {
+std::string TProjectDocument::SaveToSideFolder() {
     const std::string name = CleanFileName(g_PrjAttri.ProjectName);
     if (name.empty()) {
         ShowInfo(kBadProjectNameText, "提示");
-        return false;
+        return {};
     }
-    const SaveCopy result = SaveThenCopy(SideFolder() + name + ".SL");
+    const std::string target = SideFolder() + name + ".SL";
+    const SaveCopy result = SaveThenCopy(target);
     if (result == SaveCopy::CopyFailed) ShowInfo("工程保存失败！", "提示");
-    return result == SaveCopy::Saved;
+    if (result != SaveCopy::Saved) return {};
+    // The project's name may have changed since it was opened: the bar names the file
+    // just written.
+    host_.SetStatusFile(target);
+    return target;
 }
 
 void TProjectDocument::Save() {
@@ -236,13 +251,18 @@ void TProjectDocument::Save() {
     QElapsedTimer timer;
     timer.start();
     if (!window_) return;
-    if (SaveToSideFolder())
-        ShowInfo("工程保存成功！耗时:" + FormatNumber(static_cast<double>(timer.elapsed()) / 1000.0), "提示");
+    const std::string file = SaveToSideFolder();
+    if (!file.empty())
+        ShowInfo("工程保存成功！耗时:" + FormatNumber(static_cast<double>(timer.elapsed()) / 1000.0) +
+                     SavedFileLine(file),
+                 "提示");
 }
 
 bool TProjectDocument::SaveAs() {
-    if (!window_ || !SaveToSideFolder()) return false;
-    ShowInfo("工程保存成功！", "提示");
+    if (!window_) return false;
+    const std::string file = SaveToSideFolder();
+    if (file.empty()) return false;
+    ShowInfo("工程保存成功！" + SavedFileLine(file), "提示");
     return true;
 }
 
@@ -290,9 +310,10 @@ void TProjectDocument::Generate() {
     const SaveCopy result = SaveThenCopy(target);
     if (result == SaveCopy::Saved) ShowInfo("生成标书成功！", "提示");
     if (result == SaveCopy::CopyFailed) ShowInfo("生成标书失败！", "提示");
-    if (result != SaveCopy::Saved)
+    if (result == SaveCopy::Saved)
+        host_.SetStatusFile(target);
+    else
         g_PrjAttri.FileLabel = g_SetInfo.TenderSide ? name + "[临时文件]" : "[非正式投标文件]" + name;
-    host_.SetStatusFile(target);
     g_PrjAttri.FormalFlag.clear();
 }
 
@@ -309,6 +330,7 @@ void TProjectDocument::ExportDocument() {
         ShowInfo("导出标书失败！", "提示");
         return;
     }
+    host_.SetStatusFile(target);
     ShowInfo("导出标书成功！", "提示");
 }
 
@@ -398,6 +420,7 @@ void TProjectDocument::Closed() {
     if (window_) window_->RemoveHotKey();
     window_ = nullptr;
     Folder().RemoveTemp();
+    host_.SetStatusFile({});
 }
 
 void TProjectDocument::EmptyWorkFolder() { Folder().Empty(); }

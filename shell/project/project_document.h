@@ -59,7 +59,7 @@ public:
     // New project (tendering side only): the new-project dialog, then the window.
     void New();
     // Open: the side's folder, a copy of the chosen file in the work folder, the
-    // password; the status bar shows the chosen file.
+    // password; the status bar shows the chosen file once its project is open.
     void Open();
     // Opens a project file where it is (no copy into the work folder) in the bidding
     // state. False when nothing was opened (the password was not given, the file is
@@ -71,10 +71,10 @@ public:
     // Import document: a project file of the bid folder, opened where it is.
     void ImportDocument();
     // Save: the project saved and copied to the side's folder + project name + ".SL",
-    // with the time taken.
+    // with the time taken and the file in the message and the status bar.
     void Save();
-    // The close question's save: as Save, with "工程保存成功！". False when nothing was
-    // saved.
+    // The close question's save: as Save, with "工程保存成功！" and the file. False when
+    // nothing was saved.
     bool SaveAs();
     // Generate the tender or bid document: the formal flag and label, saved and copied
     // to the chosen file.
@@ -97,7 +97,7 @@ public:
     // state.
     bool CloseQuery();
     // The window agreed to close: its hotkey goes, the Temp folder is emptied and
-    // removed.
+    // removed, the status bar names no file.
     void Closed();
     // The program ends: the work folder is emptied.
     void EmptyWorkFolder();
@@ -116,9 +116,10 @@ private:
     // missing): NotSaved when the save failed or left no archive (the save said why),
     // CopyFailed when the copy failed.
     SaveCopy SaveThenCopy(const std::string& target);
-    // SaveThenCopy to the side's folder + project name + ".SL"; a bad name or a failed
-    // copy say so. False when nothing was saved.
-    bool SaveToSideFolder();
+    // SaveThenCopy to the side's folder + project name + ".SL", which the status bar
+    // then shows; a bad name or a failed copy say so. The file written, empty when
+    // nothing was saved.
+    std::string SaveToSideFolder();
 
     IProjectHost& host_;
     QPointer<TfrmChild> window_;

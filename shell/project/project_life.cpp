@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "checking/check_intf.h"
 #include "data/attrfile.h"
@@ -67,12 +68,16 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
         };
         load("DataViewjbxx", "基本信息.JBXX");
         if (g_SetInfo.TenderSide) {
+            // What the new-project dialog asked for is not asked again: the name and
+            // the owner unit go into the rows whose names hold them.
             GridStore& jbxx = *window->Store("DataViewjbxx");
             const int name = jbxx.FindColumnByName("CxTLCName");
             const int content = jbxx.FindColumnByName("CxTLCContent");
+            const std::pair<std::string_view, const std::string*> typed[] = {
+                {"工程名称", &g_PrjAttri.ProjectName}, {"建设单位", &g_PrjAttri.OwnerUnit}};
             for (TreeNode r = jbxx.FirstRow(); r; r = jbxx.NextRow(r))
-                if (jbxx.CellText(r, name).find("工程名称") != std::string::npos)
-                    jbxx.SetCellText(r, content, g_PrjAttri.ProjectName);
+                for (const auto& [part, value] : typed)
+                    if (jbxx.CellText(r, name).find(part) != std::string::npos) jbxx.SetCellText(r, content, *value);
         }
         load("DataViewflsz", "费率设置.FL");
         load("DataViewgchz", "工程汇总.GCHZ");

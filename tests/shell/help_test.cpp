@@ -18,6 +18,7 @@
 #include "shell/help.h"
 #include "shell/mainwindow.h"
 #include "shell/startup.h"
+#include "shell/weblinks.h"
 #include "tests/shell/url_recorder.h"
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
@@ -98,4 +99,20 @@ TEST_F(Help, AMissingPageIsNamedAndNothingOpens) {
     EXPECT_EQ(ui.Messages()[0].caption, "提示");
     EXPECT_NE(ui.Messages()[0].text.find((tmp / "help" / "index.html").string()), std::string::npos);
     EXPECT_TRUE(recorder.opened.isEmpty());
+}
+
+// A page the system cannot open (no browser) is named in the message.
+TEST_F(Help, APageTheSystemCannotOpenIsNamed) {
+    fs::copy(fs::path(TOVK_DIST_DIR) / "help", tmp / "help", fs::copy_options::recursive);
+    tovk::testing::FakeInteraction ui;
+    QStringList asked;
+    ScopedUrlOpener noBrowser([&](const QUrl& url) {
+        asked << url.toLocalFile();
+        return false;
+    });
+    EXPECT_FALSE(OpenHelp());
+    EXPECT_EQ(asked, QStringList{QString::fromStdString(HelpFilePath())});
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "无法打开帮助文件[" + HelpFilePath() + "]，请确认系统已设置默认浏览器。");
+    EXPECT_EQ(ui.Messages()[0].caption, "提示");
 }

@@ -23,6 +23,8 @@
 #include "data/globals.h"
 #include "data/gui/elided_label.h"
 #include "shell/mainwindow.h"
+#include "shell/weblinks.h"
+#include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/temp_dir.h"
@@ -37,6 +39,12 @@ protected:
     void SetUp() override {
         tovk::testing::TestApp();
         ASSERT_TRUE(InitApplicationPaths(tmp_.path().string()));
+        // Web addresses, so that the menu states alone decide what the help menu shows.
+        WriteConfig("http://tovk.example.org/", "https://tovk.example.org/download");
+    }
+    void WriteConfig(const std::string& homePage, const std::string& download) {
+        tovk::testing::WriteBytes(tmp_ / "Config.ini",
+                                  "[Web]\r\nHomePage=" + homePage + "\r\nDownload=" + download + "\r\n");
     }
     void WriteMenuSet(const std::string& utf8) { tovk::testing::WriteBytes(tmp_ / "MenuSet.ini", Utf8ToGbk(utf8)); }
 
@@ -242,6 +250,50 @@ TEST_F(MainWindow, ShippedMenuSet) {
         EXPECT_FALSE(main.Item("TbxStyle")->isVisible());
         EXPECT_EQ(main.Item("TspSetPS")->isVisible(), !tenderSide);
     }
+}
+
+// 公司主页 and 检查更新 appear only with a web address to open, in every menu state;
+// an address the system cannot open is named in a message.
+TEST_F(MainWindow, WebItemsOnlyWithAnAddress) {
+    struct Case {
+        const char* homePage;
+        const char* download;
+        bool homeShown, updateShown;
+    } cases[] = {
+        {"", "", false, false},
+        {"http://tovk.example.org/", "", true, false},
+        {"ftp://tovk.example.org/", "https://tovk.example.org/d", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.homePage) + " " + c.download);
+        WriteConfig(c.homePage, c.download);
+        WriteMenuSet(
+            "[Zb_initialize]\r\nTbxHomePageVisible=1\r\nTbxHomePageEnabled=1\r\nTbxUpdateVisible=1\r\n"
+            "TbxUpdateEnabled=1\r\nTbxHelpVisible=1\r\nTbxHelpEnabled=1\r\n");
+        g_SetInfo.TenderSide = true;
+        TfrmMain main;
+        for (MenuMode mode : {MenuMode::Tendering, MenuMode::Maintenance}) {
+            main.ApplyMenuState(ProjectState::None, mode);
+            EXPECT_TRUE(main.Item("TbxHelp")->isVisible());
+            EXPECT_EQ(main.Item("TbxHomePage")->isVisible(), c.homeShown);
+            EXPECT_EQ(main.Item("TbxUpdate")->isVisible(), c.updateShown);
+        }
+    }
+
+    // The system has no browser: the address is named.
+    WriteConfig("http://tovk.example.org/", "");
+    TfrmMain main;
+    main.ApplyMenuState(ProjectState::None, MenuMode::Maintenance);
+    QStringList asked;
+    ScopedUrlOpener noBrowser([&](const QUrl& url) {
+        asked << url.toString();
+        return false;
+    });
+    tovk::testing::FakeInteraction ui;
+    main.Item("TbxHomePage")->trigger();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("http://tovk.example.org/")});
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "无法打开网址[http://tovk.example.org/]，请确认系统已设置默认浏览器。");
 }
 
 // The program folder's pictures: a picture above each toolbar command's caption (none

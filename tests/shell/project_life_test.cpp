@@ -592,6 +592,41 @@ TEST_F(ProjectLife, BiddingSideOpensTheTenderFileAtStart) {
     bid.TbxCloseClick();
 }
 
+// Cancelling the password of the tender file opened at start ends the program as
+// closing it does: nothing of the project stays unpacked in the work folder.
+TEST_F(ProjectLife, ACancelledPasswordAtStartLeavesTheWorkFolderEmpty) {
+    FakeInteraction ui;
+    {
+        TfrmMain main;
+        NewProject(main, "测试工程");
+        ASSERT_NE(main.ActiveChild(), nullptr);
+        SetContent(*main.ActiveChild()->Store("DataViewjbxx"), "建设单位", "某水利局");
+        main.TbxSaveClick();
+        ASSERT_TRUE(fs::exists(fs::path(g_AppPath) / "招标文件/测试工程.SL"));
+        ui.Answer(MessageResult::No);
+        main.TbxCloseClick();
+    }
+    g_SetInfo.TenderSide = false;
+    TfrmMain bid;
+    ASSERT_FALSE(bid.NewestTenderFile.empty());
+    bool prompted = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            auto* prompt = qobject_cast<TfrmInput*>(QApplication::activeModalWidget());
+            ASSERT_NE(prompt, nullptr);
+            prompted = true;
+            prompt->reject();
+        });
+    });
+    bid.show();
+    for (int i = 0; i < 20 && !prompted; ++i) QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(prompted);
+    EXPECT_EQ(bid.ActiveChild(), nullptr);
+    EXPECT_FALSE(fs::exists(g_TempPath));
+    EXPECT_TRUE(fs::is_empty(g_WorkPath));
+}
+
 namespace {
 
 // The file the last file dialog proposed.

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -348,6 +349,52 @@ TEST(KeepRowClear, TheWindowNoLongerCoversTheRow) {
         EXPECT_FALSE(window.frameGeometry().intersects(rowOnScreen())) << c.at;
         EXPECT_TRUE(grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex()))) << c.at;
         EXPECT_TRUE(area.contains(window.frameGeometry())) << c.at;
+    }
+}
+
+// The check window itself, centred on screens of the usual sizes, over a grid laid
+// out as the project window's: after the jump the row is in sight and not covered,
+// wherever it lies in the grid, and the window stays on the screen.
+TEST(KeepRowClear, TheCheckWindowLeavesTheRowReadableOnEveryScreen) {
+    tovk::testing::TestApp();
+    tovk::testing::GlobalsGuard globals;
+    for (const QSize screen : {QSize(800, 600), QSize(1024, 768), QSize(1280, 800)}) {
+        for (const double at : {0.02, 0.5, 0.97}) {
+            SCOPED_TRACE(::testing::Message() << screen.width() << "x" << screen.height() << " row at " << at);
+            const QRect area(QPoint(0, 0), screen);
+            // Menu, toolbar and page header above the grid; the status bar below it;
+            // the navigation panel to its left.
+            QTreeWidget grid;
+            grid.setHeaderLabels({QStringLiteral("项目编码"), QStringLiteral("项目名称")});
+            for (int i = 0; i < 300; ++i)
+                grid.addTopLevelItem(new QTreeWidgetItem({QString::number(500101001000 + i), QStringLiteral("土方开挖")}));
+            grid.setGeometry(190, 150, screen.width() - 200, screen.height() - 180);
+            grid.show();
+            grid.scrollToItem(grid.topLevelItem(120), QAbstractItemView::PositionAtTop);
+            QCoreApplication::processEvents();
+            const int y = std::clamp(static_cast<int>(grid.viewport()->height() * at), 1, grid.viewport()->height() - 2);
+            const QModelIndex row = grid.indexAt(QPoint(1, y));
+            ASSERT_TRUE(row.isValid());
+            grid.setCurrentIndex(row);
+
+            W window;
+            window.move(area.center().x() - window.width() / 2, area.center().y() - window.height() / 2);
+            window.show();
+            QCoreApplication::processEvents();
+            KeepRowClear(window, grid, area);
+            QCoreApplication::processEvents();
+
+            const QRect cell = grid.visualRect(grid.currentIndex());
+            const QRect onScreen(grid.viewport()->mapToGlobal(QPoint(0, cell.top())),
+                                 QSize(grid.viewport()->width(), cell.height()));
+            const QRect frame = window.frameGeometry();
+            EXPECT_FALSE(frame.intersects(onScreen)) << "row " << onScreen.top() << " window " << frame.top() << "+"
+                                                     << frame.height();
+            EXPECT_TRUE(grid.viewport()->rect().contains(cell)) << "the row is in sight";
+            EXPECT_TRUE(area.contains(frame)) << frame.left() << "," << frame.top() << " " << frame.width() << "x"
+                                              << frame.height();
+            EXPECT_GE(window.height(), window.minimumSizeHint().height());
+        }
     }
 }
 

@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
 
 #include <filesystem>
 #include <set>
@@ -158,4 +160,53 @@ TEST_F(FileDialogs, TheChosenFileIsTheResult) {
     WhenShown<QFileDialog>([](QFileDialog& d) { d.reject(); });
     EXPECT_EQ(ChooseFile({.folder = folder, .types = {{"*.SL", {"SL"}}}}), "");
     SetUserInteraction(before);
+}
+
+// The program's own files are named by their kind in the type column, in any letter
+// case; other files keep the system's type.
+TEST(ProgramFileKinds, NamedByTheirLabel) {
+    const struct {
+        const char* file;
+        const char* kind;
+    } cases[] = {
+        {"[招标文件]水库.SL", "水利文件"}, {"小写.sl", "水利文件"},     {"a.招标清单", "招标清单"},
+        {"a.组价文件", "组价文件"},         {"a.招标文件", "招标文件"},   {"a.投标文件", "投标文件"},
+        {"基本信息.JBXX", "基本信息模板"},  {"费率.FL", "费率设置模板"},  {"汇总.GCHZ", "工程汇总模板"},
+        {"其他.QTXM", "其他项目模板"},      {"零星.LXXM", "零星工作模板"}, {"风.FDJ", "风单价模板"},
+        {"表.xlsx", "Excel 工作簿"},        {"说明.rtf", "RTF 文档"},     {"说明.txt", ""},
+        {".SL", ""},                        {"SL", ""},                    {"a.SLX", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgramFileKind(QString::fromUtf8(c.file)).toStdString(), c.kind) << c.file;
+}
+
+// The list shows every file's details at the dialog's default size: each column as
+// wide as what it shows (a long name, a size of some KiB, the kind, the date), and
+// the program's files named by their kind.
+TEST_F(FileDialogs, DetailsFitAtTheDefaultSize) {
+    const std::string longName = "[招标文件]某某省某某市某某水库除险加固工程第一标段.SL";
+    tovk::testing::WriteBytes(std::filesystem::path(folder) / longName, std::string(11800, 'x'));
+    const auto dialog = MakeFileDialog({.folder = folder, .types = {{"所有文件", {}}}}, nullptr);
+    dialog->show();
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible()) << "the details are shown";
+    const QAbstractItemModel* model = view->model();
+    QTRY_VERIFY_WITH_TIMEOUT(model->rowCount(view->rootIndex()) == 9, 5000);
+    QTest::qWait(50);  // sizes and types arrive from the file model's own thread
+
+    bool sawLong = false;
+    std::set<std::string> kinds;
+    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+        const QString name = model->index(r, 0, view->rootIndex()).data().toString();
+        kinds.insert(ToUtf8(model->index(r, 2, view->rootIndex()).data().toString()));
+        sawLong |= ToUtf8(name) == longName;
+    }
+    // What each column's cells need, as the view measures them.
+    const QAbstractItemView& measured = *view;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_GE(view->header()->sectionSize(c), measured.sizeHintForColumn(c)) << "column " << c;
+    EXPECT_TRUE(sawLong);
+    for (const char* kind : {"水利文件", "招标清单", "组价文件"}) EXPECT_TRUE(kinds.count(kind)) << kind;
+    EXPECT_FALSE(kinds.count("未知"));
 }

@@ -2,7 +2,10 @@
 // RTF exports read back.
 #include <gtest/gtest.h>
 
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
@@ -74,7 +77,7 @@ TEST_F(ReportWindows, PreviewPagesZoomNavigationAndPrint) {
     dialog.show();
     QTest::qWait(10);
     EXPECT_EQ(dialog.PageCount(), static_cast<int>(prepared_.pages.size()));
-    EXPECT_DOUBLE_EQ(dialog.Zoom(), 1.0);
+    const double fitted = dialog.Zoom();
     auto* label = dialog.findChild<QLabel*>();
     QTest::mouseClick(ButtonNamed(dialog, "末页"), Qt::LeftButton);
     EXPECT_EQ(dialog.CurrentPage(), dialog.PageCount());
@@ -85,7 +88,7 @@ TEST_F(ReportWindows, PreviewPagesZoomNavigationAndPrint) {
     EXPECT_EQ(dialog.CurrentPage(), 1);
     EXPECT_EQ(label->text(), QString("第1页 共%1页").arg(dialog.PageCount()));
     QTest::mouseClick(ButtonNamed(dialog, "放大"), Qt::LeftButton);
-    EXPECT_GT(dialog.Zoom(), 1.0);
+    EXPECT_GT(dialog.Zoom(), fitted);
     QTest::mouseClick(ButtonNamed(dialog, "打印(&P)"), Qt::LeftButton);
     EXPECT_EQ(prints, 1);
     QTest::mouseClick(ButtonNamed(dialog, "关闭"), Qt::LeftButton);
@@ -101,6 +104,29 @@ TEST_F(ReportWindows, PreviewPagesZoomNavigationAndPrint) {
     const QString pdf = QString::fromStdString((dir / "p.pdf").string());
     ASSERT_TRUE(ReportEngine(noUi, PdfPrinters(pdf)).PrintPrepared(prepared_, false));
     EXPECT_EQ(PdfPages(pdf), dialog.PageCount());
+}
+
+// The preview opens with the page as wide as the window, a landscape page too: no
+// part of it lies beyond the right edge.
+TEST_F(ReportWindows, PreviewOpensFittedToTheWindowsWidth) {
+    for (const char* orientation : {"portrait", "landscape"}) {
+        SCOPED_TRACE(orientation);
+        std::string xml = kTemplate;
+        const std::string page = "<page paper=\"A4\"/>";
+        xml.replace(xml.find(page), page.size(), std::string("<page paper=\"A4\" orientation=\"") + orientation + "\"/>");
+        const PreparedReport prepared = LayoutReport(ReportTemplate::Parse(QByteArray::fromStdString(xml)), report_);
+        ReportPreviewDialog dialog(prepared, {});
+        dialog.show();
+        QTest::qWait(10);
+        QPrintPreviewWidget* preview = dialog.PreviewWidget();
+        EXPECT_EQ(preview->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        auto* view = preview->findChild<QGraphicsView*>();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "the page is cut on the right";
+        // The page takes the window's width, not a small part of it.
+        const QRectF page0 = view->mapFromScene(view->scene()->itemsBoundingRect()).boundingRect();
+        EXPECT_GT(page0.width(), view->viewport()->width() * 0.8);
+    }
 }
 
 // The workbook: numbers as numbers with their decimals, codes as text, the header of

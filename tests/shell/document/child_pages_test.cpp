@@ -18,6 +18,7 @@
 
 #include <array>
 #include <filesystem>
+#include <tuple>
 
 #include "data/base/ini_file.h"
 #include "data/database.h"
@@ -254,6 +255,90 @@ TEST_F(ChildPagesTest, RichTextToolbarActsOnTheEditorAndFollowsIt) {
     for (int k = 1; k <= 16; ++k) EXPECT_TRUE(other->findChild<QAction*>(QString("SpTBXItem%1").arg(k))) << k;
     EXPECT_TRUE(other->findChild<QComboBox*>("ComBFontStyle"));
     EXPECT_TRUE(other->findChild<QComboBox*>("SpEdFontSize"));
+}
+
+// The notes of a generated document are read-only outside maintenance mode, and so is
+// every toolbar item that would change them; 保存 and 复制 stay. In maintenance mode
+// the items work again.
+TEST_F(ChildPagesTest, NotesToolbarFollowsTheEditorsReadOnlyState) {
+    FakeInteraction ui;
+    TfrmChild w;
+    const struct {
+        const char* editor;
+        const char* toolbar;
+        std::array<const char*, 12> changers;
+        std::array<const char*, 2> readers;
+        std::array<const char*, 2> boxes;
+    } pages[] = {
+        {"redtZMain",
+         "sptbxtlbrWordTools",
+         {"SpTOpen", "SpTUndo", "SpTdo", "SpTCut", "SpTCip", "SpTBold", "SpTItalic", "SpTUnderline", "SpTColor",
+          "SpTLeft", "SpTCenter", "SpTRight"},
+         {"SpTSave", "SpTPast"},
+         {"FontName", "FontSize"}},
+        {"redtTMain",
+         "sptbxtlbr1",
+         {"SpTBXItem1", "SpTBXItem5", "SpTBXItem6", "SpTBXItem7", "SpTBXItem9", "SpTBXItem10", "SpTBXItem11",
+          "SpTBXItem12", "SpTBXItem13", "SpTBXItem14", "SpTBXItem15", "SpTBXItem16"},
+         {"SpTBXItem2", "SpTBXItem8"},
+         {"ComBFontStyle", "SpEdFontSize"}},
+    };
+    g_PrjAttri.FormalFlag = "True";
+    for (const bool maintenance : {false, true, false}) {
+        g_MaintenanceMode = maintenance;
+        w.ApplyEditingState();
+        for (const auto& page : pages) {
+            SCOPED_TRACE(::testing::Message() << page.editor << (maintenance ? " in maintenance mode" : ""));
+            auto* editor = w.findChild<QTextEdit*>(page.editor);
+            auto* bar = w.findChild<QToolBar*>(page.toolbar);
+            ASSERT_TRUE(editor && bar);
+            EXPECT_EQ(editor->isReadOnly(), !maintenance);
+            for (const char* name : page.changers) {
+                QAction* a = bar->findChild<QAction*>(name);
+                ASSERT_TRUE(a) << name;
+                EXPECT_EQ(a->isEnabled(), maintenance) << name;
+            }
+            for (const char* name : page.boxes) EXPECT_EQ(bar->findChild<QComboBox*>(name)->isEnabled(), maintenance) << name;
+            for (const char* name : page.readers) EXPECT_TRUE(bar->findChild<QAction*>(name)->isEnabled()) << name;
+
+            // What a user clicks changes the text only when it takes edits.
+            editor->setReadOnly(false);
+            editor->setPlainText("工期一年");
+            editor->setReadOnly(!maintenance);
+            editor->selectAll();
+            const QString before = editor->toHtml();
+            const size_t dialogs = ui.FileDialogs().size();
+            ui.AnswerFile((dir / "说明.rtf").string());
+            for (const char* name : page.changers) bar->findChild<QAction*>(name)->trigger();
+            EXPECT_EQ(editor->toHtml() == before, !maintenance);
+            EXPECT_EQ(ui.FileDialogs().size(), dialogs + (maintenance ? 1 : 0)) << "打开 asks for a file";
+            ui.Clear();
+        }
+    }
+}
+
+// Both notes editors start in the program's face and size, whatever the desktop's
+// font is, and text typed into an empty one is stored in them.
+TEST_F(ChildPagesTest, NotesStartInTheProgramsFaceAndSize) {
+    TfrmChild w;
+    for (auto [editorName, nameBox, sizeBox] :
+         {std::tuple{"redtZMain", "FontName", "FontSize"}, std::tuple{"redtTMain", "ComBFontStyle", "SpEdFontSize"}}) {
+        SCOPED_TRACE(editorName);
+        auto* editor = w.findChild<QTextEdit*>(editorName);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->document()->defaultFont().family(), QStringLiteral("宋体"));
+        EXPECT_DOUBLE_EQ(editor->document()->defaultFont().pointSizeF(), 10.5);
+        EXPECT_EQ(w.findChild<QComboBox*>(nameBox)->currentText(), QStringLiteral("宋体"));
+        EXPECT_EQ(w.findChild<QComboBox*>(sizeBox)->currentText(),
+                  w.findChild<QComboBox*>("FontSize")->currentText());
+    }
+    auto* filling = w.FillNotesEditor();
+    filling->setFocus();
+    QTest::keyClicks(filling, "notes");
+    const std::string rtf = w.GetFillingNotes(false).rtf;
+    EXPECT_NE(rtf.find("\\'cb\\'ce\\'cc\\'e5"), std::string::npos) << rtf;  // 宋体 in GBK
+    EXPECT_NE(rtf.find("\\fs21"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("Sans"), std::string::npos) << rtf;
 }
 
 // The rich-text pages' save, open and colour ask through the interaction: the RTF

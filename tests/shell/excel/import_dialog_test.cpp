@@ -4,6 +4,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -115,4 +120,43 @@ TEST(ImportDialog, OpenMapTickConfirm) {
     EXPECT_EQ(table.Rec(0)->Quantity, 12.5);
     EXPECT_EQ(table.Rec(1)->Name.get(), "石方开挖");
     EXPECT_EQ(table.Rec(1)->FlagLock, 11);
+}
+
+// The sample's caption names the sheet shown, the sheet box's label reads as one word,
+// and the row numbers stay beside their rows when the sheet's columns scroll sideways.
+TEST(ImportDialog, SampleFollowsTheChosenSheet) {
+    tovk::testing::TestApp();
+    FakeInteraction ui;
+    TFBFXDataList table;
+    TImportData d(table, true, {});
+    d.show();
+    auto* sample = d.findChild<QGroupBox*>("grpSample");
+    ASSERT_NE(sample, nullptr);
+    bool labelled = false;
+    for (QLabel* label : d.findChildren<QLabel*>()) labelled |= label->text() == QStringLiteral("工作表：");
+    EXPECT_TRUE(labelled);
+
+    const auto fixtures = std::filesystem::path(TOVK_SOURCE_DIR) / "tests/shell/excel/workbook/fixtures";
+    d.OpenWorkbookFile(QString::fromStdString((fixtures / "sheetjs.xlsx").string()));
+    ASSERT_EQ(d.cbbsheet->count(), 2);
+    EXPECT_EQ(sample->title(), QStringLiteral("工作表\"清单\"的示例数据"));
+    d.cbbsheet->setCurrentIndex(1);
+    EXPECT_EQ(sample->title(), QStringLiteral("工作表\"空表\"的示例数据"));
+    d.cbbsheet->setCurrentIndex(0);
+    EXPECT_EQ(sample->title(), QStringLiteral("工作表\"清单\"的示例数据"));
+
+    QTableView& view = *d.CxSheet;
+    ASSERT_GT(view.model()->rowCount(), 1);
+    EXPECT_TRUE(view.verticalHeader()->isVisible());
+    EXPECT_EQ(view.model()->headerData(1, Qt::Vertical).toInt(), 2);
+    EXPECT_TRUE(view.isColumnHidden(0)) << "the numbers are not a column that scrolls away";
+    view.scrollTo(view.model()->index(0, view.model()->columnCount() - 1));
+    QCoreApplication::processEvents();
+    ASSERT_GT(view.horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(view.verticalHeader()->isVisible());
+    EXPECT_LT(view.verticalHeader()->geometry().right(), view.viewport()->geometry().left());
+    // A click on a sample column still maps the field to that column.
+    d.CxColumn->setCurrentItem(d.CxColumn->topLevelItem(0));
+    ClickCell(view, 0, 2);
+    EXPECT_EQ(d.CxColumn->topLevelItem(0)->text(1), "B");
 }

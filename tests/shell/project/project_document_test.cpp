@@ -68,7 +68,7 @@ protected:
         g_SetInfo.TenderSide = true;
         host_.document = &document_;
     }
-    // New with the dialog filled in; the required row given its content.
+    // New with the dialog filled in.
     void New(const char* name) {
         QTimer::singleShot(0, [name] {
             auto* dlg = qobject_cast<TfrmPrjAttr*>(QApplication::activeModalWidget());
@@ -81,11 +81,15 @@ protected:
         });
         document_.New();
         ASSERT_NE(document_.Window(), nullptr);
+    }
+    // The content of the first basic-information row of that name.
+    std::string Content(const char* rowName) const {
         GridStore& jbxx = *document_.Window()->Store("DataViewjbxx");
-        const int nameColumn = jbxx.FindColumnByName("CxTLCName");
         for (TreeNode r = jbxx.FirstRow(); r; r = jbxx.NextRow(r))
-            if (jbxx.CellText(r, nameColumn) == "建设单位")
-                jbxx.SetCellText(r, jbxx.FindColumnByName("CxTLCContent"), "某水利局");
+            if (jbxx.CellText(r, jbxx.FindColumnByName("CxTLCName")) == rowName)
+                return jbxx.CellText(r, jbxx.FindColumnByName("CxTLCContent"));
+        ADD_FAILURE() << rowName << " is no row";
+        return {};
     }
     // Answers the next password prompt.
     static void TypePassword(const char* password) {
@@ -124,6 +128,10 @@ TEST_F(ProjectDocument, FromNewToTheReopenedFile) {
     New("水库工程");
     const std::string file = g_AppPath + "招标文件/水库工程.SL";
     EXPECT_EQ(host_.status, file);
+    // What the new-project dialog asked for is in the basic information, so the
+    // required 建设单位 does not stop the first save.
+    EXPECT_EQ(Content("工程名称"), "水库工程");
+    EXPECT_EQ(Content("建设单位"), "某水利局");
     ASSERT_EQ(host_.states.size(), 1u);
     EXPECT_EQ(host_.states[0], std::pair(ProjectState::Open, MenuMode::Tendering));
     document_.New();
@@ -131,6 +139,7 @@ TEST_F(ProjectDocument, FromNewToTheReopenedFile) {
 
     document_.Save();
     EXPECT_EQ(ui.Messages().back().text.rfind("工程保存成功！耗时:", 0), 0u) << ui.Messages().back().text;
+    EXPECT_NE(ui.Messages().back().text.find(file), std::string::npos) << ui.Messages().back().text;
     EXPECT_TRUE(fs::is_regular_file(file));
     EXPECT_FALSE(fs::exists(TProjectDocument::Folder().Archive())) << "the archive goes once copied";
 
@@ -139,11 +148,15 @@ TEST_F(ProjectDocument, FromNewToTheReopenedFile) {
     EXPECT_EQ(document_.Window(), nullptr);
     EXPECT_EQ(host_.states.back(), std::pair(ProjectState::None, MenuMode::Tendering));
     EXPECT_FALSE(fs::exists(g_TempPath));
+    EXPECT_EQ(host_.status, "") << "no project, no file";
 
+    // A project that does not open leaves nothing unpacked and names no file.
     TypePassword("wrong");
     EXPECT_FALSE(document_.OpenProjectFile(file));
     EXPECT_EQ(ui.Messages().back().text, "请输入正确的密码！");
     EXPECT_EQ(document_.Window(), nullptr);
+    EXPECT_FALSE(fs::exists(g_TempPath));
+    EXPECT_EQ(host_.status, "");
     TypePassword("pw1");
     ASSERT_TRUE(document_.OpenProjectFile(file));
     ASSERT_NE(document_.Window(), nullptr);
@@ -153,8 +166,60 @@ TEST_F(ProjectDocument, FromNewToTheReopenedFile) {
 
     ui.Answer(MessageResult::Yes);
     document_.Close();
-    EXPECT_EQ(ui.Messages().back().text, "工程保存成功！");
+    EXPECT_EQ(ui.Messages().back().text, "工程保存成功！\n保存位置：" + file);
     EXPECT_EQ(document_.Window(), nullptr);
+}
+
+// The status bar names the file the project was last read from or written to: a save
+// under a new name names the new file (and so does its message), a failed open or a
+// cancelled dialog none.
+TEST_F(ProjectDocument, StatusBarFollowsTheProjectsFile) {
+    FakeInteraction ui;
+    New("水库工程");
+    TfrmChild& window = *document_.Window();
+    GridStore& jbxx = *window.Store("DataViewjbxx");
+    for (TreeNode r = jbxx.FirstRow(); r; r = jbxx.NextRow(r))
+        if (jbxx.CellText(r, jbxx.FindColumnByName("CxTLCYyh")) == "JBXX_GCSX_GCMC") {
+            const int content = jbxx.FindColumnByName("CxTLCContent");
+            jbxx.SetCellText(r, content, "河道工程");
+            window.DataViewjbxxEdited(r, content);
+        }
+    ASSERT_EQ(g_PrjAttri.ProjectName, "河道工程");
+    const std::string renamed = g_AppPath + "招标文件/河道工程.SL";
+    document_.Save();
+    EXPECT_EQ(host_.status, renamed);
+    EXPECT_NE(ui.Messages().back().text.find(renamed), std::string::npos) << ui.Messages().back().text;
+    EXPECT_TRUE(fs::is_regular_file(renamed));
+
+    // The project exported: the bar names the exported file.
+    const std::string exported = g_AppPath + "投标文件/导出.SL";
+    ui.AnswerFile(exported);
+    document_.ExportDocument();
+    ASSERT_EQ(ui.Messages().back().text, "导出标书成功！");
+    EXPECT_EQ(host_.status, exported);
+
+    ui.Answer(MessageResult::No);
+    document_.Close();
+    EXPECT_EQ(host_.status, "");
+
+    // Open through the dialog: a wrong password or a cancelled dialog leaves the bar
+    // empty; the right password names the chosen file.
+    ui.AnswerFile(renamed);
+    TypePassword("wrong");
+    document_.Open();
+    EXPECT_EQ(document_.Window(), nullptr);
+    EXPECT_EQ(host_.status, "");
+    EXPECT_FALSE(fs::exists(g_TempPath)) << "nothing stays unpacked";
+    ui.AnswerFile("");
+    document_.Open();
+    EXPECT_EQ(host_.status, "");
+    ui.AnswerFile(renamed);
+    TypePassword("pw1");
+    document_.Open();
+    ASSERT_NE(document_.Window(), nullptr);
+    EXPECT_EQ(host_.status, renamed);
+    ui.Answer(MessageResult::No);
+    document_.Close();
 }
 
 // The data file that cannot be written stops Save, Save As, Generate and Export

@@ -5,18 +5,27 @@
 
 #include <QAbstractItemModel>
 #include <QFileDialog>
+#include <QAbstractItemView>
 #include <QListView>
 #include <QTest>
+#include <QTreeView>
 
 #include <set>
 #include <string>
 
 namespace tovk::testing {
 
+// The view of the dialog's files the user sees: the details or the list.
+inline QAbstractItemView* FilesView(QFileDialog& dialog) {
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (details && dialog.viewMode() == QFileDialog::Detail) return details;
+    return dialog.findChild<QListView*>(QStringLiteral("listView"));
+}
+
 // The names the dialog's list shows (folders and files), UTF-8.
 inline std::set<std::string> ListedFiles(QFileDialog& dialog) {
     std::set<std::string> names;
-    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    QAbstractItemView* view = FilesView(dialog);
     if (!view) return names;
     const QAbstractItemModel* model = view->model();
     const QModelIndex root = view->rootIndex();
@@ -33,7 +42,7 @@ inline void ExpectListed(QFileDialog& dialog, const std::set<std::string>& expec
 
 // Clicks the entry of the list named name, as the user picks a file.
 inline void PickFile(QFileDialog& dialog, const std::string& name) {
-    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    QAbstractItemView* view = FilesView(dialog);
     ASSERT_NE(view, nullptr);
     const QAbstractItemModel* model = view->model();
     for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
