@@ -11,6 +11,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <iterator>
 
 #include "data/gui/qtext.h"
 
@@ -32,6 +33,17 @@ constexpr ProgramFileKindDef kProgramFileKinds[] = {
     {"xls", "Excel 97-2003 工作簿"}, {"rtf", "RTF 文档"},
 };
 
+// A file's size as the dialogs show it: bytes below 1 KB, else KB, MB, … (of 1024)
+// with one decimal.
+QString SizeText(qint64 bytes) {
+    if (bytes < 1024) return QStringLiteral("%1 字节").arg(bytes);
+    static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1024;
+    size_t unit = 0;
+    for (; value >= 1024 && unit + 1 < std::size(kUnits); ++unit) value /= 1024;
+    return QLocale().toString(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(kUnits[unit]);
+}
+
 // Lists the folders and the files of the type chosen in the dialog.
 class FileTypeProxy final : public QSortFilterProxyModel {
 public:
@@ -47,8 +59,8 @@ public:
     void sort(int column, Qt::SortOrder order) override {
         if (sourceModel()) sourceModel()->sort(column, order);
     }
-    // The file model writes its dates in the system's locale, which is English on
-    // many machines; the dialog shows them in the program's Chinese form.
+    // The file model writes its sizes and dates in the system's locale, which is
+    // English on many machines; the dialog shows them in the program's Chinese form.
     // The type column names the program's own files by their kind, which the
     // system's file types do not know.
     QVariant data(const QModelIndex& index, int role) const override {
@@ -56,6 +68,10 @@ public:
         if (files && role == Qt::DisplayRole && index.column() == kDateColumn) {
             const QDateTime modified = files->lastModified(mapToSource(index));
             if (modified.isValid()) return QLocale().toString(modified, QStringLiteral("yyyy/MM/dd HH:mm"));
+        }
+        if (files && role == Qt::DisplayRole && index.column() == kSizeColumn) {
+            const QModelIndex source = mapToSource(index);
+            if (!files->isDir(source)) return SizeText(files->size(source));
         }
         if (files && role == Qt::DisplayRole && index.column() == kTypeColumn) {
             const QModelIndex source = mapToSource(index);
@@ -77,6 +93,7 @@ protected:
     }
 
 private:
+    static constexpr int kSizeColumn = 1;  // the file model's "Size"
     static constexpr int kTypeColumn = 2;  // the file model's "Type"
     static constexpr int kDateColumn = 3;  // the file model's "Date Modified"
     std::vector<FileType> types_;

@@ -181,8 +181,8 @@ TEST(ProgramFileKinds, NamedByTheirLabel) {
 }
 
 // The list shows every file's details at the dialog's default size: each column as
-// wide as what it shows (a long name, a size of some KiB, the kind, the date), and
-// the program's files named by their kind.
+// wide as what it shows (a long name, a size of some KB, the kind, the date), the
+// sizes in the program's words, and the program's files named by their kind.
 TEST_F(FileDialogs, DetailsFitAtTheDefaultSize) {
     const std::string longName = "[招标文件]某某省某某市某某水库除险加固工程第一标段.SL";
     tovk::testing::WriteBytes(std::filesystem::path(folder) / longName, std::string(11800, 'x'));
@@ -198,9 +198,15 @@ TEST_F(FileDialogs, DetailsFitAtTheDefaultSize) {
     bool sawLong = false;
     std::set<std::string> kinds;
     for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
-        const QString name = model->index(r, 0, view->rootIndex()).data().toString();
+        const std::string name = ToUtf8(model->index(r, 0, view->rootIndex()).data().toString());
+        const std::string size = ToUtf8(model->index(r, 1, view->rootIndex()).data().toString());
         kinds.insert(ToUtf8(model->index(r, 2, view->rootIndex()).data().toString()));
-        sawLong |= ToUtf8(name) == longName;
+        if (name == longName) {
+            sawLong = true;
+            EXPECT_EQ(size, "11.5 KB");
+        } else if (name == "工程.SL") {
+            EXPECT_EQ(size, "1 字节");
+        }
     }
     // What each column's cells need, as the view measures them.
     const QAbstractItemView& measured = *view;
