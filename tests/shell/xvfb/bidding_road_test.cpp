@@ -189,7 +189,7 @@ TEST(Road, TheBiddingSidesRoadBurnsAndPrintsWithoutAQtWarning) {
         });
         tender.TbxNewClick();
         ASSERT_NE(tender.ActiveChild(), nullptr);
-        TypeBasicContent(*tender.ActiveChild(), "建设单位", QStringLiteral("某市水务局"));
+        // The unit typed at New is the basic information's 建设单位 already.
         script.Then<QFileDialog>([](QFileDialog& d) { static_cast<QDialog&>(d).accept(); });
         tender.TBXBSClick();
         script.Then<QMessageBox>(AnswerNo);
