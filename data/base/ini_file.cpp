@@ -1,5 +1,8 @@
 #include "data/base/ini_file.h"
 
+#include <algorithm>
+#include <system_error>
+
 #include "data/base/gbk.h"
 #include "data/base/number.h"
 
@@ -22,12 +25,6 @@ std::string_view TrimRight(std::string_view s) {
     return s.substr(0, e);
 }
 
-// The line a new line goes after ends with CR LF, whatever it ended with: the last
-// line of a file may end with LF, a lone CR or nothing, and text appended after a
-// lone CR or after nothing would join that line on the next reading, where only LF
-// ends a line.
-void CloseLine(std::string& eol) { eol = "\r\n"; }
-
 std::string OneLine(std::string_view text) {
     std::string s(text);
     for (char& c : s)
@@ -35,85 +32,124 @@ std::string OneLine(std::string_view text) {
     return s;
 }
 
+// Whether a line's bytes name a section: its first byte after the blanks is '['.
+// Blanks are single bytes, so that byte starts a character.
+bool IsSectionLine(std::string_view raw) {
+    std::string_view t = TrimLeft(raw);
+    return !t.empty() && t.front() == '[';
+}
+
+// The name of a section line: the text up to the last ']', trimmed. The line is
+// decoded first, since a trail byte can be ']'.
+std::string_view SectionName(std::string_view raw, std::string& storage) {
+    std::string_view text = raw;
+    if (!IsAscii(raw)) {
+        storage = GbkToUtf8(raw);
+        text = storage;
+    }
+    std::string_view inner = TrimBlanks(text).substr(1);
+    size_t close = inner.rfind(']');
+    if (close != npos) inner = inner.substr(0, close);
+    return TrimBlanks(inner);
+}
+
+// The key of a key line (the text before its first '=', without trailing blanks, its
+// leading blanks kept) into name, or false for a line without '='. '=' (0x3D) is
+// never a trail byte, so the first one in the bytes is the first one of the text;
+// the bytes before it are decoded with the '=' so that a lead byte before it decodes
+// as it does in the whole line.
+bool KeyName(std::string_view raw, std::string& storage, std::string_view& name) {
+    const size_t eq = raw.find('=');
+    if (eq == npos) return false;
+    if (IsAscii(raw.substr(0, eq))) {
+        name = TrimRight(raw.substr(0, eq));
+        return true;
+    }
+    storage = GbkToUtf8(raw.substr(0, eq + 1));
+    storage.pop_back();
+    name = TrimRight(storage);
+    return true;
+}
+
+std::string KeyValue(std::string_view raw) {
+    return std::string(TrimBlanks(GbkToUtf8(raw.substr(raw.find('=') + 1))));
+}
+
 }  // namespace
 
+// The index keeps 32-bit places; the text must stay below 4 GiB.
+constexpr uint64_t kMaxIniBytes = 0xFFFFFFFFu;
+
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
-    std::string bytes;
-    if (ReadWholeFile(path_, bytes)) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path_, ec);
+    if (!ec && size >= kMaxIniBytes) return;
+    if (ReadWholeFile(path_, text_) && text_.size() < kMaxIniBytes) {
         loaded_ = true;
-        Parse(bytes);
+        Parse();
+    } else {
+        text_.clear();
     }
 }
 
 IniFile IniFile::FromBytes(std::string gbk, std::filesystem::path path) {
     IniFile f;
     f.path_ = std::move(path);
-    f.Parse(gbk);
+    f.text_ = std::move(gbk);
+    if (f.text_.size() >= kMaxIniBytes) f.text_.clear();
+    f.Parse();
     return f;
 }
 
-IniFile::Line IniFile::MakeLine(std::string raw, std::string eol) {
-    Line l;
-    l.raw = std::move(raw);
-    l.eol = std::move(eol);
-    std::string text = GbkToUtf8(l.raw);
-    std::string_view t = TrimBlanks(text);
-    if (!t.empty() && t.front() == '[') {
-        l.isSection = true;
-        std::string_view inner = t.substr(1);
-        size_t close = inner.rfind(']');
-        if (close != npos) inner = inner.substr(0, close);
-        l.name = std::string(TrimBlanks(inner));
-        return l;
-    }
-    size_t eq = text.find('=');
-    if (eq != npos) {
-        l.isKey = true;
-        l.name = std::string(TrimRight(std::string_view(text).substr(0, eq)));
-        l.value = std::string(TrimBlanks(std::string_view(text).substr(eq + 1)));
-    }
+// Lines end at LF (0x0A is never part of a double-byte character); a CR before the
+// LF, or at the very end, belongs to the line break.
+IniFile::LineSpan IniFile::LineAt(size_t begin) const {
+    const size_t nl = text_.find('\n', begin);
+    LineSpan l{begin, nl == npos ? text_.size() : nl, nl == npos ? text_.size() : nl + 1};
+    if (l.end > l.begin && text_[l.end - 1] == '\r') --l.end;
     return l;
 }
 
-void IniFile::Parse(std::string_view gbk) {
-    lines_.clear();
-    size_t pos = 0;
-    while (pos < gbk.size()) {
-        size_t nl = gbk.find('\n', pos);
-        std::string_view body;
-        std::string eol;
-        if (nl == npos) {
-            body = gbk.substr(pos);
-            pos = gbk.size();
-        } else {
-            body = gbk.substr(pos, nl - pos);
-            eol = "\n";
-            pos = nl + 1;
-        }
-        // 0x0A and 0x0D are never part of a double-byte character.
-        if (!body.empty() && body.back() == '\r') {
-            body.remove_suffix(1);
-            eol.insert(eol.begin(), '\r');
-        }
-        lines_.push_back(MakeLine(std::string(body), std::move(eol)));
+void IniFile::Parse() {
+    // Counted first, so that the index takes exactly its room.
+    sections_.clear();
+    size_t count = 0;
+    for (size_t pos = 0; pos < text_.size();) {
+        const LineSpan l = LineAt(pos);
+        count += IsSectionLine(Raw(l));
+        pos = l.next;
+    }
+    sections_.reserve(count);
+    for (size_t pos = 0; pos < text_.size();) {
+        const LineSpan l = LineAt(pos);
+        if (IsSectionLine(Raw(l))) sections_.push_back(static_cast<uint32_t>(l.begin));
+        pos = l.next;
     }
 }
 
 size_t IniFile::FindSection(std::string_view section) const {
     std::string_view want = TrimBlanks(section);
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].isSection && SameAsciiNoCase(lines_[i].name, want)) return i;
+    std::string storage;
+    for (size_t i = 0; i < sections_.size(); ++i)
+        if (SameAsciiNoCase(SectionName(Raw(LineAt(sections_[i])), storage), want)) return i;
     return npos;
 }
+
+size_t IniFile::SectionEnd(size_t s) const { return s + 1 < sections_.size() ? sections_[s + 1] : text_.size(); }
 
 size_t IniFile::FindKey(size_t s, std::string_view key) const {
     std::string_view want = TrimRight(key);
     bool exact = !want.empty() && IsBlank(want.front());
-    for (size_t i = s + 1; i < lines_.size() && !lines_[i].isSection; ++i) {
-        if (!lines_[i].isKey) continue;
-        std::string_view name = lines_[i].name;
-        if (!exact) name = TrimLeft(name);
-        if (SameAsciiNoCase(name, want)) return i;
+    std::string storage;
+    const size_t end = SectionEnd(s);
+    for (size_t pos = LineAt(sections_[s]).next; pos < end;) {
+        const LineSpan l = LineAt(pos);
+        std::string_view name;
+        if (KeyName(Raw(l), storage, name)) {
+            if (!exact) name = TrimLeft(name);
+            if (SameAsciiNoCase(name, want)) return l.begin;
+        }
+        pos = l.next;
     }
     return npos;
 }
@@ -123,7 +159,7 @@ std::optional<std::string> IniFile::Find(std::string_view section, std::string_v
     if (s == npos) return std::nullopt;
     size_t k = FindKey(s, key);
     if (k == npos) return std::nullopt;
-    return lines_[k].value;
+    return KeyValue(Raw(LineAt(k)));
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
@@ -152,9 +188,30 @@ std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) cons
     std::vector<std::string> keys;
     size_t s = FindSection(section);
     if (s == npos) return keys;
-    for (size_t i = s + 1; i < lines_.size() && !lines_[i].isSection; ++i)
-        if (lines_[i].isKey) keys.push_back(lines_[i].name);
+    std::string storage;
+    const size_t end = SectionEnd(s);
+    for (size_t pos = LineAt(sections_[s]).next; pos < end;) {
+        const LineSpan l = LineAt(pos);
+        std::string_view name;
+        if (KeyName(Raw(l), storage, name)) keys.emplace_back(name);
+        pos = l.next;
+    }
     return keys;
+}
+
+void IniFile::Splice(size_t pos, size_t count, std::string_view bytes) {
+    text_.replace(pos, count, bytes);
+    // Section lines at or after the end of the replaced bytes move by the difference.
+    const auto first = std::lower_bound(sections_.begin(), sections_.end(), pos + count);
+    for (auto it = first; it != sections_.end(); ++it) *it = static_cast<uint32_t>(*it - count + bytes.size());
+}
+
+// The last line of a file may end with LF, a lone CR or nothing; text appended
+// after a lone CR or after nothing would join that line on the next reading, where
+// only LF ends a line.
+size_t IniFile::CloseLine(const LineSpan& l) {
+    Splice(l.end, l.next - l.end, "\r\n");
+    return l.end + 2;
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -164,32 +221,43 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (s != npos) {
         size_t k = FindKey(s, key);
         if (k != npos) {
-            Line& l = lines_[k];
+            const LineSpan l = LineAt(k);
+            const std::string_view raw = Raw(l);
             // '=' (0x3D) is never a trail byte, so the raw key part ends at the first one.
-            std::string_view rawKey = TrimRight(std::string_view(l.raw).substr(0, l.raw.find('=')));
-            std::string raw = std::string(rawKey) + "=" + gbkValue;
-            if (raw != l.raw) {
-                lines_[k] = MakeLine(std::move(raw), l.eol);
+            std::string_view rawKey = TrimRight(raw.substr(0, raw.find('=')));
+            std::string line = std::string(rawKey) + "=" + gbkValue;
+            if (line != raw) {
+                Splice(l.begin, l.end - l.begin, line);
                 modified_ = true;
             }
             return;
         }
         // Append after the last non-blank line of the section.
-        size_t last = s;
-        for (size_t i = s + 1; i < lines_.size() && !lines_[i].isSection; ++i)
-            if (!TrimBlanks(lines_[i].raw).empty()) last = i;
-        CloseLine(lines_[last].eol);
-        std::string raw = Utf8ToGbk(OneLine(TrimRight(key))) + "=" + gbkValue;
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last + 1), MakeLine(std::move(raw), "\r\n"));
+        LineSpan last = LineAt(sections_[s]);
+        const size_t end = SectionEnd(s);
+        for (size_t pos = last.next; pos < end;) {
+            const LineSpan l = LineAt(pos);
+            if (!TrimBlanks(Raw(l)).empty()) last = l;
+            pos = l.next;
+        }
+        const size_t at = CloseLine(last);
+        Splice(at, 0, Utf8ToGbk(OneLine(TrimRight(key))) + "=" + gbkValue + "\r\n");
         modified_ = true;
         return;
     }
-    if (!lines_.empty()) {
-        CloseLine(lines_.back().eol);
-        if (!TrimBlanks(lines_.back().raw).empty()) lines_.push_back(MakeLine("", "\r\n"));
+    if (!text_.empty()) {
+        // The last line begins after the last LF that is not the final byte (a final
+        // LF ends the last line and starts none).
+        const size_t body = text_.back() == '\n' ? text_.size() - 1 : text_.size();
+        const size_t lastBreak = body == 0 ? npos : text_.rfind('\n', body - 1);
+        const LineSpan last = LineAt(lastBreak == npos ? 0 : lastBreak + 1);
+        const bool blank = TrimBlanks(Raw(last)).empty();
+        CloseLine(last);
+        if (!blank) text_ += "\r\n";
     }
-    lines_.push_back(MakeLine("[" + Utf8ToGbk(OneLine(TrimBlanks(section))) + "]", "\r\n"));
-    lines_.push_back(MakeLine(Utf8ToGbk(OneLine(TrimRight(key))) + "=" + gbkValue, "\r\n"));
+    sections_.push_back(static_cast<uint32_t>(text_.size()));
+    text_ += "[" + Utf8ToGbk(OneLine(TrimBlanks(section))) + "]\r\n";
+    text_ += Utf8ToGbk(OneLine(TrimRight(key))) + "=" + gbkValue + "\r\n";
     modified_ = true;
 }
 
@@ -201,14 +269,7 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
     WriteString(section, key, value ? "1" : "0");
 }
 
-std::string IniFile::Bytes() const {
-    std::string out;
-    for (const Line& l : lines_) {
-        out += l.raw;
-        out += l.eol;
-    }
-    return out;
-}
+std::string IniFile::Bytes() const { return text_; }
 
 bool IniFile::Save(std::string* error, WriteFn write) {
     if (path_.empty()) {

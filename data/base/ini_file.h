@@ -19,6 +19,10 @@
 //    "2147483648") gives the default, and so does a missing file, section or key.
 //    Booleans are integers: 0 is false, any other integer true; written "1"/"0".
 //
+// The file is held as its bytes with the places of its section lines beside them
+// (at most three times the file whatever its lines hold); a line is decoded when a
+// look-up reaches it. A file of 4 GiB or more is not read (it reads as missing).
+//
 // Writes change the text in memory: the first matching key is rewritten in place,
 // else the key is appended to the end of its section, else a new section is
 // appended. New lines end with CRLF, and so does the line they follow (a last line
@@ -78,24 +82,29 @@ public:
     bool Save(std::string* error = nullptr, WriteFn write = nullptr);
 
 private:
-    struct Line {
-        std::string raw;       // bytes without the line break
-        std::string eol;       // "\r\n", "\n" or "" (last line without break)
-        bool isSection = false;
-        bool isKey = false;
-        std::string name;      // section name or key (UTF-8, key keeps leading blanks)
-        std::string value;     // UTF-8, trimmed
+    // One line of text_: its bytes are [begin, end), its line break [end, next).
+    struct LineSpan {
+        size_t begin, end, next;
     };
 
-    void Parse(std::string_view gbk);
-    static Line MakeLine(std::string raw, std::string eol);
-    // Index of the first section line matching, or npos.
+    void Parse();
+    LineSpan LineAt(size_t begin) const;
+    std::string_view Raw(const LineSpan& l) const { return std::string_view(text_).substr(l.begin, l.end - l.begin); }
+    // Index in sections_ of the first section matching, or npos.
     size_t FindSection(std::string_view section) const;
-    // Index of the first key line matching in the section starting at line s, or npos.
+    // Where the first key line matching in section s begins, or npos.
     size_t FindKey(size_t s, std::string_view key) const;
+    // Where the lines of section s end: the next section's line or the end of the text.
+    size_t SectionEnd(size_t s) const;
+    // Replaces count bytes at pos; the section lines after them move along.
+    void Splice(size_t pos, size_t count, std::string_view bytes);
+    // Gives the line a CR LF break, whatever it ended with; returns where the line
+    // after it begins.
+    size_t CloseLine(const LineSpan& l);
 
     std::filesystem::path path_;
-    std::vector<Line> lines_;
+    std::string text_;                // the whole file as it would be saved (GBK)
+    std::vector<uint32_t> sections_;  // where each section line begins, in file order
     bool loaded_ = false;
     bool modified_ = false;
 };

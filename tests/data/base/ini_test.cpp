@@ -10,6 +10,7 @@
 
 #include "data/base/gbk.h"
 #include "data/base/ini_file.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
@@ -193,6 +194,43 @@ TEST(IniFile, NoWriteChangesAnotherKey) {
             }
             if (::testing::Test::HasFailure()) return;
         }
+    }
+}
+
+// A file from another party may hold millions of tiny lines: 8 MB of short keys, of
+// section lines or of empty lines reads with the peak memory raised by less than four
+// times the file (short keys took 35 times), and the key at its end is found and
+// rewritten.
+TEST(IniFile, ReadingStaysWithinAFewTimesTheFile) {
+    constexpr size_t kTarget = 8u << 20;
+    auto repeat = [](const std::string& line) {
+        std::string s;
+        s.reserve(kTarget + 64);
+        while (s.size() < kTarget) s += line;
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"short keys", "[S]\r\n" + repeat("k=1\r\n")},
+        {"section lines", repeat("[\n")},
+        {"empty lines", repeat("\n")},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const auto path = dir / "big.ini";
+        WriteBytes(path, c.text + "[End]\r\nlast=" + Utf8ToGbk("末") + "\r\n");
+        const size_t size = c.text.size();
+        const tovk::testing::PeakMemory peak;
+        IniFile ini(path);
+        const long long growth = peak.Growth();
+        ASSERT_GE(growth, 0) << "the peak memory cannot be measured";
+        EXPECT_LT(growth, static_cast<long long>(4 * size)) << c.what << ": bytes more at the peak";
+        EXPECT_EQ(ini.ReadString("end", "LAST", ""), "末") << c.what;
+        ini.WriteString("End", "last", "新");
+        EXPECT_EQ(ini.Bytes().size(), size + 16) << c.what;
+        EXPECT_EQ(IniFile::FromBytes(ini.Bytes()).ReadString("End", "last", ""), "新") << c.what;
     }
 }
 
