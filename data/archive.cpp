@@ -59,9 +59,23 @@ std::string UnsafeName(std::string_view archive, const ZipEntry& z) {
 }
 
 // Checks what can be checked of the whole archive before anything is extracted:
-// entries that share data, and declared sizes that do not fit the target folder.
-bool CheckBeforeExtracting(ZipReader& reader, std::string_view archive, const fs::path& dest, std::string* error) {
+// entries that share data, work files of a project declared larger than they can
+// hold (opening a project reads them whole), and declared sizes that do not fit the
+// target folder.
+bool CheckBeforeExtracting(ZipReader& reader, std::string_view archive, const fs::path& dest, Mode mode,
+                           std::string* error) {
     if (!reader.CheckEntriesApart()) return SetError(error, reader.Error() + "，未解压");
+    if (mode == Mode::Project) {
+        std::vector<std::string> parts;
+        for (const ZipEntry& z : reader.Entries()) {
+            if (z.IsDirectory() || !SafeParts(z, parts) || parts.size() != 1) continue;
+            const WorkFileDef* file = PackedWorkFile(parts[0]);
+            if (file && z.size > file->maxBytes)
+                return SetError(error, "工程文件 " + std::string(archive) + " 中的 " + parts[0] + "（" +
+                                           std::string(file->label) + "）解压后有 " + std::to_string(z.size) +
+                                           " 字节，超过上限 " + std::to_string(file->maxBytes) + " 字节，未解压");
+        }
+    }
     uint64_t need = 0;
     for (const ZipEntry& z : reader.Entries())
         if (!z.IsDirectory()) need += z.size;
@@ -94,7 +108,7 @@ StartupArchiveStatus Unpack(std::string_view archive, std::string_view destFolde
         SetError(error, "无法创建文件夹 " + dest.string() + (ec ? "（系统信息：" + ec.message() + "）" : ""));
         return StartupArchiveStatus::Failed;
     }
-    if (!CheckBeforeExtracting(reader, archive, dest, error)) return StartupArchiveStatus::Failed;
+    if (!CheckBeforeExtracting(reader, archive, dest, mode, error)) return StartupArchiveStatus::Failed;
     std::vector<std::string> parts;
     for (const ZipEntry& z : reader.Entries()) {
         if (!SafeParts(z, parts)) {

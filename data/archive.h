@@ -28,8 +28,10 @@ bool PackProject(std::string_view archive, std::string_view password, std::strin
 // error receives a message for the user (what failed, on which archive and entry).
 // Entries extracted before a failure stay. Refused before anything is extracted: an
 // archive whose entries share local data (no writer makes one; a small file could
-// otherwise extract to any size), and one whose declared sizes together exceed the
-// free space of destFolder. Each file is written under a
+// otherwise extract to any size), one that declares a packed work file larger than
+// the file can hold (maxBytes of kWorkFiles, data/work_folder.h: opening a project
+// reads them whole), and one whose declared sizes together exceed the free space of
+// destFolder. Each file is written under a
 // temporary name and renamed, so a symbolic link planted at its place is replaced,
 // not followed. A stored read-only attribute makes the file read-only.
 bool UnpackProject(std::string_view archive, std::string_view destFolder, std::string_view password,
@@ -43,7 +45,7 @@ enum class StartupArchiveStatus {
 
 // The start-up mode: extracts every entry of the start-up archive into destFolder
 // by its base name only, without folders (folder entries are skipped); otherwise
-// the same rules as UnpackProject.
+// the same rules as UnpackProject but for the bounds of the work files.
 StartupArchiveStatus UnpackStartupArchive(std::string_view archive, std::string_view destFolder,
                                           std::string_view password, std::string* error = nullptr);
 

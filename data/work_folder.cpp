@@ -19,6 +19,12 @@ std::string_view WorkFileName(WorkFile file) {
     return {};
 }
 
+const WorkFileDef* PackedWorkFile(std::string_view name) {
+    for (const WorkFileDef& def : kWorkFiles)
+        if (def.packed && def.name == name) return &def;
+    return nullptr;
+}
+
 bool WorkFolder::MakeTemp(std::string* error) const {
     std::error_code ec;
     fs::create_directories(fs::path(temp_), ec);
@@ -45,6 +51,19 @@ struct WriteFailure {
     std::string reason;
 };
 
+// Content beyond a work file's bound ends the writing before anything is written.
+struct TooLarge {
+    std::string reason;
+};
+
+void CheckBound(WorkFile file, size_t size) {
+    for (const WorkFileDef& def : kWorkFiles) {
+        if (def.file != file || size <= def.maxBytes) continue;
+        throw TooLarge{std::string(def.label) + "的内容有 " + std::to_string(size) + " 字节，超过工程文件中" +
+                       std::string(def.label) + "的上限 " + std::to_string(def.maxBytes) + " 字节，工程未保存"};
+    }
+}
+
 void WriteWork(const WorkFolder& folder, WorkFile file, std::string_view bytes) {
     std::string error;
     if (!WriteFileAtomic(fs::path(folder.Path(file)), bytes, &error)) throw WriteFailure{error};
@@ -53,21 +72,29 @@ void WriteWork(const WorkFolder& folder, WorkFile file, std::string_view bytes) 
 }  // namespace
 
 PackOutcome WriteWorkFilesAndPack(const WorkFolder& folder, const WorkFilesContent& content, std::string* error) {
+    const TPrjAttri attributes = content.attributes ? *content.attributes : TPrjAttri{};
     try {
-        std::string reason;
-        if (!folder.MakeTemp(&reason)) throw WriteFailure{reason};
-        WriteWork(folder, WorkFile::TenderNotes, content.tenderNotes);
-        WriteWork(folder, WorkFile::FillNotes, content.fillNotes);
         IniFile fees(fs::path(folder.Path(WorkFile::FeeChoices)));
         fees.WriteString(kFeeSection, kFeeNatureKey, content.nature);
         fees.WriteString(kFeeSection, kFeeCategoryKey, content.category);
         fees.WriteString(kFeeSection, kFeeAreaKey, content.area);
+        CheckBound(WorkFile::TenderNotes, content.tenderNotes.size());
+        CheckBound(WorkFile::FillNotes, content.fillNotes.size());
+        CheckBound(WorkFile::FeeChoices, fees.Bytes().size());
+        CheckBound(WorkFile::Attributes, EncodeProjectAttrFile(attributes).size());
+        std::string reason;
+        if (!folder.MakeTemp(&reason)) throw WriteFailure{reason};
+        WriteWork(folder, WorkFile::TenderNotes, content.tenderNotes);
+        WriteWork(folder, WorkFile::FillNotes, content.fillNotes);
         if (!fees.Save(&reason)) throw WriteFailure{reason};
         try {
-            WriteProjectAttrFile(folder.Attributes(), content.attributes ? *content.attributes : TPrjAttri{});
+            WriteProjectAttrFile(folder.Attributes(), attributes);
         } catch (const AttrFileError& e) {
             throw WriteFailure{e.what()};
         }
+    } catch (const TooLarge& refusal) {
+        if (error) *error = refusal.reason;
+        return PackOutcome::TooLarge;
     } catch (const WriteFailure& failure) {
         if (error) *error = failure.reason;
         return PackOutcome::WriteFailed;

@@ -9,9 +9,11 @@
 // it the contents and does not know how a project file is composed.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "data/fileio.h"
 #include "data/globals.h"
 
 namespace tovk {
@@ -25,21 +27,35 @@ enum class WorkFile {
     CheckCopy,    // the check run's copy of the data file, which the revise step reads
 };
 
+// What a packed work file can hold. A project file whose directory declares more
+// for one of them is refused before anything is extracted (data/archive.h), and a
+// save never packs more, so every saved project opens again.
+// The notes: what the rich-text reader takes (data/gui/rtf.h).
+inline constexpr uint64_t kMaxNotesBytes = uint64_t{64} << 20;
+// The fee choices: the three texts of the fee page's choice boxes.
+inline constexpr uint64_t kMaxFeeChoicesBytes = uint64_t{1} << 20;
+// The attribute file: two bytes and seven counted texts, each from a field of at most
+// 32,767 characters (two GBK bytes each) or made by the program.
+inline constexpr uint64_t kMaxAttributeFileBytes = uint64_t{1} << 20;
+// The data file: what the data file's reader takes.
+inline constexpr uint64_t kMaxDataFileBytes = TFileIO::kImageLimit - 1;
+
 struct WorkFileDef {
     WorkFile file;
-    std::string_view name;  // the file's name in the Temp folder and in the archive
-    bool packed;            // part of the project file
-    std::string_view role;
+    std::string_view name;   // the file's name in the Temp folder and in the archive
+    bool packed;             // part of the project file
+    uint64_t maxBytes;       // the most it can hold
+    std::string_view label;  // what it holds, for messages
 };
 
 // The work files; the packed ones in archive order.
 inline constexpr WorkFileDef kWorkFiles[] = {
-    {WorkFile::TenderNotes, "ATemp.zb", true, "招标说明 (RTF)"},
-    {WorkFile::FillNotes, "ATemp.tb", true, "填表须知 (RTF)"},
-    {WorkFile::FeeChoices, "FLSZ.ini", true, "fee choices: [费率设置] 工程性质, 工程类别, 施工地区"},
-    {WorkFile::Attributes, "ATemp.arr", true, "project attributes"},
-    {WorkFile::DataFile, "ATemp.dat", true, "project data file"},
-    {WorkFile::CheckCopy, "ATemp1.dat", false, "the data file as the last check run saw it"},
+    {WorkFile::TenderNotes, "ATemp.zb", true, kMaxNotesBytes, "招标说明"},
+    {WorkFile::FillNotes, "ATemp.tb", true, kMaxNotesBytes, "填表须知"},
+    {WorkFile::FeeChoices, "FLSZ.ini", true, kMaxFeeChoicesBytes, "费率选择"},
+    {WorkFile::Attributes, "ATemp.arr", true, kMaxAttributeFileBytes, "工程属性"},
+    {WorkFile::DataFile, "ATemp.dat", true, kMaxDataFileBytes, "工程数据"},
+    {WorkFile::CheckCopy, "ATemp1.dat", false, kMaxDataFileBytes, "检查所用的工程数据副本"},
 };
 
 // The names of the packed work files, in archive order.
@@ -54,6 +70,8 @@ inline constexpr std::array<std::string_view, 5> kPackedWorkFiles = PackedWorkFi
 
 // The name of a work file.
 std::string_view WorkFileName(WorkFile file);
+// The packed work file stored under that name in a project file, or nullptr.
+const WorkFileDef* PackedWorkFile(std::string_view name);
 
 // The fee choices file: its section and keys.
 inline constexpr std::string_view kFeeSection = "费率设置";
@@ -102,12 +120,15 @@ enum class PackOutcome {
     Packed,         // every file written, the archive complete
     WriteFailed,    // a work file could not be written; no new archive
     PackingFailed,  // the work files are written, the packing failed (no archive left)
+    TooLarge,       // a work file would hold more than its bound; nothing written
 };
 
 // Writes the notes, the fee choices and the attribute file into the Temp folder
 // (each through a temporary file; the Temp folder made when missing), then replaces
 // the archive by a new one of the packed work files. The data file must have been
-// saved first. error receives the reason of a failure.
+// saved first. Content beyond a work file's bound (maxBytes) writes nothing: the
+// project file would not open again. error receives the reason of a failure, a
+// message for the user.
 PackOutcome WriteWorkFilesAndPack(const WorkFolder& folder, const WorkFilesContent& content,
                                   std::string* error = nullptr);
 

@@ -13,12 +13,15 @@
 #include <string>
 #include <string_view>
 
+#include "data/work_folder.h"
+
 class QTextDocument;
 
 namespace tovk {
 
-// Input larger than this is refused by ReadRtf.
-inline constexpr size_t kMaxRtfBytes = 64u * 1024 * 1024;
+// Input larger than this is refused by ReadRtf; the notes of a project file are
+// bounded by it (data/work_folder.h).
+inline constexpr size_t kMaxRtfBytes = kMaxNotesBytes;
 // Input that makes this many paragraphs or more is refused by ReadRtf: each costs the
 // document a few hundred bytes, so a text of nothing but paragraph marks would take
 // far more memory than its size.

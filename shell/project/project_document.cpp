@@ -144,9 +144,10 @@ bool TProjectDocument::OpenUnpacked(const std::string& archive, MenuMode mode) {
     folder.EmptyTemp();
     // A project that does not open leaves none of its unpacked files behind, as
     // closing a project does.
-    if (!UnpackProject(archive, folder.Temp(), "")) {
+    std::string error;
+    if (!UnpackProject(archive, folder.Temp(), "", &error)) {
         folder.RemoveTemp();
-        ShowInfo("打开工程失败！", "提示");
+        ShowInfo("打开工程失败！" + (error.empty() ? std::string() : "\n" + error), "提示");
         return false;
     }
     if (!FileExists(folder.Attributes()) || !ReadProjectAttributes(folder.Attributes())) {

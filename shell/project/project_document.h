@@ -106,7 +106,8 @@ private:
     // Shows a window made for the project and applies the open state of mode.
     bool Show(std::unique_ptr<TfrmChild> window, MenuMode mode);
     // Unpacks archive into an emptied Temp, reads its attributes and opens its window.
-    // False when the password was not given or the file is damaged ("打开工程失败！").
+    // False when the password was not given or the file is damaged or holds a work
+    // file beyond its bound ("打开工程失败！" and the reason).
     bool OpenUnpacked(const std::string& archive, MenuMode mode);
     // The archive of the last save copied over target and removed; false (the
     // archive kept) when there is none or the copy failed.

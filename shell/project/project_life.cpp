@@ -143,6 +143,10 @@ bool SaveProject(TfrmChild& window, IMachineProbe* probe) {
                                  window.GetTaxArea(), &g_PrjAttri};
         outcome = WriteWorkFilesAndPack(folder, content, &error);
     }
+    if (outcome == PackOutcome::TooLarge) {
+        ShowInfo(error, "提示");
+        return false;
+    }
     if (outcome == PackOutcome::WriteFailed) {
         ShowInfo("文件正在保存，请稍候", "提示");
         return false;

@@ -35,8 +35,10 @@ void MakeMachineIdentity(IMachineProbe* probe = nullptr);
 
 // Saves the project into its work files (the data file, then WriteWorkFilesAndPack)
 // and packs them into the work folder's archive. False when a required row is empty
-// or a work file, the data file included, cannot be written ("文件正在保存，请稍候");
-// a failed packing says "压缩文件失败" and leaves no archive.
+// or a work file, the data file included, cannot be written ("文件正在保存，请稍候"),
+// and, with the reason, when a work file would hold more than a project file carries
+// (the notes beyond what the rich-text reader takes); a failed packing says
+// "压缩文件失败" and leaves no archive.
 bool SaveProject(TfrmChild& window, IMachineProbe* probe = nullptr);
 
 // The project name made fit to name a file: / \ : * ? " < > | and control

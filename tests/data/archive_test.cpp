@@ -19,6 +19,7 @@
 #include "data/base/zip_container.h"
 #include "tests/data/zip_fixtures.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
@@ -282,6 +283,64 @@ TEST_F(ArchiveTest, RefusesSharedDataAndSizesBeyondTheFreeSpaceBeforeExtracting)
         EXPECT_NE(error.find(arc.string()), std::string::npos) << c.name << ": " << error;
         EXPECT_TRUE(FilesIn(dest).empty()) << c.name;
     }
+}
+
+// Opening a project reads its work files whole, so each is bounded by what it can
+// hold before anything is extracted: an entry declaring one byte more than its bound
+// is refused with its name and its bound (an empty stream stands in for the data, so
+// the 2 GiB data file costs nothing here), also under "./"; each bound itself extracts.
+TEST_F(ArchiveTest, RefusesWorkFilesBeyondTheirBoundsBeforeExtracting) {
+    auto declared = [](const std::string& name, uint64_t size) {
+        RawEntry e = StoredEntry(name, "");
+        e.method = 8;
+        e.data = std::string("\x03\x00", 2);  // an empty deflate stream
+        e.size = static_cast<uint32_t>(size);
+        return e;
+    };
+    const struct {
+        const char* entry;
+        uint64_t bound;
+    } cases[] = {
+        {"ATemp.zb", kMaxNotesBytes},      {"ATemp.tb", kMaxNotesBytes},   {"FLSZ.ini", kMaxFeeChoicesBytes},
+        {"ATemp.arr", kMaxAttributeFileBytes}, {"ATemp.dat", kMaxDataFileBytes}, {"./ATemp.arr", kMaxAttributeFileBytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const fs::path arc = Fixture(
+            "over.SL", BuildZip({DeflatedEntry("ATemp1.dat", "x"), declared(c.entry, c.bound + 1)}, kProjectZipSignatures));
+        const fs::path dest = tmp / "over";
+        std::string error;
+        EXPECT_FALSE(UnpackProject(arc.string(), dest.string(), "", &error));
+        EXPECT_NE(error.find(arc.string()), std::string::npos) << error;
+        EXPECT_NE(error.find(std::to_string(c.bound + 1) + " 字节，超过上限 " + std::to_string(c.bound) + " 字节，未解压"),
+                  std::string::npos)
+            << error;
+        EXPECT_TRUE(FilesIn(dest).empty());
+    }
+    // Inflating for real: 64 MiB of zeros as the attribute file, refused from its
+    // 64 KiB of packed data with the peak memory raised by less than 4 MiB.
+    const fs::path zeros =
+        Fixture("zeros.SL", BuildZip({DeflatedEntry("ATemp.arr", std::string(64 << 20, '\0'))}, kProjectZipSignatures));
+    std::string error;
+    {
+        const PeakMemory peak;
+        EXPECT_FALSE(UnpackProject(zeros.string(), (tmp / "zeros").string(), "", &error));
+        EXPECT_LT(peak.Growth(), 4ll << 20) << "bytes more at the peak";
+    }
+    EXPECT_NE(error.find("ATemp.arr（工程属性）解压后有 67108864 字节"), std::string::npos) << error;
+    EXPECT_TRUE(FilesIn(tmp / "zeros").empty());
+
+    // At their bounds the small ones extract; the start-up archive has no work files.
+    const fs::path atBound =
+        Fixture("bound.SL", BuildZip({DeflatedEntry("FLSZ.ini", std::string(kMaxFeeChoicesBytes, ';')),
+                                      DeflatedEntry("ATemp.arr", std::string(kMaxAttributeFileBytes, 'a'))},
+                                     kProjectZipSignatures));
+    ASSERT_TRUE(UnpackProject(atBound.string(), (tmp / "bound").string(), "", &error)) << error;
+    EXPECT_EQ(fs::file_size(tmp / "bound" / "ATemp.arr"), kMaxAttributeFileBytes);
+    const fs::path startup = Fixture(
+        "setinfo",
+        BuildZip({DeflatedEntry("ATemp.arr", std::string(kMaxAttributeFileBytes + 1, 'a'))}, kProjectZipSignatures));
+    EXPECT_EQ(UnpackStartupArchive(startup.string(), (tmp / "startup").string(), ""), StartupArchiveStatus::Extracted);
 }
 
 TEST_F(ArchiveTest, ExtractsAnEntryNameOfTheFullLegalLength) {

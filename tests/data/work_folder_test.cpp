@@ -91,3 +91,49 @@ TEST_F(WorkFolderTest, FailuresKeepOrDropTheArchive) {
     EXPECT_EQ(WriteWorkFilesAndPack(f, content, &error), PackOutcome::PackingFailed);
     EXPECT_FALSE(fs::exists(f.Archive()));
 }
+
+// What a save packs opens again: content beyond a work file's bound writes nothing
+// and names the part, its size and its bound; the work files and the last archive
+// stay as they were. The fee choices count as the whole file they are written into.
+TEST_F(WorkFolderTest, ContentBeyondItsBoundIsNotPacked) {
+    const WorkFolder f = Folder();
+    ASSERT_TRUE(f.MakeTemp());
+    WriteBytes(f.DataFile(), "data");
+    WriteBytes(f.Archive(), "old archive");
+    const std::string notesAtBound(kMaxNotesBytes, 'n');
+    const std::string notesOver(kMaxNotesBytes + 1, 'n');
+    const std::string feesNearBound = "[费率设置]\r\n其他=" + std::string(kMaxFeeChoicesBytes - 30, 'x') + "\r\n";
+    TPrjAttri longName;
+    longName.ProjectName = std::string(kMaxAttributeFileBytes, 'p');
+    TPrjAttri plain;
+    const struct {
+        const char* what;
+        WorkFilesContent content;
+        std::string fees;
+        std::string message;
+    } cases[] = {
+        {"tender notes", {notesOver, "tb", "", "", "", &plain}, "",
+         "招标说明的内容有 67108865 字节，超过工程文件中招标说明的上限 67108864 字节，工程未保存"},
+        {"fill notes", {"zb", notesOver, "", "", "", &plain}, "", "填表须知的内容有 67108865 字节"},
+        {"fee choices", {"zb", "tb", "性质", "类别", "地区", &plain}, Utf8ToGbk(feesNearBound), "费率选择的内容有 "},
+        {"attributes", {"zb", "tb", "", "", "", &longName}, "", "工程属性的内容有 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(f.Path(WorkFile::TenderNotes), "old zb");
+        WriteBytes(f.Path(WorkFile::FeeChoices), c.fees);
+        std::string error;
+        EXPECT_EQ(WriteWorkFilesAndPack(f, c.content, &error), PackOutcome::TooLarge);
+        EXPECT_TRUE(error.starts_with(c.message)) << error;
+        EXPECT_EQ(ReadBytes(f.Path(WorkFile::TenderNotes)), "old zb");
+        EXPECT_EQ(ReadBytes(f.Path(WorkFile::FeeChoices)), c.fees);
+        EXPECT_FALSE(fs::exists(f.Attributes()));
+        EXPECT_EQ(ReadBytes(f.Archive()), "old archive");
+    }
+    // Notes at their bound pack, and the project file opens.
+    std::string error;
+    WriteBytes(f.Path(WorkFile::FeeChoices), "");
+    ASSERT_EQ(WriteWorkFilesAndPack(f, {notesAtBound, "tb", "", "", "", &plain}, &error), PackOutcome::Packed) << error;
+    ASSERT_TRUE(UnpackProject(f.Archive(), (tmp_ / "out").string() + "/", "", &error)) << error;
+    EXPECT_EQ(fs::file_size(tmp_ / "out" / "ATemp.zb"), kMaxNotesBytes);
+}

@@ -402,8 +402,32 @@ TEST_F(ProjectLife, DamagedProjectFileOpensNothing) {
     fs::create_directories(bad.parent_path());
     tovk::testing::WriteBytes(bad, std::string("PK\x03\x04", 4) + std::string(60, '\0'));
     OpenProject(main, bad, nullptr);
-    EXPECT_EQ(ui.Messages().back().text, "打开工程失败！");
+    EXPECT_TRUE(ui.Messages().back().text.starts_with("打开工程失败！\n文件 ")) << ui.Messages().back().text;
+    EXPECT_NE(ui.Messages().back().text.find("不是本程序的压缩文件"), std::string::npos);
     EXPECT_EQ(main.ActiveChild(), nullptr);
+}
+
+// A project file from another party whose fee choices unpack beyond what they can
+// hold is refused before anything is extracted or the password asked: the message
+// names the file and its bound, and no window opens.
+TEST_F(ProjectLife, AWorkFileBeyondItsBoundOpensNothing) {
+    FakeInteraction ui;
+    TfrmMain main;
+    const fs::path parts = tmp_ / "parts";
+    fs::create_directories(parts);
+    for (std::string_view name : kPackedWorkFiles) tovk::testing::WriteBytes(parts / name, "");
+    tovk::testing::WriteBytes(parts / "FLSZ.ini", std::string(kMaxFeeChoicesBytes + 1, '\n'));
+    const fs::path file = fs::path(g_AppPath) / "招标文件/大.SL";
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(PackProjectFolder(parts.string() + "/", file.string(), ""));
+    OpenProject(main, file, nullptr);
+    ASSERT_FALSE(ui.Messages().empty());
+    const std::string& text = ui.Messages().back().text;
+    EXPECT_TRUE(text.starts_with("打开工程失败！\n工程文件 ")) << text;
+    EXPECT_NE(text.find("FLSZ.ini（费率选择）解压后有 1048577 字节，超过上限 1048576 字节，未解压"), std::string::npos)
+        << text;
+    EXPECT_EQ(main.ActiveChild(), nullptr);
+    EXPECT_FALSE(fs::exists(fs::path(g_TempPath) / "FLSZ.ini"));
 }
 
 // A target that cannot be written (a folder in its place: permissions do not stop
