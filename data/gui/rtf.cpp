@@ -60,6 +60,9 @@ public:
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextFragment frag = it.fragment();
                 if (!frag.isValid()) continue;
+                // An embedded object (a pasted picture) is not kept; its place holder
+                // U+FFFC is written only where it is a character of the text.
+                if (frag.charFormat().objectType() != QTextFormat::NoObject) continue;
                 const WriterFormat f = FormatOf(frag.charFormat());
                 Switch(body, cur, f);
                 Text(body, frag.text());
@@ -73,7 +76,7 @@ public:
         for (int k = 0; k < static_cast<int>(fonts_.size()); ++k) {
             out += "{\\f" + std::to_string(k) + "\\fnil\\fcharset134 ";
             delim_ = false;
-            Text(out, fonts_[static_cast<size_t>(k)]);
+            FontName(out, fonts_[static_cast<size_t>(k)]);
             out += ";}";
         }
         out += "}{\\colortbl;";
@@ -201,7 +204,6 @@ private:
                 Word(out, "\\line");
                 continue;
             }
-            if (c == 0xFFFC) continue;  // an embedded object: not kept
             if (QChar::isHighSurrogate(c) && k + 1 < n && QChar::isLowSurrogate(text[k + 1].unicode())) {
                 Unicode(out, c);
                 Unicode(out, text[++k].unicode());
@@ -222,6 +224,37 @@ private:
             for (char b : gbk) Hex(out, static_cast<unsigned char>(b));
             delim_ = false;
         }
+    }
+
+    // A font name of the font table. The reader ends a name at ';' and takes no
+    // control word in it as text, so ';' and control characters are written as \'hh
+    // bytes and characters GBK lacks as \uN?, never as themselves, \tab or \line.
+    void FontName(std::string& out, const QString& name) {
+        const qsizetype n = name.size();
+        for (qsizetype k = 0; k < n; ++k) {
+            const char16_t c = name[k].unicode();
+            if (c == '\\' || c == '{' || c == '}') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c < 0x80) {
+                if (c >= 0x20 && c != ';')
+                    out += static_cast<char>(c);
+                else
+                    Hex(out, static_cast<unsigned char>(c));
+            } else if (QChar::isSurrogate(c)) {
+                Unicode(out, c);
+            } else {
+                std::string utf8;
+                AppendUtf8(utf8, c);
+                bool lossy = false;
+                const std::string gbk = Utf8ToGbk(utf8, &lossy);
+                if (lossy)
+                    Unicode(out, c);
+                else
+                    for (char b : gbk) Hex(out, static_cast<unsigned char>(b));
+            }
+        }
+        delim_ = false;
     }
 
     const QTextDocument& doc_;

@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextImageFormat>
 #include <random>
 #include <string>
 #include <vector>
@@ -378,4 +379,55 @@ TEST_F(Rtf, SeededMutationsNeverCrashOrRunAway) {
         ASSERT_TRUE(ReadRtf(s, doc));
         ASSERT_LE(static_cast<size_t>(doc.characterCount()), s.size() + 1) << "iteration " << iter;
     }
+}
+
+// Reading and writing the notes is a fixpoint: a text read from another program,
+// written, read again and written again gives the same document and the same bytes.
+// U+FFFC (\u-4) is kept as a character, and a font name in which an EBCDIC code page
+// decodes a byte to ';' keeps its whole name.
+TEST_F(Rtf, ReadWriteIsAFixpoint) {
+    const std::string ebcdicName = "{\\fonttbl{\\f0\\fnil \\'c1\\'c2\\'5e\\'c3\\'c4;}}\\f0\\u120?\\par}";
+    const struct {
+        const char* what;
+        std::string rtf;
+        QString text;
+        QString font;  // of the first character; empty: not checked
+    } cases[] = {
+        {"U+FFFC", "{\\rtf1\\ansi a\\u-4?b\\par}", QStringLiteral("a\uFFFCb"), {}},
+        {"code page 935", "{\\rtf1\\ansi\\ansicpg935" + ebcdicName, "x", "AB;CD"},
+        {"code page 933", "{\\rtf1\\ansi\\ansicpg933" + ebcdicName, "x", "AB;CD"},
+        {"code page 937", "{\\rtf1\\ansi\\ansicpg937" + ebcdicName, "x", "AB;CD"},
+        {"code page 870", "{\\rtf1\\ansi\\ansicpg870" + ebcdicName, "x", "AB;CD"},
+        {"control characters in a font name",
+         "{\\rtf1{\\fonttbl{\\f0\\fnil A\\'09B\\u8232?C\\'3bD\\{\\}\\\\;}}\\f0 x\\par}", "x",
+         QStringLiteral("A\tB\u2028C;D{}\\")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextDocument first;
+        ASSERT_TRUE(ReadRtf(c.rtf, first));
+        EXPECT_EQ(first.toPlainText(), c.text);
+        const std::string written = WriteRtf(first);
+        QTextDocument again;
+        ASSERT_TRUE(ReadRtf(written, again));
+        EXPECT_EQ(again.toPlainText(), c.text) << written;
+        EXPECT_EQ(Describe(again), Describe(first)) << written;
+        EXPECT_EQ(WriteRtf(again), written);
+        if (!c.font.isEmpty()) {
+            EXPECT_EQ(again.begin().begin().fragment().charFormat().fontFamilies().toStringList(), QStringList{c.font})
+                << written;
+        }
+    }
+
+    // A picture in the document is no character of the text: it is not written.
+    QTextDocument picture;
+    QTextCursor cursor(&picture);
+    cursor.insertText(QStringLiteral("a"));
+    QTextImageFormat image;
+    image.setName(QStringLiteral("x.png"));
+    cursor.insertImage(image);
+    cursor.insertText(QStringLiteral("b"));
+    QTextDocument back;
+    ASSERT_TRUE(ReadRtf(WriteRtf(picture), back));
+    EXPECT_EQ(back.toPlainText(), "ab");
 }
