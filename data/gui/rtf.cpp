@@ -607,7 +607,6 @@ private:
 
     void Unit(char16_t u) {
         FlushBytes();
-        if (u < 0x20 && u != u'\t') return;  // control characters carry nothing
         Append(QString(QChar(u)));
     }
 
@@ -618,12 +617,23 @@ private:
         Append(Decode(b, bytesCodePage_));
     }
 
-    void Append(const QString& s) {
+    // Characters that the text does not keep: control characters but the tab (the
+    // writer writes none), and those that QTextCursor::insertText would turn into
+    // paragraphs or frames (CR, LF, U+2029, U+FDD0, U+FDD1), which only the counted
+    // paragraph marks may make.
+    static bool Kept(QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x20 || u == u'\t') && u != 0x2029 && u != 0xFDD0 && u != 0xFDD1;
+    }
+
+    void Append(QString s) {
         if (st_.dest == Dest::FontTable) {
             fontName_ += s;
             return;
         }
-        if (st_.dest != Dest::Text || s.isEmpty()) return;
+        if (st_.dest != Dest::Text) return;
+        s.removeIf([](QChar c) { return !Kept(c); });
+        if (s.isEmpty()) return;
         if (parPending_) {
             FlushRun();
             cursor_.insertBlock();

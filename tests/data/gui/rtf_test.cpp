@@ -286,8 +286,9 @@ TEST_F(Rtf, MegabyteDocument) {
 
 // Paragraphs cost the document memory whatever they hold: 16 MB of paragraph marks,
 // as RTF and as plain text, are refused before the document changes, with the peak
-// memory raised by less than 4 MiB; a text just below the bound of paragraphs reads
-// with less than 32 MiB more at the peak (plus what the sanitizer build holds back).
+// memory raised by less than 4 MiB; breaks that are no marks make no paragraphs; a
+// text just below the bound of paragraphs reads with less than 32 MiB more at the
+// peak (plus what the sanitizer build holds back).
 TEST_F(Rtf, ParagraphsAreBounded) {
     std::string marks = "{\\rtf1\\ansi ";
     while (marks.size() < 16000000) marks += "\\par ";
@@ -305,6 +306,21 @@ TEST_F(Rtf, ParagraphsAreBounded) {
         EXPECT_LT(growth, 4ll << 20) << "bytes more at the peak";
         EXPECT_NE(error.find(std::to_string(kMaxRtfParagraphs)), std::string::npos) << error;
         EXPECT_EQ(Plain(kept), "kept");
+    }
+
+    // Line ends, paragraph and frame separators written as \'hh bytes or \uN? words are
+    // no paragraph marks and make no paragraphs: 16 MB of them read as one paragraph,
+    // with the other control characters, which the writer never writes, left out.
+    std::string breaks = "{\\rtf1\\ansi a";
+    while (breaks.size() < 16000000) breaks += "\\'0a\\'0d\\u8233?\\u-560?\\u-559?\\'13\\u10?";
+    breaks += "b}";
+    {
+        QTextDocument doc;
+        const tovk::testing::PeakMemory peak;
+        ASSERT_TRUE(ReadRtf(breaks, doc));
+        EXPECT_LT(peak.Growth(), (32ll << 20) + tovk::testing::kSanitizerHeldMemory) << "bytes more at the peak";
+        EXPECT_EQ(doc.blockCount(), 1);
+        EXPECT_EQ(Plain(doc), "ab");
     }
 
     std::string below = "{\\rtf1\\ansi ";
@@ -349,7 +365,8 @@ TEST_F(Rtf, PlainTextJoinsLinesWithCrLf) {
 }
 
 // Random damage to valid and hostile samples: the reader finishes every one and never
-// produces more characters than the input has bytes.
+// produces more characters than the input has bytes, and what it read is written and
+// read again unchanged (text and formats), written again to the same bytes.
 TEST_F(Rtf, SeededMutationsNeverCrashOrRunAway) {
     QTextDocument rich;
     BuildRich(rich);
@@ -378,6 +395,11 @@ TEST_F(Rtf, SeededMutationsNeverCrashOrRunAway) {
         QTextDocument doc;
         ASSERT_TRUE(ReadRtf(s, doc));
         ASSERT_LE(static_cast<size_t>(doc.characterCount()), s.size() + 1) << "iteration " << iter;
+        const std::string written = WriteRtf(doc);
+        QTextDocument again;
+        ASSERT_TRUE(ReadRtf(written, again));
+        ASSERT_EQ(Describe(again), Describe(doc)) << ::testing::PrintToString(s);
+        ASSERT_EQ(WriteRtf(again), written) << ::testing::PrintToString(s);
     }
 }
 
