@@ -77,12 +77,19 @@ struct NameRecord {
     std::string text;  // the stored bytes
 };
 
+// The records of a name table with copies of their texts. The texts together may
+// not exceed the table: records pointing again and again at the same long text
+// would otherwise be copied (and written) without bound.
 std::optional<std::vector<NameRecord>> ReadNames(std::string_view table) {
     const Bytes name(table);
     if (!name.Has(0, 6)) return std::nullopt;
     const std::size_t count = name.U16(2), strings = name.U16(4);
     if (!name.Has(6, count * 12)) return std::nullopt;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += name.U16(6 + i * 12 + 8);
+    if (total > table.size()) return std::nullopt;
     std::vector<NameRecord> records;
+    records.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t rec = 6 + i * 12;
         const std::size_t len = name.U16(rec + 8), off = strings + name.U16(rec + 10);
@@ -179,6 +186,14 @@ bool ReadFormat4(const Bytes& cmap, std::size_t sub, CodeMap& map) {
     const std::size_t segX2 = cmap.U16(sub + 6), length = cmap.U16(sub + 2);
     if (!cmap.Has(sub, length) || segX2 % 2 || 16 + 4 * segX2 > length) return false;
     const std::size_t ends = sub + 14, starts = ends + segX2 + 2, deltas = starts + segX2, ranges = deltas + segX2;
+    // The segments of a sound table are apart and cover at most the 65,536 code
+    // points of the plane; overlapping ones would be walked again and again.
+    std::size_t total = 0;
+    for (std::size_t s = 0; s < segX2; s += 2) {
+        const char32_t first = cmap.U16(starts + s), last = cmap.U16(ends + s);
+        if (first <= last) total += last - first + 1;
+    }
+    if (total > 0x10000) return false;
     for (std::size_t s = 0; s < segX2; s += 2) {
         const char32_t first = cmap.U16(starts + s), last = cmap.U16(ends + s);
         const std::uint16_t delta = cmap.U16(deltas + s), range = cmap.U16(ranges + s);
@@ -284,7 +299,8 @@ std::string BuildFont(std::uint32_t version, const std::map<std::uint32_t, std::
         Put32(out, CheckSum(bytes));
         Put32(out, std::uint32_t(offset));
         Put32(out, std::uint32_t(bytes.size()));
-        if (tag == MakeTag("head")) headAt = offset;
+        // The checksum adjustment lies at 8 in the head table; a shorter one has none.
+        if (tag == MakeTag("head") && bytes.size() >= 12) headAt = offset;
         offset += (bytes.size() + 3) / 4 * 4;
     }
     for (const auto& [tag, bytes] : tables) {
@@ -317,6 +333,8 @@ std::optional<DerivedFace> DeriveTextFace(std::string_view data, std::string_vie
         if (faceFamily.empty()) faceFamily = AsciiName(*names, 1);
         if (faceFamily != family) continue;
 
+        // A head table too short for its checksum adjustment is damage.
+        if (tables->contains(MakeTag("head")) && tables->at(MakeTag("head")).size() < 12) return std::nullopt;
         auto cmap = ReadCmap(tables->at(MakeTag("cmap")));
         if (!cmap) return std::nullopt;
         // A glyph that one of the program's characters draws belongs to that character:
@@ -344,7 +362,7 @@ std::optional<DerivedFace> DeriveTextFace(std::string_view data, std::string_vie
             if (tag != MakeTag("DSIG") && tag != MakeTag("GSUB")) out[tag] = std::string(bytes);
         out[MakeTag("cmap")] = BuildCmap(cmap->codes, cmap->variations);
         out[MakeTag("name")] = BuildNames(*names, newFamily, style);
-        if (out.contains(MakeTag("head")) && out[MakeTag("head")].size() >= 12) Set32(out[MakeTag("head")], 8, 0);
+        if (out.contains(MakeTag("head"))) Set32(out[MakeTag("head")], 8, 0);
         result.font = BuildFont(file.U32(at), out);
         return result;
     }

@@ -8,11 +8,16 @@
 #include <QFontInfo>
 #include <QRawFont>
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
 #include <string>
 
 #include "data/base/gbk.h"
 #include "data/gui/font_face.h"
 #include "data/gui/fonts.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/qt/qt_app.h"
 
 using namespace tovk;
@@ -84,6 +89,86 @@ TEST_F(PrintFaces, DamagedOrForeignFilesGiveNoFace) {
     std::string garbage(4096, '\xFF');
     garbage.replace(0, 4, "ttcf");
     EXPECT_FALSE(DeriveTextFace(garbage, "Noto Serif CJK SC", "X", InGbk));
+}
+
+// A small font made here: a head table of headSize bytes, a name table whose family
+// record "Tiny" is followed by `copies` records pointing at one text of copyBytes
+// bytes (which begins with the family's text), and a character map of A to Z plus
+// `overlaps` segments each of the whole plane.
+std::string Put16(unsigned v) { return {char(v >> 8 & 0xFF), char(v & 0xFF)}; }
+std::string Put32(std::uint32_t v) { return Put16(v >> 16) + Put16(v & 0xFFFF); }
+
+std::string TinyFont(std::size_t headSize, std::size_t copies = 0, std::size_t copyBytes = 0, std::size_t overlaps = 0) {
+    std::string head = Put32(0x00010000) + Put32(0) + Put32(0) + std::string(54, '\0');
+    head.resize(headSize);
+
+    const std::string family = Put16('T') + Put16('i') + Put16('n') + Put16('y');
+    const std::size_t count = 1 + copies;
+    const std::size_t strings = 6 + count * 12;  // the field has 16 bits
+    if (strings > 0xFFFF) throw std::invalid_argument("too many name records");
+    std::string name = Put16(0) + Put16(unsigned(count)) + Put16(unsigned(strings));
+    name += Put16(3) + Put16(1) + Put16(0x409) + Put16(1) + Put16(unsigned(family.size())) + Put16(0);
+    for (std::size_t i = 0; i < copies; ++i)
+        name += Put16(3) + Put16(1) + Put16(0x409) + Put16(0) + Put16(unsigned(copyBytes)) + Put16(0);
+    name += family;
+    if (copyBytes > family.size()) name.append(copyBytes - family.size(), 'c');
+
+    // Segments: the whole plane `overlaps` times, A..Z to glyphs 1..26, the end mark.
+    std::vector<std::array<unsigned, 3>> segments(overlaps, {0x0000, 0xFFFE, 1});  // first, last, delta
+    segments.push_back({0x41, 0x5A, (0x10000 + 1 - 0x41) & 0xFFFF});
+    segments.push_back({0xFFFF, 0xFFFF, 1});
+    const unsigned segX2 = unsigned(segments.size() * 2);
+    std::string format4 = Put16(4) + Put16(16 + 4 * segX2) + Put16(0) + Put16(segX2) + Put16(0) + Put16(0) + Put16(0);
+    for (const auto& g : segments) format4 += Put16(g[1]);
+    format4 += Put16(0);
+    for (const auto& g : segments) format4 += Put16(g[0]);
+    for (const auto& g : segments) format4 += Put16(g[2]);
+    for (std::size_t i = 0; i < segments.size(); ++i) format4 += Put16(0);
+    const std::string cmap = Put16(0) + Put16(1) + Put16(3) + Put16(1) + Put32(12) + format4;
+
+    const std::pair<const char*, const std::string*> tables[] = {{"cmap", &cmap}, {"head", &head}, {"name", &name}};
+    std::string font = Put32(0x00010000) + Put16(3) + Put16(32) + Put16(1) + Put16(16);
+    std::size_t offset = 12 + 3 * 16;
+    std::string data;
+    for (const auto& [tag, bytes] : tables) {
+        font += std::string(tag, 4) + Put32(0) + Put32(std::uint32_t(offset)) + Put32(std::uint32_t(bytes->size()));
+        std::string padded = *bytes;
+        padded.append((4 - padded.size() % 4) % 4, '\0');
+        data += padded;
+        offset += padded.size();
+    }
+    return font + data;
+}
+
+// Damaged tables are refused before they are trusted: a head table too short for its
+// checksum adjustment (written into the next table before), name records that point
+// 5,000 times at a text of 64 KiB (330 MB of copies from a 130 KB table before) and a
+// character map whose segments overlap 8,000 times (half a billion steps before).
+// Each is refused with the peak memory raised by less than 16 MiB; the same font
+// whole derives, and shares of one text within the table stay allowed.
+TEST_F(PrintFaces, DamagedTablesAreRefusedWithinTheirSizes) {
+    const auto any = [](char32_t) { return true; };
+    const std::string sound = TinyFont(54, 3, 8);
+    const auto face = DeriveTextFace(sound, "Tiny", "Derived Tiny", any);
+    ASSERT_TRUE(face);
+    std::string derivedName;
+    for (char ch : std::string("Derived Tiny")) derivedName += Put16(std::uint8_t(ch));
+    EXPECT_NE(face->font.find(derivedName), std::string::npos);
+
+    const struct {
+        const char* what;
+        std::string font;
+    } cases[] = {
+        {"head of 11 bytes", TinyFont(11)},
+        {"head of 4 bytes", TinyFont(4)},
+        {"name records over one long text", TinyFont(54, 5000, 65535)},
+        {"overlapping segments", TinyFont(54, 0, 0, 8000)},
+    };
+    for (const auto& c : cases) {
+        const tovk::testing::PeakMemory peak;
+        EXPECT_FALSE(DeriveTextFace(c.font, "Tiny", "X", any)) << c.what;
+        EXPECT_LT(peak.Growth(), 16ll << 20) << c.what << ": bytes more at the peak";
+    }
 }
 
 TEST_F(PrintFaces, FormFontsResolveToTheDerivedFaces) {
