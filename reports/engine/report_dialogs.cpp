@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "data/globals.h"
@@ -200,29 +201,37 @@ TemplateEditorDialog::TemplateEditorDialog(const DesignRequest& request, QWidget
 
     ConnectGuarded(preview_, &QPrintPreviewWidget::paintRequested, this, "PaintPreview",
                    [this](QPrinter* printer) { PaintPreview(printer, pages_); });
-    ConnectGuarded(editor_, &QPlainTextEdit::textChanged, this, "TextChanged", [this] { TextChanged(); });
+    // Each change restarts the pause; the check runs when it ends.
+    checkTimer_ = new QTimer(this);
+    checkTimer_->setSingleShot(true);
+    checkTimer_->setInterval(kTemplateCheckPauseMs);
+    connect(editor_, &QPlainTextEdit::textChanged, checkTimer_, qOverload<>(&QTimer::start));
+    ConnectGuarded(checkTimer_, &QTimer::timeout, this, "CheckText", [this] { CheckText(); });
     connect(names_, &QListWidget::itemDoubleClicked, this, &TemplateEditorDialog::InsertName);
     ConnectGuarded(refresh_, &QPushButton::clicked, this, "RefreshPreview", [this] { RefreshPreview(); });
     ConnectGuarded(save_, &QPushButton::clicked, this, "Save", [this] { Save(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     resize(1100, 760);
-    TextChanged();
+    CheckText();
 }
 
 TemplateEditorDialog::~TemplateEditorDialog() = default;
 
 int TemplateEditorDialog::PreviewPages() const { return static_cast<int>(pages_.pages.size()); }
 
-void TemplateEditorDialog::TextChanged() {
+bool TemplateEditorDialog::CheckText() {
     // "保存" only for a text that parses; the status says where it does not.
+    checkTimer_->stop();
     try {
         ReportTemplate::Parse(editor_->toPlainText().toUtf8());
         save_->setEnabled(true);
         status_->clear();
+        return true;
     } catch (const TemplateError& e) {
         save_->setEnabled(false);
         status_->setText(QStringLiteral("报表模板[") + QFileInfo(request_.path).fileName() + QStringLiteral("]格式错误：") +
                          QString::fromStdString(e.what()));
+        return false;
     }
 }
 
@@ -249,6 +258,8 @@ void TemplateEditorDialog::RefreshPreview() {
 }
 
 bool TemplateEditorDialog::Save() {
+    // Checked first: a change may still be waiting for its check.
+    if (!CheckText()) return false;
     QString error;
     if (!request_.save(editor_->toPlainText().toUtf8(), &error)) {
         ShowInfo("报表模板保存失败：" + error.toStdString());

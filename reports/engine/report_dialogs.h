@@ -13,6 +13,7 @@ class QPlainTextEdit;
 class QPrintPreviewWidget;
 class QPrinter;
 class QPushButton;
+class QTimer;
 
 namespace tovk {
 
@@ -47,6 +48,11 @@ private:
     QLabel* pageLabel_;
 };
 
+// The template editor. The text is checked when the editor opens and again once
+// typing pauses for kTemplateCheckPauseMs (a large template takes a while to check),
+// and again before it is saved; "保存" is enabled while the text last checked reads.
+inline constexpr int kTemplateCheckPauseMs = 500;
+
 class TemplateEditorDialog : public QDialog {
     Q_OBJECT
 public:
@@ -65,10 +71,12 @@ public slots:
     bool Save();
 
 private:
-    void TextChanged();
+    // Checks the text now; true when it reads.
+    bool CheckText();
     void InsertName();
 
     const DesignRequest& request_;
+    QTimer* checkTimer_;
     QPlainTextEdit* editor_;
     QListWidget* names_;
     QPushButton* refresh_;

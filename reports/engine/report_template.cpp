@@ -1,6 +1,8 @@
 #include "reports/engine/report_template.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <cmath>
@@ -54,6 +56,13 @@ bool Flag(const QXmlStreamReader& xml, const QString& text, const char* what) {
     if (text == "true" || text == "1") return true;
     if (text == "false" || text == "0" || text.isEmpty()) return false;
     Fail(xml, std::string(what) + "应为 true 或 false：" + text.toStdString());
+}
+
+// Adds key to the set; false when it was there.
+bool Insert(QSet<QString>& set, const QString& key) {
+    const qsizetype before = set.size();
+    set.insert(key);
+    return set.size() != before;
 }
 
 std::optional<ReportBand::Kind> BandKind(const QString& s) {
@@ -239,14 +248,22 @@ ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
     if (xml.hasError()) Fail(xml, xml.errorString().toStdString());
 
     // Names are unique without regard to case; details name an earlier master band.
-    QStringList names;
-    auto dataBand = [&t](const QString& name, bool masterOnly) -> std::optional<size_t> {
-        for (size_t i = 0; i < t.bands.size(); ++i) {
-            const ReportBand& m = t.bands[i];
-            const bool data = m.kind == ReportBand::Kind::Master || (!masterOnly && m.kind == ReportBand::Kind::Detail);
-            if (data && !m.name.isEmpty() && m.name.compare(name, Qt::CaseInsensitive) == 0) return i;
-        }
-        return std::nullopt;
+    // Names are looked up case-folded in hashes, so the checks take one pass each.
+    QHash<QString, size_t> firstData, firstMaster;  // the first data (master) band of a name
+    std::optional<size_t> anyMaster;
+    for (size_t i = 0; i < t.bands.size(); ++i) {
+        const ReportBand& m = t.bands[i];
+        if (m.kind == ReportBand::Kind::Master && !anyMaster) anyMaster = i;
+        if (m.name.isEmpty() || (m.kind != ReportBand::Kind::Master && m.kind != ReportBand::Kind::Detail)) continue;
+        const QString key = m.name.toCaseFolded();
+        if (!firstData.contains(key)) firstData.insert(key, i);
+        if (m.kind == ReportBand::Kind::Master && !firstMaster.contains(key)) firstMaster.insert(key, i);
+    }
+    auto dataBand = [&](const QString& name, bool masterOnly) -> std::optional<size_t> {
+        const QHash<QString, size_t>& bands = masterOnly ? firstMaster : firstData;
+        const auto it = bands.constFind(name.toCaseFolded());
+        if (it == bands.constEnd()) return std::nullopt;
+        return it.value();
     };
     for (size_t i = 0; i < t.bands.size(); ++i) {
         ReportBand& b = t.bands[i];
@@ -272,8 +289,7 @@ ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
                     target = dataBand(name, false);
                     if (!target) throw TemplateError(line, "汇总函数的数据区域不存在：" + name.toStdString());
                 } else {
-                    for (size_t m = 0; m < t.bands.size() && !target; ++m)
-                        if (t.bands[m].kind == ReportBand::Kind::Master) target = m;
+                    target = anyMaster;
                     if (!target) throw TemplateError(line, "汇总函数没有可汇总的数据区域");
                 }
                 if (agg.scope == ReportAggregate::Scope::Group) {
@@ -290,20 +306,16 @@ ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
             }
         }
     }
-    for (const ReportBand& b : t.bands) {
+    QSet<QString> names;
+    for (size_t i = 0; i < t.bands.size(); ++i) {
+        const ReportBand& b = t.bands[i];
         for (const ReportObject& o : b.objects) {
             if (o.name.isEmpty()) continue;
-            if (names.contains(o.name, Qt::CaseInsensitive))
-                throw TemplateError(0, "对象名称重复：" + o.name.toStdString());
-            names << o.name;
+            if (!Insert(names, o.name.toCaseFolded())) throw TemplateError(0, "对象名称重复：" + o.name.toStdString());
         }
         if (b.kind == ReportBand::Kind::Detail) {
-            bool found = false;
-            for (const ReportBand& m : t.bands) {
-                if (&m == &b) break;
-                if (m.kind == ReportBand::Kind::Master && m.name.compare(b.master, Qt::CaseInsensitive) == 0) found = true;
-            }
-            if (!found) throw TemplateError(0, "明细区域的主区域不存在：" + b.master.toStdString());
+            const auto master = dataBand(b.master, true);
+            if (!master || *master >= i) throw TemplateError(0, "明细区域的主区域不存在：" + b.master.toStdString());
         }
     }
     return t;
@@ -332,6 +344,10 @@ ReportObject* ReportTemplate::FindObject(const QString& name) {
 
 std::vector<std::pair<std::string, std::string>> ReportTemplate::Fields() const {
     std::vector<std::pair<std::string, std::string>> out;
+    // The data sets of the master bands of each name, in band order.
+    QHash<QString, std::vector<const QString*>> masters;
+    for (const ReportBand& m : bands)
+        if (m.kind == ReportBand::Kind::Master) masters[m.name.toCaseFolded()].push_back(&m.dataset);
     for (const ReportBand& b : bands) {
         if (b.filter)
             for (auto& f : b.filter->Fields()) out.push_back(std::move(f));
@@ -339,9 +355,9 @@ std::vector<std::pair<std::string, std::string>> ReportTemplate::Fields() const 
             for (auto& f : b.keepWithNext->Fields()) out.push_back(std::move(f));
         if (b.kind == ReportBand::Kind::Detail) {
             out.emplace_back(b.dataset.toStdString(), "PID");
-            for (const ReportBand& m : bands)
-                if (m.kind == ReportBand::Kind::Master && m.name.compare(b.master, Qt::CaseInsensitive) == 0)
-                    out.emplace_back(m.dataset.toStdString(), "ID");
+            const auto it = masters.constFind(b.master.toCaseFolded());
+            if (it != masters.constEnd())
+                for (const QString* dataset : it.value()) out.emplace_back(dataset->toStdString(), "ID");
         }
         for (const ReportObject& o : b.objects)
             for (auto& f : o.text.Fields()) out.push_back(std::move(f));

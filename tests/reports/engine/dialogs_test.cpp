@@ -215,14 +215,14 @@ TEST_F(ReportWindows, TemplateEditor) {
     editor.show();
     EXPECT_TRUE(editor.SaveButton()->isEnabled());
 
-    // A broken text: "保存" off, the status names the line.
+    // A broken text: once the check ran, "保存" off, the status names the line.
     editor.Editor()->setPlainText("<report version=\"1\">\n<band kind=\"x\"/>\n</report>");
-    EXPECT_FALSE(editor.SaveButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.SaveButton()->isEnabled(); }));
     EXPECT_TRUE(editor.Status()->text().contains("第2行")) << editor.Status()->text().toStdString();
 
     // The report's template: the preview lays it out over the run's data; saving.
     editor.Editor()->setPlainText(kTemplate);
-    EXPECT_TRUE(editor.SaveButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.SaveButton()->isEnabled(); }));
     QTest::mouseClick(editor.RefreshButton(), Qt::LeftButton);
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(editor.PreviewPages(), static_cast<int>(prepared_.pages.size()));
@@ -248,7 +248,7 @@ TEST_F(ReportWindows, TemplateEditor) {
     editor.Editor()->setPlainText(QString("<report version=\"1\"><band kind=\"title\" height=\"5\">"
                                           "<text rect=\"0 0 10 5\">[%1]</text></band></report>")
                                       .arg(QString("1+").repeated(30000) + "1"));
-    EXPECT_FALSE(editor.SaveButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.SaveButton()->isEnabled(); }));
     EXPECT_TRUE(editor.Status()->text().startsWith("报表模板[t.xrp]格式错误：第1行：表达式“1+1+"))
         << editor.Status()->text().toStdString();
     EXPECT_TRUE(editor.Status()->text().contains("运算超过256层"));
@@ -256,6 +256,28 @@ TEST_F(ReportWindows, TemplateEditor) {
     EXPECT_TRUE(editor.Status()->text().startsWith("无法预览")) << editor.Status()->text().toStdString();
     EXPECT_EQ(editor.PreviewPages(), static_cast<int>(prepared_.pages.size()));
     EXPECT_TRUE(editor.isVisible());
+
+    // Typing does not check the text at every key: the state holds while keys come and
+    // follows once typing pauses.
+    editor.Editor()->setPlainText(kTemplate);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.SaveButton()->isEnabled(); }));
+    editor.Editor()->moveCursor(QTextCursor::Start);
+    for (const char* key : {"<", "x", "y"}) {
+        QTest::keyClicks(editor.Editor(), key);
+        EXPECT_TRUE(editor.SaveButton()->isEnabled()) << key;
+        EXPECT_TRUE(editor.Status()->text().isEmpty()) << key;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.SaveButton()->isEnabled(); }));
+    EXPECT_TRUE(editor.Status()->text().contains("格式错误")) << editor.Status()->text().toStdString();
+    // "保存" right after a key, before the pause ends, checks first and saves nothing
+    // broken.
+    editor.Editor()->setPlainText(kTemplate);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.SaveButton()->isEnabled(); }));
+    QTest::keyClicks(editor.Editor(), "<");
+    QTest::mouseClick(editor.SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(saved.size(), 1u);
+    EXPECT_FALSE(editor.SaveButton()->isEnabled());
+    EXPECT_TRUE(editor.Status()->text().contains("格式错误")) << editor.Status()->text().toStdString();
 }
 
 }  // namespace

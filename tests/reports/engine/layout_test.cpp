@@ -19,6 +19,7 @@
 #include "reports/engine/report_engine.h"
 #include "reports/engine/report_template.h"
 #include "tests/support/fake_interaction.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/temp_dir.h"
 #include "tests/reports/engine/pdf_support.h"
@@ -707,6 +708,80 @@ TEST_F(ReportLayout, BoundedFixtures) {
         ASSERT_EQ(ui.Messages().size(), 1u);
         EXPECT_EQ(ui.Messages()[0].text, "报表模板[" + file + "]格式错误：" + reason);
         EXPECT_FALSE(QFile::exists(pdf));
+    }
+}
+
+// A large template's checks take one pass each: 116,352 named objects in 4 MB (a
+// check took 25 s before) over 500 master bands with their details, detail headers
+// and group footers summing by band name read within 10 s and 64 MiB more memory; a
+// name repeated in other case at the very end, and a detail whose master comes after
+// it, are still found in a template of 20,000 objects. The sanitizer build runs
+// several times slower and pads each of the model's many small blocks: its bounds
+// are wider.
+TEST_F(ReportLayout, LargeTemplateChecksTakeOnePass) {
+    constexpr int kGroups = 500, kObjects = 116352, kSmaller = 20000;
+    auto name = [](int n) {  // base 36, lower case
+        std::string s;
+        do s.insert(s.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36]);
+        while ((n /= 36) > 0);
+        return s;
+    };
+    auto build = [&](int objects, const std::string& tail) {
+        std::string xml = "<report version=\"1\">\n";
+        int object = 0;
+        for (int g = 0; g < kGroups; ++g) {
+            const std::string m = "M" + std::to_string(g), d = "D" + std::to_string(g);
+            xml += "<band kind=\"master\" name=\"" + m + "\" dataset=\"S\"/>\n";
+            xml += "<band kind=\"detailHeader\" band=\"" + d + "\"/>\n";
+            xml += "<band kind=\"detail\" name=\"" + d + "\" master=\"" + m + "\" dataset=\"T\">\n";
+            for (int k = 0; k < objects / kGroups - 1; ++k)
+                xml += "<line name=\"" + name(object++) + "\" rect=\"0 0 1 1\"/>";
+            xml += "\n</band>\n<band kind=\"groupFooter\" band=\"" + m + "\"><text name=\"" + name(object++) +
+                   "\" rect=\"0 0 1 1\">[SUM(T.a, " + d + ")]</text></band>\n";
+        }
+        xml += "<band kind=\"summary\">";
+        while (object < objects) xml += "<text name=\"" + name(object++) + "\" rect=\"0 0 1 1\">[SUM(T.a, m0)]</text>";
+        return QByteArray::fromStdString(xml + "</band>\n" + tail + "</report>\n");
+    };
+    const std::string last = QString::fromStdString(name(kSmaller - 1)).toUpper().toStdString();
+    const struct {
+        const char* what;
+        QByteArray xml;
+        std::string refusal;  // empty: reads
+    } cases[] = {
+        {"read", build(kObjects, ""), ""},
+        {"a name again", build(kSmaller, "<band kind=\"title\"><line name=\"" + last + "\" rect=\"0 0 1 1\"/></band>\n"),
+         "对象名称重复：" + last},
+        {"a master after its detail",
+         build(kSmaller,
+               "<band kind=\"detail\" master=\"Late\" dataset=\"T\"/>\n<band kind=\"master\" name=\"Late\" dataset=\"S\"/>\n"),
+         "明细区域的主区域不存在：Late"},
+    };
+    const bool sanitizer = tovk::testing::kSanitizerHeldMemory > 0;
+    const double maxSeconds = sanitizer ? 60.0 : 10.0;
+    const long long maxGrownKb = 64 * 1024 * (sanitizer ? 4 : 1) + tovk::testing::kSanitizerHeldMemory / 1024;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.xml.size(), kMaxReportTemplateBytes);
+        std::string error;
+        size_t aggregates = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        const long grownKb = PeakGrowthKb([&] {
+            try {
+                aggregates = ReportTemplate::Parse(c.xml).aggregates.size();
+            } catch (const TemplateError& e) {
+                error = e.what();
+            }
+        });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(seconds, maxSeconds);
+        EXPECT_LT(grownKb, maxGrownKb);
+        if (!c.refusal.empty()) {
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(aggregates, static_cast<size_t>(kGroups + kObjects - kObjects / kGroups * kGroups));
+        }
     }
 }
 
