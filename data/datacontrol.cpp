@@ -142,6 +142,16 @@ void PutTextBytes(uint8_t* rec, const FieldDef& f, std::string_view gbk) {
     }
 }
 
+// A cell as the binding reads it back: as it shows, except that a number reads as
+// its value, also the null marker the grid shows empty, so that a field or a lock
+// loaded with the marker saves back unchanged and keeps its row's lock rules.
+std::string ReadBack(const ITreeList& grid, TreeNode row, int column) {
+    const GridCell& c = grid.Cell(row, column);
+    if (const auto* d = std::get_if<double>(&c)) return FormatNumber(*d);
+    if (const auto* i = std::get_if<int32_t>(&c)) return FormatInt(*i);
+    return grid.CellText(row, column);
+}
+
 // Finds the lock and identity columns by the captions the form gives them.
 void FindLockAndUid(TDataControl& c) {
     c.LockColumn = kUnboundColumn;
@@ -369,8 +379,8 @@ void TDataControl::SaveRows(TDataList& table) {
         ++rows.saved;
         uint8_t* rec = item->Data();
         for (const KeySlot& s : slots_)
-            if (IsColumnBound(s.column)) StoreField(rec, s, Grid->CellText(row, s.column));
-        if (IsColumnBound(LockColumn)) SetIntField(rec, lock, ParseInt32(Grid->CellText(row, LockColumn)).value_or(-1));
+            if (IsColumnBound(s.column)) StoreField(rec, s, ReadBack(*Grid, row, s.column));
+        if (IsColumnBound(LockColumn)) SetIntField(rec, lock, ParseInt32(ReadBack(*Grid, row, LockColumn)).value_or(-1));
         // A grid without an identity column still gives every row an identity of its
         // own, as a new record has.
         SetGuidField(rec, uid, hasId ? id : NewGuid());
@@ -433,7 +443,7 @@ void TDataControl::InsertRow() {
 }
 
 RowDeletion TDataControl::DecideDeletion(TreeNode row) {
-    const std::string lock = IsColumnBound(LockColumn) ? Grid->CellText(row, LockColumn) : std::string();
+    const std::string lock = IsColumnBound(LockColumn) ? ReadBack(*Grid, row, LockColumn) : std::string();
     const RowDeletion d = DeletionFor(lock, g_SetInfo.TenderSide, g_MaintenanceMode);
     if (d == RowDeletion::Blank) {
         for (int p = 0; p < Grid->ColumnCount(); ++p) {
@@ -500,7 +510,7 @@ void TDataControl::DeleteAll() {
 
 bool TDataControl::MayEdit(TreeNode row, int column) const {
     if (!Grid || !row || column < 0 || column >= Grid->ColumnCount()) return false;
-    const std::string lock = IsColumnBound(LockColumn) ? Grid->CellText(row, LockColumn) : std::string("-1");
+    const std::string lock = IsColumnBound(LockColumn) ? ReadBack(*Grid, row, LockColumn) : std::string("-1");
     return MayEditCell(lock, g_SetInfo.TenderSide, g_MaintenanceMode, Grid->ReadOnly(), Grid->Column(column).locked);
 }
 

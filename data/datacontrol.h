@@ -23,6 +23,10 @@
 //               others: always shown, empty -1; saved by ParseInt32
 //   Bool        "True"/"False" in any case, or a number (non-zero True); else False
 //   lock        saved by ParseInt32, -1 when empty or unreadable
+//   null marker a Double or Int32 field (or a lock) holding the null marker keeps it
+//               in its cell, which shows empty (ShownCellText); numbers are read
+//               back by value, so an unedited row saves the marker back unchanged
+//               and keeps its lock rules
 //   identity    the 38-character GUID text; anything else stops SaveFromGrid with
 //               ConvertError (the table keeps the rows before it); a grid without
 //               an identity column gives every saved row a new identity

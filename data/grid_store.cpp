@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "data/base/guid_util.h"
 #include "data/base/number.h"
 
 namespace tovk {
@@ -21,6 +22,24 @@ struct GridStore::Row {
 
 namespace {
 const GridCell kEmptyCell;
+}
+
+bool ShowsEmpty(const GridCell& c) {
+    if (const auto* d = std::get_if<double>(&c)) return *d == NullDouble;
+    if (const auto* i = std::get_if<int32_t>(&c)) return *i == NullInt;
+    if (const auto* s = std::get_if<std::string>(&c)) return s->empty();
+    return std::holds_alternative<std::monostate>(c);
+}
+
+std::string ShownCellText(const GridCell& c) {
+    if (ShowsEmpty(c)) return {};
+    switch (c.index()) {
+    case 1: return std::get<std::string>(c);
+    case 2: return FormatNumber(std::get<double>(c));
+    case 3: return FormatInt(std::get<int32_t>(c));
+    case 4: return std::get<bool>(c) ? "True" : "False";
+    default: return {};
+    }
 }
 
 GridStore::GridStore(std::string name) : name_(std::move(name)) {}
@@ -284,16 +303,7 @@ const GridCell& GridStore::Cell(TreeNode node, int column) const {
     return id < row->cells.size() ? row->cells[id] : kEmptyCell;
 }
 
-std::string GridStore::CellText(TreeNode row, int column) const {
-    const GridCell& c = Cell(row, column);
-    switch (c.index()) {
-    case 1: return std::get<std::string>(c);
-    case 2: return FormatNumber(std::get<double>(c));
-    case 3: return FormatInt(std::get<int32_t>(c));
-    case 4: return std::get<bool>(c) ? "True" : "False";
-    default: return {};
-    }
-}
+std::string GridStore::CellText(TreeNode row, int column) const { return ShownCellText(Cell(row, column)); }
 
 void GridStore::SetCell(TreeNode node, int column, GridCell value) {
     if (!node || column < 0 || column >= ColumnCount()) return;
@@ -414,7 +424,8 @@ void GridStore::SortRows(int column, bool ascending) {
     };
     auto keyOf = [&](const Row* r) {
         const GridCell& c = Cell(r, column);
-        Key k{0, 0.0, {}};
+        Key k{0, 0.0, {}};  // what shows empty, the null marker of a number included
+        if (ShowsEmpty(c)) return k;
         if (std::holds_alternative<double>(c)) {
             k = {1, std::get<double>(c), {}};
         } else if (std::holds_alternative<int32_t>(c)) {

@@ -4,7 +4,9 @@
 //
 // Rows form a tree; each row keeps its cells by column id, so moving a column (which
 // only changes the position -> id vector) carries its cells along. Cells hold typed
-// values; CellText makes the text that is shown and read back by the bindings.
+// values, the null marker of a number included; CellText makes the text that is
+// shown (ShownCellText: the marker as an empty text), and the bindings read numbers
+// back by their values.
 //
 // Notifications for a view go to the observers, in the order a QAbstractItemModel
 // needs them (about-to, change, done). While an update is open (BeginUpdate nests)
@@ -111,7 +113,8 @@ public:
     void SetReadOnly(bool on) { readOnly_ = on; }
 
     // ---- user sorting: stable, each level by the column's values ----
-    // Numbers (and number texts) before other texts, numbers by value, texts by bytes.
+    // Cells that show empty first, then numbers (and number texts) by value, then
+    // other texts by bytes.
     void SortRows(int column, bool ascending);
 
     // ---- observers (not owned) ----

@@ -20,6 +20,15 @@ using TreeNode = const void*;  // nullptr: no node
 // A cell value: empty, text (UTF-8), Double, Int32 or Bool.
 using GridCell = std::variant<std::monostate, std::string, double, int32_t, bool>;
 
+// The text a cell shows, the one form every grid, cell editor, copy and export of a
+// grid reads: empty "", text as it is, Double by FormatNumber, Int32 by FormatInt,
+// Bool "True"/"False". The null marker of a number (NullInt, NullDouble: an empty
+// number field, data/records.h) shows as "": the cell keeps the number, so the grid
+// binding saves it back unchanged, but nobody sees -2147483648.
+std::string ShownCellText(const GridCell& cell);
+// True when the cell shows nothing: empty, an empty text or the null marker.
+bool ShowsEmpty(const GridCell& cell);
+
 // What a row may carry besides its cells (a bill row's norm records); owned by the
 // row and destroyed with it.
 class GridRowHolder {
@@ -76,8 +85,8 @@ public:
 
     // ---- cells, by column position ----
     virtual const GridCell& Cell(TreeNode row, int column) const = 0;
-    // The cell as text: empty "", text as it is, numbers by FormatNumber, Bool
-    // "True"/"False". Out-of-range columns read "".
+    // The cell as it shows (ShownCellText; the null marker of a number as "").
+    // Out-of-range columns read "".
     virtual std::string CellText(TreeNode row, int column) const = 0;
     virtual void SetCell(TreeNode row, int column, GridCell value) = 0;
 

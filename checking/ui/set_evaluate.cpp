@@ -10,11 +10,11 @@
 
 #include "checking/ui/evaluation_kind.h"
 #include "data/base/guid_util.h"
-#include "data/base/number.h"
 #include "data/database.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/ichild.h"
+#include "data/tree_list.h"
 
 namespace tovk {
 
@@ -37,8 +37,9 @@ QStandardItem* Check(bool on) {
     return item;
 }
 
-// A number in the project's general form; empty when it is 0.
-QString Amount(double x) { return x == 0 ? QString() : ToQString(FormatNumber(x)); }
+// A number as the project window's grids show it (the null marker empty); empty
+// also when it is 0.
+QString Amount(double x) { return x == 0 ? QString() : ToQString(ShownCellText(x)); }
 
 }  // namespace
 

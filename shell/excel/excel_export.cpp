@@ -37,9 +37,10 @@ bool WriteGridWorkbook(const ITreeList& grid, const std::filesystem::path& file,
         for (size_t c = 0; c < shown.size() && ok; ++c) {
             const int j = shown[c];
             const GridCell& cell = grid.Cell(r, j);
+            // What the grid shows empty (the null marker of a number too) stays empty.
+            if (ShowsEmpty(cell)) continue;
             const auto col = static_cast<uint32_t>(c);
             if (const auto* text = std::get_if<std::string>(&cell)) {
-                if (text->empty()) continue;
                 // A number typed into a value column is a number in the workbook too,
                 // so that its sums count it; but only when the workbook shows it as the
                 // grid does ("08", "1.10" and "1e3" stay texts).

@@ -10,7 +10,8 @@ class ITreeList;
 // Writes the grid as one sheet of .xlsx: row 1 the captions of the visible columns,
 // side by side in the grid's order (hidden columns are left out), then every row
 // depth-first with the values the grid shows: numbers as numbers, Booleans, texts
-// (a stored byte that is no character as U+FFFD, as on screen); a text of a value
+// (a stored byte that is no character as U+FFFD, as on screen), nothing where the
+// grid shows nothing (the null marker of a number included); a text of a value
 // column (`_Type` above 0) is a number when the number reads back as that text.
 // Grids of many rows are written in constant memory. False with *error (when given)
 // when the workbook cannot be written; the file is then as it was.

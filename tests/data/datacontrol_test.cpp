@@ -140,14 +140,16 @@ const Conversion kConversions[] = {
     // bill items: Doubles hidden at 0.0; DEID and RateClass hidden at 0
     {"JZGC", "数量", "Quantity", 0.0, "", nullptr, 0.0},
     {"JZGC", "数量", "Quantity", -1.0, "-1", " 12.5 ", 12.5},
-    {"JZGC", "数量", "Quantity", NullDouble, "-2147483648", nullptr, NullDouble},
+    {"JZGC", "数量", "Quantity", NullDouble, "", nullptr, NullDouble},  // the null marker shows empty
+    {"JZGC", "数量", "Quantity", NullDouble, "", "-2.5", -2.5},
     {"JZGC", "数量", "Quantity", 5.0, "5", "1,234.5", 0.0},
     {"JZGC", "数量", "Quantity", 1.0 / 3, "0.333333333333333", nullptr, 0.333333333333333},
     {"JZGC", "材料费", "Machine", 2.5, "2.5", "abc", 0.0},
     {"JZGC", "机械费", "Material", 3.5, "3.5", "", 0.0},
     {"JZGC", "定额ID", "DEID", int32_t{0}, "", nullptr, int32_t{0}},
     {"JZGC", "定额ID", "DEID", int32_t{7}, "7", "abc", int32_t{0}},
-    {"JZGC", "取费类别", "RateClass", NullInt, "-2147483648", " 3 ", int32_t{3}},
+    {"JZGC", "取费类别", "RateClass", NullInt, "", " 3 ", int32_t{3}},
+    {"JZGC", "取费类别", "RateClass", NullInt, "", nullptr, NullInt},
     {"JZGC", "主要清单", "Mainflag", true, "True", "TRUE", true},
     {"JZGC", "主要清单", "Mainflag", true, "True", "0", false},
     {"JZGC", "主要清单", "Mainflag", false, "False", "2", true},
@@ -514,6 +516,57 @@ TEST_F(GridBinding, EveryControlSavesWhatItLoaded) {
             }
         }
     }
+}
+
+// An empty number field holds the null marker. Its cell shows empty, and a row saved
+// without an edit writes the marker back unchanged, every byte of the record, in
+// every control. A lock holding the marker shows empty too and keeps its rules: the
+// row stays editable and deletable on both sides.
+TEST_F(GridBinding, TheNullMarkerShowsEmptyAndSavesBackByteForByte) {
+    const char* tables[] = {"JBXX", "FLSZ", "GCHZ", "QTXM", "LXXM", "JZGC", "JDGC", "JSGC", "CSXM", "DEHL",
+                            "ZMQF", "ZYCL", "CJHZ", "JGCL", "JGJX", "PHB",  "JXTB", "FDJ",  "SDJ",  "DDJ",
+                            "SSL",  "SSLGX"};
+    int numbers = 0;  // number fields seen, over every table (basic information has none)
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        Bound b(table);
+        const RecordKindDef& def = KindDef(KindOf(table));
+        const FieldDef& lock = Field(def.kind, "FlagLock");
+        std::vector<std::string> before;
+        for (int r = 0; r < 2; ++r) {
+            TDataItem& item = *b.list->Item(b.list->Add());
+            uint8_t* rec = item.Data();
+            for (const KeySlot& s : b.control->Slots()) {
+                if (s.field->type == FieldType::Double) SetDoubleField(rec, *s.field, NullDouble);
+                if (s.field->type == FieldType::Int32) SetIntField(rec, *s.field, NullInt);
+            }
+            SetIntField(rec, lock, r == 0 ? NullInt : 6);
+            // A bill row keeps its key; one without is given one when saved.
+            if (def.kind == RecordKind::FBFX)
+                SetTextField(rec, Field(def.kind, "Variable"), BillRowKey(GetGuidField(rec, Field(def.kind, "UID"))));
+            before.emplace_back(reinterpret_cast<const char*>(rec), static_cast<size_t>(item.RecordSize()));
+        }
+        b.control->LoadToGrid();
+        for (const KeySlot& s : b.control->Slots())
+            if (s.field->type == FieldType::Double || s.field->type == FieldType::Int32) {
+                ++numbers;
+                EXPECT_EQ(b.grid.CellText(b.Row(0), s.column), "") << s.key;
+            }
+        EXPECT_EQ(b.grid.CellText(b.Row(0), b.control->LockColumn), "");
+        // An empty lock would read 0, which takes no edits; the marker takes them.
+        g_MaintenanceMode = false;
+        for (bool tender : {true, false}) {
+            g_SetInfo.TenderSide = tender;
+            EXPECT_TRUE(b.control->MayEdit(b.Row(0), b.control->Slots().front().column));
+        }
+        b.control->SaveFromGrid();
+        ASSERT_EQ(b.list->Count(), 2);
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.list->Item(r)->Data()), before[0].size()),
+                      before[static_cast<size_t>(r)])
+                << "row " << r;
+    }
+    EXPECT_GT(numbers, 100);
 }
 
 TEST_F(GridBinding, WithoutBoundKeysRowsSaveNewRecordValuesAndTheirLockAndIdentity) {

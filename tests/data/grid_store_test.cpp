@@ -52,7 +52,9 @@ TEST(GridStore, CellTextUsesTheProgramsNumberForm) {
         {GridCell{}, ""},
         {GridCell{1234.5}, "1234.5"},
         {GridCell{0.1 + 0.2}, "0.3"},
-        {GridCell{-2147483648.0}, "-2147483648"},
+        {GridCell{-2147483648.0}, ""},  // the null marker of a number shows empty
+        {GridCell{int32_t{INT32_MIN}}, ""},
+        {GridCell{-2147483647.0}, "-2147483647"},
         {GridCell{int32_t{-1}}, "-1"},
         {GridCell{true}, "True"},
         {GridCell{false}, "False"},

@@ -77,6 +77,7 @@ TEST_F(SetEvaluateTest, ListsTheBillRowsThatCanBeMainItemsAndEveryMaterial) {
     steel->EvaluationItem = 1;
     TRCJUnitRecord* cement = AddRow(Db().ZYCL(), 71, -1);
     cement->LimitedPrice = -2147483648.0;  // the null marker
+    cement->Price = -3.5;
 
     D d(&Db(), &child);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("设置评审项目"));
@@ -103,7 +104,8 @@ TEST_F(SetEvaluateTest, ListsTheBillRowsThatCanBeMainItemsAndEveryMaterial) {
     EXPECT_EQ(m.item(0, 4)->text(), "3");
     EXPECT_EQ(m.item(0, 5)->text(), "4.25");
     EXPECT_EQ(m.item(0, 6)->text(), "");
-    EXPECT_EQ(m.item(1, 6)->text(), "-2147483648");
+    EXPECT_EQ(m.item(1, 5)->text(), "-3.5");
+    EXPECT_EQ(m.item(1, 6)->text(), "");  // the null marker shows empty, as in the grids
     EXPECT_EQ(m.item(0, D::FlagColumn(D::Cxzycl))->checkState(), Qt::Checked);
 }
 

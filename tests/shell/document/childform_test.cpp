@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "data/base/gbk.h"
@@ -34,6 +35,8 @@
 #include "shell/document/grid_defs.h"
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
+#include "shell/excel/excel_export.h"
+#include "shell/excel/workbook/workbook.h"
 #include "tests/shell/document/program_folder_test_base.h"
 #include "tests/support/fake_interaction.h"
 #include "tests/support/globals_guard.h"
@@ -539,6 +542,110 @@ TEST_F(ChildDataTest, NumericCellsTakeOnlyNumbersAndTheKindOffersItsValues) {
     QTest::keyClick(box, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(bill.Store().CellText(blank, kind), "9");
+}
+
+// An empty number field holds the null marker. Wherever the window shows a cell (the
+// grid, the cell's editor, a copy of the cell, the Excel export) the marker shows as
+// an empty cell and real numbers as they are; editors committed unchanged store
+// nothing, so the rows save back byte for byte. Typing into a marker cell stores the
+// typed value; clearing a cell stores the field's empty value, as always.
+TEST_F(ChildDataTest, TheNullMarkerShowsAsAnEmptyCellAndSavesBackUnchanged) {
+    struct Case {
+        const char* what;
+        const char* column;  // the fee grid's 费率ID (Int32) or 管理费 (Double)
+        std::variant<int32_t, double> stored;
+        const char* shown;
+    } cases[] = {
+        {"Int32 marker", "CxTLCFLSZ_FLID", NullInt, ""},
+        {"Double marker", "CxTLCFLSZ_GLF", NullDouble, ""},
+        {"a real negative Int32", "CxTLCFLSZ_FLID", int32_t{-3}, "-3"},
+        {"a real negative Double", "CxTLCFLSZ_GLF", -2.5, "-2.5"},
+        {"Int32 zero", "CxTLCFLSZ_FLID", int32_t{0}, "0"},
+        {"Double zero", "CxTLCFLSZ_GLF", 0.0, "0"},  // fee settings hide -1, not 0
+    };
+    g_MaintenanceMode = true;  // every column shown and editable
+    window->MaintenanceSwitched();
+    TFeeCalDataList& fees = window->Data()->FLSZ();
+    uint32_t n = 300;
+    for (const Case& c : cases) {
+        TFeeCalRecord* r = AddRow(fees, n++, 6);
+        r->Name.set(c.what);
+        if (std::string_view(c.column) == "CxTLCFLSZ_FLID")
+            r->RateID = std::get<int32_t>(c.stored);
+        else
+            r->Overhead = std::get<double>(c.stored);
+    }
+    const std::string before = tovk::testing::TableBytes(fees);
+    window->LoadAll();
+    GridView& view = *window->Grid("DataViewflsz");
+    GridStore& store = view.Store();
+    ASSERT_EQ(store.RowCount(), static_cast<int>(std::size(cases)));
+
+    std::string error;
+    ASSERT_TRUE(WriteGridWorkbook(store, dir / "fees.xlsx", &error)) << error;
+    auto book = OpenWorkbook(dir / "fees.xlsx", &error);
+    ASSERT_TRUE(book) << error;
+    SheetData sheet;
+    ASSERT_TRUE(book->ReadSheet(0, 34, sheet, &error)) << error;
+    auto sheetColumn = [&](const char* column) {
+        const std::string caption = store.Column(store.FindColumnByName(column)).caption;
+        for (uint32_t c = 0; c < sheet.columns; ++c)
+            if (sheet.At(0, c) == caption) return c;
+        ADD_FAILURE() << "no sheet column " << caption;
+        return uint32_t{0};
+    };
+
+    auto commit = [](QWidget* editor) {
+        const QPointer<QWidget> open(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(open.isNull());
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TreeNode row = store.Child(nullptr, i);
+        const int position = store.FindColumnByName(c.column);
+        const QModelIndex index = view.Model().IndexOf(row, view.Model().ViewColumn(position));
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString().toStdString(), c.shown);
+        EXPECT_EQ(sheet.At(static_cast<uint32_t>(i) + 1, sheetColumn(c.column)), c.shown);
+        view.setCurrentIndex(index);
+        QApplication::clipboard()->setText(QStringLiteral("stale"));
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.shown);
+        view.edit(index);
+        auto* editor = view.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text().toStdString(), c.shown);
+        commit(editor);  // unchanged
+        ++i;
+    }
+    window->SaveAll({});
+    EXPECT_EQ(tovk::testing::TableBytes(Saved()->FLSZ()), before);
+
+    // Typed into the Double marker's cell, a value is stored; the real negative's
+    // cell cleared stores fee settings' empty value, -1.
+    auto retype = [&](int r, const char* column, const char* typed) {
+        const QModelIndex index =
+            view.Model().IndexOf(store.Child(nullptr, r), view.Model().ViewColumn(store.FindColumnByName(column)));
+        view.setCurrentIndex(index);
+        view.edit(index);
+        auto* editor = view.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->clear();
+        QTest::keyClicks(editor, QString::fromUtf8(typed));
+        commit(editor);
+    };
+    retype(1, "CxTLCFLSZ_GLF", "12.5");
+    retype(3, "CxTLCFLSZ_GLF", "");
+    retype(0, "CxTLCFLSZ_FLID", "7");
+    window->SaveAll({});
+    auto saved = Saved();
+    EXPECT_EQ(saved->FLSZ().Rec(1)->Overhead, 12.5);
+    EXPECT_EQ(saved->FLSZ().Rec(3)->Overhead, -1.0);
+    EXPECT_EQ(saved->FLSZ().Rec(0)->RateID, 7);
+    EXPECT_EQ(saved->FLSZ().Rec(2)->RateID, -3);
 }
 
 // The shown window with the keyboard focus on a grid of a page.

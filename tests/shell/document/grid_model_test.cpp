@@ -85,7 +85,7 @@ TEST_F(GridModelTest, ShowsTheStoresTextWhateverTheLocale) {
     store.SetCell(r, 1, -2147483648.0);
     store.SetCell(r, 2, true);
     EXPECT_EQ(Text(model, r, 0), "1234.5");
-    EXPECT_EQ(Text(model, r, 1), "-2147483648");
+    EXPECT_EQ(Text(model, r, 1), "");  // the null marker of a number
     EXPECT_EQ(Text(model, r, 2), "True");
     // A stored text cut in the middle of a character: the lone byte shows as U+FFFD
     // and stays in the store.
