@@ -51,6 +51,7 @@ bool NeedsCleaning(std::string_view utf8, bool multiLine) { return CleanEnteredT
 size_t GbkLength(std::string_view utf8) { return Utf8ToGbkLossless(utf8).size(); }
 
 std::string_view GbkPrefix(std::string_view utf8, size_t maxBytes) {
+    if (utf8.size() <= maxBytes) return utf8;
     size_t bytes = 0;
     size_t i = 0;
     while (i < utf8.size()) {
@@ -65,9 +66,9 @@ std::string_view GbkPrefix(std::string_view utf8, size_t maxBytes) {
 
 TextEntry EnterText(std::string_view utf8, const FieldDef& field) {
     TextEntry e{CleanEnteredText(utf8, field.MultiLine())};
-    const auto capacity = static_cast<size_t>(field.Capacity());
-    if (GbkLength(e.text) > capacity) {
-        e.text.resize(GbkPrefix(e.text, capacity).size());
+    const size_t kept = GbkPrefix(e.text, static_cast<size_t>(field.Capacity())).size();
+    if (kept < e.text.size()) {
+        e.text.resize(kept);
         e.cut = true;
     }
     return e;

@@ -30,8 +30,11 @@ bool NeedsCleaning(std::string_view utf8, bool multiLine);
 // hold is stored as one '?'; a reserved code point of a stored byte as that byte).
 size_t GbkLength(std::string_view utf8);
 
-// The longest prefix of whole characters of the UTF-8 text that takes at most
-// maxBytes bytes of GBK.
+// The one cut of an entry to a capacity: the longest prefix of whole characters of
+// the UTF-8 text that takes at most maxBytes bytes of GBK, the whole text when it
+// fits. It encodes the text once, only as far as the cut, and not at all when the
+// UTF-8 text is no longer than maxBytes (no character takes more bytes in GBK than
+// in UTF-8). The entry was cut when the prefix is shorter than the text.
 std::string_view GbkPrefix(std::string_view utf8, size_t maxBytes);
 
 // An entry for a text field: cleaned for its lines and cut to its capacity.

@@ -118,10 +118,9 @@ QValidator::State CellTextValidator::validate(QString& input, int& pos) const {
     if (capacity_ > 0) {
         const size_t kept = GbkLength(ToUtf8(input.left(prefix))) + GbkLength(ToUtf8(input.right(suffix)));
         const size_t room = static_cast<size_t>(capacity_) > kept ? static_cast<size_t>(capacity_) - kept : 0;
-        if (GbkLength(put) > room) {
-            put = std::string(GbkPrefix(put, room));
-            cut = true;
-        }
+        const size_t fits = GbkPrefix(put, room).size();
+        cut = fits < put.size();
+        put.resize(fits);
     }
     const QString text = ToQString(put);
     input = input.left(prefix) + text + input.right(suffix);
@@ -161,11 +160,9 @@ size_t CellTextEdit::Room() const {
 
 QString CellTextEdit::Fit(const QString& text, bool& cut) const {
     const std::string stored = ToUtf8(Stored(DocumentLines(ToQString(CleanEnteredText(ToUtf8(text), true)))));
-    const size_t room = Room();
-    cut = GbkLength(stored) > room;
-    if (!cut) return DocumentLines(ToQString(stored));
-    std::string_view kept = GbkPrefix(stored, room);
-    if (!kept.empty() && kept.back() == '\r') kept.remove_suffix(1);  // half a CR LF
+    std::string_view kept = GbkPrefix(stored, Room());
+    cut = kept.size() < stored.size();
+    if (cut && !kept.empty() && kept.back() == '\r') kept.remove_suffix(1);  // half a CR LF
     return DocumentLines(ToQString(kept));
 }
 
@@ -190,7 +187,8 @@ void CellTextEdit::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     const bool typing = !text.isEmpty() && text.at(0) >= QChar(0x20) && text.at(0) != QChar(0x7F) &&
                         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (typing && GbkLength(ToUtf8(text)) > Room()) {
+    const std::string typed = ToUtf8(text);
+    if (typing && GbkPrefix(typed, Room()).size() < typed.size()) {
         Put(text);
         event->accept();
         return;
