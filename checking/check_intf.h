@@ -109,9 +109,13 @@ public:
     // 2. The database on the checked copy of the last run; null before the first.
     virtual TYQDataBase* GetCheckedData() = 0;
     // 3. One check run: kind 0 calculation check, 1 conformity check. data is unused.
+    //    The manager of the program first saves the document window's grids; a data
+    //    file that cannot be written is said (SaveGridsFirst, data/save_grids.h) and
+    //    the run gives false.
     virtual bool Check(int32_t kind, TYQDataBase* data, IChildD* child, const TCheckProgressEvent& onProgress) = 0;
     // 4. Carries the corrections of the last run into the open project. The manager
-    //    of the program first saves the document window's grids and refuses
+    //    of the program first saves the document window's grids (false, nothing
+    //    written, when the data file cannot be written: SaveGridsFirst) and refuses
     //    (TReviseRefused, checking/revise.h) when the project is not the one the last
     //    completed check read.
     virtual bool Revise(TYQDataBase* data, IChildD* child, const TCheckProgressEvent& onProgress) = 0;

@@ -10,6 +10,7 @@
 #include "checking/text_util.h"
 #include "data/database.h"
 #include "data/globals.h"
+#include "data/save_grids.h"
 #include "data/base/atomic_file.h"
 #include "data/base/number.h"
 #include "data/user_interaction.h"
@@ -75,7 +76,8 @@ void TCheckManager::StartStep(int remaining) {
 bool TCheckManager::PrepareCheckedCopy(IChildD* child) {
     checkedFingerprint_.reset();
     StartStep(4);
-    if (child) child->SaveAll(onProgress_);
+    // A data file that cannot be written is said; the check does not run.
+    if (child && !SaveGridsFirst(*child, onProgress_)) return false;
 
     checkedData_.reset();
     StartStep(3);
@@ -134,7 +136,7 @@ bool TCheckManager::Revise(TYQDataBase* data, IChildD* child, const TCheckProgre
     // written only into that very project. The grids' edits since the check are
     // saved into the tables first, so that an edit refuses the step and stays as the
     // user made it.
-    if (child) child->SaveAll(onProgress_);
+    if (child && !SaveGridsFirst(*child, onProgress_)) return false;
     if (data) {
         if (!checkedFingerprint_) throw TReviseRefused("检查没有完成，请重新检查后再修正");
         if (ProjectFingerprint(*data) != *checkedFingerprint_) throw TReviseRefused("工程已修改，请重新检查后再修正");

@@ -428,6 +428,7 @@ void TfrmMain::TspSetPSClick() {
         return;
     }
     TfrmChild* child = document_.SavedWindow();
+    if (!child) return;
     ShowSetEvaluate(child->Data(), child);
 }
 
@@ -445,6 +446,7 @@ void TfrmMain::TbxWriteClick() {
         return;
     }
     TfrmChild* child = document_.SavedWindow();
+    if (!child) return;
     ShowBurnDialog(child->Data(), child);
 }
 

@@ -20,6 +20,7 @@
 #include "data/base/atomic_file.h"
 #include "data/base/ini_file.h"
 #include "data/globals.h"
+#include "data/save_grids.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
 #include "data/gui/rtf.h"
@@ -328,7 +329,7 @@ void ConnectExcelImportButtons(TfrmChild& w) {
             TDataControl* control = w.Control(p.grid);
             if (!w.Data() || !control) return;
             try {
-                w.SaveAll({});
+                if (!SaveGridsFirst(w)) return;
             } catch (const std::exception& e) {
                 ShowInfo(e.what());
                 return;

@@ -17,6 +17,7 @@
 #include "data/gui/prjattrdialog.h"
 #include "data/gui/qtext.h"
 #include "data/routines.h"
+#include "data/save_grids.h"
 #include "data/user_interaction.h"
 #include "exchange_client/library_binding.h"
 #include "exchange_interfaces/library_exports.h"
@@ -108,8 +109,7 @@ bool ConfirmOverwrite(const std::string& path, OverwriteQuestion question) {
 TProjectDocument::TProjectDocument(IProjectHost& host) : host_(host) {}
 
 TfrmChild* TProjectDocument::SavedWindow() {
-    if (!window_) return nullptr;
-    window_->SaveAll(nullptr);
+    if (!window_ || !SaveGridsFirst(*window_)) return nullptr;
     return window_;
 }
 
@@ -289,7 +289,7 @@ void TProjectDocument::Generate() {
         // row with a content) when there is one, else the project's. It names the
         // proposed file and the label of a document that could not be generated.
         label = GuidToString(NewGuid());
-        SavedWindow();
+        if (!SavedWindow()) return;
         TJBXXDataList& jbxx = window.Data()->JBXX();
         for (int32_t i = 0; i < jbxx.Count(); ++i) {
             if (jbxx.Rec(i)->Variable.get() != "JBXX_TB_TBR") continue;
@@ -353,6 +353,7 @@ void TProjectDocument::ImportExchange() {
     if (!FileExists(g_AppPath + std::string(kLibraryFileName))) return;
     ProcessPendingEvents();
     TfrmChild* window = SavedWindow();
+    if (!window) return;
     ImportCounts counts;
     std::string reason;
     if (TImportXML::Import(*window->Data(), file, &reason, &counts)) {
@@ -367,7 +368,10 @@ void TProjectDocument::ImportExchange() {
 }
 
 void TProjectDocument::ExportExchange() {
-    if (!window_) return;
+    // The grids are saved before the file is chosen: the OK that replaces a file
+    // deletes it, and a save that fails after that would have changed something.
+    TfrmChild* window = SavedWindow();
+    if (!window) return;
     const bool tender = g_SetInfo.TenderSide;
     const std::string extension = tender ? "投标文件" : "招标文件";
     std::string proposed;
@@ -385,7 +389,6 @@ void TProjectDocument::ExportExchange() {
     if (file.empty()) return;
     if (!ConfirmOverwrite(file, OverwriteQuestion::OkCancel)) return;
     ProcessPendingEvents();
-    TfrmChild* window = SavedWindow();
     // Success is reported only once the library has written the file.
     std::vector<ExportNote> notes;
     if (TExportXML::Export(*window->Data(), file, nullptr, &notes))

@@ -48,7 +48,9 @@ public:
 
     // The open project window, or null (there is at most one).
     TfrmChild* Window() const { return window_; }
-    // The open project window after its grids were saved into their tables, or null.
+    // The open project window after its grids were saved into their tables and data
+    // file (SaveGridsFirst); null without one, or when the data file could not be
+    // written ("文件正在保存，请稍候" was said): the command stops there.
     TfrmChild* SavedWindow();
     // Makes window the open project window and has the host show it.
     void Adopt(std::unique_ptr<TfrmChild> window);

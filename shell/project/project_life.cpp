@@ -11,7 +11,6 @@
 #include "data/base/atomic_file.h"
 #include "data/base/number.h"
 #include "data/base/posix_file.h"
-#include "data/dataimage.h"
 #include "data/globals.h"
 #include "data/grid_store.h"
 #include "data/gui/inputdialog.h"
@@ -19,6 +18,7 @@
 #include "data/gui/rtf.h"
 #include "data/machineid.h"
 #include "data/routines.h"
+#include "data/save_grids.h"
 #include "data/user_interaction.h"
 #include "data/work_folder.h"
 #include "shell/document/child_pages.h"
@@ -125,30 +125,24 @@ bool SaveProject(TfrmChild& window, IMachineProbe* probe) {
     if (!CheckRequiredRows(window)) return false;
     const WorkFolder folder = WorkFolder::Current();
     std::string error;
-    bool written = folder.MakeTemp(&error);
-    if (written) {
-        try {
-            window.SaveAll(nullptr);
-        } catch (const DataFileIOError&) {
-            // The data file could not be created: the same as any other work file.
-            written = false;
-        }
+    if (!folder.MakeTemp(&error)) {
+        ShowInfo(kSaveFailedText, "提示");
+        return false;
     }
-    PackOutcome outcome = PackOutcome::WriteFailed;
-    if (written) {
-        MakeMachineIdentity(probe);
-        const std::string tenderNotes = WriteRtf(*window.TenderNotesEditor()->document());
-        const std::string fillNotes = WriteRtf(*window.FillNotesEditor()->document());
-        WorkFilesContent content{tenderNotes, fillNotes, window.GetProjectNature(), window.GetProjectCategory(),
-                                 window.GetTaxArea(), &g_PrjAttri};
-        outcome = WriteWorkFilesAndPack(folder, content, &error);
-    }
+    // The data file that cannot be written is told as any other work file.
+    if (!SaveGridsFirst(window)) return false;
+    MakeMachineIdentity(probe);
+    const std::string tenderNotes = WriteRtf(*window.TenderNotesEditor()->document());
+    const std::string fillNotes = WriteRtf(*window.FillNotesEditor()->document());
+    WorkFilesContent content{tenderNotes, fillNotes, window.GetProjectNature(), window.GetProjectCategory(),
+                             window.GetTaxArea(), &g_PrjAttri};
+    const PackOutcome outcome = WriteWorkFilesAndPack(folder, content, &error);
     if (outcome == PackOutcome::TooLarge) {
         ShowInfo(error, "提示");
         return false;
     }
     if (outcome == PackOutcome::WriteFailed) {
-        ShowInfo("文件正在保存，请稍候", "提示");
+        ShowInfo(kSaveFailedText, "提示");
         return false;
     }
     if (outcome == PackOutcome::PackingFailed) ShowInfo("压缩文件失败", "提示");

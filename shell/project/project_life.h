@@ -33,8 +33,8 @@ bool CheckRequiredRows(TfrmChild& window);
 // MakeMachineProbe's).
 void MakeMachineIdentity(IMachineProbe* probe = nullptr);
 
-// Saves the project into its work files (the data file, then WriteWorkFilesAndPack)
-// and packs them into the work folder's archive. False when a required row is empty
+// Saves the project into its work files (the data file through SaveGridsFirst, then
+// WriteWorkFilesAndPack) and packs them into the work folder's archive. False when a required row is empty
 // or a work file, the data file included, cannot be written ("文件正在保存，请稍候"),
 // and, with the reason, when a work file would hold more than a project file carries
 // (the notes beyond what the rich-text reader takes); a failed packing says

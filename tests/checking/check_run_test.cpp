@@ -329,6 +329,40 @@ TEST_F(CheckRunTest, SaveErrorsOfTheWindowReachTheCaller) {
     EXPECT_FALSE(g_Busy);
 }
 
+// The low-level write of a disc that is full.
+ssize_t FullDisc(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+// A data file the window cannot write is said, once, as the project save says it: the
+// check does not run (no copy, no rule), and the revise step after a check that ran
+// writes nothing into the project.
+TEST_F(CheckRunTest, AnUnwritableDataFileIsSaidAndStopsTheCheckAndTheRevise) {
+    WriteRules(std::string("<Config>") + kExpressionItem + "<I CheckType=\"SPY\"/></Config>");
+    const std::vector<std::string> said{"提示: 文件正在保存，请稍候"};
+    child.Data()->FileIO().SetWriteFn(&FullDisc);
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(Messages(), said);
+    EXPECT_TRUE(g_ran.empty());
+    EXPECT_FALSE(fs::exists(g_TempPath + "ATemp1.dat"));
+    EXPECT_EQ(g_CheckManager->GetCheckedData(), nullptr);
+    EXPECT_FALSE(g_Busy);
+
+    child.Data()->FileIO().SetWriteFn(nullptr);
+    ASSERT_TRUE(Check());
+    ASSERT_FALSE(g_CheckManager->GetResults().empty());
+    const std::string before = Dat();
+    ui.Clear();
+    child.calls.clear();
+    child.Data()->FileIO().SetWriteFn(&FullDisc);
+    EXPECT_FALSE(g_CheckManager->Revise(child.Data(), &child, {}));
+    EXPECT_EQ(Messages(), said);
+    EXPECT_EQ(child.calls, (std::vector<std::string>{"SaveAll"})) << "the grids are not refilled";
+    EXPECT_EQ(child.Data()->JZGC().Rec(0)->Total, 1000);
+    EXPECT_EQ(Dat(), before);
+}
+
 TEST_F(CheckRunTest, DamagedDataFileReachesTheCaller) {
     WriteRules("<Config><I CheckType=\"SPY\"/></Config>");
     WriteBytes(g_TempPath + "ATemp.dat", "not a data file");

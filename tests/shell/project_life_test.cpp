@@ -463,22 +463,22 @@ TEST_F(ProjectLife, FailedCopyIsReportedAndKeepsTheWindow) {
 }
 
 // A command that fails unexpectedly says the program's message and leaves one line in
-// Log.txt naming the command and what failed (here the data file that cannot be saved
-// before the batch printing).
+// Log.txt naming the command and what failed (here the data file, damaged behind the
+// program's back, which the save before the batch printing refuses to replace).
 TEST_F(ProjectLife, AFailedCommandIsLoggedByName) {
     FakeInteraction ui;
     TfrmMain main;
     main.ApplyMenuState(ProjectState::None, MenuMode::Maintenance);
     NewProject(main, "测试工程");
     ASSERT_NE(main.ActiveChild(), nullptr);
-    ASSERT_TRUE(tovk::testing::BlockTemporaryFiles(g_TempPath));
+    tovk::testing::WriteBytes(fs::path(g_TempPath) / "ATemp.dat", "no data file");
     main.Item("TspReport")->trigger();
     EXPECT_EQ(ui.Messages().back().text, kUnexpectedErrorText);
     const std::string log = GbkToUtf8(tovk::testing::ReadBytes(fs::path(g_AppPath) / "Log.txt"));
     ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     const size_t at = log.find("  : TspReport: ");
     ASSERT_NE(at, std::string::npos) << log;
-    EXPECT_NE(log.find("无法保存数据文件", at), std::string::npos) << log;
+    EXPECT_NE(log.find("文件标示不对！", at), std::string::npos) << log;
     ui.Answer(MessageResult::No);
     main.TbxCloseClick();
 }
@@ -1259,6 +1259,86 @@ TEST_F(ProjectLife, BurnAndReportPrintingCommands) {
     EXPECT_EQ(seen, "");
     EXPECT_TRUE(ui.Messages().empty());
     g_Busy = false;
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
+}
+
+namespace {
+
+// The low-level write of a disc that is full.
+ssize_t FullDisc(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+}  // namespace
+
+// A data file that cannot be written stops every command that saves the grids before
+// it reads the project: the project save's message, once, and nothing of the command
+// (no dialog, no file chosen or written, the data file as it was).
+TEST_F(ProjectLife, AnUnwritableDataFileStopsTheCommandsThatReadTheProject) {
+    fs::copy_file(fs::path(TOVK_DIST_DIR) / std::string(kLibraryFileName),
+                  fs::path(g_AppPath) / std::string(kLibraryFileName));
+    FakeInteraction ui;
+    const ServicesScope services(ProgramServices{
+        .makeDiscBurner = []() -> std::unique_ptr<IDiscBurner> { return std::make_unique<FakeDiscBurner>(); }});
+    TfrmMain main;
+    NewProject(main, "测试工程");
+    TfrmChild* child = main.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    main.ApplyMenuState(ProjectState::None, MenuMode::Maintenance);
+    // A generated document, so that burning gets as far as the save.
+    TPrjAttri generated = g_PrjAttri;
+    generated.FileLabel = "[招标文件]测试工程";
+    generated.FormalFlag = "True";
+    WriteProjectAttrFile(g_TempPath + "ATemp.arr", generated);
+    const fs::path bill = tmp_ / "清单.招标清单";
+    tovk::testing::WriteBytes(bill, "<x/>");
+    const fs::path dataFile = fs::path(g_TempPath) / "ATemp.dat";
+    child->SaveAll({});
+
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"TspSetPS", [&] { main.Item("TspSetPS")->trigger(); }},
+        {"TspReport", [&] { main.Item("TspReport")->trigger(); }},
+        {"SpTBXSubmenuItem1", [&] { main.onReport("表1", true); }},
+        {"TbxWrite", [&] { main.Item("TbxWrite")->trigger(); }},
+        {"TspImport",
+         [&] {
+             ui.AnswerFile(bill.string());
+             main.Item("TspImport")->trigger();
+         }},
+        {"TspExport", [&] { main.Item("TspExport")->trigger(); }},
+        {"TBXBS on the bidding side",
+         [&] {
+             g_SetInfo.TenderSide = false;
+             main.Item("TBXBS")->trigger();
+             g_SetInfo.TenderSide = true;
+         }},
+        {"btnJZImport", [&] { child->findChild<QPushButton*>("btnJZImport")->click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetContent(*child->Store("DataViewjbxx"), "建设单位", c.name);
+        const std::string before = tovk::testing::ReadBytes(dataFile);
+        child->Data()->FileIO().SetWriteFn(&FullDisc);
+        ui.Clear();
+        std::string seen;
+        CloseNextDialog(&seen);
+        c.run();
+        QCoreApplication::processEvents();
+        child->Data()->FileIO().SetWriteFn(nullptr);
+        EXPECT_EQ(seen, "");
+        ASSERT_EQ(ui.Messages().size(), 1u) << ui.Messages().back().text;
+        EXPECT_EQ(ui.Messages()[0].text, "文件正在保存，请稍候");
+        EXPECT_EQ(ui.Messages()[0].caption, "提示");
+        EXPECT_EQ(ui.FileDialogs().size(), std::string_view(c.name) == "TspImport" ? 1u : 0u)
+            << "the import chooses its file first";
+        EXPECT_TRUE(tovk::testing::ReadBytes(dataFile) == before);
+    }
+    for (const char* written : {"投标文件", "招标文件"}) EXPECT_FALSE(fs::exists(fs::path(g_AppPath) / written)) << written;
     ui.Answer(MessageResult::No);
     main.TbxCloseClick();
 }
