@@ -23,9 +23,9 @@
 #include "data/save_grids.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
-#include "data/gui/rtf.h"
 #include "data/user_interaction.h"
 #include "shell/document/childform.h"
+#include "shell/document/notes_editor.h"
 #include "shell/excel/excel_export.h"
 #include "shell/excel/grid_templates.h"
 #include "shell/excel/import_dialog.h"
@@ -149,7 +149,7 @@ FileDialogRequest RtfDialog(FileDialogKind kind, std::string caption) {
     return dialog;
 }
 
-void OpenRtf(QTextEdit& editor) {
+void OpenRtf(TNotesEditor& editor) {
     const std::string file = ChooseFile(RtfDialog(FileDialogKind::Open, "请选择要打开的文件..."));
     if (file.empty()) return;
     std::ifstream in(file, std::ios::binary);
@@ -159,7 +159,7 @@ void OpenRtf(QTextEdit& editor) {
     }
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     std::string error;
-    if (!ReadRtf(bytes, *editor.document(), &error)) {
+    if (!editor.Load(bytes, &error)) {
         ShowInfo(error);
         return;
     }
@@ -167,12 +167,15 @@ void OpenRtf(QTextEdit& editor) {
 }
 
 // Enables the toolbar items that change an editor's text exactly while the editor
-// takes edits, now and whenever its read-only state changes.
-class ReadOnlyFollower final : public QObject {
+// takes edits, and its 打开 while the project lets the notes change, now and
+// whenever either changes.
+class EditStateFollower final : public QObject {
 public:
-    ReadOnlyFollower(QTextEdit& editor, std::vector<QAction*> actions, std::vector<QWidget*> widgets)
-        : QObject(&editor), editor_(editor), actions_(std::move(actions)), widgets_(std::move(widgets)) {
+    EditStateFollower(TNotesEditor& editor, QAction* open, std::vector<QAction*> actions,
+                      std::vector<QWidget*> widgets)
+        : QObject(&editor), editor_(editor), open_(open), actions_(std::move(actions)), widgets_(std::move(widgets)) {
         editor.installEventFilter(this);
+        connect(&editor, &TNotesEditor::editStateChanged, this, [this] { Follow(); });
         Follow();
     }
 
@@ -187,18 +190,20 @@ private:
         const bool editable = !editor_.isReadOnly();
         for (QAction* a : actions_) a->setEnabled(editable);
         for (QWidget* w : widgets_) w->setEnabled(editable);
+        open_->setEnabled(editable || (editor_.Held() && editor_.Editable()));
     }
 
-    QTextEdit& editor_;
+    TNotesEditor& editor_;
+    QAction* open_;
     std::vector<QAction*> actions_;
     std::vector<QWidget*> widgets_;
 };
 
-void SaveRtf(QTextEdit& editor) {
+void SaveRtf(const TNotesEditor& editor) {
     const std::string file = ChooseFile(RtfDialog(FileDialogKind::Save, "请选择要保存的文件..."));
     if (file.empty()) return;
     std::string error;
-    if (!WriteFileAtomic(file, WriteRtf(*editor.document()), &error)) ShowInfo(error);
+    if (!WriteFileAtomic(file, editor.Rtf(), &error)) ShowInfo(error);
 }
 
 }  // namespace
@@ -339,12 +344,11 @@ void ConnectExcelImportButtons(TfrmChild& w) {
     }
 }
 
-void BuildRichTextTools(QToolBar& bar, QTextEdit& editor, bool tender) {
+void BuildRichTextTools(QToolBar& bar, TNotesEditor& editor, bool tender) {
     const ToolNames& n = tender ? kTenderTools : kFillingTools;
-    // The items that change the text; 保存 and 复制 only read it.
+    // The items that change the text; 保存 and 复制 only read it. 打开 replaces it.
     std::vector<QAction*> changers;
     QAction* open = Item(bar, n.open, "打开");
-    changers.push_back(open);
     ConnectGuarded(open, &QAction::triggered, &editor, "OpenRtf", [&editor] { OpenRtf(editor); });
     ConnectGuarded(Item(bar, n.save, "保存"), &QAction::triggered, &editor, "SaveRtf",
                    [&editor] { SaveRtf(editor); });
@@ -458,7 +462,7 @@ void BuildRichTextTools(QToolBar& bar, QTextEdit& editor, bool tender) {
     QObject::connect(&editor, &QTextEdit::currentCharFormatChanged, &bar, follow);
     QObject::connect(&editor, &QTextEdit::cursorPositionChanged, &bar, follow);
     follow();
-    new ReadOnlyFollower(editor, std::move(changers), {fontName, fontSize});
+    new EditStateFollower(editor, open, std::move(changers), {fontName, fontSize});
 }
 
 }  // namespace tovk

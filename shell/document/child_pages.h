@@ -4,12 +4,12 @@
 // toolbars of the two rich-text pages.
 #include <string>
 
-class QTextEdit;
 class QToolBar;
 
 namespace tovk {
 
 class TfrmChild;
+class TNotesEditor;
 
 // ---- fee page ----
 // Fills the three choice lists from [FlszItems] of the catalogue (each item ends
@@ -57,7 +57,9 @@ void ConnectExcelImportButtons(TfrmChild& window);
 // redo, cut, copy, paste, bold, italic, underline, font name, font size, colour and
 // the three alignments, acting on editor; the toolbar shows the state of the text
 // at the cursor. tender selects the item names of the page 招标说明, else those of
-// 填表须知.
-void BuildRichTextTools(QToolBar& toolbar, QTextEdit& editor, bool tender);
+// 填表须知. The items that change the text are enabled while the editor takes edits;
+// 打开 also while it holds notes the reader refused (which it replaces), so long as
+// the project lets the notes change. 保存 writes the held notes as they were stored.
+void BuildRichTextTools(QToolBar& toolbar, TNotesEditor& editor, bool tender);
 
 }  // namespace tovk

@@ -9,7 +9,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -28,7 +27,6 @@
 #include "data/gui/fonts.h"
 #include "data/gui/guard.h"
 #include "data/gui/qtext.h"
-#include "data/gui/rtf.h"
 #include "data/routines.h"
 #include "data/user_interaction.h"
 #include "data/work_folder.h"
@@ -268,11 +266,11 @@ void TfrmChild::BuildPages() {
     split->setStretchFactor(1, 1);
     split->setSizes({180, 900});
 
-    auto richPage = [&](const char* page, const char* toolbar, const char* editor, QTextEdit*& edit) {
+    auto richPage = [&](const char* page, const char* toolbar, const char* editor, TNotesEditor*& edit) {
         auto* w = Named(new QWidget, page);
         auto* l = Column(w);
         auto* bar = Named(new QToolBar, toolbar);
-        edit = Named(new QTextEdit, editor);
+        edit = Named(new TNotesEditor, editor);
         // A new text starts in the program's face, whatever the desktop's font.
         QFont notes(QString::fromUtf8(kNotesFamily));
         notes.setPointSizeF(kNotesPointSize);
@@ -510,7 +508,7 @@ void TfrmChild::ApplyEditingState() {
     if (!TrimBlanks(g_PrjAttri.FormalFlag).empty()) {
         for (const GridDef& def : kGridDefs)
             if (std::string_view(def.name) != "DataViewjbxx") Store(def.name)->SetReadOnly(!editable);
-        for (QTextEdit* editor : {tenderNotes_, fillNotes_}) editor->setReadOnly(!editable);
+        for (TNotesEditor* editor : {tenderNotes_, fillNotes_}) editor->SetEditable(editable);
     } else {
         for (const char* grid : {"DataViewqtxm", "DataViewlxxm", "DataViewgchz"}) Store(grid)->SetReadOnly(!editable);
     }
@@ -641,14 +639,13 @@ int32_t TfrmChild::QueryInterface(const Guid& iid, void** out) {
     return QueryOneInterface<IChildD>(this, IID_IChildD, iid, out);
 }
 
-TChildNotes TfrmChild::Notes(const QTextEdit* editor, bool asText) const {
-    const QTextDocument& doc = *editor->document();
+TChildNotes TfrmChild::Notes(const TNotesEditor* editor, bool asText) const {
     TChildNotes notes;
     notes.asText = asText;
     if (asText)
-        notes.text = NotesPlainText(doc);
+        notes.text = editor->PlainText();
     else
-        notes.rtf = WriteRtf(doc);
+        notes.rtf = editor->Rtf();
     return notes;
 }
 

@@ -20,6 +20,7 @@
 #include "shell/document/grid_defs.h"
 #include "shell/document/main_window_link.h"
 #include "shell/document/maintenance.h"
+#include "shell/document/notes_editor.h"
 
 class QComboBox;
 class QPushButton;
@@ -54,8 +55,8 @@ public:
     // The side panel holding the navigation tree ("SpDock").
     QWidget* SpDock() const { return dock_; }
     // The editors of the pages "招标说明" ("redtZMain") and "填表须知" ("redtTMain").
-    QTextEdit* TenderNotesEditor() const { return tenderNotes_; }
-    QTextEdit* FillNotesEditor() const { return fillNotes_; }
+    TNotesEditor* TenderNotesEditor() const { return tenderNotes_; }
+    TNotesEditor* FillNotesEditor() const { return fillNotes_; }
     TYQDataBase* Data() const { return db_.get(); }
     // The grid that last had the input focus; none after a change of the main page.
     GridView* CurrentGrid() const { return currentGrid_; }
@@ -111,7 +112,8 @@ public:
     void InitData(const std::string& dataFile) override;
     // Every top-level grid refilled from its table.
     void LoadAll() override;
-    // The rich texts of "填表须知" and "招标说明": plain text or RTF.
+    // The rich texts of "填表须知" and "招标说明": plain text or RTF (notes the reader
+    // refused: no text, and their stored bytes as RTF).
     TChildNotes GetFillingNotes(bool asText) override;
     TChildNotes GetTenderNotes(bool asText) override;
     // The current texts of the fee page's choices.
@@ -149,7 +151,7 @@ private:
     void RowCommand(const char* grid, GridCommand command);
     void ShowLowerPanel(const char* panel, bool show);
     std::string ContentOfLastRowNamed(std::string_view part) const;
-    TChildNotes Notes(const QTextEdit* editor, bool asText) const;
+    TChildNotes Notes(const TNotesEditor* editor, bool asText) const;
     std::string ChoiceText(const char* combo) const;
     void Mark(const char* grid, const std::string& uid, bool flag);
 
@@ -158,8 +160,8 @@ private:
     QWidget* dock_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     QTabWidget* main_ = nullptr;
-    QTextEdit* tenderNotes_ = nullptr;
-    QTextEdit* fillNotes_ = nullptr;
+    TNotesEditor* tenderNotes_ = nullptr;
+    TNotesEditor* fillNotes_ = nullptr;
     GridView* currentGrid_ = nullptr;
     TMaintenanceHotKey* hotKey_ = nullptr;
 };

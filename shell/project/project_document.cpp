@@ -192,13 +192,21 @@ void TProjectDocument::Open() {
     }
     // The status bar names the file only when the project came from it.
     host_.SetStatusFile(window_ ? chosen : std::string());
+    SayHeldNotes();
 }
 
 bool TProjectDocument::OpenProjectFile(const std::string& path) {
     if (path.empty()) return false;
     if (!OpenUnpacked(path, MenuMode::Bidding)) return false;
     host_.SetStatusFile(window_ ? path : std::string());
+    SayHeldNotes();
     return true;
+}
+
+void TProjectDocument::SayHeldNotes() {
+    if (!window_) return;
+    const std::string text = HeldNotesMessage(*window_);
+    if (!text.empty()) ShowInfo(text, "提示");
 }
 
 bool TProjectDocument::OpenAtStart(const std::string& path) {

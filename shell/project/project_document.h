@@ -111,6 +111,9 @@ private:
     // False when the password was not given or the file is damaged or holds a work
     // file beyond its bound ("打开工程失败！" and the reason).
     bool OpenUnpacked(const std::string& archive, MenuMode mode);
+    // Once a project has opened: names the notes pages that hold notes the reader
+    // refused (HeldNotesMessage), in one message.
+    void SayHeldNotes();
     // The archive of the last save copied over target and removed; false (the
     // archive kept) when there is none or the copy failed.
     bool CopyArchiveTo(const std::string& target);

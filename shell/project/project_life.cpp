@@ -1,7 +1,5 @@
 #include "shell/project/project_life.h"
 
-#include <QTextEdit>
-
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -15,7 +13,6 @@
 #include "data/grid_store.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/qtext.h"
-#include "data/gui/rtf.h"
 #include "data/machineid.h"
 #include "data/routines.h"
 #include "data/save_grids.h"
@@ -31,10 +28,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void LoadRtfFile(QTextEdit* editor, const fs::path& file) {
+// Loads a notes file into its page; a missing file, or one that cannot be read,
+// leaves the page empty. With holdRefused, notes the reader refuses are held by the
+// page as they are stored (HeldNotesMessage names them); else the page stays empty.
+void LoadNotesFile(TNotesEditor& editor, const fs::path& file, bool holdRefused) {
     std::string bytes;
     if (!fs::exists(file) || !ReadWholeFile(file, bytes)) return;
-    ReadRtf(bytes, *editor->document());
+    std::string reason;
+    if (!editor.Load(bytes, &reason) && holdRefused) editor.Hold(std::move(bytes), std::move(reason));
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
     const fs::path templates = fs::path(g_AppPath) / "模板数据";
     const fs::path catalogue = fs::path(g_AppPath) / "费率设置.ini";
     if (newProject) {
-        LoadRtfFile(window->TenderNotesEditor(), templates / "招标说明.rtf");
+        LoadNotesFile(*window->TenderNotesEditor(), templates / "招标说明.rtf", false);
         // A template that is there but cannot be read is named, not left as an
         // empty grid.
         auto load = [&](const char* grid, const char* file) {
@@ -85,12 +86,22 @@ std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::
         load("DataViewlxxm", "零星工作项目.LXXM");
         if (fs::exists(catalogue)) LoadFeeCatalogue(*window, catalogue.string(), false);
     } else {
-        LoadRtfFile(window->TenderNotesEditor(), folder.Path(WorkFile::TenderNotes));
-        LoadRtfFile(window->FillNotesEditor(), folder.Path(WorkFile::FillNotes));
+        LoadNotesFile(*window->TenderNotesEditor(), folder.Path(WorkFile::TenderNotes), true);
+        LoadNotesFile(*window->FillNotesEditor(), folder.Path(WorkFile::FillNotes), true);
         window->LoadAll();
         if (fs::exists(catalogue)) LoadFeeCatalogue(*window, catalogue.string(), true);
     }
     return window;
+}
+
+std::string HeldNotesMessage(const TfrmChild& window) {
+    std::string pages;
+    for (const auto& [page, editor] : {std::pair{"招标说明", window.TenderNotesEditor()},
+                                       std::pair{"填表须知", window.FillNotesEditor()}})
+        if (editor->Held()) pages += std::string("“") + page + "”：" + editor->HeldReason() + "\n";
+    if (pages.empty()) return {};
+    return "以下说明页的内容无法读取，已按原样保留（不能编辑，保存工程时不作改动）：\n" + pages +
+           "如需更换，请在该页用“打开”选择RTF文件。";
 }
 
 bool CheckRequiredRows(TfrmChild& window) {
@@ -132,8 +143,9 @@ bool SaveProject(TfrmChild& window, IMachineProbe* probe) {
     // The data file that cannot be written is told as any other work file.
     if (!SaveGridsFirst(window)) return false;
     MakeMachineIdentity(probe);
-    const std::string tenderNotes = WriteRtf(*window.TenderNotesEditor()->document());
-    const std::string fillNotes = WriteRtf(*window.FillNotesEditor()->document());
+    // Notes the reader refused go back as they were stored.
+    const std::string tenderNotes = window.TenderNotesEditor()->Rtf();
+    const std::string fillNotes = window.FillNotesEditor()->Rtf();
     WorkFilesContent content{tenderNotes, fillNotes, window.GetProjectNature(), window.GetProjectCategory(),
                              window.GetTaxArea(), &g_PrjAttri};
     const PackOutcome outcome = WriteWorkFilesAndPack(folder, content, &error);

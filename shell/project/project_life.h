@@ -24,6 +24,11 @@ inline constexpr std::string_view kBadProjectNameText = "工程名称无效，�
 // menu state.
 std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::string& dataFile);
 
+// The message that names each notes page of window holding notes the rich-text
+// reader refused, with the reader's reason; empty when there is none. Opening a
+// project shows it once the project is open.
+std::string HeldNotesMessage(const TfrmChild& window);
+
 // False, after "必须填写[name]！", at the first basic-information row (depth-first)
 // whose 必填项 is the side's word ("招标" or "投标") and whose content is blank.
 bool CheckRequiredRows(TfrmChild& window);
@@ -34,11 +39,12 @@ bool CheckRequiredRows(TfrmChild& window);
 void MakeMachineIdentity(IMachineProbe* probe = nullptr);
 
 // Saves the project into its work files (the data file through SaveGridsFirst, then
-// WriteWorkFilesAndPack) and packs them into the work folder's archive. False when a required row is empty
-// or a work file, the data file included, cannot be written ("文件正在保存，请稍候"),
-// and, with the reason, when a work file would hold more than a project file carries
-// (the notes beyond what the rich-text reader takes); a failed packing says
-// "压缩文件失败" and leaves no archive.
+// WriteWorkFilesAndPack) and packs them into the work folder's archive; notes a page
+// holds because the reader refused them are written as they were stored. False when
+// a required row is empty or a work file, the data file included, cannot be written
+// ("文件正在保存，请稍候"), and, with the reason, when a work file would hold more
+// than a project file carries (the notes beyond what the rich-text reader takes); a
+// failed packing says "压缩文件失败" and leaves no archive.
 bool SaveProject(TfrmChild& window, IMachineProbe* probe = nullptr);
 
 // The project name made fit to name a file: / \ : * ? " < > | and control

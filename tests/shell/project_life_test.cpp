@@ -3,6 +3,7 @@
 // question, and the faults a save must not hide.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +16,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -44,6 +47,7 @@
 #include "data/gui/filedialogs.h"
 #include "data/gui/fonts.h"
 #include "data/gui/guard.h"
+#include "data/gui/rtf.h"
 #include "data/services.h"
 #include "data/grid_store.h"
 #include "data/machineid.h"
@@ -58,6 +62,7 @@
 #include "reports/print/print_dialog.h"
 #include "shell/document/childform.h"
 #include "shell/document/grid_defs.h"
+#include "shell/document/notes_editor.h"
 #include "shell/project/project_life.h"
 #include "shell/document/uid_index.h"
 #include "shell/mainwindow.h"
@@ -65,6 +70,7 @@
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/file_dialog.h"
 #include "tests/support/qt/qt_app.h"
+#include "tests/support/qt/typing.h"
 #include "tests/support/qt/when_shown.h"
 #include "tests/support/temp_dir.h"
 
@@ -428,6 +434,116 @@ TEST_F(ProjectLife, AWorkFileBeyondItsBoundOpensNothing) {
         << text;
     EXPECT_EQ(main.ActiveChild(), nullptr);
     EXPECT_FALSE(fs::exists(fs::path(g_TempPath) / "FLSZ.ini"));
+}
+
+namespace {
+
+// Notes the rich-text reader refuses: more paragraphs than it takes.
+std::string RefusedNotes() {
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg936 ";
+    for (size_t i = 0; i < kMaxRtfParagraphs; ++i) rtf += "\\par ";
+    return rtf + "}";
+}
+
+// The bytes of one entry of a project file.
+std::string PackedEntry(const fs::path& file, std::string_view entry) {
+    TempDir out;
+    EXPECT_TRUE(UnpackProject(file.string(), out.path().string() + "/", ""));
+    return tovk::testing::ReadBytes(out / entry);
+}
+
+}  // namespace
+
+// A project file whose 招标说明 the reader refuses opens, and then says so once, naming
+// the page and the reason. The page keeps the stored notes, shows why in their place
+// and takes no edits; the reports, the page's 保存 and the project's Save give the
+// stored bytes unchanged, until the page's 打开 replaces them with notes it can read.
+TEST_F(ProjectLife, RefusedNotesAreNamedKeptAndReplaced) {
+    FakeInteraction ui;
+    TfrmMain main;
+    NewProject(main, "说明工程");
+    ASSERT_NE(main.ActiveChild(), nullptr);
+    main.TbxSaveClick();
+    const fs::path file = fs::path(g_AppPath) / "招标文件/说明工程.SL";
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
+    QApplication::processEvents();
+    const fs::path parts = tmp_ / "parts";
+    ASSERT_TRUE(UnpackProject(file.string(), parts.string() + "/", ""));
+    const std::string stored = RefusedNotes();
+    tovk::testing::WriteBytes(parts / "ATemp.zb", stored);
+    ASSERT_TRUE(PackProjectFolder(parts.string() + "/", file.string(), ""));
+    std::string reason;
+    {
+        QTextDocument probe;
+        ASSERT_FALSE(ReadRtf(stored, probe, &reason));
+    }
+
+    ui.Clear();
+    OpenProject(main, file, "pw1");
+    TfrmChild* child = main.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].caption, "提示");
+    const std::string& said = ui.Messages()[0].text;
+    EXPECT_NE(said.find("“招标说明”：" + reason), std::string::npos) << said;
+    EXPECT_EQ(said.find("填表须知"), std::string::npos) << said;
+    EXPECT_EQ(main.SBState[2]->text(), QString::fromStdString(file.string()));
+
+    TNotesEditor& page = *child->TenderNotesEditor();
+    auto* bar = child->findChild<QToolBar*>("sptbxtlbrWordTools");
+    ASSERT_NE(bar, nullptr);
+    auto item = [bar](const char* name) { return bar->findChild<QAction*>(name); };
+    const QString shown = page.toPlainText();
+    EXPECT_TRUE(shown.contains(QString::fromStdString(reason))) << shown.toStdString();
+    EXPECT_TRUE(page.isReadOnly());
+    page.moveCursor(QTextCursor::End);
+    tovk::testing::Type(&page, QStringLiteral("键入"));
+    EXPECT_EQ(page.toPlainText(), shown);
+    EXPECT_TRUE(item("SpTOpen")->isEnabled());
+    for (const char* name : {"SpTCut", "SpTCip", "SpTBold", "SpTColor", "SpTLeft"})
+        EXPECT_FALSE(item(name)->isEnabled()) << name;
+    EXPECT_FALSE(child->FillNotesEditor()->isReadOnly()) << "the other page is an ordinary one";
+
+    EXPECT_TRUE(child->GetTenderNotes(false).rtf == stored) << "the reports get the stored notes";
+    EXPECT_EQ(child->GetTenderNotes(true).text, "");
+    const fs::path copy = tmp_ / "招标说明.rtf";
+    ui.AnswerFile(copy.string());
+    item("SpTSave")->trigger();
+    EXPECT_TRUE(tovk::testing::ReadBytes(copy) == stored);
+
+    main.TbxSaveClick();
+    ASSERT_TRUE(ui.Messages().back().text.starts_with("工程保存成功！")) << ui.Messages().back().text;
+    EXPECT_TRUE(PackedEntry(file, "ATemp.zb") == stored) << "Save packs the stored notes byte for byte";
+
+    // 打开 of notes the reader refuses too says why; the page holds what it held.
+    ui.AnswerFile(copy.string());
+    item("SpTOpen")->trigger();
+    EXPECT_EQ(ui.Messages().back().text, reason);
+    EXPECT_TRUE(page.Held());
+    EXPECT_EQ(page.toPlainText(), shown);
+
+    // Notes it can read make it an ordinary page, saved as edited.
+    const fs::path other = tmp_ / "新说明.rtf";
+    {
+        QTextDocument notes;
+        notes.setPlainText(QStringLiteral("新的招标说明"));
+        tovk::testing::WriteBytes(other, WriteRtf(notes));
+    }
+    ui.AnswerFile(other.string());
+    item("SpTOpen")->trigger();
+    EXPECT_FALSE(page.Held());
+    EXPECT_FALSE(page.isReadOnly());
+    EXPECT_TRUE(item("SpTBold")->isEnabled());
+    page.moveCursor(QTextCursor::End);
+    tovk::testing::Type(&page, QStringLiteral("一"));
+    EXPECT_EQ(page.toPlainText(), QStringLiteral("新的招标说明一"));
+    main.TbxSaveClick();
+    QTextDocument packed;
+    ASSERT_TRUE(ReadRtf(PackedEntry(file, "ATemp.zb"), packed));
+    EXPECT_EQ(packed.toPlainText(), QStringLiteral("新的招标说明一"));
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
 }
 
 // A target that cannot be written (a folder in its place: permissions do not stop

@@ -317,6 +317,51 @@ TEST_F(ChildPagesTest, NotesToolbarFollowsTheEditorsReadOnlyState) {
     }
 }
 
+// A page holding notes the reader refused takes no edits whatever the project's state:
+// the items that change the text are off, 保存 stays, and 打开 follows whether the
+// project lets its notes change (a generated document only in maintenance mode).
+// Notes it can read make it an ordinary page of the state the project gives, with no
+// way back to the explanation through 撤消.
+TEST_F(ChildPagesTest, AHeldPageTakesNoEditsAndOpensWhenTheProjectAllows) {
+    TfrmChild w;
+    TNotesEditor& page = *w.FillNotesEditor();
+    page.Hold("{\\rtf1 stored}", "文本太大，无法读取。");
+    EXPECT_EQ(w.GetFillingNotes(false).rtf, "{\\rtf1 stored}");
+    auto* bar = w.findChild<QToolBar*>("sptbxtlbr1");
+    ASSERT_TRUE(bar);
+    auto enabled = [bar](const char* name) { return bar->findChild<QAction*>(name)->isEnabled(); };
+    const struct {
+        const char* formal;
+        bool maintenance;
+        bool opens;
+    } states[] = {{"", false, true}, {"True", false, false}, {"True", true, true}, {"True", false, false}};
+    for (const auto& state : states) {
+        SCOPED_TRACE(::testing::Message() << "formal " << state.formal << ", maintenance " << state.maintenance);
+        g_PrjAttri.FormalFlag = state.formal;
+        g_MaintenanceMode = state.maintenance;
+        w.ApplyEditingState();
+        EXPECT_TRUE(page.isReadOnly());
+        EXPECT_EQ(enabled("SpTBXItem1"), state.opens);
+        for (const char* name : {"SpTBXItem5", "SpTBXItem7", "SpTBXItem9", "SpTBXItem10", "SpTBXItem13", "SpTBXItem14"})
+            EXPECT_FALSE(enabled(name)) << name;
+        EXPECT_FALSE(bar->findChild<QComboBox*>("SpEdFontSize")->isEnabled());
+        EXPECT_TRUE(enabled("SpTBXItem2"));
+    }
+
+    ASSERT_TRUE(page.Load("new notes"));
+    EXPECT_FALSE(page.Held());
+    EXPECT_TRUE(page.isReadOnly()) << "still a generated document outside maintenance mode";
+    EXPECT_FALSE(enabled("SpTBXItem1"));
+    g_MaintenanceMode = true;
+    w.ApplyEditingState();
+    EXPECT_FALSE(page.isReadOnly());
+    EXPECT_TRUE(enabled("SpTBXItem10"));
+    bar->findChild<QAction*>("SpTBXItem5")->trigger();
+    EXPECT_EQ(page.toPlainText(), QStringLiteral("new notes"));
+    EXPECT_EQ(w.GetFillingNotes(true).text, "new notes");
+    EXPECT_EQ(w.GetFillingNotes(false).rtf, WriteRtf(*page.document()));
+}
+
 // Both notes editors start in the program's face and size, whatever the desktop's
 // font is, and text typed into an empty one is stored in them.
 TEST_F(ChildPagesTest, NotesStartInTheProgramsFaceAndSize) {
