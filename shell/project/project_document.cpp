@@ -83,6 +83,13 @@ std::string ChooseDocumentFile(FileDialogKind kind, std::string caption, std::st
     return ChooseFile(std::move(dialog));
 }
 
+// Every occurrence of from in text replaced by to.
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty() || from == to) return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
 // The second line of a save's success message: where the project went.
 std::string SavedFileLine(const std::string& file) { return "\n保存位置：" + file; }
 
@@ -138,7 +145,7 @@ void TProjectDocument::New() {
     host_.SetStatusFile(SideFolder() + g_PrjAttri.ProjectName + ".SL");
 }
 
-bool TProjectDocument::OpenUnpacked(const std::string& archive, MenuMode mode) {
+bool TProjectDocument::OpenUnpacked(const std::string& archive, MenuMode mode, const std::string& shownName) {
     g_PrjAttri = TPrjAttri{};
     const WorkFolder folder = Folder();
     folder.EmptyTemp();
@@ -147,6 +154,8 @@ bool TProjectDocument::OpenUnpacked(const std::string& archive, MenuMode mode) {
     std::string error;
     if (!UnpackProject(archive, folder.Temp(), "", &error)) {
         folder.RemoveTemp();
+        // The reason names the file the user chose, not the copy unpacked.
+        ReplaceAll(error, archive, shownName);
         ShowInfo("打开工程失败！" + (error.empty() ? std::string() : "\n" + error), "提示");
         return false;
     }
@@ -188,7 +197,7 @@ void TProjectDocument::Open() {
         if (!ok)
             ShowInfo("打开工程失败！", "提示");
         else
-            OpenUnpacked(copy, SideMenuMode());
+            OpenUnpacked(copy, SideMenuMode(), chosen);
     }
     // The status bar names the file only when the project came from it.
     host_.SetStatusFile(window_ ? chosen : std::string());
@@ -197,7 +206,7 @@ void TProjectDocument::Open() {
 
 bool TProjectDocument::OpenProjectFile(const std::string& path) {
     if (path.empty()) return false;
-    if (!OpenUnpacked(path, MenuMode::Bidding)) return false;
+    if (!OpenUnpacked(path, MenuMode::Bidding, path)) return false;
     host_.SetStatusFile(window_ ? path : std::string());
     SayHeldNotes();
     return true;
@@ -221,8 +230,9 @@ void TProjectDocument::ImportDocument() {
     }
     const std::string chosen =
         ChooseDocumentFile(FileDialogKind::Open, "导入标书", BidFolder(), {"(*.SL)", {"SL"}}, "SL");
-    if (!chosen.empty()) OpenProjectFile(chosen);
-    host_.SetStatusFile(window_ ? chosen : std::string());
+    // Opening the file names it in the status bar; only what opened nothing empties
+    // the bar here.
+    if (chosen.empty() || !OpenProjectFile(chosen)) host_.SetStatusFile({});
 }
 
 bool TProjectDocument::CopyArchiveTo(const std::string& target) {

@@ -109,8 +109,9 @@ private:
     bool Show(std::unique_ptr<TfrmChild> window, MenuMode mode);
     // Unpacks archive into an emptied Temp, reads its attributes and opens its window.
     // False when the password was not given or the file is damaged or holds a work
-    // file beyond its bound ("打开工程失败！" and the reason).
-    bool OpenUnpacked(const std::string& archive, MenuMode mode);
+    // file beyond its bound ("打开工程失败！" and the reason, which names the file as
+    // shownName: the file the user chose, of which archive may be the copy).
+    bool OpenUnpacked(const std::string& archive, MenuMode mode, const std::string& shownName);
     // Once a project has opened: names the notes pages that hold notes the reader
     // refused (HeldNotesMessage), in one message.
     void SayHeldNotes();

@@ -408,8 +408,8 @@ TEST_F(ProjectLife, DamagedProjectFileOpensNothing) {
     fs::create_directories(bad.parent_path());
     tovk::testing::WriteBytes(bad, std::string("PK\x03\x04", 4) + std::string(60, '\0'));
     OpenProject(main, bad, nullptr);
-    EXPECT_TRUE(ui.Messages().back().text.starts_with("打开工程失败！\n文件 ")) << ui.Messages().back().text;
-    EXPECT_NE(ui.Messages().back().text.find("不是本程序的压缩文件"), std::string::npos);
+    // The reason names the file as it was chosen, not its copy in the work folder.
+    EXPECT_EQ(ui.Messages().back().text, "打开工程失败！\n文件 " + bad.string() + " 不是本程序的压缩文件，或已损坏");
     EXPECT_EQ(main.ActiveChild(), nullptr);
 }
 
@@ -429,7 +429,8 @@ TEST_F(ProjectLife, AWorkFileBeyondItsBoundOpensNothing) {
     OpenProject(main, file, nullptr);
     ASSERT_FALSE(ui.Messages().empty());
     const std::string& text = ui.Messages().back().text;
-    EXPECT_TRUE(text.starts_with("打开工程失败！\n工程文件 ")) << text;
+    EXPECT_TRUE(text.starts_with("打开工程失败！\n工程文件 " + file.string() + " 中的 ")) << text;
+    EXPECT_EQ(text.find(g_WorkPath), std::string::npos) << text;
     EXPECT_NE(text.find("FLSZ.ini（费率选择）解压后有 1048577 字节，超过上限 1048576 字节，未解压"), std::string::npos)
         << text;
     EXPECT_EQ(main.ActiveChild(), nullptr);

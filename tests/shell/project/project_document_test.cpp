@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <functional>
@@ -49,12 +50,16 @@ public:
         window.reset();
         return true;
     }
-    void SetStatusFile(const std::string& path) override { status = path; }
+    void SetStatusFile(const std::string& path) override {
+        status = path;
+        ++statusWrites;
+    }
 
     TProjectDocument* document = nullptr;
     std::unique_ptr<TfrmChild> window;
     std::vector<std::pair<ProjectState, MenuMode>> states;
     std::string status;
+    int statusWrites = 0;
 };
 
 class ProjectDocument : public ::testing::Test {
@@ -263,6 +268,68 @@ TEST_F(ProjectDocument, DataFileWriteFailureDuringEverySave) {
         ASSERT_EQ(document_.Window(), nullptr);
         TProjectDocument::Folder().Empty();
     }
+}
+
+// The navigation tree of a reopened project is made anew: its root is named after the
+// project opened, not after the one before, and keeps its name when the layout is
+// applied again (maintenance mode, tab settings).
+TEST_F(ProjectDocument, TheTreesRootIsTheOpenedProjectsName) {
+    FakeInteraction ui;
+    auto root = [this] { return document_.Window()->VirTree()->topLevelItem(0)->text(0).toStdString(); };
+    for (const char* name : {"甲工程", "乙工程"}) {
+        New(name);
+        EXPECT_EQ(root(), name);
+        document_.Save();
+        ui.Answer(MessageResult::No);
+        document_.Close();
+    }
+    for (const char* name : {"甲工程", "乙工程", "甲工程"}) {
+        SCOPED_TRACE(name);
+        TypePassword("pw1");
+        ASSERT_TRUE(document_.OpenProjectFile(g_AppPath + "招标文件/" + name + ".SL"));
+        ASSERT_EQ(document_.Window()->VirTree()->topLevelItemCount(), 1);
+        EXPECT_EQ(root(), name);
+        document_.Window()->ApplyLayout();
+        EXPECT_EQ(document_.Window()->VirTree()->topLevelItemCount(), 1);
+        EXPECT_EQ(root(), name);
+        ui.Answer(MessageResult::No);
+        document_.Close();
+    }
+}
+
+// Importing a document writes the status bar once: the imported file when its project
+// opened, else no file.
+TEST_F(ProjectDocument, ImportingADocumentWritesTheStatusBarOnce) {
+    FakeInteraction ui;
+    New("导入工程");
+    document_.Save();
+    ui.Answer(MessageResult::No);
+    document_.Close();
+    const std::string file = g_AppPath + "投标文件/导入工程.SL";
+    fs::create_directories(fs::path(file).parent_path());
+    fs::copy_file(g_AppPath + "招标文件/导入工程.SL", file);
+    const struct {
+        const char* name;
+        std::string chosen;
+        const char* password;  // null: no prompt
+        std::string status;
+    } cases[] = {
+        {"cancelled", "", nullptr, ""},
+        {"wrong password", file, "wrong", ""},
+        {"opened", file, "pw1", file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.statusWrites = 0;
+        ui.AnswerFile(c.chosen);
+        if (c.password) TypePassword(c.password);
+        document_.ImportDocument();
+        EXPECT_EQ(host_.statusWrites, 1);
+        EXPECT_EQ(host_.status, c.status);
+    }
+    ASSERT_NE(document_.Window(), nullptr);
+    ui.Answer(MessageResult::No);
+    document_.Close();
 }
 
 // The question before a file is replaced (the default extension is the file
