@@ -158,13 +158,14 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QW
     if (!request.fileName.empty()) dialog->selectFile(ToQString(request.fileName));
 
     // The details of every file, each column as wide as what it shows, so that no
-    // name, size or date is cut; the last column takes the room that is left, and a
-    // list too wide for the dialog scrolls sideways.
+    // name, size, kind or date is cut. No column is stretched: a stretched last
+    // column takes only the room the others leave, which can be less than its dates
+    // need. A list too wide for the dialog scrolls sideways.
     dialog->setViewMode(QFileDialog::Detail);
     if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
         QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
-        header->setStretchLastSection(true);
     }
     const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);

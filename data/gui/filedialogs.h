@@ -37,7 +37,7 @@ bool TypeListsFile(const FileType& type, const QString& fileName);
 // The dialog of a request: Qt's own (never the platform's), opening in the request's
 // folder with the proposed name, the types, the default extension and, for open
 // dialogs, existing files only; its list shows every file's details, each column as
-// wide as its contents at the dialog's default size.
+// wide as its contents, and scrolls sideways when that is wider than the dialog.
 std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, QWidget* parent);
 
 // Shows that dialog modally; the chosen path (UTF-8), empty when cancelled.

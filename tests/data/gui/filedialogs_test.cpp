@@ -4,7 +4,10 @@
 // its label once, and what the user picks is what ChooseFile returns.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFont>
+#include <QScrollBar>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QListView>
@@ -180,39 +183,70 @@ TEST(ProgramFileKinds, NamedByTheirLabel) {
         EXPECT_EQ(ProgramFileKind(QString::fromUtf8(c.file)).toStdString(), c.kind) << c.file;
 }
 
-// The list shows every file's details at the dialog's default size: each column as
-// wide as what it shows (a long name, a size of some KB, the kind, the date), the
-// sizes in the program's words, and the program's files named by their kind.
+// The list shows every file's details at the dialog's default size, in the
+// application's font and in larger ones: each column as wide as what it shows (a long name, a size
+// of some KB, the kind, the date), a list wider than the dialog scrolling sideways to
+// its last column, the sizes in the program's words and the program's files named by
+// their kind.
 TEST_F(FileDialogs, DetailsFitAtTheDefaultSize) {
     const std::string longName = "[招标文件]某某省某某市某某水库除险加固工程第一标段.SL";
     tovk::testing::WriteBytes(std::filesystem::path(folder) / longName, std::string(11800, 'x'));
-    const auto dialog = MakeFileDialog({.folder = folder, .types = {{"所有文件", {}}}}, nullptr);
-    dialog->show();
-    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(view->isVisible()) << "the details are shown";
-    const QAbstractItemModel* model = view->model();
-    QTRY_VERIFY_WITH_TIMEOUT(model->rowCount(view->rootIndex()) == 9, 5000);
-    QTest::qWait(50);  // sizes and types arrive from the file model's own thread
+    const struct FontGuard {
+        QFont font = QApplication::font();
+        ~FontGuard() { QApplication::setFont(font); }
+    } program;
+    struct Case {
+        double scale;   // of the program's font size
+        bool tooWide;   // the long name alone needs more than the dialog's width
+    };
+    for (const Case c : {Case{1.0, false}, Case{1.5, false}, Case{2.5, true}}) {
+        QFont font = program.font;
+        font.setPointSizeF(program.font.pointSizeF() * c.scale);
+        QApplication::setFont(font);
+        SCOPED_TRACE(::testing::Message() << "font " << font.pointSizeF() << "pt");
+        const auto dialog = MakeFileDialog({.folder = folder, .types = {{"所有文件", {}}}}, nullptr);
+        dialog->show();
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->isVisible()) << "the details are shown";
+        const QAbstractItemModel* model = view->model();
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount(view->rootIndex()) == 9, 5000);
+        QTest::qWait(50);  // sizes and types arrive from the file model's own thread
+        QCoreApplication::processEvents();
 
-    bool sawLong = false;
-    std::set<std::string> kinds;
-    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
-        const std::string name = ToUtf8(model->index(r, 0, view->rootIndex()).data().toString());
-        const std::string size = ToUtf8(model->index(r, 1, view->rootIndex()).data().toString());
-        kinds.insert(ToUtf8(model->index(r, 2, view->rootIndex()).data().toString()));
-        if (name == longName) {
-            sawLong = true;
-            EXPECT_EQ(size, "11.5 KB");
-        } else if (name == "工程.SL") {
-            EXPECT_EQ(size, "1 字节");
+        bool sawLong = false;
+        std::set<std::string> kinds;
+        for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+            const std::string name = ToUtf8(model->index(r, 0, view->rootIndex()).data().toString());
+            const std::string size = ToUtf8(model->index(r, 1, view->rootIndex()).data().toString());
+            kinds.insert(ToUtf8(model->index(r, 2, view->rootIndex()).data().toString()));
+            if (name == longName) {
+                sawLong = true;
+                EXPECT_EQ(size, "11.5 KB");
+            } else if (name == "工程.SL") {
+                EXPECT_EQ(size, "1 字节");
+            }
         }
+        EXPECT_TRUE(sawLong);
+        for (const char* kind : {"水利文件", "招标清单", "组价文件"}) EXPECT_TRUE(kinds.count(kind)) << kind;
+        EXPECT_FALSE(kinds.count("未知"));
+
+        // What each column's cells and caption need, as the view and its header
+        // measure them.
+        const QAbstractItemView& measured = *view;
+        const QHeaderView* header = view->header();
+        ASSERT_EQ(header->count(), 4);
+        for (int col = 0; col < header->count(); ++col) {
+            EXPECT_FALSE(header->isSectionHidden(col)) << "column " << col;
+            EXPECT_GE(header->sectionSize(col), measured.sizeHintForColumn(col)) << "column " << col;
+            EXPECT_GE(header->sectionSize(col), header->sectionSizeHint(col)) << "column " << col;
+        }
+        // Scrolled to its end, the list shows its last column whole.
+        const int viewWidth = view->viewport()->width();
+        if (c.tooWide) {
+            EXPECT_GT(header->length(), viewWidth);
+        }
+        EXPECT_GE(view->horizontalScrollBar()->maximum(), header->length() - viewWidth);
+        dialog->close();
     }
-    // What each column's cells need, as the view measures them.
-    const QAbstractItemView& measured = *view;
-    for (int c = 0; c < 4; ++c)
-        EXPECT_GE(view->header()->sectionSize(c), measured.sizeHintForColumn(c)) << "column " << c;
-    EXPECT_TRUE(sawLong);
-    for (const char* kind : {"水利文件", "招标清单", "组价文件"}) EXPECT_TRUE(kinds.count(kind)) << kind;
-    EXPECT_FALSE(kinds.count("未知"));
 }
