@@ -89,6 +89,15 @@ const ModuleNode kModules[] = {
     {"施工机械台班", "SGJXTB", 2},
 };
 
+// The check types that have at least one finding in the result list.
+std::unordered_set<std::string> FaultyCheckTypes() {
+    std::unordered_set<std::string> faulty;
+    if (g_CheckManager)
+        for (const TResultLine& line : g_CheckManager->GetResults())
+            if (line.Result) faulty.insert(line.Result->CheckType);
+    return faulty;
+}
+
 std::vector<QString> Texts(int columns) { return std::vector<QString>(static_cast<size_t>(columns)); }
 
 // Removes, children first, every grouping row ("0") left without children.
@@ -377,11 +386,7 @@ void TfrmCheckResult::BuildFindingTree() {
 }
 
 void TfrmCheckResult::GradeProject() {
-    std::unordered_set<std::string> faulty;
-    if (g_CheckManager)
-        for (const TResultLine& line : g_CheckManager->GetResults())
-            if (line.Result) faulty.insert(line.Result->CheckType);
-
+    const std::unordered_set<std::string> faulty = FaultyCheckTypes();
     const int n = static_cast<int>(itemOfRow_.size());
     FaultCount = 0;
     for (int i = 0; i < cbb->count(); ++i) {
@@ -397,40 +402,21 @@ void TfrmCheckResult::GradeProject() {
     }
     grade_ = grade;
     const GradeLook& look = kGrades[grade];
-    lblResult->setText(QStringLiteral("你的工程检查状况为:") + QString::fromUtf8(look.word));
-    QPalette p = lblResult->palette();
-    p.setColor(QPalette::WindowText, look.colour);
-    lblResult->setPalette(p);
+    ShowResultLines(QStringLiteral("你的工程检查状况为:") + QString::fromUtf8(look.word), look.colour,
+                    QStringLiteral("检查完毕。总检查 %1 项，其中 %2 项有问题。").arg(n).arg(FaultCount), kGreen);
     Pgsbar->setValue(Pgsbar->maximum());
-    lblCheckTips->setText(QStringLiteral("检查完毕。总检查 %1 项，其中 %2 项有问题。").arg(n).arg(FaultCount));
-    p = lblCheckTips->palette();
-    p.setColor(QPalette::WindowText, kGreen);
-    lblCheckTips->setPalette(p);
     LoadGradePictures(grade);
-
-    if (items_->Root().children.empty()) return;
-    CheckTreeRow* project = items_->Root().children.front().get();
-    for (size_t i = 0; i < project->children.size() && i < itemOfRow_.size(); ++i)
-        items_->SetText(project->children[i].get(), TL_JG,
-                        faulty.contains(itemOfRow_[i]->CheckType) ? kFaults : kNoFault);
+    MarkItems(faulty, kNoFault);
 }
 
 void TfrmCheckResult::ShowUngraded(bool aborted) {
-    std::unordered_set<std::string> faulty;
-    if (g_CheckManager)
-        for (const TResultLine& line : g_CheckManager->GetResults())
-            if (line.Result) faulty.insert(line.Result->CheckType);
     grade_ = -1;
     FaultCount = 0;
-    lblResult->setText(aborted ? QStringLiteral("检查中途出错，没有评定等级") : QStringLiteral("检查没有运行，没有评定等级"));
-    QPalette p = lblResult->palette();
-    p.setColor(QPalette::WindowText, kRed);
-    lblResult->setPalette(p);
-    lblCheckTips->setText(aborted ? QStringLiteral("检查没有完成，只列出了出错前发现的问题。请排除错误后重新检查。")
-                                  : QStringLiteral("检查没有运行。请排除提示的问题后重新检查。"));
-    p = lblCheckTips->palette();
-    p.setColor(QPalette::WindowText, kRed);
-    lblCheckTips->setPalette(p);
+    ShowResultLines(aborted ? QStringLiteral("检查中途出错，没有评定等级") : QStringLiteral("检查没有运行，没有评定等级"),
+                    kRed,
+                    aborted ? QStringLiteral("检查没有完成，只列出了出错前发现的问题。请排除错误后重新检查。")
+                            : QStringLiteral("检查没有运行。请排除提示的问题后重新检查。"),
+                    kRed);
     imgLeft->clear();
     imgRight->clear();
     // No bar of a run that did not take place, and no busy bar (a maximum of 0) of
@@ -439,12 +425,27 @@ void TfrmCheckResult::ShowUngraded(bool aborted) {
         Pgsbar->setRange(0, 100);
         Pgsbar->setValue(0);
     }
+    MarkItems(FaultyCheckTypes(), kPending);
+}
 
+void TfrmCheckResult::ShowResultLines(const QString& result, const QColor& resultColour, const QString& tips,
+                                      const QColor& tipsColour) {
+    const auto show = [](QLabel* label, const QString& text, const QColor& colour) {
+        label->setText(text);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, colour);
+        label->setPalette(p);
+    };
+    show(lblResult, result, resultColour);
+    show(lblCheckTips, tips, tipsColour);
+}
+
+void TfrmCheckResult::MarkItems(const std::unordered_set<std::string>& faulty, const QString& otherwise) {
     if (items_->Root().children.empty()) return;
     CheckTreeRow* project = items_->Root().children.front().get();
     for (size_t i = 0; i < project->children.size() && i < itemOfRow_.size(); ++i)
         items_->SetText(project->children[i].get(), TL_JG,
-                        faulty.contains(itemOfRow_[i]->CheckType) ? kFaults : kPending);
+                        faulty.contains(itemOfRow_[i]->CheckType) ? kFaults : otherwise);
 }
 
 void TfrmCheckResult::LoadGradePictures(int grade) {

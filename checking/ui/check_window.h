@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "checking/check_config.h"
@@ -22,6 +23,7 @@
 
 class QAbstractItemView;
 class QAction;
+class QColor;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -148,6 +150,12 @@ private:
     };
     void OnProgress(int pos, int max, const std::string& text);
     void RefreshProgress();
+    // lblResult and lblCheckTips, each with its text in its colour.
+    void ShowResultLines(const QString& result, const QColor& resultColour, const QString& tips,
+                         const QColor& tipsColour);
+    // Every item's result: "点击查看错误(异常)" where its check type is faulty, else
+    // otherwise.
+    void MarkItems(const std::unordered_set<std::string>& faulty, const QString& otherwise);
     QVariant ItemStyle(const CheckTreeRow& row, int column, int role) const;
     QVariant FindingStyle(const CheckTreeRow& row, int column, int role) const;
 
