@@ -571,6 +571,11 @@ void TfrmCheckResult::btnClick() {
     Pages->setCurrentWidget(tsItems);
     Pages->setEnabled(false);
     StartProgress("检查开始...");
+    // The run starts with no findings: one that fails or returns before its rules
+    // run (the data file not saved or copied, the rules missing) leaves the manager's
+    // list as it was, and the earlier run's findings must not pass for its own in the
+    // tree, the report or the 修正.
+    if (g_CheckManager) g_CheckManager->GetResults().clear();
     // A failed run is reported through the guard once the window is usable again.
     std::exception_ptr failure;
     bool ran = false;
@@ -589,8 +594,6 @@ void TfrmCheckResult::btnClick() {
     // at an error, says so and unlocks no 修正. The window stays usable (and the
     // program no longer busy) whatever the findings' display raises.
     checked_ = ran && !failure;
-    // The findings of an earlier run do not pass for those of a check that did not run.
-    if (!ran && !failure && g_CheckManager) g_CheckManager->GetResults().clear();
     RunGuarded("BuildFindingTree", [&] {
         BuildFindingTree();
         if (checked_)

@@ -108,10 +108,10 @@ public:
     void BuildFindingTree();
     // Grades the project from the result list and marks every item's result.
     void GradeProject();
-    // After a check that did not run (aborted false; the findings of an earlier run
-    // are dropped) or stopped at an error (aborted true): no grade and no grade
-    // pictures, a red text saying so; the items keep "待检" but for those with
-    // findings so far.
+    // After a check that did not run (aborted false) or stopped at an error (aborted
+    // true): no grade and no grade pictures, a red text saying so; the items keep
+    // "待检" but for those with findings of this run (btnClick empties the result
+    // list before it starts one).
     void ShowUngraded(bool aborted);
     // Shows the pictures of grade (0 to 3).
     void LoadGradePictures(int grade);

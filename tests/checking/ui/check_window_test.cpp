@@ -461,43 +461,60 @@ TEST_F(CheckWindowTest, AFailingRunListsItsFindingsUngradedAndClearsBusy) {
     EXPECT_EQ(ui.Messages()[0].text, "软件发生一个异常，请重新尝试。如果问题还存在，请与软件供应商联系！");
 }
 
-// A check that could not run (its rules unreadable: the manager has said why) shows
-// no grade, also after a graded run: no word, no pictures, the items pending again.
+// A check that did not run its rules shows no grade, also after a graded run: no
+// word, no pictures, the items pending again, and none of the earlier run's findings,
+// which the manager's list still holds when the run ends before it would clear it:
+// neither one that returned without running (its rules unreadable; the manager has
+// said why) nor one that failed before its rules (the data file could not be saved or
+// copied for the check), whose window would list them as found before the error and
+// whose report would print them.
 TEST_F(CheckWindowTest, ACheckThatDidNotRunShowsNoGrade) {
     WriteItems(0, 3);
     fs::create_directories(dir / "工程资源");
     for (const char* picture : {"chk_21.png", "chk_31.png"})  // grade 2
         fs::copy_file(fs::path(TOVK_SOURCE_DIR) / "resources/工程资源" / picture, dir / "工程资源" / picture);
     W& w = Open(0);
-    manager.onCheck = [&](int32_t, const TCheckProgressEvent&) {
-        manager.Add("JZBF", "T0");
-        return true;
-    };
-    w.btnClick();
-    ASSERT_EQ(w.Grade(), 2);
-    ASSERT_TRUE(w.Action1->isEnabled());
-    ASSERT_FALSE(w.imgLeft->pixmap().isNull());
-    ASSERT_FALSE(w.imgRight->pixmap().isNull());
-    manager.onCheck = [&](int32_t, const TCheckProgressEvent& p) {
-        p(0, 0, "检查初始化...");  // as a run that stops before its rules
-        return false;              // and keeps the earlier findings
-    };
-    w.btnClick();
-    EXPECT_EQ(w.Grade(), -1);
-    EXPECT_FALSE(w.Checked());
-    EXPECT_EQ(w.lblResult->text(), QStringLiteral("检查没有运行，没有评定等级"));
-    EXPECT_EQ(w.lblResult->palette().color(QPalette::WindowText), QColor(Qt::red));
-    EXPECT_EQ(w.lblCheckTips->text(), QStringLiteral("检查没有运行。请排除提示的问题后重新检查。"));
-    EXPECT_FALSE(w.lblResult->text().contains(QStringLiteral("优")));
-    EXPECT_TRUE(w.imgLeft->pixmap().isNull());
-    EXPECT_TRUE(w.imgRight->pixmap().isNull());
-    EXPECT_GT(w.Pgsbar->maximum(), 0) << "no busy bar";
-    EXPECT_EQ(w.Pgsbar->value(), 0);
-    EXPECT_EQ(Captions(Project(w.Items()), W::TL_JG), std::vector<std::string>(3, "待检"));
-    EXPECT_EQ(Findings(w.Findings().Root()), 0);
-    EXPECT_TRUE(manager.GetResults().empty()) << "no preview or 修正 of the earlier run's findings";
-    EXPECT_FALSE(w.Action1->isEnabled());
-    EXPECT_TRUE(ui.Messages().empty());
+    const struct Case {
+        const char* what;
+        bool fails;
+    } cases[] = {{"returned without running", false}, {"failed before its rules", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager.onCheck = [&](int32_t, const TCheckProgressEvent&) {
+            manager.Add("JZBF", "T0");
+            return true;
+        };
+        w.btnClick();
+        ASSERT_EQ(w.Grade(), 2);
+        ASSERT_TRUE(w.Action1->isEnabled());
+        ASSERT_FALSE(w.imgLeft->pixmap().isNull());
+        ASSERT_FALSE(w.imgRight->pixmap().isNull());
+        ui.Clear();
+        manager.onCheck = [&](int32_t, const TCheckProgressEvent& p) {
+            p(0, 0, "检查初始化...");  // as a run that stops before its rules, where the
+            if (c.fails) throw std::runtime_error("文件正在保存，请稍候");  // list is as it was
+            return false;
+        };
+        w.btnClick();
+        EXPECT_EQ(w.Grade(), -1);
+        EXPECT_FALSE(w.Checked());
+        EXPECT_EQ(w.lblResult->text(), c.fails ? QStringLiteral("检查中途出错，没有评定等级")
+                                               : QStringLiteral("检查没有运行，没有评定等级"));
+        EXPECT_EQ(w.lblResult->palette().color(QPalette::WindowText), QColor(Qt::red));
+        EXPECT_EQ(w.lblCheckTips->text(),
+                  c.fails ? QStringLiteral("检查没有完成，只列出了出错前发现的问题。请排除错误后重新检查。")
+                          : QStringLiteral("检查没有运行。请排除提示的问题后重新检查。"));
+        EXPECT_FALSE(w.lblResult->text().contains(QStringLiteral("优")));
+        EXPECT_TRUE(w.imgLeft->pixmap().isNull());
+        EXPECT_TRUE(w.imgRight->pixmap().isNull());
+        EXPECT_GT(w.Pgsbar->maximum(), 0) << "no busy bar";
+        EXPECT_EQ(w.Pgsbar->value(), 0);
+        EXPECT_EQ(Captions(Project(w.Items()), W::TL_JG), std::vector<std::string>(3, "待检"));
+        EXPECT_EQ(Findings(w.Findings().Root()), 0);
+        EXPECT_TRUE(manager.GetResults().empty()) << "no preview or 修正 of the earlier run's findings";
+        EXPECT_FALSE(w.Action1->isEnabled());
+        EXPECT_EQ(ui.Messages().size(), c.fails ? 1u : 0u);  // the failure's message only
+    }
 }
 
 TEST_F(CheckWindowTest, ReviseOnlyAfterACalculationCheckWithFindings) {
