@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMargins>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
@@ -140,7 +142,7 @@ TfrmCheckResult::TfrmCheckResult(QWidget* parent)
     setObjectName("frmCheckResult");
     setWindowTitle(QStringLiteral("检查"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(943, 616);
+    resize(kDefaultSize);
 
     auto* top = new QWidget(this);
     top->setObjectName("pnlTop");
@@ -700,6 +702,53 @@ void KeepRowClear(QWidget& window, QAbstractItemView& grid, QRect area) {
     }
 }
 
+namespace {
+
+QMargins FrameOf(const QWidget& window) {
+    const QRect frame = window.frameGeometry(), inner = window.geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+// The frame the window manager draws around a window: a shown window's own. One not
+// yet shown has none yet; it is estimated, as Qt's dialogs do, from the program's
+// shown windows, each side as wide as the widest of theirs. Where they show no frame
+// on a side (none is shown, or the main window is maximised, which drops its
+// borders and may thin its title bar), each side is taken to be at least 5 pixels
+// and the title bar at least 35: a window a little smaller than it could be, rather
+// than one that reaches past the area.
+QMargins FrameEstimate(const QWidget& window) {
+    if (window.isVisible()) return FrameOf(window);
+    const auto widest = [](const QMargins& a, const QMargins& b) {
+        return QMargins(std::max(a.left(), b.left()), std::max(a.top(), b.top()), std::max(a.right(), b.right()),
+                        std::max(a.bottom(), b.bottom()));
+    };
+    QMargins frame;
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != &window && other->isVisible() && !other->isMinimized()) frame = widest(frame, FrameOf(*other));
+    if (frame.left() <= 0 || frame.top() <= 0 || frame.right() <= 0 || frame.bottom() <= 0)
+        frame = widest(frame, QMargins(5, 35, 5, 5));
+    return frame;
+}
+
+}  // namespace
+
+void PlaceNewWindow(QWidget& window, QSize size, QRect area) {
+    if (area.isNull()) {
+        QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        area = screen->availableGeometry();
+    }
+    const QMargins frame = FrameEstimate(window);
+    const QSize room = area.size().shrunkBy(frame);
+    const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+    window.resize(size.boundedTo(room).expandedTo(least));
+    const QSize outer = window.size().grownBy(frame);
+    // Centred; a window larger than the area keeps its top left corner in it.
+    window.move(std::max(area.left(), area.left() + (area.width() - outer.width()) / 2),
+                std::max(area.top(), area.top() + (area.height() - outer.height()) / 2));
+}
+
 void TfrmCheckResult::btn1Click() {
     // The report reads the result list itself; only a stale copy of the tree's file
     // from an earlier version is removed.
@@ -779,8 +828,7 @@ void ShowCheckWindow(IChildD* child, TYQDataBase* data, int32_t kind) {
         w->CheckRW = TCheckRW::LoadCheckConfig(g_CheckConfigFile);
         w->BuildItemList();
         w->LoadGradePictures(0);
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            w->move(screen->availableGeometry().center() - w->rect().center());
+        PlaceNewWindow(*w, TfrmCheckResult::kDefaultSize);
     }
     TfrmCheckResult* w = g_CheckWindow;
     if (child) w->SetDocument(child, data);

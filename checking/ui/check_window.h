@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,12 @@ void ShowCheckWindow(IChildD* child, TYQDataBase* data, int32_t kind);
 // made narrower first. Nothing changes while the row is in sight and not covered.
 void KeepRowClear(QWidget& window, QAbstractItemView& grid, QRect area = {});
 
+// Gives a new window size (its own) where area (null: the window's screen's available
+// area) holds it with its frame, else the largest size area holds (never below the
+// window's least size), and centres its frame in area. The frame of a window not
+// yet shown is estimated from the program's shown windows.
+void PlaceNewWindow(QWidget& window, QSize size, QRect area = {});
+
 class TfrmCheckResult;
 extern QPointer<TfrmCheckResult> g_CheckWindow;
 
@@ -63,6 +70,9 @@ public:
     // Columns of the finding tree, in display order.
     enum FindingColumn { TableId, XMMC, CheckName, RowId, Code, Name, Value, CalValue, MustRepear, shuju, module,
                          kFindingColumns };
+
+    // The window's own size, which a new window takes where the screen holds it.
+    static constexpr QSize kDefaultSize{943, 616};
 
     explicit TfrmCheckResult(QWidget* parent = nullptr);
     ~TfrmCheckResult() override;

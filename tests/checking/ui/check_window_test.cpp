@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -158,7 +159,6 @@ TEST_F(CheckWindowTest, OpensWithPendingItemsAndTheKindsCaption) {
     W& w = Open(0);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("计算性检查"));
     EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(w.size(), QSize(943, 616));
     EXPECT_EQ(w.btn->text(), QStringLiteral("检查"));
     EXPECT_EQ(w.lblCheckTips->text(), QStringLiteral("还未做工程检查，请点击“检查”按钮"));
     EXPECT_TRUE(w.lblResult->text().isEmpty());
@@ -185,6 +185,23 @@ TEST_F(CheckWindowTest, OpensWithPendingItemsAndTheKindsCaption) {
     EXPECT_EQ(conformity.windowTitle(), QStringLiteral("规范性检查"));
     EXPECT_TRUE(conformity.IndexCheckList->isColumnHidden(W::TL_MustRepear));
     EXPECT_EQ(Project(conformity.Items()).children.size(), 2u);
+}
+
+// A new window opened over the program's main window on the test's screen: as large
+// as the screen's available area lets it be up to its own size, frame included, and
+// centred in it.
+TEST_F(CheckWindowTest, ANewWindowFitsTheScreen) {
+    WriteItems(0, 1);
+    QMainWindow main;
+    main.show();
+    W& w = Open(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.parentWidget(), &main);
+    const QRect area = w.screen()->availableGeometry();
+    const QRect frame = w.frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.width() << "x" << frame.height();
+    EXPECT_EQ(w.size(), W::kDefaultSize.boundedTo(area.size() - (frame.size() - w.size())));
+    EXPECT_LE((frame.center() - area.center()).manhattanLength(), 2);
 }
 
 TEST_F(CheckWindowTest, TheSameKindReusesTheWindowAndClearsTheResults) {
@@ -395,6 +412,66 @@ TEST(KeepRowClear, TheCheckWindowLeavesTheRowReadableOnEveryScreen) {
                                               << frame.height();
             EXPECT_GE(window.height(), window.minimumSizeHint().height());
         }
+    }
+}
+
+// A new check window takes its own size where the available area holds it with its
+// frame, else as much as the area gives in the side that is short; either way its
+// frame is centred in the area, which need not start at the screen's corner. A
+// window placed before it is shown has no frame yet: with another window shown, its
+// frame is taken to be as wide as that one's, and it is placed as a shown one is;
+// with none shown, it is assumed wide enough that the window stays in the area.
+TEST(PlaceNewWindow, TheCheckWindowFitsTheAvailableArea) {
+    tovk::testing::TestApp();
+    W shown;
+    shown.show();
+    QCoreApplication::processEvents();
+    const QRect f = shown.frameGeometry(), g = shown.geometry();
+    const QMargins frame(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    ASSERT_FALSE(frame.isNull()) << "the test's screen draws frames";
+    const QSize framed = W::kDefaultSize.grownBy(frame);
+    struct Case {
+        QRect area;
+        bool wide, tall;  // whether the area holds the framed default width, height
+    } cases[] = {
+        {QRect(0, 0, 800, 600), false, false},
+        {QRect(0, 0, 1024, 768), true, true},
+        {QRect(0, 0, 1280, 800), true, true},
+        {QRect(0, 28, 1024, 740), true, true},   // a panel at the top
+        {QRect(0, 0, 1024, 600), true, false},   // 1024x768 less a tall panel
+        {QRect(48, 0, 976, 768), true, true},    // a panel at the left
+        {QRect(10, 20, framed.width(), framed.height()), true, true},
+        {QRect(10, 20, framed.width() - 1, framed.height() - 1), false, false},
+    };
+    const auto where = [](const QRect& r) {
+        return ::testing::Message() << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(where(c.area));
+        shown.resize(200, 150);  // as a user may have left it: the placing sets the size
+        PlaceNewWindow(shown, W::kDefaultSize, c.area);
+        W fresh;
+        PlaceNewWindow(fresh, W::kDefaultSize, c.area);
+        fresh.show();
+        QCoreApplication::processEvents();
+        for (const W* w : {&shown, &fresh}) {
+            SCOPED_TRACE(w == &shown ? "shown" : "placed before shown");
+            const QRect placed = w->frameGeometry();
+            EXPECT_TRUE(c.area.contains(placed)) << where(placed);
+            EXPECT_EQ(w->width(), c.wide ? W::kDefaultSize.width() : c.area.width() - frame.left() - frame.right());
+            EXPECT_EQ(w->height(), c.tall ? W::kDefaultSize.height() : c.area.height() - frame.top() - frame.bottom());
+            EXPECT_LE(std::abs(placed.center().x() - c.area.center().x()), 1);
+            EXPECT_LE(std::abs(placed.center().y() - c.area.center().y()), 1);
+        }
+    }
+    shown.hide();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(where(c.area));
+        W fresh;
+        PlaceNewWindow(fresh, W::kDefaultSize, c.area);
+        fresh.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.area.contains(fresh.frameGeometry())) << where(fresh.frameGeometry());
     }
 }
 
