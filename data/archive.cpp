@@ -149,11 +149,13 @@ StartupArchiveStatus Unpack(std::string_view archive, std::string_view destFolde
 }  // namespace
 
 bool PackProjectFolder(std::string_view tempFolder, std::string_view archive, std::string_view password,
-                       std::string* error) {
+                       std::string* error, const PackOptions& options) {
     ZipWriter writer(fs::path(std::string(archive)), kProjectZipSignatures, std::string(password));
+    writer.SetFlush(options.flush);
     for (const WorkFileDef& file : kWorkFiles) {
         if (!file.packed) continue;
-        if (!writer.AddFile(fs::path(std::string(tempFolder) + std::string(file.name)), file.name))
+        DeflateStream* stream = file.file == WorkFile::DataFile ? options.deflated : nullptr;
+        if (!writer.AddFile(fs::path(std::string(tempFolder) + std::string(file.name)), file.name, stream))
             return SetError(error, writer.Error());
     }
     if (!writer.Finish()) return SetError(error, writer.Error());

@@ -7,14 +7,23 @@
 
 namespace tovk {
 
+class DeflateStream;
+
 // Writes archive from the five packed work files (data/work_folder.h, in the table's
 // order) of the folder tempFolder (deflate level 6; encrypted when password is not
 // empty; every caller passes ""). The archive is written under a temporary name and
 // replaces the old one (even a read-only one) only when complete; a missing work
 // file fails the packing and leaves the old archive as it was. error receives the
 // reason when given.
+struct PackOptions {
+    // A stream that followed the writing of the data file (DeflateStream), or null.
+    DeflateStream* deflated = nullptr;
+    // Flush the archive to disk before it replaces the old one; a working copy that
+    // is copied elsewhere next need not be.
+    bool flush = true;
+};
 bool PackProjectFolder(std::string_view tempFolder, std::string_view archive, std::string_view password,
-                       std::string* error = nullptr);
+                       std::string* error = nullptr, const PackOptions& options = {});
 // PackProjectFolder of g_TempPath.
 bool PackProject(std::string_view archive, std::string_view password, std::string* error = nullptr);
 

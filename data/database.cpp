@@ -51,12 +51,16 @@ void TYQDataBase::LoadAll() {
     fileIO_->LoadTables(named);
 }
 
-void TYQDataBase::SaveAll(const TProgressCallback& progress) {
+void TYQDataBase::SaveAll(const TProgressCallback& progress, const std::function<void(int)>& fill,
+                          DeflateStream* stream) {
     auto named = Named();
     std::function<void(size_t)> before;
-    if (progress)
-        before = [&progress](size_t i) { progress(static_cast<int>(i) + 1, kTableCount, kSaveTexts[i]); };
-    fileIO_->SaveTables(named, before);
+    if (progress || fill)
+        before = [&progress, &fill](size_t i) {
+            if (progress) progress(static_cast<int>(i) + 1, kTableCount, kSaveTexts[i]);
+            if (fill) fill(static_cast<int>(i));
+        };
+    fileIO_->SaveTables(named, before, stream);
 }
 
 }  // namespace tovk

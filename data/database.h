@@ -48,7 +48,12 @@ public:
     // Stores every table in the file in one write. progress, when set, is called before
     // each table with (1..22, 22, "正在保存…数据..."); the file is written after the
     // last call. The save counter grows by 22.
-    void SaveAll(const TProgressCallback& progress = {});
+    void SaveAll(const TProgressCallback& progress = {}) { SaveAll(progress, {}, nullptr); }
+    // The same; fill (may be empty) is called with each table's position (0..21) right
+    // before the table is written, after progress, and may fill the table (the
+    // project window puts its grids into their tables there); stream (may be null)
+    // deflates the file as it is written (DeflateStream).
+    void SaveAll(const TProgressCallback& progress, const std::function<void(int)>& fill, DeflateStream* stream);
 
     // ---- tables ----
     // Table by code (case-sensitive); nullptr for a code that is no table.

@@ -226,8 +226,10 @@ public:
 
     ImageWriter(uint8_t* data, size_t size, int64_t origin = 0)
         : data_(data), size_(size), limit_(size), origin_(origin) {}
-    ImageWriter(uint8_t* buffer, size_t bufferSize, size_t total, Sink sink)
-        : data_(buffer), size_(bufferSize), limit_(total), sink_(std::move(sink)) {}
+    // Streaming: the bytes go through buffer to sink. start: bytes before the first
+    // one this writer writes, which the caller writes itself (they count in Written).
+    ImageWriter(uint8_t* buffer, size_t bufferSize, size_t total, Sink sink, size_t start = 0)
+        : data_(buffer), size_(bufferSize), limit_(total), done_(start), sink_(std::move(sink)) {}
     // The range's size, or the total of a streaming writer.
     size_t Size() const { return limit_; }
     size_t Pos() const { return static_cast<size_t>(origin_) + Written(); }

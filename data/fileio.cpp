@@ -248,24 +248,15 @@ void TFileIO::SaveTable(std::string_view name, const TDataList& list) {
 namespace {
 
 // Where a save puts everything: the directory after it, which entry each table goes
-// into, the new size of every blob and the length of the new file.
+// into and the new size of every blob, known once the save has written it.
 struct SavePlan {
     std::vector<TDirEntry> entries;  // existing entries in stored order, then new ones
     std::vector<int64_t> slot;       // directory index of each table
     std::vector<int64_t> owner;      // table saved into each entry, -1 for a copied blob
     std::vector<int64_t> newSize;    // size of each entry's blob in the new file
     int64_t spare = 0;               // zero bytes after the last blob
-    int64_t total = 0;               // length of the new file
 
-    // Every entry's blob in the new file starts where the one before it ends.
-    bool Contiguous() const {
-        int64_t pos = kHeaderSize + kEntrySize * static_cast<int64_t>(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].offset != pos || entries[i].size != newSize[i]) return false;
-            pos += newSize[i];
-        }
-        return pos + spare == total;
-    }
+    int64_t HeadEnd() const { return kHeaderSize + kEntrySize * static_cast<int64_t>(entries.size()); }
 };
 
 // The directory after the saves: existing entries in stored order, then the tables
@@ -287,31 +278,12 @@ void PlaceTables(const std::vector<TDirEntry>& stored, std::span<const TFileIO::
     }
     plan.owner.assign(plan.entries.size(), -1);
     for (size_t t = 0; t < tables.size(); ++t) plan.owner[static_cast<size_t>(plan.slot[t])] = static_cast<int64_t>(t);
-}
-
-// Sizes and positions of the new blobs, and the new file's length. Each save leaves
-// the replaced blob's old size as spare bytes and drops the earlier spare bytes, so
-// only the last table's old size stays.
-void SizeBlobs(const std::vector<TDirEntry>& stored, std::span<const TFileIO::NamedTable> tables, SavePlan& plan) {
+    plan.newSize.assign(plan.entries.size(), 0);
+    // Each save leaves the replaced blob's old size as spare bytes and drops the
+    // earlier spare bytes, so only the last table's old size stays.
     if (!tables.empty()) {
         const auto last = static_cast<size_t>(plan.slot.back());
         plan.spare = last < stored.size() ? stored[last].size : 0;
-    }
-    plan.newSize.assign(plan.entries.size(), 0);
-    int64_t total = kHeaderSize + kEntrySize * static_cast<int64_t>(plan.entries.size());
-    for (size_t i = 0; i < plan.entries.size(); ++i) {
-        const int64_t owner = plan.owner[i];
-        plan.newSize[i] = owner >= 0 ? tables[static_cast<size_t>(owner)].list->DataSize() : plan.entries[i].size;
-        plan.entries[i].offset = total;
-        total += plan.newSize[i];
-    }
-    plan.total = total + plan.spare;
-    // The saved tables' entries get their new layout version and size; every value
-    // of the directory is known before the first byte is written.
-    for (size_t t = 0; t < tables.size(); ++t) {
-        TDirEntry& e = plan.entries[static_cast<size_t>(plan.slot[t])];
-        e.version = tables[t].list->VerControl().Version();
-        e.size = plan.newSize[static_cast<size_t>(plan.slot[t])];
     }
 }
 
@@ -353,12 +325,33 @@ void CopyBlob(ImageWriter& w, FileBytes& bytes, const TDirEntry& stored) {
 
 DataFileIOError SaveError(const AtomicFile& file) { return DataFileIOError("无法保存数据文件：" + file.Error()); }
 
-// The sink of the streamed save: the buffered bytes go to the temporary file.
+// The sink of the streamed save: the buffered bytes go to the temporary file, and a
+// stream that deflates the file learns how far it reaches.
 struct WriteToFile {
     AtomicFile* file;
+    DeflateStream* stream;
     void operator()(const uint8_t* data, size_t size) const {
         if (!file->Write(data, size)) throw SaveError(*file);
+        if (stream) stream->Reached(file->Size());
     }
+};
+
+// Drops what a stream deflated unless the file it followed was completed.
+class StreamEnd {
+public:
+    explicit StreamEnd(DeflateStream* stream) : stream_(stream) {}
+    ~StreamEnd() {
+        if (stream_) stream_->Abandon();
+    }
+    StreamEnd(const StreamEnd&) = delete;
+    StreamEnd& operator=(const StreamEnd&) = delete;
+    void Complete(uint64_t length) {
+        if (stream_) stream_->Complete(length);
+        stream_ = nullptr;
+    }
+
+private:
+    DeflateStream* stream_;
 };
 
 // The callback of a table comes before its blob is written; blobs are written in
@@ -381,46 +374,71 @@ private:
 
 }  // namespace
 
-void TFileIO::SaveTables(std::span<const NamedTable> tables, const std::function<void(size_t)>& beforeTable) {
+void TFileIO::SaveTables(std::span<const NamedTable> tables, const std::function<void(size_t)>& beforeTable,
+                         DeflateStream* stream) {
     const std::unique_ptr<Parsed> parsed = ReadChecked(false);
     Parsed& f = *parsed;
 
     SavePlan plan;
     PlaceTables(f.entries, tables, plan);
-    SizeBlobs(f.entries, tables, plan);
-    if (plan.total >= imageLimit_) throw DataFileTooLargeError(plan.total);
-    assert(plan.Contiguous());
+    const int64_t headEnd = plan.HeadEnd();
 
-    // The new file is streamed through a buffer into the temporary file, in file
-    // order: header and directory, then the blobs.
+    // The blobs are streamed through a buffer into the temporary file in directory
+    // order. A table is sized when the save reaches it, after its callback (which may
+    // fill it), so the header and the directory, known only at the end, go in last.
     AtomicFile file(fileName_, write_);
-    if (!OpenDataFileWrite(file, static_cast<uint64_t>(plan.total))) throw SaveError(file);
+    if (!OpenDataFileWrite(file, static_cast<uint64_t>(f.bytes.Length())) ||
+        !file.Skip(static_cast<uint64_t>(headEnd)))
+        throw SaveError(file);
+    StreamEnd streamEnd(stream);
+    if (stream) stream->Begin(file.Descriptor(), static_cast<uint64_t>(headEnd));
     ByteImage buffer(kStreamBuffer);
-    ImageWriter w(buffer.data(), buffer.size(), static_cast<size_t>(plan.total), WriteToFile{&file});
-    const uint32_t counter = static_cast<uint32_t>(f.counter) + static_cast<uint32_t>(tables.size());
-    WriteHeaderAndDirectory(w, f.magicTail, static_cast<int32_t>(counter), plan);
+    ImageWriter w(buffer.data(), buffer.size(), static_cast<size_t>(imageLimit_), WriteToFile{&file, stream},
+                  static_cast<size_t>(headEnd));
+    // Refuses a blob that would make the file reach the limit; the length named counts
+    // the tables after it as they are now.
+    auto checkRoom = [&](size_t i) {
+        int64_t total = static_cast<int64_t>(w.Written()) + plan.newSize[i] + plan.spare;
+        if (total < imageLimit_) return;
+        for (size_t j = i + 1; j < plan.entries.size(); ++j)
+            total += plan.owner[j] < 0 ? f.entries[j].size : tables[static_cast<size_t>(plan.owner[j])].list->DataSize();
+        throw DataFileTooLargeError(total);
+    };
 
     BeforeTableCalls calls(beforeTable, tables.size());
     for (size_t i = 0; i < plan.entries.size(); ++i) {
-        assert(static_cast<int64_t>(w.Written()) == plan.entries[i].offset);
+        TDirEntry& entry = plan.entries[i];
+        entry.offset = static_cast<int64_t>(w.Written());
         if (plan.owner[i] < 0) {
+            plan.newSize[i] = entry.size;
+            checkRoom(i);
             CopyBlob(w, f.bytes, f.entries[i]);
             continue;
         }
         const auto t = static_cast<size_t>(plan.owner[i]);
         calls.UpTo(t);
-        TDirEntry e = plan.entries[i];
+        const TDataList& list = *tables[t].list;
+        plan.newSize[i] = list.DataSize();
+        checkRoom(i);
+        entry.version = list.VerControl().Version();
+        entry.size = plan.newSize[i];
+        TDirEntry e = entry;
         w.Rebase(PositionAtSave(f.entries, plan, t));
-        tables[t].list->WriteToStream(e, w);
-        if (e.size != plan.newSize[i] || e.version != plan.entries[i].version)
+        list.WriteToStream(e, w);
+        if (e.size != entry.size || e.version != entry.version ||
+            static_cast<int64_t>(w.Written()) != entry.offset + entry.size)
             throw std::logic_error("SaveTables: a table changed while it was being saved");
     }
     calls.Rest();
     w.Zeros(plan.spare);
     w.Flush();
-    if (w.Written() != static_cast<size_t>(plan.total))
-        throw std::logic_error("SaveTables: the image is shorter than its length");
-    if (!file.Commit()) throw SaveError(file);
+
+    ByteImage head(static_cast<size_t>(headEnd));
+    ImageWriter hw(head.data(), head.size());
+    const uint32_t counter = static_cast<uint32_t>(f.counter) + static_cast<uint32_t>(tables.size());
+    WriteHeaderAndDirectory(hw, f.magicTail, static_cast<int32_t>(counter), plan);
+    if (!file.WriteAt(0, head.data(), head.size()) || !file.Commit()) throw SaveError(file);
+    streamEnd.Complete(w.Written());
 }
 
 }  // namespace tovk

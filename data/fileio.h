@@ -8,8 +8,9 @@
 //    stay in it (the loaded items share it) instead of being copied out.
 //  - A save reads the old file through a window of a few megabytes (only the header,
 //    the directory, the sub-entries of bill-item blobs and the blobs it copies are
-//    needed) and streams the new file, whose every size is known in advance, through a
-//    buffer into a temporary file renamed over the old one when complete.
+//    needed) and streams the new file's blobs through a buffer into a temporary file,
+//    each sized when the save reaches it; the header and directory go in last, and the
+//    file is renamed over the old one when complete.
 //
 // Before anything is read or written, the whole file is checked, in this order:
 //  1. magic, major and minor version ("文件标示不对！", "文件大版本号不对！",
@@ -36,6 +37,7 @@
 
 #include "data/datalist.h"
 #include "data/base/atomic_file.h"
+#include "data/base/zip_container.h"
 
 namespace tovk {
 
@@ -50,8 +52,11 @@ namespace tovk {
 // the same, only slower).
 // Opens the temporary file of a data file write of size bytes, set up as above; false
 // (with file.Error()) when it cannot be created.
+// A data file is rewritten at every save: the file it replaces is kept as the spare
+// the next write goes over (AtomicFile::SetSpare).
 inline bool OpenDataFileWrite(AtomicFile& file, uint64_t size) {
     file.SetSync(false);
+    file.SetSpare(true);
     if (!file.Open()) return false;
     file.Reserve(size);
     return true;
@@ -85,9 +90,12 @@ public:
     // Saves several tables (distinct names) in one write; the file gets exactly the
     // bytes that SaveTable for each in turn would leave. beforeTable (may be empty) is
     // called with the table's index, in order, before each table is put into the new
-    // file; the data file is replaced by the new one after the last call. A failure
-    // leaves the old file whole.
-    void SaveTables(std::span<const NamedTable> tables, const std::function<void(size_t)>& beforeTable);
+    // file, and may fill that table: a table is sized when the save reaches it. The
+    // data file is replaced by the new one after the last call. A failure leaves the
+    // old file whole. stream (may be null) follows the writing of the new file, to
+    // deflate it as it is written (its header and directory go in last).
+    void SaveTables(std::span<const NamedTable> tables, const std::function<void(size_t)>& beforeTable,
+                    DeflateStream* stream = nullptr);
 
     // ---- seams for tests ----
     // The low-level write of every save; write(2) unless replaced (nullptr restores it).

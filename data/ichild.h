@@ -35,9 +35,10 @@ struct TChildNotes {
 class IChildD : public IRefCounted {
 public:
     // 1. Writes every grid into its table (JBXX, FLSZ, GCHZ, QTXM, LXXM, JZGC, JDGC,
-    //    JSGC, CSXM, ZYCL, CJHZ, JGCL, JGJX, PHB, JXTB, FDJ, SDJ, DDJ, SSL, SSLGX),
-    //    then saves the database to its data file with the same callback. Errors of the
-    //    data file reach the caller unchanged.
+    //    JSGC, CSXM, ZYCL, CJHZ, JGCL, JGJX, PHB, JXTB, FDJ, SDJ, DDJ, SSL, SSLGX) and
+    //    saves the database to its data file with the same callback; a grid is written
+    //    into its table right before the table goes into the file. Errors of the data
+    //    file reach the caller unchanged.
     virtual void SaveAll(const TProgressCallback& progress) = 0;
     // 2. Opens or creates the database on dataFile (empty: g_TempPath + "ATemp.dat"),
     //    loads every table and binds the grids; does not fill them. Run once.

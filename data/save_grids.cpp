@@ -24,8 +24,12 @@ void LogReason(const DataFileError& e) {
 }  // namespace
 
 bool SaveGridsFirst(IChildD& child, const TProgressCallback& progress) {
+    return SaveGridsFirst([&] { child.SaveAll(progress); });
+}
+
+bool SaveGridsFirst(const std::function<void()>& save) {
     try {
-        child.SaveAll(progress);
+        save();
         return true;
     } catch (const DataFileIOError& e) {
         LogReason(e);

@@ -4,6 +4,7 @@
 // the project (generating a bid, the exchange import and export, the evaluation
 // settings, the reports, burning, the checks and the revise step, the Excel import of
 // a bill part).
+#include <functional>
 #include <string_view>
 
 #include "data/ichild.h"
@@ -19,5 +20,7 @@ inline constexpr std::string_view kSaveFailedText = "文件正在保存，请稍
 // kSaveFailedText ("提示") and the result is false: the caller stops and the data
 // file stays as it was. Other errors pass to the caller.
 bool SaveGridsFirst(IChildD& child, const TProgressCallback& progress = {});
+// The same for a save of the caller's (a window's own SaveAll with more to it).
+bool SaveGridsFirst(const std::function<void()>& save);
 
 }  // namespace tovk

@@ -64,14 +64,19 @@ void CheckBound(WorkFile file, size_t size) {
     }
 }
 
+// A work file is written through a temporary file but not flushed to disk: the work
+// files are working copies, the project file they are packed into is the lasting one
+// (it is flushed when it is copied into place), and a flush costs more than the write.
 void WriteWork(const WorkFolder& folder, WorkFile file, std::string_view bytes) {
-    std::string error;
-    if (!WriteFileAtomic(fs::path(folder.Path(file)), bytes, &error)) throw WriteFailure{error};
+    AtomicFile f(fs::path(folder.Path(file)));
+    f.SetSync(false);
+    if (!f.Open() || !f.Write(bytes) || !f.Commit()) throw WriteFailure{f.Error()};
 }
 
 }  // namespace
 
-PackOutcome WriteWorkFilesAndPack(const WorkFolder& folder, const WorkFilesContent& content, std::string* error) {
+PackOutcome WriteWorkFilesAndPack(const WorkFolder& folder, const WorkFilesContent& content, std::string* error,
+                                  DeflateStream* deflated) {
     const TPrjAttri attributes = content.attributes ? *content.attributes : TPrjAttri{};
     try {
         IniFile fees(fs::path(folder.Path(WorkFile::FeeChoices)));
@@ -86,12 +91,8 @@ PackOutcome WriteWorkFilesAndPack(const WorkFolder& folder, const WorkFilesConte
         if (!folder.MakeTemp(&reason)) throw WriteFailure{reason};
         WriteWork(folder, WorkFile::TenderNotes, content.tenderNotes);
         WriteWork(folder, WorkFile::FillNotes, content.fillNotes);
-        if (!fees.Save(&reason)) throw WriteFailure{reason};
-        try {
-            WriteProjectAttrFile(folder.Attributes(), attributes);
-        } catch (const AttrFileError& e) {
-            throw WriteFailure{e.what()};
-        }
+        WriteWork(folder, WorkFile::FeeChoices, fees.Bytes());
+        WriteWork(folder, WorkFile::Attributes, EncodeProjectAttrFile(attributes));
     } catch (const TooLarge& refusal) {
         if (error) *error = refusal.reason;
         return PackOutcome::TooLarge;
@@ -103,7 +104,10 @@ PackOutcome WriteWorkFilesAndPack(const WorkFolder& folder, const WorkFilesConte
     std::error_code ec;
     fs::remove(fs::path(archive), ec);
     // PackProjectFolder leaves no partial archive behind, so nothing stale can be copied.
-    return PackProjectFolder(folder.Temp(), archive, "", error) ? PackOutcome::Packed : PackOutcome::PackingFailed;
+    // The archive is a working copy too, copied over the project file next.
+    const PackOptions options{deflated, false};
+    return PackProjectFolder(folder.Temp(), archive, "", error, options) ? PackOutcome::Packed
+                                                                         : PackOutcome::PackingFailed;
 }
 
 }  // namespace tovk

@@ -129,7 +129,8 @@ enum class PackOutcome {
 // saved first. Content beyond a work file's bound (maxBytes) writes nothing: the
 // project file would not open again. error receives the reason of a failure, a
 // message for the user.
+// deflated: a stream that followed the data file's save (DeflateStream), or null.
 PackOutcome WriteWorkFilesAndPack(const WorkFolder& folder, const WorkFilesContent& content,
-                                  std::string* error = nullptr);
+                                  std::string* error = nullptr, DeflateStream* deflated = nullptr);
 
 }  // namespace tovk

@@ -21,6 +21,19 @@ std::atomic<unsigned> g_tempCounter{0};
 
 std::string ErrText(int err) { return std::strerror(err); }
 
+// The permission bits a file created with mode 0666 gets: read before main, while no
+// other thread can change the process's mask in between.
+const mode_t g_newFileMode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}();
+
+bool IsRegularFile(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target, WriteFn write)
@@ -34,8 +47,41 @@ bool AtomicFile::Fail(std::string_view before, std::string_view after, int err) 
     return false;
 }
 
+std::filesystem::path AtomicFile::SparePath(const std::filesystem::path& target) {
+    return target.parent_path() / (".~" + target.filename().string() + ".spare");
+}
+
+bool AtomicFile::OpenSpare() {
+    const std::filesystem::path spare = SparePath(target_);
+    if (spare.filename().native().size() > 255) return false;  // longer than a name can be
+    struct stat named {};
+    if (::lstat(spare.c_str(), &named) != 0) return false;  // none yet
+    // Only a plain file of this user's with no other name is written over; anything
+    // else at the spare's name goes (a link goes itself, what it names is not touched).
+    UniqueFd fd;
+    struct stat st {};
+    const bool fit = S_ISREG(named.st_mode) && named.st_nlink == 1 && named.st_uid == ::geteuid() &&
+                     (fd = OpenFile(spare, O_RDWR | O_NOFOLLOW | O_NONBLOCK)).Valid() &&
+                     ::fstat(fd.Get(), &st) == 0 && st.st_dev == named.st_dev && st.st_ino == named.st_ino &&
+                     st.st_nlink == 1 &&
+                     ((st.st_mode & 07777) == g_newFileMode || ::fchmod(fd.Get(), g_newFileMode) == 0);
+    if (!fit) {
+        fd.Reset();
+        ::unlink(spare.c_str());
+        return false;
+    }
+    fd_ = std::move(fd);
+    size_ = 0;
+    temp_ = spare;
+    onSpare_ = true;
+    failed_ = false;
+    error_.clear();
+    return true;
+}
+
 bool AtomicFile::Open() {
     if (fd_.Valid()) return true;
+    if (spare_ && OpenSpare()) return true;
     std::filesystem::path dir = target_.parent_path();
     // A short name of the program's own, not one derived from the target's: the
     // target's name may already be near the file system's limit of 255 bytes.
@@ -67,6 +113,14 @@ bool AtomicFile::Write(const void* data, size_t size) {
     if (map_) return Fail("写入文件", "失败", EINVAL);  // the content is written through the mapping
     int err = WriteAll(fd_.Get(), data, size, write_, &size_);
     return err == 0 || Fail("写入文件", "失败", err);
+}
+
+bool AtomicFile::Skip(uint64_t n) {
+    if (!Usable()) return false;
+    if (size_ != 0 || map_) return Fail("写入文件", "失败", EINVAL);
+    if (::lseek(fd_.Get(), static_cast<off_t>(n), SEEK_SET) < 0) return Fail("写入文件", "失败", errno);
+    size_ = n;
+    return true;
 }
 
 bool AtomicFile::WriteAt(uint64_t offset, const void* data, size_t size) {
@@ -133,6 +187,12 @@ bool AtomicFile::Commit() {
             return false;
         }
     }
+    // A spare written over may be longer than what was written now.
+    if (onSpare_ && ::ftruncate(fd_.Get(), static_cast<off_t>(size_)) != 0) {
+        Fail("写入文件", "失败", errno);
+        Abandon();
+        return false;
+    }
     if (sync_ && RetryOnEintr([&] { return ::fsync(fd_.Get()); }) != 0) {
         Fail("无法把文件", "写入磁盘", errno);
         Abandon();
@@ -143,12 +203,27 @@ bool AtomicFile::Commit() {
         Abandon();
         return false;
     }
+    return Replace();
+}
+
+bool AtomicFile::Replace() {
+    // The old target becomes the spare when both are plain files and the file system
+    // can exchange two names at once; otherwise it is replaced as without a spare.
+    if (spare_ && IsRegularFile(target_) &&
+        ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+        const std::filesystem::path spare = SparePath(target_);
+        if (temp_ != spare && ::rename(temp_.c_str(), spare.c_str()) != 0) ::unlink(temp_.c_str());
+        temp_.clear();
+        onSpare_ = false;
+        return true;
+    }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         Fail("无法用新内容替换文件", "", errno);
         Abandon();
         return false;
     }
     temp_.clear();
+    onSpare_ = false;
     return true;
 }
 
@@ -156,9 +231,11 @@ void AtomicFile::Abandon() {
     Unmap();
     fd_.Reset();
     if (!temp_.empty()) {
+        // A spare written over in part is removed like any temporary file.
         ::unlink(temp_.c_str());
         temp_.clear();
     }
+    onSpare_ = false;
 }
 
 bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error,
@@ -169,7 +246,8 @@ bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes
     return ok;
 }
 
-bool CopyFileAtomic(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error) {
+bool CopyFileAtomic(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
+                    bool flush) {
     auto unreadable = [&] {
         if (error) *error = "无法读取文件[" + source.string() + "]";
         return false;
@@ -177,6 +255,7 @@ bool CopyFileAtomic(const std::filesystem::path& source, const std::filesystem::
     UniqueFd in = OpenFile(source, O_RDONLY);
     if (!in.Valid()) return unreadable();
     AtomicFile out(target);
+    out.SetSync(flush);
     if (!out.Open()) {
         if (error) *error = out.Error();
         return false;

@@ -8,6 +8,13 @@
 //
 // Renaming replaces the target even when it is read-only or a symbolic link (the
 // link itself is replaced, its target is not touched).
+//
+// A file rewritten often and large (the project's data file) may keep the file it
+// replaces as a hidden spare beside it (".~<name>.spare") and write the next version
+// over the spare: rewriting pages the system already holds for a file costs a
+// fraction of writing a new file's pages, which the kernel must first allocate. The
+// target is never part of a write; a spare that is a link, has other names or
+// belongs to another user is removed, never written through.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -25,8 +32,17 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the temporary file. False (with Error()) when it cannot be created.
+    // Creates the temporary file (or takes the spare, see SetSpare). False (with
+    // Error()) when it cannot be created.
     bool Open();
+    // Before Open: write over the target's spare when there is one, and keep the
+    // replaced target as the next spare (the two are exchanged atomically on Commit;
+    // where the file system cannot, the old target goes as without a spare). A failed
+    // write removes the spare.
+    void SetSpare(bool spare) { spare_ = spare; }
+    // Before the first Write: the writer fills the first n bytes later with WriteAt
+    // (a header whose content is known last); Write appends from n on.
+    bool Skip(uint64_t n);
     // Appends bytes; false on the first error (later calls keep failing).
     bool Write(const void* data, size_t size);
     bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
@@ -59,11 +75,21 @@ public:
     // "写入文件[<path>]失败：No space left on device".
     const std::string& Error() const { return error_; }
     const std::filesystem::path& TempPath() const { return temp_; }
+    // The open temporary file, for reading back what was written (-1 when none).
+    int Descriptor() const { return fd_.Valid() ? fd_.Get() : -1; }
+    // The name of target's spare.
+    static std::filesystem::path SparePath(const std::filesystem::path& target);
 
 private:
     // Records the error before + "[" + target + "]" + after + "：" + system text.
     bool Fail(std::string_view before, std::string_view after, int err);
     bool Usable();
+    // Opens the spare for writing over it; false (the spare removed) when there is
+    // none fit for it.
+    bool OpenSpare();
+    // Renames the complete temporary file over the target; with a spare, keeps the
+    // old target as the spare.
+    bool Replace();
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
@@ -76,6 +102,8 @@ private:
     uint64_t size_ = 0;
     bool sync_ = true;
     bool readOnly_ = false;
+    bool spare_ = false;
+    bool onSpare_ = false;  // the temporary file is the spare, written over
     bool failed_ = false;
     std::string error_;
 };
@@ -86,8 +114,10 @@ bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes
                      std::string* error = nullptr, WriteFn write = nullptr);
 
 // Copies source over target through a temporary name, so target is either the old
-// file or the whole copy. error receives a message on failure when given.
+// file or the whole copy. error receives a message on failure when given. flush:
+// the copy reaches the disk before it replaces target; a working copy of a file that
+// stays where it is need not.
 bool CopyFileAtomic(const std::filesystem::path& source, const std::filesystem::path& target,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, bool flush = true);
 
 }  // namespace tovk

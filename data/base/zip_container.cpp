@@ -147,6 +147,17 @@ unsigned ProcessCores() {
                                                        : std::max(1u, std::thread::hardware_concurrency());
 }
 
+// ISA-L's inflate uses AVX-512 and leaves the upper halves of the vector registers
+// dirty: until they are cleared every SSE instruction of the thread (zlib's deflate,
+// the CRC, memcpy) runs at a fraction of its speed, and threads started from it
+// inherit the state.
+void ClearUpperVectorState() {
+#if defined(__x86_64__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) __asm__ volatile("vzeroupper" ::: "memory");
+#endif
+}
+
 // The system's error text, as the detail of a message.
 std::string SystemText(int err) { return std::string("（系统信息：") + std::strerror(err) + "）"; }
 
@@ -409,7 +420,9 @@ bool ZipReader::Inflate(const ZipEntry& z, const Stored& stored, const std::func
         st.next_out = buffer;
         st.avail_out = static_cast<uint32_t>(kInflateBuffer);
         const uint32_t inBefore = st.avail_in;
-        if (isal_inflate(&st) < 0) return Fail(where + "的压缩数据已损坏或不完整");
+        const int result = isal_inflate(&st);
+        ClearUpperVectorState();
+        if (result < 0) return Fail(where + "的压缩数据已损坏或不完整");
         const size_t n = kInflateBuffer - st.avail_out;
         if (written + n > z.size) return Fail(where + "解压后超过声明的 " + declared);
         if (!give(buffer, n)) return false;
@@ -567,9 +580,12 @@ struct ZipWriter::Impl {
         if (compressor) libdeflate_free_compressor(compressor);
     }
 
-    // One file being added: its bytes, mapped, and what the headers say of it.
+    // One file being added: the open file, its bytes once mapped, and what the
+    // headers say of it.
     struct Source {
+        UniqueFd fd;
         MappedFile map;
+        uint64_t size = 0;
         uint16_t dosTime = 0, dosDate = 0;
         uint32_t attributes = 0;
     };
@@ -588,12 +604,13 @@ struct ZipWriter::Impl {
     }
     bool Start();
     bool CheckRoomFor(std::string_view name);
+    bool OpenSource(const std::filesystem::path& source, Source& src);
     bool MapSource(const std::filesystem::path& source, Source& src);
     bool Compress(const std::filesystem::path& source, const Source& src, Packed& packed);
-    // Deflates a large entry in pieces on threads threads and writes its local
-    // header and data; packed receives its sizes and CRC.
-    bool AddChunked(const std::filesystem::path& source, std::string_view name, const Source& src, unsigned threads,
-                    Packed& packed, uint64_t& offset);
+    // Writes a large entry's local header and its pieces (piece(i) waits for piece i;
+    // null when it could not be deflated); packed receives its sizes and CRC.
+    bool WritePieces(const std::filesystem::path& source, std::string_view name, const Source& src,
+                     const std::function<DeflatedPiece*(size_t)>& piece, Packed& packed, uint64_t& offset);
     // The threads a large entry is deflated on (1: in one piece).
     unsigned DeflateThreads(size_t size) const;
     bool WriteLocalEntry(std::string_view name, const Source& src, const Packed& packed, uint64_t& offset);
@@ -630,18 +647,23 @@ bool ZipWriter::Impl::CheckRoomFor(std::string_view name) {
     return true;
 }
 
-bool ZipWriter::Impl::MapSource(const std::filesystem::path& source, Source& src) {
-    UniqueFd fd = OpenFile(source, O_RDONLY);
-    if (!fd.Valid()) return Fail("无法打开文件 " + source.string() + SystemText(errno));
+bool ZipWriter::Impl::OpenSource(const std::filesystem::path& source, Source& src) {
+    src.fd = OpenFile(source, O_RDONLY);
+    if (!src.fd.Valid()) return Fail("无法打开文件 " + source.string() + SystemText(errno));
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail(source.string() + " 不是普通文件");
+    if (::fstat(src.fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail(source.string() + " 不是普通文件");
     if (static_cast<uint64_t>(st.st_size) >= kMax32)
         return Fail("文件 " + source.string() + " 达到 4 GB，无法放入压缩文件");
-    if (int err = src.map.Map(fd.Get(), static_cast<size_t>(st.st_size)); err != 0)
-        return Fail("无法读取文件 " + source.string() + SystemText(err));
+    src.size = static_cast<uint64_t>(st.st_size);
     DosDateTime(st.st_mtime, src.dosTime, src.dosDate);
     // DOS attributes: archive, plus read-only when the owner cannot write.
     src.attributes = 0x20 | ((st.st_mode & S_IWUSR) ? 0 : 1);
+    return true;
+}
+
+bool ZipWriter::Impl::MapSource(const std::filesystem::path& source, Source& src) {
+    if (int err = src.map.Map(src.fd.Get(), static_cast<size_t>(src.size)); err != 0)
+        return Fail("无法读取文件 " + source.string() + SystemText(err));
     return true;
 }
 
@@ -652,8 +674,8 @@ bool ZipWriter::Impl::Compress(const std::filesystem::path& source, const Source
     if (!compressor) compressor = libdeflate_alloc_compressor(kDeflateLevel);
     if (!compressor) return Fail("内存不足，无法压缩 " + source.string());
     static const uint8_t kNothing = 0;
-    const uint8_t* in = src.map.size() ? src.map.data() : &kNothing;
-    const size_t inSize = src.map.size();
+    const uint8_t* in = src.size ? src.map.data() : &kNothing;
+    const size_t inSize = static_cast<size_t>(src.size);
     const bool encrypt = !password.empty();
     const size_t head = encrypt ? kCryptHeaderSize : 0;
     packed.buffer = std::make_unique<CompressBuffer>(head + libdeflate_deflate_compress_bound(compressor, inSize));
@@ -690,8 +712,35 @@ unsigned ZipWriter::Impl::DeflateThreads(size_t size) const {
 
 namespace {
 
-// One piece of a large entry: deflated by a worker, written by the caller in order.
-struct Piece {
+// Where the pieces of a large entry lie: a small first piece, then pieces of
+// kDeflateChunk. The first piece is small for a file whose first bytes are written
+// last (the data file's header and directory): it waits for them and is then
+// deflated at once.
+constexpr uint64_t kFirstPiece = 64 * 1024;
+// A piece is handed to zlib in parts of this size (read into a small buffer while
+// the file is being written, so that the bytes are still in the cache when deflated).
+constexpr size_t kFeed = 256 * 1024;
+// After the last piece: an empty final block. Every piece ends with a full flush, so
+// a piece deflated before the file's length was known may turn out to be the last.
+constexpr uint8_t kStreamEnd[] = {0x03, 0x00};
+// A stream holding more deflated bytes than this gives up, and the file is deflated
+// when it is packed: a file that hardly deflates would otherwise be held twice.
+constexpr uint64_t kMaxStreamHeld = uint64_t{256} << 20;
+constexpr uint64_t kNoEnd = UINT64_MAX;
+
+size_t PieceCount(uint64_t size) {
+    return size <= kFirstPiece ? 1 : 1 + static_cast<size_t>((size - kFirstPiece + kDeflateChunk - 1) / kDeflateChunk);
+}
+uint64_t PieceStart(size_t i) { return i == 0 ? 0 : kFirstPiece + (i - 1) * uint64_t{kDeflateChunk}; }
+// The end of piece i in a file of size bytes (kNoEnd: of the whole piece).
+uint64_t PieceEnd(size_t i, uint64_t size) { return std::min<uint64_t>(size, kFirstPiece + i * uint64_t{kDeflateChunk}); }
+// The first byte the deflating of piece i reads: its dictionary is the 32 KiB before it.
+uint64_t PieceReadFrom(size_t i) { return PieceStart(i) - std::min<uint64_t>(kDictionary, PieceStart(i)); }
+
+}  // namespace
+
+// One deflated piece of a large entry.
+struct DeflatedPiece {
     std::unique_ptr<uint8_t[]> out;
     size_t size = 0;  // deflated bytes at out
     uint32_t crc = 0;
@@ -699,14 +748,98 @@ struct Piece {
     bool ok = false;
 };
 
-// Deflates pieces of one entry on a few threads. Each piece is deflated at level 6
-// with the end of the piece before as its dictionary; every piece but the last ends
-// with a full flush (byte-aligned, not final), the last finishes the stream, so the
-// pieces written one after the other are one deflate stream.
+namespace {
+
+// Where the bytes of a piece come from: a mapping of the whole file, or the file
+// itself, read with pread into the deflating thread's buffers.
+class PieceInput {
+public:
+    static PieceInput Mapped(const uint8_t* data) {
+        PieceInput in;
+        in.data_ = data;
+        return in;
+    }
+    static PieceInput File(int fd) {
+        PieceInput in;
+        in.fd_ = fd;
+        return in;
+    }
+    // n bytes at pos: in the mapping, or read into buffer (room for n); null when
+    // they cannot be read.
+    const uint8_t* Get(uint64_t pos, size_t n, uint8_t* buffer) const {
+        if (data_) return data_ + pos;
+        return buffer && PreadAll(fd_, buffer, n, pos) == 0 ? buffer : nullptr;
+    }
+
+private:
+    const uint8_t* data_ = nullptr;
+    int fd_ = -1;
+};
+
+// A raw deflate stream of level 6 with buffers for reading a piece from a file
+// (the dictionary, then one part); one per deflating thread.
+class PieceCompressor {
+public:
+    PieceCompressor() : ready_(deflateInit2(&zs_, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK) {}
+    ~PieceCompressor() {
+        if (ready_) deflateEnd(&zs_);
+    }
+    PieceCompressor(const PieceCompressor&) = delete;
+    PieceCompressor& operator=(const PieceCompressor&) = delete;
+
+    // Deflates piece i of a file of size bytes into p: with the 32 KiB before it as
+    // its dictionary, as one stream over the whole file would have it, handed over in
+    // parts of kFeed, ending with a full flush (byte-aligned, not final). The pieces
+    // written one after the other, then kStreamEnd, are one deflate stream, the same
+    // whichever input the bytes come from.
+    bool Deflate(const PieceInput& in, size_t i, uint64_t size, DeflatedPiece& p) {
+        if (!ready_ || deflateReset(&zs_) != Z_OK) return false;
+        const uint64_t from = PieceReadFrom(i), start = PieceStart(i), end = PieceEnd(i, size);
+        if (start > from) {
+            const uint8_t* dict = in.Get(from, static_cast<size_t>(start - from), Buffers());
+            if (!dict || deflateSetDictionary(&zs_, dict, static_cast<uInt>(start - from)) != Z_OK) return false;
+        }
+        // The bound of the piece's deflated bytes, and room for the flush's empty block.
+        const size_t bound = deflateBound(&zs_, static_cast<uLong>(end - start)) + 16;
+        p.out.reset(new (std::nothrow) uint8_t[bound]);  // only the pages written are touched
+        if (!p.out) return false;
+        zs_.next_out = p.out.get();
+        zs_.avail_out = static_cast<uInt>(bound);
+        uint32_t crc = 0;
+        for (uint64_t pos = start; pos < end;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(kFeed, end - pos));
+            const uint8_t* part = in.Get(pos, n, Buffers() ? Buffers() + kDictionary : nullptr);
+            if (!part) return false;
+            crc = Crc32(crc, part, n);
+            zs_.next_in = const_cast<Bytef*>(part);
+            zs_.avail_in = static_cast<uInt>(n);
+            pos += n;
+            if (deflate(&zs_, pos == end ? Z_FULL_FLUSH : Z_NO_FLUSH) != Z_OK || zs_.avail_in != 0 ||
+                zs_.avail_out == 0)
+                return false;
+        }
+        p.size = bound - zs_.avail_out;
+        p.crc = crc;
+        return true;
+    }
+
+private:
+    uint8_t* Buffers() {
+        if (!buffers_) buffers_.reset(new (std::nothrow) uint8_t[kDictionary + kFeed]);
+        return buffers_.get();
+    }
+
+    z_stream zs_{};
+    bool ready_;
+    std::unique_ptr<uint8_t[]> buffers_;
+};
+
+// Deflates the pieces of one mapped entry on a few threads; the writer waits for
+// them in order.
 class PieceDeflater {
 public:
     PieceDeflater(const uint8_t* data, size_t size, unsigned threads)
-        : data_(data), size_(size), pieces_((size + kDeflateChunk - 1) / kDeflateChunk) {
+        : input_(PieceInput::Mapped(data)), size_(size), pieces_(PieceCount(size)) {
         const unsigned n = static_cast<unsigned>(std::min<size_t>(threads, pieces_.size()));
         try {
             for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
@@ -722,12 +855,12 @@ public:
     PieceDeflater(const PieceDeflater&) = delete;
     PieceDeflater& operator=(const PieceDeflater&) = delete;
 
-    size_t Count() const { return pieces_.size(); }
-    size_t Length(size_t i) const { return std::min(kDeflateChunk, size_ - i * kDeflateChunk); }
     // Waits for piece i; null when it could not be deflated (out of memory).
-    Piece* Wait(size_t i) {
+    DeflatedPiece* Wait(size_t i) {
         if (inline_) {
-            Deflate(i);
+            if (!own_) own_ = std::make_unique<PieceCompressor>();
+            pieces_[i].ok = own_->Deflate(input_, i, size_, pieces_[i]);
+            pieces_[i].done = true;
         } else {
             std::unique_lock lock(mutex_);
             done_.wait(lock, [&] { return pieces_[i].done; });
@@ -739,52 +872,24 @@ public:
 
 private:
     void Work() {
-        z_stream zs{};
-        const bool ready = deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        ClearUpperVectorState();
+        PieceCompressor compressor;
         for (size_t i; !stop_ && (i = next_.fetch_add(1)) < pieces_.size();) {
-            const bool ok = ready && DeflateWith(zs, i);
+            DeflatedPiece piece;
+            const bool ok = compressor.Deflate(input_, i, size_, piece);
             std::lock_guard lock(mutex_);
+            pieces_[i] = std::move(piece);
             pieces_[i].ok = ok;
             pieces_[i].done = true;
             done_.notify_all();
         }
-        if (ready) deflateEnd(&zs);
-    }
-    void Deflate(size_t i) {
-        z_stream zs{};
-        pieces_[i].ok = deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK &&
-                        DeflateWith(zs, i);
-        deflateEnd(&zs);
-        pieces_[i].done = true;
-    }
-    bool DeflateWith(z_stream& zs, size_t i) {
-        Piece& p = pieces_[i];
-        const size_t start = i * kDeflateChunk, length = Length(i);
-        const bool last = i + 1 == pieces_.size();
-        if (deflateReset(&zs) != Z_OK) return false;
-        if (i > 0) {
-            const size_t dict = std::min(kDictionary, start);
-            if (deflateSetDictionary(&zs, data_ + start - dict, static_cast<uInt>(dict)) != Z_OK) return false;
-        }
-        // The bound of a finished stream, and room for the empty block of a flush.
-        const size_t bound = deflateBound(&zs, length) + 16;
-        p.out.reset(new (std::nothrow) uint8_t[bound]);  // only the pages written are touched
-        if (!p.out) return false;
-        zs.next_in = const_cast<Bytef*>(data_ + start);
-        zs.avail_in = static_cast<uInt>(length);
-        zs.next_out = p.out.get();
-        zs.avail_out = static_cast<uInt>(bound);
-        const int r = deflate(&zs, last ? Z_FINISH : Z_FULL_FLUSH);
-        if (last ? r != Z_STREAM_END : (r != Z_OK || zs.avail_in != 0 || zs.avail_out == 0)) return false;
-        p.size = bound - zs.avail_out;
-        p.crc = Crc32(0, data_ + start, length);
-        return true;
     }
 
-    const uint8_t* data_;
+    PieceInput input_;
     size_t size_;
-    std::vector<Piece> pieces_;
+    std::vector<DeflatedPiece> pieces_;
     std::vector<std::thread> workers_;
+    std::unique_ptr<PieceCompressor> own_;
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
     bool inline_ = false;
@@ -794,9 +899,189 @@ private:
 
 }  // namespace
 
-bool ZipWriter::Impl::AddChunked(const std::filesystem::path& source, std::string_view name, const Source& src,
-                                 unsigned threads, Packed& packed, uint64_t& offset) {
-    packed.originalSize = static_cast<uint32_t>(src.map.size());
+// ---------------------------------------------------------------- deflate stream
+
+struct DeflateStream::State {
+    unsigned workers = 0;  // threads to deflate on while the file is written
+    std::mutex mutex;
+    std::condition_variable changed;
+    UniqueFd fd;
+    uint64_t headEnd = 0;
+    uint64_t reached = 0;
+    uint64_t length = 0;
+    bool begun = false;
+    bool complete = false;
+    bool failed = false;
+    bool stop = false;
+    bool taken = false;
+    struct stat identity {};
+    std::vector<DeflatedPiece> pieces;
+    std::vector<bool> claimed;
+    size_t firstUnclaimed = 0;
+    uint64_t held = 0;
+    std::vector<std::thread> threads;
+
+    // The pieces whose bytes are all known to lie in the file's range.
+    size_t Known() const {
+        if (complete) return PieceCount(length);
+        size_t n = 0;
+        while (PieceEnd(n, kNoEnd) <= reached) ++n;
+        return n;
+    }
+    // Whether every byte piece i's deflating reads is in the file for good.
+    bool Ready(size_t i) const { return complete || (PieceEnd(i, kNoEnd) <= reached && PieceReadFrom(i) >= headEnd); }
+    // Claims the first piece that can be deflated now; false when there is none.
+    bool Claim(size_t& i) {
+        if (failed || stop || !begun) return false;
+        const size_t known = Known();
+        if (claimed.size() < known) claimed.resize(known, false);
+        for (size_t k = firstUnclaimed; k < known; ++k) {
+            if (claimed[k] || !Ready(k)) continue;
+            claimed[k] = true;
+            while (firstUnclaimed < claimed.size() && claimed[firstUnclaimed]) ++firstUnclaimed;
+            i = k;
+            return true;
+        }
+        return false;
+    }
+    // Deflates piece i outside the lock and keeps it.
+    void Deflate(std::unique_lock<std::mutex>& lock, PieceCompressor& compressor, size_t i) {
+        const uint64_t size = complete ? length : kNoEnd;
+        const PieceInput input = PieceInput::File(fd.Get());
+        lock.unlock();
+        DeflatedPiece piece;
+        const bool ok = compressor.Deflate(input, i, size, piece);
+        lock.lock();
+        if (pieces.size() <= i) pieces.resize(i + 1);
+        held += ok ? piece.size : 0;
+        if (!ok || held > kMaxStreamHeld) Fail();
+        if (!failed) pieces[i] = std::move(piece);
+        pieces[i].ok = ok;
+        pieces[i].done = true;
+        changed.notify_all();
+    }
+    void Fail() {
+        failed = true;
+        pieces.clear();
+        held = 0;
+        changed.notify_all();
+    }
+    void Work() {
+        ClearUpperVectorState();
+        PieceCompressor compressor;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            size_t i = 0;
+            changed.wait(lock, [&] { return stop || Claim(i); });
+            if (stop) return;
+            Deflate(lock, compressor, i);
+        }
+    }
+};
+
+DeflateStream::DeflateStream(unsigned threads) : state_(std::make_unique<State>()) {
+    const unsigned n = std::min(threads == 0 ? ProcessCores() : threads, kMaxDeflateThreads);
+    // The thread that writes the file is busy until the file is complete; the
+    // packing thread joins the others then. One core deflates when it packs.
+    state_->workers = n > 1 ? n - 1 : 0;
+}
+
+DeflateStream::~DeflateStream() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stop = true;
+    }
+    state_->changed.notify_all();
+    for (std::thread& t : state_->threads) t.join();
+}
+
+void DeflateStream::Begin(int fd, uint64_t headEnd) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (s.begun || s.workers == 0) return;
+    s.fd = UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!s.fd.Valid()) return;
+    s.headEnd = headEnd;
+    s.begun = true;
+    try {
+        for (unsigned i = 0; i < s.workers; ++i) s.threads.emplace_back([&s] { s.Work(); });
+    } catch (const std::system_error&) {
+        // Fewer threads; with none the file is deflated when it is packed.
+        if (s.threads.empty()) s.Fail();
+    }
+}
+
+void DeflateStream::Reached(uint64_t end) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (!s.begun || s.failed || end <= s.reached) return;
+    const size_t before = s.Known();
+    s.reached = end;
+    if (s.Known() != before) s.changed.notify_all();
+}
+
+void DeflateStream::Complete(uint64_t length) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (!s.begun || s.failed) return;
+    // What the file is when complete: packing takes the pieces only for this very file.
+    if (::fstat(s.fd.Get(), &s.identity) != 0 || static_cast<uint64_t>(s.identity.st_size) != length ||
+        length <= kChunkedFrom) {
+        s.Fail();  // a small file is deflated in one piece when it is packed
+        return;
+    }
+    s.length = length;
+    s.reached = length;
+    s.complete = true;
+    s.changed.notify_all();
+}
+
+void DeflateStream::Abandon() {
+    std::lock_guard lock(state_->mutex);
+    state_->Fail();
+}
+
+bool DeflateStream::Follows(int fd) const {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    return s.complete && !s.failed && st.st_dev == s.identity.st_dev && st.st_ino == s.identity.st_ino &&
+           st.st_size == s.identity.st_size && st.st_mtim.tv_sec == s.identity.st_mtim.tv_sec &&
+           st.st_mtim.tv_nsec == s.identity.st_mtim.tv_nsec;
+}
+
+bool DeflateStream::Collect(std::vector<DeflatedPiece>& out) {
+    State& s = *state_;
+    PieceCompressor compressor;  // the calling thread deflates what no thread has taken yet
+    std::unique_lock lock(s.mutex);
+    if (!s.complete) return false;
+    for (size_t i = 0; s.Claim(i);) s.Deflate(lock, compressor, i);
+    const size_t count = PieceCount(s.length);
+    s.changed.wait(lock, [&] {
+        if (s.failed) return true;
+        if (s.pieces.size() < count) return false;
+        for (size_t i = 0; i < count; ++i)
+            if (!s.pieces[i].done) return false;
+        return true;
+    });
+    if (s.failed) return false;
+    out = std::move(s.pieces);
+    s.pieces.clear();
+    s.Fail();  // taken: a second packing deflates the file anew
+    s.taken = true;
+    return true;
+}
+
+bool DeflateStream::Taken() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->taken;
+}
+
+bool ZipWriter::Impl::WritePieces(const std::filesystem::path& source, std::string_view name, const Source& src,
+                                  const std::function<DeflatedPiece*(size_t)>& piece, Packed& packed,
+                                  uint64_t& offset) {
+    packed.originalSize = static_cast<uint32_t>(src.size);
     packed.crc = 0;
     packed.size = 0;
     // The local header goes first with the sizes and CRC still unknown; it is written
@@ -807,20 +1092,21 @@ bool ZipWriter::Impl::AddChunked(const std::filesystem::path& source, std::strin
     PutCommonFields(lh, name, src, packed);
     lh.append(name);
     if (!file.Write(lh)) return Fail(file.Error());
-    PieceDeflater deflater(src.map.data(), src.map.size(), threads);
     uint64_t total = 0;
     uint32_t crc = 0;
-    for (size_t i = 0; i < deflater.Count(); ++i) {
-        Piece* piece = deflater.Wait(i);
-        if (!piece) return Fail("内存不足，无法压缩 " + source.string());
-        total += piece->size;
-        if (offset + lh.size() + total >= kMax32) return Fail("压缩文件将超过 4 GB 的上限");
-        if (!file.Write(piece->out.get(), piece->size)) return Fail(file.Error());
-        crc = static_cast<uint32_t>(crc32_combine(crc, piece->crc, static_cast<z_off_t>(deflater.Length(i))));
-        deflater.Drop(i);
+    for (size_t i = 0, count = PieceCount(src.size); i < count; ++i) {
+        DeflatedPiece* p = piece(i);
+        if (!p) return Fail("内存不足，无法压缩 " + source.string());
+        total += p->size;
+        if (offset + lh.size() + total + sizeof kStreamEnd >= kMax32) return Fail("压缩文件将超过 4 GB 的上限");
+        if (!file.Write(p->out.get(), p->size)) return Fail(file.Error());
+        crc = static_cast<uint32_t>(
+            crc32_combine(crc, p->crc, static_cast<z_off_t>(PieceEnd(i, src.size) - PieceStart(i))));
+        p->out.reset();  // written: its memory goes back at once
     }
+    if (!file.Write(kStreamEnd, sizeof kStreamEnd)) return Fail(file.Error());
     packed.crc = crc;
-    packed.size = static_cast<size_t>(total);
+    packed.size = static_cast<size_t>(total + sizeof kStreamEnd);
     lh.clear();
     Put32(lh, sig.local);
     PutCommonFields(lh, name, src, packed);
@@ -878,15 +1164,26 @@ const std::string& ZipWriter::Error() const { return impl_->error; }
 
 void ZipWriter::SetThreads(unsigned threads) { impl_->threads = threads; }
 
-bool ZipWriter::AddFile(const std::filesystem::path& source, std::string_view name) {
+void ZipWriter::SetFlush(bool flush) { impl_->file.SetSync(flush); }
+
+bool ZipWriter::AddFile(const std::filesystem::path& source, std::string_view name, DeflateStream* deflated) {
     Impl& w = *impl_;
     if (w.failed || !w.Start() || !w.CheckRoomFor(name)) return false;
     Impl::Source src;
     Impl::Packed packed;
     uint64_t offset = 0;
-    if (!w.MapSource(source, src)) return false;
-    if (const unsigned threads = w.DeflateThreads(src.map.size()); threads > 1) {
-        if (!w.AddChunked(source, name, src, threads, packed, offset)) return false;
+    if (!w.OpenSource(source, src)) return false;
+    const unsigned threads = w.DeflateThreads(static_cast<size_t>(src.size));
+    std::vector<DeflatedPiece> streamed;
+    if (threads > 1 && deflated && deflated->Follows(src.fd.Get()) && deflated->Collect(streamed)) {
+        // Deflated while the file was written: the same pieces as below.
+        if (!w.WritePieces(source, name, src, [&](size_t i) { return &streamed[i]; }, packed, offset)) return false;
+    } else if (!w.MapSource(source, src)) {
+        return false;
+    } else if (threads > 1) {
+        PieceDeflater deflater(src.map.data(), static_cast<size_t>(src.size), threads);
+        if (!w.WritePieces(source, name, src, [&](size_t i) { return deflater.Wait(i); }, packed, offset))
+            return false;
     } else if (!w.Compress(source, src, packed) || !w.WriteLocalEntry(name, src, packed, offset)) {
         return false;
     }

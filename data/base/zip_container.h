@@ -5,9 +5,11 @@
 // Packing maps each file being added. An entry is deflated at level 6 into a buffer
 // of the bound size (only the pages written are touched) by libdeflate, or, when it
 // is larger than a few pieces of 4 MiB and the process may use more than one core, in
-// pieces on several threads by zlib: each piece ends with a full flush, the last one
-// finishes the stream, so the pieces written in order are one standard deflate
-// stream, and their CRCs are joined. Extraction inflates with ISA-L's streaming
+// pieces (64 KiB, then 4 MiB each) on several threads by zlib: each piece has the
+// 32 KiB before it as its dictionary and ends with a full flush, and an empty final
+// block follows the last, so the pieces written in order are one standard deflate
+// stream; their CRCs are joined. A file that a DeflateStream followed while it was
+// written is packed from the pieces deflated then, which are the same bytes. Extraction inflates with ISA-L's streaming
 // inflate, which computes the CRC as it goes, through a few small reused buffers
 // that are written to the file with write(2) (on more than one core by a thread of
 // their own while the next ones are inflated); an entry read into memory is inflated
@@ -37,6 +39,55 @@ namespace tovk {
 
 // CRC-32 of zip (the same value as zlib's crc32), continuing from crc (0 to start).
 uint32_t Crc32(uint32_t crc, const void* data, size_t size);
+
+struct DeflatedPiece;
+
+// Deflates a file in pieces while it is being written, so that packing it next
+// takes the deflated pieces instead of reading the whole file back and deflating it
+// then. Each piece is deflated on a thread of the stream's as soon as its bytes and
+// the 32 KiB before it are in the file, reading them back from the file (the writer
+// copies nothing and never waits); pieces that read bytes the writer puts in last wait
+// for them. The pieces are those packing the finished file makes: the entry is byte
+// for byte the same. ZipWriter::AddFile takes them only for the very file the stream
+// followed to its end (device, inode, size and modification time); otherwise, on one
+// core, for a file too small for pieces, or when a piece failed, it deflates the file
+// as without a stream.
+class DeflateStream {
+public:
+    // threads: those that deflate the pieces, as ZipWriter::SetThreads (0: the cores
+    // the process may use, at most 8); one fewer while the file is being written,
+    // since the writing thread is busy, and the packing thread joins them when it
+    // collects the pieces. With one thread nothing is deflated ahead.
+    explicit DeflateStream(unsigned threads = 0);
+    ~DeflateStream();
+    DeflateStream(const DeflateStream&) = delete;
+    DeflateStream& operator=(const DeflateStream&) = delete;
+
+    // The writer's calls. The file being written: fd open for reading (the stream
+    // keeps a duplicate); its bytes [0, headEnd) are written last.
+    void Begin(int fd, uint64_t headEnd);
+    // Bytes [headEnd, end) are in the file and stay as they are.
+    void Reached(uint64_t end);
+    // The file is complete, its first bytes included, length bytes long, and written
+    // no more.
+    void Complete(uint64_t length);
+    // The file will not be complete: what was deflated is dropped.
+    void Abandon();
+    // Whether a packing took the deflated pieces.
+    bool Taken() const;
+
+private:
+    friend class ZipWriter;
+    // True when the stream followed the file open at fd to its end.
+    bool Follows(int fd) const;
+    // Every piece of the complete file (the calling thread deflates those no thread
+    // has taken yet, then waits for the rest); false when a piece failed or the stream
+    // gave up. The pieces are taken: a second call gives false.
+    bool Collect(std::vector<DeflatedPiece>& out);
+
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 struct ZipSignatures {
     uint32_t local;
@@ -134,13 +185,17 @@ public:
     ZipWriter& operator=(const ZipWriter&) = delete;
 
     // Adds the file source under the entry name (stored as given). False when the
-    // file cannot be read or the archive cannot be written.
-    bool AddFile(const std::filesystem::path& source, std::string_view name);
+    // file cannot be read or the archive cannot be written. deflated: a stream that
+    // followed the writing of source (see DeflateStream), or null.
+    bool AddFile(const std::filesystem::path& source, std::string_view name, DeflateStream* deflated = nullptr);
     // The threads a large entry is deflated on: 0 (the default) the cores the process
     // may use, at most 8, where one core deflates in one piece; n > 1 exactly n (at
     // most 8). An entry larger than a few pieces of 4 MiB is deflated in pieces when more
     // than one thread is used; smaller ones and encrypted ones in one piece.
     void SetThreads(unsigned threads);
+    // Whether the archive is flushed to disk before it replaces the old one (the
+    // default).
+    void SetFlush(bool flush);
     // Writes the central directory and end record and replaces the archive.
     bool Finish();
 

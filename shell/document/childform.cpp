@@ -606,13 +606,22 @@ void TfrmChild::InitData(const std::string& dataFile) {
     }
 }
 
-void TfrmChild::SaveAll(const TProgressCallback& progress) {
+void TfrmChild::SaveAll(const TProgressCallback& progress) { SaveAll(progress, nullptr); }
+
+void TfrmChild::SaveAll(const TProgressCallback& progress, DeflateStream* stream) {
     if (!db_) return;
-    // The norm records travel inside the bill items: the sub-grid controls are not
-    // saved here.
-    for (const GridDef& def : kGridDefs)
-        if (!IsSubGrid(def)) grids_.at(def.name).control->SaveFromGrid();
-    db_->SaveAll(progress);
+    // Each grid goes into its table right before the table is written, so the first
+    // tables are in the file (and being deflated) while the later grids are still
+    // read. The norm records travel inside the bill items: the sub-grid controls are
+    // not saved here.
+    db_->SaveAll(
+        progress,
+        [this](int table) {
+            const std::string_view code = TYQDataBase::CodeAt(table);
+            for (const GridDef& def : kGridDefs)
+                if (!IsSubGrid(def) && code == def.table) grids_.at(def.name).control->SaveFromGrid();
+        },
+        stream);
 }
 
 void TfrmChild::LoadAll() {

@@ -31,6 +31,8 @@ class QTreeWidget;
 
 namespace tovk {
 
+class DeflateStream;
+
 class GridModel;
 class GridView;
 class IniFile;
@@ -104,9 +106,12 @@ public:
     int32_t QueryInterface(const Guid& iid, void** out) override;
     uint32_t AddRef() override { return 1; }
     uint32_t Release() override { return 1; }
-    // Every top-level grid into its table, then the database into its file; errors
-    // pass out.
+    // The database into its file, each top-level grid put into its table right before
+    // the table is written; errors pass out.
     void SaveAll(const TProgressCallback& progress) override;
+    // The same, the data file deflated by stream as it is written (the project's
+    // save, which packs it next).
+    void SaveAll(const TProgressCallback& progress, DeflateStream* stream);
     // Opens or creates the database (empty: g_TempPath + "ATemp.dat"), loads it,
     // creates the 28 controls and binds them to their grids. Run once.
     void InitData(const std::string& dataFile) override;

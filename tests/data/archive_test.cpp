@@ -9,10 +9,13 @@
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "data/archive.h"
+#include "data/database.h"
 #include "data/work_folder.h"
 #include "data/globals.h"
 #include "data/base/gbk.h"
@@ -478,6 +481,75 @@ TEST_F(ArchiveTest, AnEntryDeflatedInPiecesOnEightThreadsReadsEverywhere) {
     const fs::path unzipped = tmp / "unzipped";
     ASSERT_EQ(Shell("unzip -q " + zip.string() + " -d " + unzipped.string()), 0);
     for (auto& [name, expect] : contents) EXPECT_TRUE(ReadBytes(unzipped / name) == expect) << name;
+}
+
+// A data file deflated while it is saved (its header and directory written last, its
+// bill table filled as the save reaches it, as the project window does) is packed
+// from the pieces deflated then, byte for byte as packing it afterwards gives. A
+// stream that did not follow the file to its end is left and the file deflated anew:
+// the file was written again after, or its save failed, or the stream had one thread.
+TEST_F(ArchiveTest, ADataFileDeflatedWhileItIsSavedPacksAsPackingItAfterwards) {
+    const fs::path dat = fs::path(g_TempPath) / "ATemp.dat";
+    fs::remove(dat);
+    TYQDataBase db(dat.string());
+    constexpr int kBills = 2600;  // about 14 MB: three pieces, a part one and the small first
+    auto fillBills = [&](int table) {
+        if (std::string_view(TYQDataBase::CodeAt(table)) != "JZGC") return;
+        db.JZGC().Clear();
+        for (int b = 0; b < kBills; ++b) {
+            TDataItem* bill = db.JZGC().AppendBlank();
+            const std::string words = RecordLikeBytes(96, static_cast<unsigned>(b % 40));
+            for (int at = 0; at + 96 <= bill->RecordSize(); at += 96) std::memcpy(bill->Data() + at, words.data(), 96);
+        }
+    };
+    // Packs the data file alone with three threads, from the stream when given.
+    auto pack = [&](const std::string& name, DeflateStream* stream) {
+        const fs::path archive = tmp / name;
+        ZipWriter writer(archive, kProjectZipSignatures);
+        writer.SetThreads(3);
+        EXPECT_TRUE(writer.AddFile(dat, "ATemp.dat", stream)) << writer.Error();
+        EXPECT_TRUE(writer.Finish()) << writer.Error();
+        return ReadBytes(archive);
+    };
+    auto entryOf = [&](const std::string& archive) {
+        ZipReader reader(kProjectZipSignatures);
+        std::string bytes;
+        EXPECT_EQ(reader.Open(tmp / archive), ZipReader::OpenResult::Ok);
+        EXPECT_TRUE(reader.Read(reader.Entries().at(0), bytes)) << reader.Error();
+        return bytes;
+    };
+
+    DeflateStream stream(3);
+    db.SaveAll({}, fillBills, &stream);
+    ASSERT_GT(fs::file_size(dat), 13u << 20);
+    const std::string streamed = pack("streamed.SL", &stream);
+    EXPECT_TRUE(stream.Taken());
+    EXPECT_TRUE(streamed == pack("afterwards.SL", nullptr));
+    EXPECT_TRUE(entryOf("streamed.SL") == ReadBytes(dat));
+
+    struct Case {
+        const char* what;
+        unsigned threads;
+        std::function<void(DeflateStream&)> save;
+    } cases[] = {
+        {"written again after", 3, [&](DeflateStream& s) { db.SaveAll({}, {}, &s); db.SaveAll(); }},
+        {"a failed save", 3,
+         [&](DeflateStream& s) {
+             auto failAtBills = [&](int table) {
+                 if (table == 5) throw std::runtime_error("stop");
+             };
+             EXPECT_THROW(db.SaveAll({}, failAtBills, &s), std::runtime_error);
+         }},
+        {"one thread", 1, [&](DeflateStream& s) { db.SaveAll({}, {}, &s); }},
+    };
+    for (const Case& c : cases) {
+        DeflateStream s(c.threads);
+        c.save(s);
+        const std::string name = std::string(c.what) + ".SL";
+        pack(name, &s);
+        EXPECT_FALSE(s.Taken()) << c.what;
+        EXPECT_TRUE(entryOf(name) == ReadBytes(dat)) << c.what;
+    }
 }
 
 // A write that fails part-way (here: past the process's file size limit) stops the

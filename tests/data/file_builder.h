@@ -3,6 +3,7 @@
 // alone (no production code), and byte-level file helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -71,9 +72,15 @@ inline Bytes Pattern(size_t n, uint32_t seed) {
 class TempDir : public tovk::testing::TempDir {
 public:
     std::string File(const std::string& name) const { return (path() / name).string(); }
+    // The folder's files, sorted, but for the hidden spare that a data file write
+    // keeps of the file it replaced (".~<name>.spare").
     std::vector<std::string> Listing() const {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path())) names.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(path())) {
+            const std::string name = e.path().filename().string();
+            if (!(name.starts_with(".~") && name.ends_with(".spare"))) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
         return names;
     }
 };

@@ -1,9 +1,14 @@
 // Copying a file through a temporary name: the target is the old file or the whole
-// copy, and a copy never holds the whole file in memory.
+// copy, and a copy never holds the whole file in memory. The spare a file rewritten
+// often keeps of the file it replaced.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "data/base/atomic_file.h"
@@ -79,6 +84,96 @@ TEST(CopyFileAtomic, CopiesAFileLargerThanTheMemoryItMayUse) {
     char head[4];
     copy.read(head, 4);
     EXPECT_EQ(std::string(head, 4), "head");
+}
+
+
+// ---- the spare of a file rewritten often ----
+
+ino_t Inode(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+bool WriteWithSpare(const fs::path& target, std::string_view bytes, WriteFn write = nullptr) {
+    AtomicFile f(target, write);
+    f.SetSync(false);
+    f.SetSpare(true);
+    return f.Open() && f.Write(bytes) && f.Commit();
+}
+
+ssize_t FailingWrite(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+// The file a write replaces becomes the spare, and the next write goes over the
+// spare's very file (cut to what was written); a failed write leaves the target and
+// takes the spare with it.
+TEST(AtomicFileSpare, TheReplacedFileIsWrittenOverNext) {
+    TempDir tmp;
+    const fs::path target = tmp / "ATemp.dat", spare = AtomicFile::SparePath(target);
+    EXPECT_EQ(spare.filename(), ".~ATemp.dat.spare");
+    WriteBytes(target, "the first version");
+    const ino_t first = Inode(target);
+
+    ASSERT_TRUE(WriteWithSpare(target, "the second version, longer"));
+    EXPECT_EQ(ReadBytes(target), "the second version, longer");
+    EXPECT_EQ(ReadBytes(spare), "the first version");
+    EXPECT_EQ(Inode(spare), first);
+    const ino_t second = Inode(target);
+
+    ASSERT_TRUE(WriteWithSpare(target, "third"));
+    EXPECT_EQ(ReadBytes(target), "third");
+    EXPECT_EQ(Inode(target), first) << "written over the spare";
+    EXPECT_EQ(ReadBytes(spare), "the second version, longer");
+    EXPECT_EQ(Inode(spare), second);
+
+    EXPECT_FALSE(WriteWithSpare(target, "never", &FailingWrite));
+    EXPECT_EQ(ReadBytes(target), "third");
+    EXPECT_FALSE(fs::exists(spare));
+    EXPECT_EQ(EntriesIn(tmp.path()), 1u);
+
+    // Without a spare the first write makes one of the file it replaces.
+    ASSERT_TRUE(WriteWithSpare(target, "fourth"));
+    EXPECT_EQ(ReadBytes(spare), "third");
+}
+
+// Whatever else stands at the spare's name is removed, never written through: a
+// link to another file, a file with a second name, a file of the wrong permissions
+// (written over, it would pass them on). The new file gets a new file's permissions.
+TEST(AtomicFileSpare, ASpareThatIsNotAPlainFileOfItsOwnIsNeverWrittenThrough) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& spare, const fs::path& other)> plant;
+    } cases[] = {
+        {"symbolic link", [](const fs::path& s, const fs::path& o) { fs::create_symlink(o, s); }},
+        {"second name", [](const fs::path& s, const fs::path& o) { fs::create_hard_link(o, s); }},
+        {"read-only", [](const fs::path& s, const fs::path&) {
+             WriteBytes(s, "a read-only spare");
+             fs::permissions(s, fs::perms::owner_read);
+         }},
+        {"folder", [](const fs::path& s, const fs::path&) { fs::create_directory(s); }},
+    };
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const Case& c : cases) {
+        TempDir tmp;
+        const fs::path target = tmp / "ATemp.dat", other = tmp / "other", spare = AtomicFile::SparePath(target);
+        WriteBytes(target, "old");
+        WriteBytes(other, "someone else's");
+        c.plant(spare, other);
+        ASSERT_TRUE(WriteWithSpare(target, "new")) << c.what;
+        EXPECT_EQ(ReadBytes(target), "new") << c.what;
+        EXPECT_EQ(ReadBytes(other), "someone else's") << c.what;
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << c.what;
+        ASSERT_TRUE(WriteWithSpare(target, "newer")) << c.what;
+        EXPECT_EQ(ReadBytes(target), "newer") << c.what;
+        EXPECT_EQ(ReadBytes(other), "someone else's") << c.what;
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << c.what;
+    }
 }
 
 }  // namespace
