@@ -149,21 +149,26 @@ bool TProjectDocument::OpenUnpacked(const std::string& archive, MenuMode mode, c
     g_PrjAttri = TPrjAttri{};
     const WorkFolder folder = Folder();
     folder.EmptyTemp();
+    UnpackedProject project = UnpackMakingWindow(archive, folder, &host_);
+    std::string& error = project.error;
     // A project that does not open leaves none of its unpacked files behind, as
     // closing a project does.
-    std::string error;
-    if (!UnpackProject(archive, folder.Temp(), "", &error)) {
+    if (!project.unpacked) {
         folder.RemoveTemp();
         // The reason names the file the user chose, not the copy unpacked.
         ReplaceAll(error, archive, shownName);
         ShowInfo("打开工程失败！" + (error.empty() ? std::string() : "\n" + error), "提示");
         return false;
     }
+    if (!project.window) {  // said why
+        folder.RemoveTemp();
+        return true;
+    }
     if (!FileExists(folder.Attributes()) || !ReadProjectAttributes(folder.Attributes())) {
         folder.RemoveTemp();
         return false;
     }
-    if (!Show(NewOrOpenProject(&host_, folder.DataFile()), mode)) folder.RemoveTemp();
+    if (!Show(NewOrOpenProject(&host_, folder.DataFile(), std::move(project.window)), mode)) folder.RemoveTemp();
     return true;
 }
 
@@ -185,14 +190,15 @@ void TProjectDocument::Open() {
         std::error_code ec;
         if (IsInsideFolder(source, folder.Root())) {
             rescued = fs::temp_directory_path(ec) / ("tovk-open-" + std::to_string(::getpid()) + ".SL");
-            ok = !ec && CopyFileAtomic(source, rescued);
+            ok = !ec && CopyFileAtomic(source, rescued, nullptr, false);
         }
         if (ok) {
             folder.Empty();
             MakeFolder(folder.Root());
         }
         const std::string copy = folder.Root() + source.filename().string();
-        ok = ok && CopyFileAtomic(rescued.empty() ? source : rescued, copy);
+        // A working copy: the chosen file stays the lasting one.
+        ok = ok && CopyFileAtomic(rescued.empty() ? source : rescued, copy, nullptr, false);
         if (!rescued.empty()) fs::remove(rescued, ec);
         if (!ok)
             ShowInfo("打开工程失败！", "提示");

@@ -2,13 +2,16 @@
 
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "checking/check_intf.h"
+#include "data/archive.h"
 #include "data/attrfile.h"
 #include "data/base/atomic_file.h"
 #include "data/base/number.h"
 #include "data/base/posix_file.h"
+#include "data/base/zip_container.h"
 #include "data/globals.h"
 #include "data/grid_store.h"
 #include "data/gui/inputdialog.h"
@@ -40,23 +43,46 @@ void LoadNotesFile(TNotesEditor& editor, const fs::path& file, bool holdRefused)
 
 }  // namespace
 
-std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::string& dataFile) {
+std::unique_ptr<TfrmChild> MakeProjectWindow(IMainWindow* mainWindow) {
     if (!fs::exists(fs::path(g_AppPath) / "GridColumns.ini")) {
         ShowInfo("列配置文件不存在,无法打开....", "提示");
         return nullptr;
     }
+    auto window = std::make_unique<TfrmChild>();
+    window->MainWindow = mainWindow;
+    // The layout binds the grids' columns to their fields, so it precedes any loading.
+    window->ApplyLayout();
+    BuildNavigationTree(*window);
+    return window;
+}
+
+UnpackedProject UnpackMakingWindow(const std::string& archive, const WorkFolder& folder, IMainWindow* mainWindow) {
+    UnpackedProject project;
+    auto unpack = [&] { project.unpacked = UnpackProject(archive, folder.Temp(), "", &project.error); };
+    std::jthread unpacking;
+    try {
+        unpacking = std::jthread(unpack);
+    } catch (const std::system_error&) {
+        unpack();
+    }
+    project.window = MakeProjectWindow(mainWindow);
+    if (unpacking.joinable()) unpacking.join();
+    return project;
+}
+
+std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::string& dataFile,
+                                            std::unique_ptr<TfrmChild> window) {
+    if (!window) window = MakeProjectWindow(mainWindow);
+    if (!window) return nullptr;
     const bool newProject = dataFile.empty();
     const WorkFolder folder = WorkFolder::Current();
     if (newProject) folder.EmptyTemp();  // a stale data file must not become the new project
     folder.MakeTemp();
 
-    auto window = std::make_unique<TfrmChild>();
     window->InitData(dataFile);
+    // The window may have been made before the project's attributes were read.
     window->setWindowTitle(ToQString(g_PrjAttri.ProjectName));
-    window->MainWindow = mainWindow;
-    // The layout binds the grids' columns to their fields, so it precedes any loading.
-    window->ApplyLayout();
-    BuildNavigationTree(*window);
+    emit window->projectRenamed(ToQString(g_PrjAttri.ProjectName));
     window->ApplyEditingState();
     const fs::path templates = fs::path(g_AppPath) / "模板数据";
     const fs::path catalogue = fs::path(g_AppPath) / "费率设置.ini";
@@ -140,15 +166,17 @@ bool SaveProject(TfrmChild& window, IMachineProbe* probe) {
         ShowInfo(kSaveFailedText, "提示");
         return false;
     }
-    // The data file that cannot be written is told as any other work file.
-    if (!SaveGridsFirst(window)) return false;
+    // The data file that cannot be written is told as any other work file. It is
+    // deflated for the project file while it is written.
+    DeflateStream deflated;
+    if (!SaveGridsFirst([&] { window.SaveAll(nullptr, &deflated); })) return false;
     MakeMachineIdentity(probe);
     // Notes the reader refused go back as they were stored.
     const std::string tenderNotes = window.TenderNotesEditor()->Rtf();
     const std::string fillNotes = window.FillNotesEditor()->Rtf();
     WorkFilesContent content{tenderNotes, fillNotes, window.GetProjectNature(), window.GetProjectCategory(),
                              window.GetTaxArea(), &g_PrjAttri};
-    const PackOutcome outcome = WriteWorkFilesAndPack(folder, content, &error);
+    const PackOutcome outcome = WriteWorkFilesAndPack(folder, content, &error, &deflated);
     if (outcome == PackOutcome::TooLarge) {
         ShowInfo(error, "提示");
         return false;

@@ -13,16 +13,34 @@ namespace tovk {
 class IMachineProbe;
 class IMainWindow;
 class TfrmChild;
+class WorkFolder;
 
 // The message when a project name cannot name a file.
 inline constexpr std::string_view kBadProjectNameText = "工程名称无效，无法生成文件！";
 
+// A project window made and laid out but bound to no project yet: its pages, the
+// grids shaped by the layout settings, the navigation tree. Opening a project makes
+// it while the project file is being unpacked. Null, after "列配置文件不存在,无法打开....",
+// when g_AppPath holds no "GridColumns.ini".
+std::unique_ptr<TfrmChild> MakeProjectWindow(IMainWindow* mainWindow);
+
+// A project file unpacked into a work folder's Temp (UnpackProject) while a project
+// window is made and laid out (MakeProjectWindow): the unpacking runs on a thread of
+// its own, which touches no window (without a thread, one after the other).
+struct UnpackedProject {
+    bool unpacked = false;
+    std::string error;  // why it did not unpack
+    std::unique_ptr<TfrmChild> window;
+};
+UnpackedProject UnpackMakingWindow(const std::string& archive, const WorkFolder& folder, IMainWindow* mainWindow);
+
 // The window of a new project (dataFile empty: g_TempPath is emptied first, then
 // the templates of g_AppPath + "模板数据/" fill it) or of the project whose work files
-// are in g_TempPath (dataFile its "ATemp.dat"). Null, after "列配置文件不存在,无法打开....",
-// when g_AppPath holds no "GridColumns.ini". The caller shows the window and sets the
-// menu state.
-std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::string& dataFile);
+// are in g_TempPath (dataFile its "ATemp.dat"), made by MakeProjectWindow or given by
+// the caller as MakeProjectWindow made it. Null when MakeProjectWindow gives none.
+// The caller shows the window and sets the menu state.
+std::unique_ptr<TfrmChild> NewOrOpenProject(IMainWindow* mainWindow, const std::string& dataFile,
+                                            std::unique_ptr<TfrmChild> window = nullptr);
 
 // The message that names each notes page of window holding notes the rich-text
 // reader refused, with the reader's reason; empty when there is none. Opening a
