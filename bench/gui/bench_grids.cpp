@@ -25,8 +25,9 @@
 //   BM_DeleteAll    DeleteAll of a building-works grid of 5,000 and 20,000 rows
 //   BM_ProjectOpen  opening the project file as Open does, but for the password
 //                   prompt: the copy into the work folder, the unpacking into an
-//                   emptied Temp, the attributes read, the window made for the opened
-//                   project (NewOrOpenProject) and its first screens rendered
+//                   emptied Temp while the window is made (UnpackMakingWindow), the
+//                   attributes read, the window filled with the opened project
+//                   (NewOrOpenProject) and its first screens rendered
 //   BM_ProjectSave  saving it as Save does: SaveProject (the grids into the data
 //                   file, the notes, fee choices and attributes, packed into
 //                   ATemp.vip) and the archive copied over the project file
@@ -37,6 +38,12 @@
 // scaling of the save less the database's save (for comparison); open_vs_grid_load
 // <= 2.0 and save_vs_grid_save <= 1.6: the project file's open and save against the
 // grid load and save alone, the share of the archive, the notes and the window.
+//
+// Rules: the window's load, open and save run at least 2 s each, after one untimed
+// run (the file, the code and the data file's spare as later runs find them); each
+// open starts from an empty work folder (the program empties it when a project
+// closes), each save from a disk with the previous save written out (sync before it,
+// untimed), as a user's save a while after the last one.
 //
 // The allocator is set up as the program sets it up at start-up, through the same
 // function (TuneAllocatorForLargeProjects, data/memory_tuning.h).
@@ -69,6 +76,7 @@
 #include "data/globals.h"
 #include "data/memory_tuning.h"
 #include "data/routines.h"
+#include "data/work_folder.h"
 #include "shell/document/childform.h"
 #include "shell/project/project_life.h"
 #include "shell/document/grid_view.h"
@@ -248,11 +256,14 @@ void BM_GridLoad(benchmark::State& state) {
     const std::string& file = ProjectFile(bills);
     QImage image(1100, 500, QImage::Format_ARGB32_Premultiplied);
     std::unique_ptr<TfrmChild> w;
-    Timed(state, "GridLoad", [&] { w.reset(); w = NewWindow(); }, [&] {
+    auto loadWindow = [&] {
         w->InitData(file);
         w->LoadAll();
         ShowFirstScreens(*w, image);
-    });
+    };
+    w = NewWindow();
+    loadWindow();  // untimed: the file and the program's code as the measured loads find them
+    Timed(state, "GridLoad", [&] { w.reset(); w = NewWindow(); }, loadWindow);
     const double load = Seconds(Key("GridLoad", bills));
     const double base = Seconds(Key("CoreLoad", bills)) + Seconds(Key("FormatCells", bills));
     if (base > 0) state.counters["load_ratio"] = load / base;
@@ -273,7 +284,10 @@ void BM_GridSave(benchmark::State& state) {
     auto w = NewWindow();
     w->InitData(file);
     w->LoadAll();
-    Timed(state, "GridSave", [] {}, [&] { w->SaveAll({}); });
+    // The first save, untimed, makes the data file's spare as any later save finds it;
+    // each save starts with the writing of the one before on disk, as a user's does.
+    w->SaveAll({});
+    Timed(state, "GridSave", [] { ::sync(); }, [&] { w->SaveAll({}); });
     const double save = Seconds(Key("GridSave", bills));
     const double base = Seconds(Key("ParseCells", bills)) + Seconds(Key("CoreSave", bills));
     if (base > 0) state.counters["save_ratio"] = save / base;
@@ -351,16 +365,18 @@ const std::string& ProjectArchive(long bills) {
     return files.emplace(bills, archive).first->second;
 }
 
+// Opens the project file as Open does into an empty work folder (the program empties
+// it when a project closes).
 std::unique_ptr<TfrmChild> OpenProject(const std::string& archive) {
     const std::string copy = g_WorkPath + std::filesystem::path(archive).filename().string();
-    if (!CopyFileAtomic(archive, copy)) return nullptr;
-    DeleteFolderTree(g_TempPath);
-    if (!UnpackProject(copy, g_TempPath, "")) return nullptr;
+    if (!CopyFileAtomic(archive, copy, nullptr, false)) return nullptr;
+    UnpackedProject project = UnpackMakingWindow(copy, WorkFolder::Current(), nullptr);
+    if (!project.unpacked || !project.window) return nullptr;
     const ProjectAttrTexts attr = ReadProjectAttrFile(g_TempPath + "ATemp.arr");
     g_PrjAttri = TPrjAttri{};
     g_PrjAttri.ProjectName = attr.ProjectName;
     g_PrjAttri.Password = attr.Password;
-    return NewOrOpenProject(nullptr, g_TempPath + "ATemp.dat");
+    return NewOrOpenProject(nullptr, g_TempPath + "ATemp.dat", std::move(project.window));
 }
 
 void BM_ProjectOpen(benchmark::State& state) {
@@ -370,7 +386,12 @@ void BM_ProjectOpen(benchmark::State& state) {
     QImage image(1100, 500, QImage::Format_ARGB32_Premultiplied);
     std::unique_ptr<TfrmChild> w;
     bool opened = true;
-    Timed(state, "ProjectOpen", [&] { w.reset(); }, [&] {
+    auto emptyFolder = [&] {
+        w.reset();
+        DeleteFolderTree(g_WorkPath);
+        std::filesystem::create_directories(g_TempPath);
+    };
+    auto open = [&] {
         w = OpenProject(archive);
         if (!w) {
             opened = false;
@@ -378,7 +399,10 @@ void BM_ProjectOpen(benchmark::State& state) {
         }
         w->resize(1200, 800);
         ShowFirstScreens(*w, image);
-    });
+    };
+    emptyFolder();
+    open();  // untimed, as the grid load's first
+    Timed(state, "ProjectOpen", emptyFolder, open);
     if (!opened) state.SkipWithError("the project file did not open");
     const double grid = Seconds(Key("GridLoad", bills));
     if (grid > 0) state.counters["open_vs_grid_load"] = Seconds(Key("ProjectOpen", bills)) / grid;
@@ -395,11 +419,13 @@ void BM_ProjectSave(benchmark::State& state) {
     }
     const std::string target = (g_dir / "saved.SL").string();
     bool saved = true;
-    Timed(state, "ProjectSave", [] {}, [&] {
+    auto save = [&] {
         const std::string archive = g_WorkPath + "ATemp.vip";
         saved = saved && SaveProject(*w) && CopyFileAtomic(archive, target);
         std::filesystem::remove(archive);
-    });
+    };
+    save();  // untimed, as the grid save's first
+    Timed(state, "ProjectSave", [] { ::sync(); }, save);
     if (!saved) state.SkipWithError("the project did not save");
     const double grid = Seconds(Key("GridSave", bills));
     if (grid > 0) state.counters["save_vs_grid_save"] = Seconds(Key("ProjectSave", bills)) / grid;
@@ -407,14 +433,14 @@ void BM_ProjectSave(benchmark::State& state) {
 
 BENCHMARK(BM_CoreLoad)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormatCells)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridLoad)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridLoad)->Arg(5000)->Arg(20000)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoreSave)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseCells)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridSave)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridSave)->Arg(5000)->Arg(20000)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyLayout)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteAll)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProjectOpen)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProjectSave)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectOpen)->Arg(5000)->Arg(20000)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectSave)->Arg(5000)->Arg(20000)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
