@@ -30,7 +30,12 @@
 //                   (NewOrOpenProject) and its first screens rendered
 //   BM_ProjectSave  saving it as Save does: SaveProject (the grids into the data
 //                   file, the notes, fee choices and attributes, packed into
-//                   ATemp.vip) and the archive copied over the project file
+//                   ATemp.vip) and the archive copied over the project file; the
+//                   data file's pieces that did not change since the save before
+//                   are taken from it
+//   BM_ProjectSaveShifted  the same with a row put in or taken out at the top of
+//                   the building works before each save, so that no piece can be
+//                   taken from the save before (shifted_save_vs_grid_save, no goal)
 // Counters (goals): load_ratio = GridLoad / (CoreLoad + FormatCells) <= 2,
 // save_ratio = GridSave / (ParseCells + CoreSave) <= 2, load_scaling_4x and
 // save_scaling_4x = time at 20,000 / time at 5,000 bill rows <= 4.5; peak_rss_mb and
@@ -59,6 +64,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -408,7 +414,9 @@ void BM_ProjectOpen(benchmark::State& state) {
     if (grid > 0) state.counters["open_vs_grid_load"] = Seconds(Key("ProjectOpen", bills)) / grid;
 }
 
-void BM_ProjectSave(benchmark::State& state) {
+// Saves the project as Save does, after one untimed save; before each timed save
+// edit runs untimed.
+void ProjectSaves(benchmark::State& state, const char* name, const std::function<void(TfrmChild&)>& edit) {
     tovk::testing::FakeInteraction ui;  // records a failure's message
     const long bills = state.range(0);
     ProjectFolders folders;
@@ -425,10 +433,37 @@ void BM_ProjectSave(benchmark::State& state) {
         std::filesystem::remove(archive);
     };
     save();  // untimed, as the grid save's first
-    Timed(state, "ProjectSave", [] { ::sync(); }, save);
+    Timed(state, name, [&] {
+        if (edit) edit(*w);
+        ::sync();
+    }, save);
     if (!saved) state.SkipWithError("the project did not save");
-    const double grid = Seconds(Key("GridSave", bills));
-    if (grid > 0) state.counters["save_vs_grid_save"] = Seconds(Key("ProjectSave", bills)) / grid;
+}
+
+void BM_ProjectSave(benchmark::State& state) {
+    ProjectSaves(state, "ProjectSave", {});
+    const double grid = Seconds(Key("GridSave", state.range(0)));
+    if (grid > 0) state.counters["save_vs_grid_save"] = Seconds(Key("ProjectSave", state.range(0))) / grid;
+}
+
+// The same with a row put in at the top of the building works before one save and
+// taken out before the next: every piece of the data file after it moves, so the save
+// can take nothing from the pieces of the save before (informative, no goal).
+void BM_ProjectSaveShifted(benchmark::State& state) {
+    bool inserted = false;
+    ProjectSaves(state, "ProjectSaveShifted", [&](TfrmChild& w) {
+        GridStore& grid = *w.Store("DataViewJZGC");
+        if (inserted) {
+            grid.DeleteRow(grid.FirstRow());
+        } else {
+            grid.FocusAndSelect(grid.FirstRow());
+            w.Control("DataViewJZGC")->InsertRow();
+        }
+        inserted = !inserted;
+    });
+    const double grid = Seconds(Key("GridSave", state.range(0)));
+    if (grid > 0)
+        state.counters["shifted_save_vs_grid_save"] = Seconds(Key("ProjectSaveShifted", state.range(0))) / grid;
 }
 
 BENCHMARK(BM_CoreLoad)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -441,6 +476,7 @@ BENCHMARK(BM_ApplyLayout)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillise
 BENCHMARK(BM_DeleteAll)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectOpen)->Arg(5000)->Arg(20000)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectSave)->Arg(5000)->Arg(20000)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectSaveShifted)->Arg(20000)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -741,7 +741,7 @@ uint64_t PieceReadFrom(size_t i) { return PieceStart(i) - std::min<uint64_t>(kDi
 
 // One deflated piece of a large entry.
 struct DeflatedPiece {
-    std::unique_ptr<uint8_t[]> out;
+    std::shared_ptr<uint8_t[]> out;  // shared with the pieces kept for the next save
     size_t size = 0;  // deflated bytes at out
     uint32_t crc = 0;
     bool done = false;
@@ -801,7 +801,7 @@ public:
         }
         // The bound of the piece's deflated bytes, and room for the flush's empty block.
         const size_t bound = deflateBound(&zs_, static_cast<uLong>(end - start)) + 16;
-        p.out.reset(new (std::nothrow) uint8_t[bound]);  // only the pages written are touched
+        p.out = std::shared_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bound]);  // only the pages written are touched
         if (!p.out) return false;
         zs_.next_out = p.out.get();
         zs_.avail_out = static_cast<uInt>(bound);
@@ -823,6 +823,22 @@ public:
         return true;
     }
 
+    // Whether files a and b hold the same bytes in [from, end) (false when either
+    // cannot be read).
+    bool SameBytes(int a, int b, uint64_t from, uint64_t end) {
+        if (!other_) other_.reset(new (std::nothrow) uint8_t[kFeed]);
+        uint8_t* mine = Buffers();
+        if (!mine || !other_) return false;
+        for (uint64_t pos = from; pos < end;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(kFeed, end - pos));
+            if (PreadAll(a, mine, n, pos) != 0 || PreadAll(b, other_.get(), n, pos) != 0 ||
+                std::memcmp(mine, other_.get(), n) != 0)
+                return false;
+            pos += n;
+        }
+        return true;
+    }
+
 private:
     uint8_t* Buffers() {
         if (!buffers_) buffers_.reset(new (std::nothrow) uint8_t[kDictionary + kFeed]);
@@ -832,6 +848,7 @@ private:
     z_stream zs_{};
     bool ready_;
     std::unique_ptr<uint8_t[]> buffers_;
+    std::unique_ptr<uint8_t[]> other_;
 };
 
 // Deflates the pieces of one mapped entry on a few threads; the writer waits for
@@ -901,6 +918,28 @@ private:
 
 // ---------------------------------------------------------------- deflate stream
 
+namespace {
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+}  // namespace
+
+struct DeflatedFile::State {
+    std::vector<DeflatedPiece> pieces;
+    struct stat identity {};  // of the file they were deflated from
+    uint64_t length = 0;
+    bool valid = false;
+};
+
+DeflatedFile::DeflatedFile() : state_(std::make_unique<State>()) {}
+DeflatedFile::~DeflatedFile() = default;
+
+void DeflatedFile::Clear() {
+    state_->pieces.clear();
+    state_->valid = false;
+}
+
 struct DeflateStream::State {
     unsigned workers = 0;  // threads to deflate on while the file is written
     std::mutex mutex;
@@ -920,6 +959,13 @@ struct DeflateStream::State {
     size_t firstUnclaimed = 0;
     uint64_t held = 0;
     std::vector<std::thread> threads;
+    // The pieces kept from the save before and the file they came from, which this
+    // file replaces; a piece whose bytes did not change is taken from them.
+    DeflatedFile* earlier = nullptr;
+    UniqueFd earlierFd;
+    std::vector<DeflatedPiece> reusable;
+    uint64_t earlierLength = 0;
+    size_t reused = 0;
 
     // The pieces whose bytes are all known to lie in the file's range.
     size_t Known() const {
@@ -944,14 +990,27 @@ struct DeflateStream::State {
         }
         return false;
     }
-    // Deflates piece i outside the lock and keeps it.
+    // Deflates piece i outside the lock, or takes the earlier file's piece i when the
+    // bytes it was deflated from (its dictionary included) are the same, and keeps it.
     void Deflate(std::unique_lock<std::mutex>& lock, PieceCompressor& compressor, size_t i) {
         const uint64_t size = complete ? length : kNoEnd;
         const PieceInput input = PieceInput::File(fd.Get());
+        const DeflatedPiece* before = i < reusable.size() && reusable[i].ok &&
+                                              PieceEnd(i, earlierLength) == PieceEnd(i, size)
+                                          ? &reusable[i]
+                                          : nullptr;
         lock.unlock();
         DeflatedPiece piece;
-        const bool ok = compressor.Deflate(input, i, size, piece);
+        bool ok = false;
+        if (before && compressor.SameBytes(fd.Get(), earlierFd.Get(), PieceReadFrom(i), PieceEnd(i, size))) {
+            piece = *before;
+            ok = true;
+        } else {
+            ok = compressor.Deflate(input, i, size, piece);
+            before = nullptr;
+        }
         lock.lock();
+        reused += before ? 1 : 0;
         if (pieces.size() <= i) pieces.resize(i + 1);
         held += ok ? piece.size : 0;
         if (!ok || held > kMaxStreamHeld) Fail();
@@ -979,11 +1038,12 @@ struct DeflateStream::State {
     }
 };
 
-DeflateStream::DeflateStream(unsigned threads) : state_(std::make_unique<State>()) {
+DeflateStream::DeflateStream(unsigned threads, DeflatedFile* earlier) : state_(std::make_unique<State>()) {
     const unsigned n = std::min(threads == 0 ? ProcessCores() : threads, kMaxDeflateThreads);
     // The thread that writes the file is busy until the file is complete; the
     // packing thread joins the others then. One core deflates when it packs.
     state_->workers = n > 1 ? n - 1 : 0;
+    state_->earlier = earlier;
 }
 
 DeflateStream::~DeflateStream() {
@@ -995,10 +1055,24 @@ DeflateStream::~DeflateStream() {
     for (std::thread& t : state_->threads) t.join();
 }
 
-void DeflateStream::Begin(int fd, uint64_t headEnd) {
+void DeflateStream::Begin(int fd, uint64_t headEnd, const std::filesystem::path& replaced) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
-    if (s.begun || s.workers == 0) return;
+    if (s.begun) return;
+    if (s.earlier) {
+        // The earlier pieces serve only while replaced is still the file they came
+        // from; from now on they are this stream's to replace.
+        DeflatedFile::State& e = *s.earlier->state_;
+        struct stat st {};
+        UniqueFd old = e.valid && !replaced.empty() ? OpenFile(replaced, O_RDONLY) : UniqueFd();
+        if (old.Valid() && ::fstat(old.Get(), &st) == 0 && SameFile(st, e.identity)) {
+            s.earlierFd = std::move(old);
+            s.reusable = std::move(e.pieces);
+            s.earlierLength = e.length;
+        }
+        s.earlier->Clear();
+    }
+    if (s.workers == 0) return;
     s.fd = UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (!s.fd.Valid()) return;
     s.headEnd = headEnd;
@@ -1046,9 +1120,7 @@ bool DeflateStream::Follows(int fd) const {
     if (::fstat(fd, &st) != 0) return false;
     State& s = *state_;
     std::lock_guard lock(s.mutex);
-    return s.complete && !s.failed && st.st_dev == s.identity.st_dev && st.st_ino == s.identity.st_ino &&
-           st.st_size == s.identity.st_size && st.st_mtim.tv_sec == s.identity.st_mtim.tv_sec &&
-           st.st_mtim.tv_nsec == s.identity.st_mtim.tv_nsec;
+    return s.complete && !s.failed && SameFile(st, s.identity);
 }
 
 bool DeflateStream::Collect(std::vector<DeflatedPiece>& out) {
@@ -1066,7 +1138,15 @@ bool DeflateStream::Collect(std::vector<DeflatedPiece>& out) {
         return true;
     });
     if (s.failed) return false;
-    out = std::move(s.pieces);
+    out = s.pieces;
+    if (s.earlier) {
+        // Kept for the next save of this file (the pieces' memory is shared).
+        DeflatedFile::State& e = *s.earlier->state_;
+        e.pieces = std::move(s.pieces);
+        e.identity = s.identity;
+        e.length = s.length;
+        e.valid = true;
+    }
     s.pieces.clear();
     s.Fail();  // taken: a second packing deflates the file anew
     s.taken = true;
@@ -1076,6 +1156,11 @@ bool DeflateStream::Collect(std::vector<DeflatedPiece>& out) {
 bool DeflateStream::Taken() const {
     std::lock_guard lock(state_->mutex);
     return state_->taken;
+}
+
+size_t DeflateStream::Reused() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->reused;
 }
 
 bool ZipWriter::Impl::WritePieces(const std::filesystem::path& source, std::string_view name, const Source& src,
@@ -1102,7 +1187,7 @@ bool ZipWriter::Impl::WritePieces(const std::filesystem::path& source, std::stri
         if (!file.Write(p->out.get(), p->size)) return Fail(file.Error());
         crc = static_cast<uint32_t>(
             crc32_combine(crc, p->crc, static_cast<z_off_t>(PieceEnd(i, src.size) - PieceStart(i))));
-        p->out.reset();  // written: its memory goes back at once
+        p->out.reset();  // written: its memory goes back at once (unless the piece is kept)
     }
     if (!file.Write(kStreamEnd, sizeof kStreamEnd)) return Fail(file.Error());
     packed.crc = crc;

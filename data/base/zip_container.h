@@ -42,6 +42,26 @@ uint32_t Crc32(uint32_t crc, const void* data, size_t size);
 
 struct DeflatedPiece;
 
+// The deflated pieces of a file that a DeflateStream followed and a packing took,
+// kept for the stream of the file's next version: a piece whose bytes, and the
+// 32 KiB before them, are the same in the new version is taken as it was instead of
+// being deflated again (the same bytes deflate to the same piece). They serve only
+// while the file they came from is still the one the next version replaces (device,
+// inode, size and modification time).
+class DeflatedFile {
+public:
+    DeflatedFile();
+    ~DeflatedFile();
+    DeflatedFile(const DeflatedFile&) = delete;
+    DeflatedFile& operator=(const DeflatedFile&) = delete;
+    void Clear();
+
+private:
+    friend class DeflateStream;
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // Deflates a file in pieces while it is being written, so that packing it next
 // takes the deflated pieces instead of reading the whole file back and deflating it
 // then. Each piece is deflated on a thread of the stream's as soon as its bytes and
@@ -58,14 +78,17 @@ public:
     // the process may use, at most 8); one fewer while the file is being written,
     // since the writing thread is busy, and the packing thread joins them when it
     // collects the pieces. With one thread nothing is deflated ahead.
-    explicit DeflateStream(unsigned threads = 0);
+    // earlier (may be null): the pieces of the file this one replaces, taken where
+    // the bytes are the same, and given this file's pieces once a packing took them.
+    explicit DeflateStream(unsigned threads = 0, DeflatedFile* earlier = nullptr);
     ~DeflateStream();
     DeflateStream(const DeflateStream&) = delete;
     DeflateStream& operator=(const DeflateStream&) = delete;
 
     // The writer's calls. The file being written: fd open for reading (the stream
-    // keeps a duplicate); its bytes [0, headEnd) are written last.
-    void Begin(int fd, uint64_t headEnd);
+    // keeps a duplicate); its bytes [0, headEnd) are written last. replaced: the file
+    // the new one replaces when complete (the earlier pieces' file), unchanged until then.
+    void Begin(int fd, uint64_t headEnd, const std::filesystem::path& replaced = {});
     // Bytes [headEnd, end) are in the file and stay as they are.
     void Reached(uint64_t end);
     // The file is complete, its first bytes included, length bytes long, and written
@@ -73,8 +96,10 @@ public:
     void Complete(uint64_t length);
     // The file will not be complete: what was deflated is dropped.
     void Abandon();
-    // Whether a packing took the deflated pieces.
+    // Whether a packing took the deflated pieces, and how many of them were the
+    // earlier file's.
     bool Taken() const;
+    size_t Reused() const;
 
 private:
     friend class ZipWriter;

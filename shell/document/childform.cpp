@@ -21,6 +21,7 @@
 #include "checking/ui/evaluation_kind.h"
 #include "data/base/ini_file.h"
 #include "data/base/number.h"
+#include "data/base/zip_container.h"
 #include "data/child_closing.h"
 #include "data/database.h"
 #include "data/globals.h"
@@ -106,7 +107,7 @@ const LowerPanelDef* LowerPanelOf(std::string_view page) {
 
 }  // namespace
 
-TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent) {
+TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent), packedDataFile_(std::make_unique<DeflatedFile>()) {
     setObjectName("frmChild");
     BuildGrids();
     BuildPages();

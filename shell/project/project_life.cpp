@@ -167,8 +167,9 @@ bool SaveProject(TfrmChild& window, IMachineProbe* probe) {
         return false;
     }
     // The data file that cannot be written is told as any other work file. It is
-    // deflated for the project file while it is written.
-    DeflateStream deflated;
+    // deflated for the project file while it is written, taking the pieces of the
+    // last save whose bytes did not change.
+    DeflateStream deflated(0, &window.PackedDataFile());
     if (!SaveGridsFirst([&] { window.SaveAll(nullptr, &deflated); })) return false;
     MakeMachineIdentity(probe);
     // Notes the reader refused go back as they were stored.

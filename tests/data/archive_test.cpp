@@ -485,9 +485,10 @@ TEST_F(ArchiveTest, AnEntryDeflatedInPiecesOnEightThreadsReadsEverywhere) {
 
 // A data file deflated while it is saved (its header and directory written last, its
 // bill table filled as the save reaches it, as the project window does) is packed
-// from the pieces deflated then, byte for byte as packing it afterwards gives. A
-// stream that did not follow the file to its end is left and the file deflated anew:
-// the file was written again after, or its save failed, or the stream had one thread.
+// from the pieces deflated then, byte for byte as packing it afterwards gives; the
+// next save takes the pieces whose bytes did not change. A stream that did not
+// follow the file to its end is left and the file deflated anew: the file was
+// written again after, or its save failed, or the stream had one thread.
 TEST_F(ArchiveTest, ADataFileDeflatedWhileItIsSavedPacksAsPackingItAfterwards) {
     const fs::path dat = fs::path(g_TempPath) / "ATemp.dat";
     fs::remove(dat);
@@ -519,13 +520,38 @@ TEST_F(ArchiveTest, ADataFileDeflatedWhileItIsSavedPacksAsPackingItAfterwards) {
         return bytes;
     };
 
-    DeflateStream stream(3);
+    // The first save gives the file every table's entry; later ones keep its layout.
+    db.SaveAll({}, fillBills, nullptr);
+    DeflatedFile kept;
+    DeflateStream stream(3, &kept);
     db.SaveAll({}, fillBills, &stream);
     ASSERT_GT(fs::file_size(dat), 13u << 20);
     const std::string streamed = pack("streamed.SL", &stream);
     EXPECT_TRUE(stream.Taken());
+    EXPECT_EQ(stream.Reused(), 0u);
     EXPECT_TRUE(streamed == pack("afterwards.SL", nullptr));
     EXPECT_TRUE(entryOf("streamed.SL") == ReadBytes(dat));
+
+    // The next save takes from the kept pieces every one whose bytes (and the 32 KiB
+    // before them) did not change: all but the first (the header counts the saves)
+    // and the one holding the changed bill (and the next, when the change lies in
+    // its dictionary). The entry is still the one packing the file afterwards gives.
+    const size_t pieces = 1 + (fs::file_size(dat) - (64 << 10) + (4 << 20) - 1) / (4 << 20);
+    std::memset(db.JZGC().Items(kBills / 2)->Data() + 100, 0x5A, 8);
+    DeflateStream next(3, &kept);
+    db.SaveAll({}, {}, &next);
+    EXPECT_TRUE(pack("next.SL", &next) == pack("next-afterwards.SL", nullptr));
+    EXPECT_TRUE(next.Taken());
+    EXPECT_GE(next.Reused(), pieces - 3);
+    EXPECT_LE(next.Reused(), pieces - 2);
+    EXPECT_TRUE(entryOf("next.SL") == ReadBytes(dat));
+    // Saved once more without a stream, the file is no longer the kept pieces' file.
+    db.SaveAll();
+    DeflateStream third(3, &kept);
+    db.SaveAll({}, {}, &third);
+    EXPECT_TRUE(pack("third.SL", &third) == pack("third-afterwards.SL", nullptr));
+    EXPECT_EQ(third.Reused(), 0u);
+    EXPECT_TRUE(entryOf("third.SL") == ReadBytes(dat));
 
     struct Case {
         const char* what;
