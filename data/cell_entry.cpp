@@ -46,8 +46,6 @@ std::string CleanEnteredText(std::string_view utf8, bool multiLine) {
     return out;
 }
 
-bool NeedsCleaning(std::string_view utf8, bool multiLine) { return CleanEnteredText(utf8, multiLine) != utf8; }
-
 size_t GbkLength(std::string_view utf8) { return Utf8ToGbkLossless(utf8).size(); }
 
 std::string_view GbkPrefix(std::string_view utf8, size_t maxBytes) {

@@ -22,9 +22,6 @@ namespace tovk {
 // The entry with its control characters replaced as above.
 std::string CleanEnteredText(std::string_view utf8, bool multiLine);
 
-// True when the text holds a character CleanEnteredText would change (tabs, other
-// control characters, line breaks in a single-line field, line breaks at the end).
-bool NeedsCleaning(std::string_view utf8, bool multiLine);
 
 // The number of GBK bytes the UTF-8 text takes when stored (a character GBK cannot
 // hold is stored as one '?'; a reserved code point of a stored byte as that byte).

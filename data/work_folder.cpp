@@ -68,9 +68,8 @@ void CheckBound(WorkFile file, size_t size) {
 // files are working copies, the project file they are packed into is the lasting one
 // (it is flushed when it is copied into place), and a flush costs more than the write.
 void WriteWork(const WorkFolder& folder, WorkFile file, std::string_view bytes) {
-    AtomicFile f(fs::path(folder.Path(file)));
-    f.SetSync(false);
-    if (!f.Open() || !f.Write(bytes) || !f.Commit()) throw WriteFailure{f.Error()};
+    std::string error;
+    if (!WriteFileAtomic(fs::path(folder.Path(file)), bytes, &error, nullptr, false)) throw WriteFailure{error};
 }
 
 }  // namespace
@@ -83,16 +82,18 @@ PackOutcome WriteWorkFilesAndPack(const WorkFolder& folder, const WorkFilesConte
         fees.WriteString(kFeeSection, kFeeNatureKey, content.nature);
         fees.WriteString(kFeeSection, kFeeCategoryKey, content.category);
         fees.WriteString(kFeeSection, kFeeAreaKey, content.area);
+        const std::string feeBytes = fees.Bytes();
+        const std::string attributeBytes = EncodeProjectAttrFile(attributes);
         CheckBound(WorkFile::TenderNotes, content.tenderNotes.size());
         CheckBound(WorkFile::FillNotes, content.fillNotes.size());
-        CheckBound(WorkFile::FeeChoices, fees.Bytes().size());
-        CheckBound(WorkFile::Attributes, EncodeProjectAttrFile(attributes).size());
+        CheckBound(WorkFile::FeeChoices, feeBytes.size());
+        CheckBound(WorkFile::Attributes, attributeBytes.size());
         std::string reason;
         if (!folder.MakeTemp(&reason)) throw WriteFailure{reason};
         WriteWork(folder, WorkFile::TenderNotes, content.tenderNotes);
         WriteWork(folder, WorkFile::FillNotes, content.fillNotes);
-        WriteWork(folder, WorkFile::FeeChoices, fees.Bytes());
-        WriteWork(folder, WorkFile::Attributes, EncodeProjectAttrFile(attributes));
+        WriteWork(folder, WorkFile::FeeChoices, feeBytes);
+        WriteWork(folder, WorkFile::Attributes, attributeBytes);
     } catch (const TooLarge& refusal) {
         if (error) *error = refusal.reason;
         return PackOutcome::TooLarge;

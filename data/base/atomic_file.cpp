@@ -239,8 +239,9 @@ void AtomicFile::Abandon() {
 }
 
 bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error,
-                     WriteFn write) {
+                     WriteFn write, bool flush) {
     AtomicFile f(target, write);
+    f.SetSync(flush);
     bool ok = f.Open() && f.Write(bytes) && f.Commit();
     if (!ok && error) *error = f.Error();
     return ok;

@@ -109,9 +109,9 @@ private:
 };
 
 // Writes the whole file in one go through AtomicFile. error receives a message on
-// failure when given.
+// failure when given. flush: as CopyFileAtomic's (a working copy need not be).
 bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
-                     std::string* error = nullptr, WriteFn write = nullptr);
+                     std::string* error = nullptr, WriteFn write = nullptr, bool flush = true);
 
 // Copies source over target through a temporary name, so target is either the old
 // file or the whole copy. error receives a message on failure when given. flush:

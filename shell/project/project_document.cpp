@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "checking/text_util.h"
 #include "data/archive.h"
 #include "data/base/atomic_file.h"
 #include "data/base/guid_util.h"
@@ -83,13 +84,6 @@ std::string ChooseDocumentFile(FileDialogKind kind, std::string caption, std::st
     return ChooseFile(std::move(dialog));
 }
 
-// Every occurrence of from in text replaced by to.
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty() || from == to) return;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 // The second line of a save's success message: where the project went.
 std::string SavedFileLine(const std::string& file) { return "\n保存位置：" + file; }
 
@@ -156,7 +150,7 @@ bool TProjectDocument::OpenUnpacked(const std::string& archive, MenuMode mode, c
     if (!project.unpacked) {
         folder.RemoveTemp();
         // The reason names the file the user chose, not the copy unpacked.
-        ReplaceAll(error, archive, shownName);
+        error = ReplaceAll(error, archive, shownName);
         ShowInfo("打开工程失败！" + (error.empty() ? std::string() : "\n" + error), "提示");
         return false;
     }
