@@ -92,6 +92,9 @@ protected:
         ASSERT_TRUE(InitApplicationPaths(tmp_.path().string()));
         g_SetInfo.TenderSide = true;
     }
+    // The next test in this process gets working event loops, as in a process of its
+    // own: a bidding side whose start is cancelled asks the application to end.
+    void TearDown() override { tovk::testing::ClearExitRequest(); }
     // New with the dialog filled with name (and every other field).
     static void NewProject(TfrmMain& main, const char* name) {
         QTimer::singleShot(0, [name] {
@@ -134,7 +137,21 @@ protected:
         jbxx.SetCellText(Row(jbxx, name), jbxx.FindColumnByName("CxTLCContent"), text);
     }
 
+    // The check managers as the test found them (at first none): a test that made
+    // them or put its own in place leaves neither behind, also when it stops at a
+    // failed assertion.
+    struct CheckManagersGuard {
+        ICheckManager* const check = g_CheckManager;
+        ICalculatorManager* const calculator = g_CalculatorManager;
+        ~CheckManagersGuard() {
+            if (!check) FreeCheckManagers();
+            g_CheckManager = check;
+            g_CalculatorManager = calculator;
+        }
+    };
+
     tovk::testing::GlobalsGuard globals_;
+    CheckManagersGuard checkManagers_;
     TempDir tmp_;
 };
 

@@ -1,6 +1,8 @@
 #include "tests/support/qt/qt_app.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,17 @@ QApplication& TestApp() {
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+void ClearExitRequest() {
+    // With the flag set a loop returns -1 before it processes anything; without it
+    // this one ends at its own timer.
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+    if (probe.exec() != -1) return;
+    // exec() clears the flag as it starts and again as it returns.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 }  // namespace tovk::testing
