@@ -570,9 +570,10 @@ TEST(ShippedForms, EveryTemplatePrintsItsForm) {
 // A long bill in each part, as the bills of large works run: a root, divisions of 1 to
 // 11 items (every third with a sub-division), a norm with two to five resources and a
 // fee under every other item, one norm with 30 resources (longer than a page); the
-// items numbered "division.3000" on, every other one evaluated; in each part the
-// quantity 9,999,999.999, in the building works the unit prices 9,876,543,210.12 and
-// 9,999,999,999.99, in the equipment parts the equipment price 9,876,543,210.12.
+// items numbered "division.3000" on, every other one evaluated (and a few more); in
+// each part the quantity 9,999,999.999, in the building works the unit prices
+// 9,876,543,210.12 and 9,999,999,999.99, in the equipment parts the equipment price
+// 9,876,543,210.12.
 void PopulateLongBill(TYQDataBase& db) {
     auto info = [&](const char* name, const char* content, const char* variable) {
         TJBXXRecord& r = *db.JBXX().Rec(db.JBXX().Add());
@@ -590,13 +591,13 @@ void PopulateLongBill(TYQDataBase& db) {
         int divisions;
         size_t start;         // where the division sizes begin
         bool equipment;
-        bool evaluated;       // every other item evaluated, and the first few
+        bool evaluated;       // every other item evaluated, and all items before evaluatedFirst
         int evaluatedFirst;
     };
-    // Sizes and evaluated items as they bring a heading to the foot of a page in every
-    // bill form (and the evaluated parts' second heading in their list).
-    const Part parts[] = {{&db.JZGC(), "JZGC", "建筑工程", 40, 0, false, true, 12},
-                          {&db.JDGC(), "JDGC", "机电设备及安装工程", 16, 0, true, true, 0},
+    // The sizes and the evaluated items are chosen so that heading rows come to page
+    // ends in every bill form.
+    const Part parts[] = {{&db.JZGC(), "JZGC", "建筑工程", 40, 0, false, true, 10},
+                          {&db.JDGC(), "JDGC", "机电设备及安装工程", 16, 0, true, true, 4},
                           {&db.JSGC(), "JSGC", "金属结构设备及安装工程", 16, 0, true, true, 0},
                           {&db.CSXM(), "CSXM", "施工临时工程", 20, 2, false, false, 0}};
     const int sizes[] = {1, 4, 2, 7, 3, 5, 9, 6, 11, 8};
@@ -634,7 +635,7 @@ void PopulateLongBill(TYQDataBase& db) {
                 }
                 row.total = row.quantity * row.rate;
                 if (p.equipment) {
-                    row.equipmentRate = item == 1 ? 9876543210.12 : 850000 + 1000 * i;
+                    row.equipmentRate = item == 0 ? 1.25 : item == 1 ? 9876543210.12 : 850000 + 1000 * i;
                     row.equipmentTotal = row.quantity * row.equipmentRate;
                 }
                 TFBFXRecord& r = build.Bill(*p.table, row);
