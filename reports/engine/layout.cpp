@@ -245,6 +245,8 @@ public:
                 e.width = e.layout->lineCount() > 0 ? e.layout->lineAt(0).naturalTextWidth() / kDotsPerMm : 0;
             };
             lay();
+            const double ascent = e.layout->lineAt(0).ascent();
+            const double height = e.layout->lineAt(0).height();
             // Widths scale with the size, in steps of a measuring dot: the first step
             // scales, the next go down a dot at a time.
             constexpr double kDotPoints = 72 / (kDotsPerMm * 25.4);
@@ -254,7 +256,12 @@ public:
                 smaller.setPointSizeF(std::max(floor, next));
                 lay();
             }
-            e.lines = LinesOf(*e.layout);
+            // The smaller line keeps the line box of the object's size and stands on its
+            // baseline, in line with the other texts of the row.
+            QTextLine line = e.layout->lineAt(0);
+            line.setPosition(QPointF(0, ascent - line.ascent()));
+            e.lines = std::make_shared<std::vector<TextLine>>(
+                std::vector<TextLine>{{0, height / kDotsPerMm, text}});
             it = entries_.emplace(std::move(key), std::move(e)).first;
         }
         return it->second;

@@ -532,6 +532,19 @@ TEST_F(ReportLayout, NumbersAndCodesStayOnOneLine) {
         EXPECT_LE(points, c.maxPoints + 1e-9);
         EXPECT_GE(points, c.minPoints - 1e-9);
     }
+    // Drawn smaller, a number stands on the baseline of the row's other texts.
+    TReportBase report;
+    const PreparedReport prepared = LayoutReport(
+        Tpl("<band kind=\"title\" height=\"7\"><text rect=\"0 0 10 7\">9.3000</text><text rect=\"10 0 20 7\">水泥</text></band>"),
+        report);
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    ASSERT_EQ(prepared.pages[0].items.size(), 2u);
+    auto baseline = [](const PreparedItem& item) {
+        const QTextLine line = item.text->lineAt(0);
+        return item.rect.top() + item.textOffset + (line.y() + line.ascent()) / 10 - (*item.lines)[0].top;
+    };
+    EXPECT_LT(prepared.pages[0].items[0].text->font().pointSizeF(), 10);
+    EXPECT_NEAR(baseline(prepared.pages[0].items[0]), baseline(prepared.pages[0].items[1]), 0.01);
 }
 
 // Rows that belong together share a page: the 合计 row takes the last row with it to
