@@ -654,6 +654,7 @@ void PopulateLongBill(TYQDataBase& db) {
     }
 }
 
+// Whether a row of a report's data heads the rows after it.
 bool Heading(const MemDataSet& ds, int32_t row) {
     auto text = [&](const char* field) {
         const int32_t f = ds.FieldIndex(field);
