@@ -21,6 +21,10 @@ constexpr double kDotsPerMm = 10;  // the measuring resolution
 constexpr double kPadX = 0.5;      // mm between a text and its frame, left and right
 constexpr double kPadY = 0.3;      // above and below
 constexpr double kEpsilon = 0.01;
+// A number, code or 序号 that does not fit its box on one line is drawn smaller, down
+// to this share of its size (and not below kMinWholePoints), and cut beyond that.
+constexpr double kMinWholeShare = 0.6;
+constexpr double kMinWholePoints = 5;
 
 const QPaintDevice* MeasureDevice() {
     static const QImage device = [] {
@@ -84,6 +88,16 @@ std::shared_ptr<std::vector<TextLine>> LayRich(QTextDocument& doc, double widthM
         }
     }
     return lines;
+}
+
+// Whether a text is one word that must never break over lines: a number, a code, a
+// 序号 or a unit (printable ASCII without blanks). Broken, "1234567.89" over "1" reads
+// as another number.
+bool Unbreakable(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (QChar c : text)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F) return false;
+    return true;
 }
 
 // Height in mm of an item's lines [first, first + count).
@@ -153,6 +167,13 @@ private:
     std::map<std::string, int32_t> rows_;
 };
 
+// How a piece keeps with the piece printed after it.
+enum class Keep {
+    None,    // a page may end after it
+    Weak,    // together with what follows when that chain fits a page, else a page may end here
+    Strong,  // never the last on its page, unless its chain of strong keeps is taller than a page
+};
+
 struct Piece {
     double height = 0;
     std::vector<PreparedItem> items;  // x on the page, y from the piece's top
@@ -205,6 +226,46 @@ public:
         }
         return it->second;
     }
+    // A text that may not break, on one line in the largest size, from the font's down
+    // to the floor, at which it fits the width; at the floor it may still be wider.
+    const Entry& GetWhole(const QString& prefix, const QString& text, const QFont& font, double widthMm,
+                          Qt::Alignment align) {
+        QString key = prefix;
+        key += QChar(0x1E);
+        key += text;
+        auto it = entries_.find(key);
+        if (it == entries_.end()) {
+            const double room = widthMm - 2 * kPadX;
+            const double size = font.pointSizeF();
+            const double floor = std::min(size, std::max(kMinWholePoints, size * kMinWholeShare));
+            QFont smaller = font;
+            Entry e;
+            auto lay = [&] {
+                e.layout = LayText(text, smaller, widthMm, false, align);
+                e.width = e.layout->lineCount() > 0 ? e.layout->lineAt(0).naturalTextWidth() / kDotsPerMm : 0;
+            };
+            lay();
+            const double ascent = e.layout->lineAt(0).ascent();
+            const double height = e.layout->lineAt(0).height();
+            // Widths scale with the size, in steps of a measuring dot: the first step
+            // scales, the next go down a dot at a time.
+            constexpr double kDotPoints = 72 / (kDotsPerMm * 25.4);
+            for (int step = 0; step < 8 && e.width > room + kEpsilon && smaller.pointSizeF() > floor; ++step) {
+                double next = smaller.pointSizeF() * room / e.width;
+                if (step > 0) next = std::min(next, smaller.pointSizeF() - kDotPoints);
+                smaller.setPointSizeF(std::max(floor, next));
+                lay();
+            }
+            // The smaller line keeps the line box of the object's size and stands on its
+            // baseline, in line with the other texts of the row.
+            QTextLine line = e.layout->lineAt(0);
+            line.setPosition(QPointF(0, ascent - line.ascent()));
+            e.lines = std::make_shared<std::vector<TextLine>>(
+                std::vector<TextLine>{{0, height / kDotsPerMm, text}});
+            it = entries_.emplace(std::move(key), std::move(e)).first;
+        }
+        return it->second;
+    }
 
 private:
     std::unordered_map<QString, Entry> entries_;
@@ -225,15 +286,21 @@ public:
         slotsOf_.resize(tpl.bands.size());
         headersOf_.resize(tpl.bands.size());
         footersOf_.resize(tpl.bands.size());
+        continuedOf_.resize(tpl.bands.size());
         for (size_t i = 0; i < tpl.aggregates.size(); ++i) slotsOf_[tpl.aggregates[i].band].push_back(i);
         for (const ReportBand& b : tpl.bands) {
-            if (b.kind != ReportBand::Kind::DetailHeader && b.kind != ReportBand::Kind::GroupFooter) continue;
+            if (b.kind != ReportBand::Kind::DetailHeader && b.kind != ReportBand::Kind::GroupFooter &&
+                b.kind != ReportBand::Kind::Continued)
+                continue;
             for (size_t i = 0; i < tpl.bands.size(); ++i) {
                 const ReportBand& d = tpl.bands[i];
                 const bool data = d.kind == ReportBand::Kind::Master ||
                                   (d.kind == ReportBand::Kind::Detail && b.kind == ReportBand::Kind::DetailHeader);
                 if (!data || d.name.compare(b.band, Qt::CaseInsensitive) != 0) continue;
-                (b.kind == ReportBand::Kind::DetailHeader ? headersOf_ : footersOf_)[i].push_back(&b);
+                (b.kind == ReportBand::Kind::DetailHeader ? headersOf_
+                 : b.kind == ReportBand::Kind::Continued  ? continuedOf_
+                                                          : footersOf_)[i]
+                    .push_back(&b);
                 break;
             }
         }
@@ -285,29 +352,47 @@ private:
             if (!band.filter || AsBool(band.filter->Evaluate(ctx_))) rows.push_back(row);
         }
         const bool footed = !footersOf_[Index(band)].empty();
-        std::vector<int32_t> detailRows;
+        std::vector<std::vector<int32_t>> detailRows(details.size());  // of the current row, by detail band
         for (size_t n = 0; n < rows.size(); ++n) {
             const int32_t row = rows[n];
             ctx_.SetRow(band.dataset, row);
-            const bool keep = (footed && n + 1 == rows.size()) || KeepsWithNext(band);
-            EmitRow(band, n == 0, keep);
-            if (id < 0) continue;
-            const std::string key = ds->AsText(row, id);
-            for (const Detail& d : details) {
-                auto it = d.byParent.find(key);
+            size_t printing = 0;  // detail rows under this row
+            const std::string key = id < 0 ? std::string() : ds->AsText(row, id);
+            for (size_t i = 0; i < details.size(); ++i) {
+                const Detail& d = details[i];
+                detailRows[i].clear();
+                auto it = id < 0 ? d.byParent.end() : d.byParent.find(key);
                 if (it == d.byParent.end()) continue;
-                detailRows.clear();
                 for (int32_t r : it->second) {
                     ctx_.SetRow(d.band->dataset, r);
-                    if (!d.band->filter || AsBool(d.band->filter->Evaluate(ctx_))) detailRows.push_back(r);
+                    if (!d.band->filter || AsBool(d.band->filter->Evaluate(ctx_))) detailRows[i].push_back(r);
                 }
+                printing += detailRows[i].size();
+            }
+            // The row stays with its first detail row; a row marked keepWithNext with
+            // its details and the row after them; the last row with its details and the
+            // band's footer.
+            const bool last = footed && n + 1 == rows.size();
+            const bool marked = KeepsWithNext(band);
+            EmitRow(band, n == 0, marked || last || printing > 0 ? Keep::Strong : Keep::None);
+            if (printing == 0) continue;
+            // A page on which its details go on says whose they are.
+            const size_t underRow = active_.size();
+            for (const ReportBand* c : continuedOf_[Index(band)]) active_.push_back({c, &band, row});
+            for (size_t i = 0; i < details.size(); ++i) {
+                const Detail& d = details[i];
                 const size_t underMaster = active_.size();
-                for (size_t k = 0; k < detailRows.size(); ++k) {
-                    ctx_.SetRow(d.band->dataset, detailRows[k]);
-                    EmitRow(*d.band, k == 0, keep || KeepsWithNext(*d.band));
+                for (size_t k = 0; k < detailRows[i].size(); ++k) {
+                    ctx_.SetRow(d.band->dataset, detailRows[i][k]);
+                    const bool lastDetail = --printing == 0;
+                    const Keep keep = KeepsWithNext(*d.band) || (last && lastDetail) ? Keep::Strong
+                                      : marked || last                              ? Keep::Weak
+                                                                                    : Keep::None;
+                    EmitRow(*d.band, k == 0, keep);
                 }
                 active_.resize(underMaster);  // the detail's header ends with its rows
             }
+            active_.resize(underRow);
         }
         active_.resize(active);
         // The footers of the band, with the totals of its rows; then the next group.
@@ -346,11 +431,11 @@ private:
     // A row of a data band; before the first one, the band's headers, kept on the page
     // of that row and repeated at the top of each later page while the band prints.
     // A kept row stays on one page with the piece that follows it.
-    void EmitRow(const ReportBand& band, bool first, bool keep) {
+    void EmitRow(const ReportBand& band, bool first, Keep keep) {
         if (first)
             for (const ReportBand* h : headersOf_[Index(band)]) {
-                Emit(Make(*h, tpl_.page.marginLeft), true);
-                active_.push_back(h);
+                Emit(Make(*h, tpl_.page.marginLeft), Keep::Strong);
+                active_.push_back({h, nullptr, -1});
             }
         Emit(Make(band, tpl_.page.marginLeft), keep);
     }
@@ -383,8 +468,13 @@ private:
         textHeights.clear();
         piece.items.reserve(band.objects.size());
         piece.fullHeight.reserve(band.objects.size());
+        const bool data = band.kind == ReportBand::Kind::Master || band.kind == ReportBand::Kind::Detail;
+        const int bandIndex = static_cast<int>(Index(band));
+        const int row = data ? ctx_.Row(band.dataset.toStdString()) : -1;
         for (const ReportObject& o : band.objects) {
             PreparedItem item;
+            item.band = bandIndex;
+            item.row = row;
             item.kind = o.kind;
             item.rect = o.rect.translated(originX, 0);
             item.frame = o.frame;
@@ -395,13 +485,15 @@ private:
                 item.rich = o.rich;
                 item.lines = LayRich(*o.rich, o.rect.width());
             } else if (o.kind == ReportObject::Kind::Text || o.kind == ReportObject::Kind::Rich) {
-                const std::string s = o.text.Evaluate(ctx_, o.hideNull, o.decimals);
+                const QString s = QString::fromStdString(o.text.Evaluate(ctx_, o.hideNull, o.decimals));
                 const ObjectFont& of = FontOf(o);
-                const TextLayoutCache::Entry& laid =
-                    texts_.Get(of.key, QString::fromStdString(s), of.font, o.rect.width(), o.wrap, o.align);
-                item.text = laid.layout;
-                item.lines = laid.lines;
-                textWidth = laid.width;
+                const TextLayoutCache::Entry* laid = &texts_.Get(of.key, s, of.font, o.rect.width(), o.wrap, o.align);
+                // A number, code or 序号 that does not fit on one line is drawn smaller.
+                if ((laid->lines->size() > 1 || laid->width > o.rect.width() - 2 * kPadX + kEpsilon) && Unbreakable(s))
+                    laid = &texts_.GetWhole(of.key, s, of.font, o.rect.width(), o.align);
+                item.text = laid->layout;
+                item.lines = laid->lines;
+                textWidth = laid->width;
             }
             if (item.lines) {
                 item.lineCount = static_cast<int>(item.lines->size());
@@ -499,35 +591,84 @@ private:
 
     // Prints a piece where the flow stands. A kept piece waits for the piece after it:
     // together they move to the next page when they do not fit on this one (but fit on
-    // a page), so a caption stays with its first row, a total with its last row, and a
-    // row marked keepWithNext with the row after it.
-    void Emit(Piece piece, bool keep = false) {
-        if (held_.empty() && !keep) {
+    // a page), so a caption stays with its first row, a total with its last row, a row
+    // with its first detail row, and a row marked keepWithNext with the row after it.
+    void Emit(Piece piece, Keep keep = Keep::None) {
+        if (held_.empty() && keep == Keep::None) {
             Flow(std::move(piece));
             return;
         }
         heldHeight_ += piece.height;
-        held_.push_back({std::move(piece), active_});
-        // A chain taller than a page cannot stay together: it prints as it comes.
-        if (keep && heldHeight_ <= bottom_ - bodyTop_ + kEpsilon) return;
-        PlaceHeld();
+        held_.push_back({std::move(piece), active_, keep});
+        if (keep == Keep::None) {
+            PlaceHeld();
+            return;
+        }
+        if (heldHeight_ <= PageRoom()) return;
+        // A chain taller than a page cannot stay together: what comes before its last
+        // weak keep prints now, breaking only there where it can; the rest waits.
+        size_t cut = 0;
+        for (size_t i = held_.size(); i-- > 0;)
+            if (held_[i].keep == Keep::Weak) {
+                cut = i + 1;
+                break;
+            }
+        if (cut == 0 || cut == held_.size()) {
+            PlaceHeld();
+            return;
+        }
+        PlaceRange(0, cut);
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(cut));
+        heldHeight_ = 0;
+        for (const Held& h : held_) heldHeight_ += h.piece.height;
+        if (heldHeight_ > PageRoom()) PlaceHeld();
     }
 
     void PlaceHeld() {
         if (held_.empty()) return;
-        const std::vector<const ReportBand*> now = active_;
-        if (y_ + heldHeight_ > bottom_ + kEpsilon && y_ > bodyTop_ + kEpsilon &&
-            heldHeight_ <= bottom_ - bodyTop_ + kEpsilon) {
-            active_ = held_.front().active;
-            NewPage();
-        }
-        for (Held& h : held_) {
-            active_ = std::move(h.active);
-            Flow(std::move(h.piece));
-        }
-        active_ = now;
+        PlaceRange(0, held_.size());
         held_.clear();
         heldHeight_ = 0;
+    }
+
+    // The height a page has for the body below its headers.
+    double PageRoom() const { return bottom_ - bodyTop_ + kEpsilon; }
+
+    // Places held pieces [begin, end): together when they fit on a page; otherwise in
+    // runs that end at a piece not strongly kept, each run together where it fits.
+    void PlaceRange(size_t begin, size_t end) {
+        double total = 0;
+        for (size_t i = begin; i < end; ++i) total += held_[i].piece.height;
+        if (total <= PageRoom()) {
+            PlaceRun(begin, end, total);
+            return;
+        }
+        for (size_t i = begin; i < end;) {
+            size_t j = i;
+            double height = 0;
+            do {
+                height += held_[j].piece.height;
+                ++j;
+            } while (j < end && held_[j - 1].keep == Keep::Strong);
+            PlaceRun(i, j, height);
+            i = j;
+        }
+    }
+
+    // Places held pieces [begin, end) of that height, on the next page when they do not
+    // fit on this one but fit on a page; each with the headers that a break before it
+    // repeats.
+    void PlaceRun(size_t begin, size_t end, double height) {
+        const std::vector<Repeat> now = active_;
+        if (y_ + height > bottom_ + kEpsilon && y_ > bodyTop_ + kEpsilon && height <= PageRoom()) {
+            active_ = held_[begin].active;
+            NewPage();
+        }
+        for (size_t i = begin; i < end; ++i) {
+            active_ = std::move(held_[i].active);
+            Flow(std::move(held_[i].piece));
+        }
+        active_ = now;
     }
 
     void Flow(Piece piece) {
@@ -573,8 +714,19 @@ private:
             if (b.kind == ReportBand::Kind::PageHeader) Place(Make(b, tpl_.page.marginLeft));
         bodyTop_ = y_;
         if (titleDone_) PlaceColumnHeader();
-        // The headers of the data bands still printing, in the order they began.
-        for (const ReportBand* h : active_) Place(Make(*h, tpl_.page.marginLeft));
+        // The headers of the data bands still printing, in the order they began; the
+        // continued band of a row whose details go on, made over that row.
+        for (const Repeat& r : active_) {
+            if (r.master == nullptr) {
+                Place(Make(*r.band, tpl_.page.marginLeft));
+                continue;
+            }
+            const std::string set = r.master->dataset.toStdString();
+            const int32_t current = ctx_.Row(set);
+            ctx_.SetRow(r.master->dataset, r.row);
+            Place(Make(*r.band, tpl_.page.marginLeft));
+            ctx_.SetRow(r.master->dataset, current);
+        }
         bodyTop_ = y_;
         // Page totals start again on every page.
         for (size_t i = 0; i < tpl_.aggregates.size(); ++i)
@@ -601,12 +753,21 @@ private:
     std::vector<std::vector<size_t>> slotsOf_;                   // by band: its aggregate slots
     std::vector<std::vector<const ReportBand*>> headersOf_;      // by data band: its headers
     std::vector<std::vector<const ReportBand*>> footersOf_;      // by master band: its footers
-    std::vector<const ReportBand*> active_;                      // headers repeated on a new page
+    std::vector<std::vector<const ReportBand*>> continuedOf_;    // by master band: its continued bands
+    // A band repeated at the top of a new page: a data band's header, or the continued
+    // band of a master row (master and row set) whose details go on.
+    struct Repeat {
+        const ReportBand* band;
+        const ReportBand* master;
+        int32_t row;
+    };
+    std::vector<Repeat> active_;  // in the order they began
     // Pieces that wait for the piece after them, each with the headers that a page
-    // break before it repeats.
+    // break before it repeats and how it keeps with the piece after it.
     struct Held {
         Piece piece;
-        std::vector<const ReportBand*> active;
+        std::vector<Repeat> active;
+        Keep keep;
     };
     std::vector<Held> held_;
     double heldHeight_ = 0;

@@ -41,9 +41,13 @@ struct PreparedItem {
     std::shared_ptr<QTextDocument> rich;           // a rich object's document
     double textOffset = 0;  // mm from the item's top to its first line
     // The text does not fit its box (taller than a box that may not grow, or wider than
-    // the box): it is drawn cut at the box's edges.
+    // the box, also when drawn smaller): it is drawn cut at the box's edges.
     bool clipped = false;
     std::shared_ptr<const QImage> picture;
+    // The band that printed the item (its index in ReportTemplate::bands) and, for a
+    // master or detail band, the row of the band's data set; -1 where there is none.
+    int band = -1;
+    int row = -1;
 };
 
 struct PreparedPage {

@@ -70,7 +70,8 @@ std::optional<ReportBand::Kind> BandKind(const QString& s) {
         {"overlay", ReportBand::Kind::Overlay},         {"pageHeader", ReportBand::Kind::PageHeader},
         {"title", ReportBand::Kind::Title},             {"columnHeader", ReportBand::Kind::ColumnHeader},
         {"master", ReportBand::Kind::Master},           {"detail", ReportBand::Kind::Detail},
-        {"detailHeader", ReportBand::Kind::DetailHeader}, {"groupFooter", ReportBand::Kind::GroupFooter},
+        {"detailHeader", ReportBand::Kind::DetailHeader}, {"continued", ReportBand::Kind::Continued},
+        {"groupFooter", ReportBand::Kind::GroupFooter},
         {"summary", ReportBand::Kind::Summary},         {"pageFooter", ReportBand::Kind::PageFooter}};
     for (const auto& [name, kind] : kKinds)
         if (s == QLatin1String(name)) return kind;
@@ -206,7 +207,9 @@ ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
             const bool data = b.kind == ReportBand::Kind::Master || b.kind == ReportBand::Kind::Detail;
             if (data && b.dataset.isEmpty()) Fail(xml, "数据区域缺少 dataset");
             if (b.kind == ReportBand::Kind::Detail && b.master.isEmpty()) Fail(xml, "明细区域缺少 master");
-            if ((b.kind == ReportBand::Kind::DetailHeader || b.kind == ReportBand::Kind::GroupFooter) && b.band.isEmpty())
+            if ((b.kind == ReportBand::Kind::DetailHeader || b.kind == ReportBand::Kind::Continued ||
+                 b.kind == ReportBand::Kind::GroupFooter) &&
+                b.band.isEmpty())
                 Fail(xml, "区域缺少 band");
             if (a.hasAttribute("filter")) {
                 b.filterSource = a.value("filter").toString().toStdString();
@@ -272,6 +275,8 @@ ReportTemplate ReportTemplate::Parse(const QByteArray& text) {
             throw TemplateError(line, "明细表头的数据区域不存在：" + b.band.toStdString());
         if (b.kind == ReportBand::Kind::GroupFooter && !dataBand(b.band, true))
             throw TemplateError(line, "分组页脚的主区域不存在：" + b.band.toStdString());
+        if (b.kind == ReportBand::Kind::Continued && !dataBand(b.band, true))
+            throw TemplateError(line, "续页行的主区域不存在：" + b.band.toStdString());
         // Aggregates: the band whose rows they count, and what they count over.
         for (ReportObject& o : b.objects) {
             for (AggregateCall* call : o.text.Aggregates()) {

@@ -64,7 +64,8 @@ struct ReportObject {
 
 struct ReportBand {
     enum class Kind {
-        Overlay, PageHeader, Title, ColumnHeader, Master, Detail, DetailHeader, GroupFooter, Summary, PageFooter
+        Overlay, PageHeader, Title, ColumnHeader, Master, Detail, DetailHeader, Continued, GroupFooter, Summary,
+        PageFooter
     };
     Kind kind = Kind::Master;
     QString name;
@@ -74,7 +75,7 @@ struct ReportBand {
     // Data bands: rows for which it holds stay on one page with what prints after them.
     std::optional<Expression> keepWithNext;
     QString master;                // detail bands: the master band's name
-    QString band;                  // detail headers and group footers: the data band's name
+    QString band;                  // detail headers, continued bands and group footers: the data band's name
     double height = 0;
     std::vector<ReportObject> objects;
 };

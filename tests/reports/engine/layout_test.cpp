@@ -81,6 +81,8 @@ TEST_F(ReportLayout, TemplateErrorsNameTheLine) {
         {"<report version=\"2\"/>", 1},
         {"<report version=\"1\"><band kind=\"title\">", 1},
         {"<report version=\"1\">\n<band kind=\"title\" keepWithNext=\"True\"/></report>", 2},
+        {"<report version=\"1\">\n<band kind=\"continued\" height=\"5\"/></report>", 2},
+        {"<report version=\"1\">\n<band kind=\"continued\" band=\"M\" height=\"5\"/></report>", 2},
         {"<report version=\"1\">\n<band kind=\"master\" dataset=\"D\" keepWithNext=\"COUNT() > 1\"/></report>", 2},
     };
     for (const Case& c : cases) {
@@ -461,7 +463,8 @@ TEST_F(ReportLayout, AlignmentWithinTheGrownHeight) {
 }
 
 // The prepared page marks a text that does not fit its box: taller than a box that may
-// not grow, or wider than a box that does not wrap. A growing box holds any text.
+// not grow, or wider than a box that does not wrap (a number even drawn as small as it
+// may be). A growing box holds any text.
 TEST_F(ReportLayout, ClippedTextsAreMarked) {
     struct Case {
         const char* object;
@@ -471,8 +474,9 @@ TEST_F(ReportLayout, ClippedTextsAreMarked) {
         {"<text rect=\"0 0 40 7\">水泥</text>", false},
         {"<text rect=\"0 0 20 7\">甲乙丙丁戊己庚辛壬癸子丑寅卯</text>", true},
         {"<text rect=\"0 0 20 7\" grow=\"true\">甲乙丙丁戊己庚辛壬癸子丑寅卯</text>", false},
-        {"<text rect=\"0 0 20 7\" wrap=\"false\">9999999999.99</text>", true},
-        {"<text rect=\"0 0 20 7\" wrap=\"false\" grow=\"true\">9999999999.99</text>", true},
+        {"<text rect=\"0 0 20 7\" wrap=\"false\">99999999999999999999.99</text>", true},
+        {"<text rect=\"0 0 20 7\" wrap=\"false\" grow=\"true\">99999999999999999999.99</text>", true},
+        {"<text rect=\"0 0 20 7\" wrap=\"false\">水泥甲乙丙丁戊己庚辛壬癸</text>", true},
         {"<text rect=\"0 0 28 7\" wrap=\"false\">9999999999.99</text>", false},
         {"<text rect=\"0 0 40 4\">水泥</text>", true},
     };
@@ -484,6 +488,63 @@ TEST_F(ReportLayout, ClippedTextsAreMarked) {
         ASSERT_EQ(prepared.pages[0].items.size(), 1u);
         EXPECT_EQ(prepared.pages[0].items[0].clipped, c.clipped) << c.object;
     }
+}
+
+// A number, code or 序号 never breaks over lines: where it does not fit its box on one
+// line it is drawn smaller, down to 60 % of its size, and cut beyond that; a text with
+// a blank or with Chinese characters wraps as before, and a text that fits keeps its
+// size.
+TEST_F(ReportLayout, NumbersAndCodesStayOnOneLine) {
+    struct Case {
+        const char* object;
+        const char* text;
+        double maxPoints, minPoints;  // the size it is drawn in
+        int lines;
+        bool clipped;
+    };
+    const std::vector<Case> cases = {
+        {"<text rect=\"0 0 22 7\" align=\"right\" grow=\"true\" decimals=\"3\">[9999999.999]</text>", "9999999.999", 10, 10,
+         1, false},
+        {"<text rect=\"0 0 20 7\" align=\"right\" grow=\"true\" decimals=\"3\">[1234567.891]</text>", "1234567.891", 9.9, 8,
+         1, false},
+        {"<text rect=\"0 0 10 7\" grow=\"true\">9.3000</text>", "9.3000", 9.9, 7, 1, false},
+        {"<text rect=\"0 0 24 7\" align=\"right\" grow=\"true\">9876543210.12</text>", "9876543210.12", 9.9, 8, 1, false},
+        {"<text rect=\"0 0 20 7\" wrap=\"false\">9999999999.99</text>", "9999999999.99", 9.9, 6, 1, false},
+        {"<text rect=\"0 0 14 7\" grow=\"true\" size=\"8\">100100100001</text>", "100100100001", 7.9, 4.8, 1, false},
+        {"<text rect=\"0 0 10 7\" grow=\"true\">500101001001001001</text>", "500101001001001001", 6, 6, 1, true},
+        {"<text rect=\"0 0 20 7\" grow=\"true\">GB 50501 第3.2节</text>", "GB 50501 第3.2节", 10, 10, 2, false},
+        {"<text rect=\"0 0 20 7\" grow=\"true\">土方开挖工程甲乙</text>", "土方开挖工程甲乙", 10, 10, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        TReportBase report;
+        const PreparedReport prepared =
+            LayoutReport(Tpl(std::string("<band kind=\"title\" height=\"7\">") + c.object + "</band>"), report);
+        ASSERT_EQ(prepared.pages.size(), 1u);
+        ASSERT_EQ(prepared.pages[0].items.size(), 1u);
+        const PreparedItem& item = prepared.pages[0].items[0];
+        QStringList lines;
+        for (const TextLine& line : *item.lines) lines << line.text;
+        EXPECT_EQ(lines.join(""), c.text);
+        EXPECT_EQ(item.lineCount, c.lines) << lines.join(" | ").toStdString();
+        EXPECT_EQ(item.clipped, c.clipped);
+        const double points = item.text->font().pointSizeF();
+        EXPECT_LE(points, c.maxPoints + 1e-9);
+        EXPECT_GE(points, c.minPoints - 1e-9);
+    }
+    // Drawn smaller, a number stands on the baseline of the row's other texts.
+    TReportBase report;
+    const PreparedReport prepared = LayoutReport(
+        Tpl("<band kind=\"title\" height=\"7\"><text rect=\"0 0 10 7\">9.3000</text><text rect=\"10 0 20 7\">水泥</text></band>"),
+        report);
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    ASSERT_EQ(prepared.pages[0].items.size(), 2u);
+    auto baseline = [](const PreparedItem& item) {
+        const QTextLine line = item.text->lineAt(0);
+        return item.rect.top() + item.textOffset + (line.y() + line.ascent()) / 10 - (*item.lines)[0].top;
+    };
+    EXPECT_LT(prepared.pages[0].items[0].text->font().pointSizeF(), 10);
+    EXPECT_NEAR(baseline(prepared.pages[0].items[0]), baseline(prepared.pages[0].items[1]), 0.01);
 }
 
 // Rows that belong together share a page: the 合计 row takes the last row with it to
@@ -558,6 +619,55 @@ TEST_F(ReportLayout, RowsKeptTogether) {
                 if (t.startsWith("材料")) names << t;
         ASSERT_EQ(names.size(), 60);
         for (int i = 0; i < 60; ++i) EXPECT_EQ(names[i], QString("材料%1").arg(i + 1));
+    }
+}
+
+// A row with details keeps its first detail row on its page; where its details go on
+// over a page, the continued band names the row at the top of the next page, under the
+// master band's captions and above the detail captions. Held with its details and the
+// next row by keepWithNext, the chain is taller than a page and breaks between the
+// details instead. 26 rows of 10 mm fill a page.
+TEST_F(ReportLayout, RowsKeepTheirFirstDetailAndAreNamedOverAPage) {
+    TReportBase report;
+    FillRows(report, 30);
+    MemDataSet& detail = report.DataSet("frxDatasetDehl");
+    detail.AddField("PID", DataFieldType::Integer);
+    detail.AddField("名称", DataFieldType::String, 50);
+    detail.Open();
+    for (int i = 0; i < 30; ++i) {
+        detail.Append();
+        detail.SetInt(0, 24);  // under 材料25, the last row of the first page
+        detail.SetText("名称", "水泥" + std::to_string(i));
+        detail.Post();
+    }
+    for (const char* mark : {"", " keepWithNext=\"Dataset.序号 = '25'\""}) {
+        SCOPED_TRACE(mark);
+        const PreparedReport prepared = LayoutReport(
+            Tpl("<band kind=\"detailHeader\" band=\"M\" height=\"10\"><text rect=\"0 0 50 10\">清单表头</text></band>"
+                "<band kind=\"master\" name=\"M\" dataset=\"Dataset\"" + std::string(mark) +
+                " height=\"10\"><text rect=\"0 0 50 10\">[Dataset.名称]</text></band>"
+                "<band kind=\"continued\" band=\"m\" height=\"10\"><text rect=\"0 0 50 10\">[Dataset.名称]（续）</text></band>"
+                "<band kind=\"detailHeader\" band=\"D\" height=\"10\"><text rect=\"10 0 50 10\">人材机表头</text></band>"
+                "<band kind=\"detail\" name=\"D\" master=\"M\" dataset=\"frxDatasetDehl\" height=\"10\">"
+                "<text rect=\"10 0 50 10\">[frxDatasetDehl.名称]</text></band>" +
+                kFooter),
+            report);
+        ASSERT_EQ(prepared.pages.size(), 3u);
+        const QStringList first = prepared.pages[0].Texts();
+        const QStringList second = prepared.pages[1].Texts();
+        const QStringList third = prepared.pages[2].Texts();
+        ASSERT_GE(first.size(), 2);
+        EXPECT_EQ(first[first.size() - 2], "材料24");
+        EXPECT_EQ(second.mid(0, 4), (QStringList{"清单表头", "材料25", "人材机表头", "水泥0"}));
+        EXPECT_FALSE(second.join("").contains("（续）"));
+        EXPECT_EQ(third.mid(0, 4), (QStringList{"清单表头", "材料25（续）", "人材机表头", "水泥23"}));
+        EXPECT_EQ(third.mid(9, 2), (QStringList{"水泥29", "材料26"}));
+        // The prepared items name their band and data row.
+        for (const PreparedItem& item : prepared.pages[1].items)
+            if (item.lines && (*item.lines)[0].text == "材料25") {
+                EXPECT_EQ(item.band, 1);
+                EXPECT_EQ(item.row, 24);
+            }
     }
 }
 

@@ -13,6 +13,14 @@
 // their labels' baselines, and each 合计 row shares its page with the table's last row.
 //
 // The PDF text is compared as extracted, only its blanks removed.
+//
+// Long bills: every template laid out from a project whose bills run over many pages,
+// with the quantity 9,999,999.999, 序号 "9.3000", unit prices and amounts of 13
+// characters, headings of every kind and norms with their resources and fees. On the
+// prepared pages no number, code or 序号 breaks over two lines and none is cut, no
+// caption breaks where its template does not break it, no heading row ends a page, no
+// row ends a page that its first detail row begins, and a page on which a row's
+// details go on names that row ("（续）").
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -25,6 +33,7 @@
 #include <set>
 
 #include "checking/check_intf.h"
+#include "data/base/ini_file.h"
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/gui/fonts.h"
@@ -32,10 +41,12 @@
 #include "data/routines.h"
 #include "data/services.h"
 #include "reports/data/other_reports.h"
+#include "reports/data/report_factory.h"
 #include "reports/data/report_fallback.h"
 #include "reports/data/run_report.h"
 #include "reports/engine/expression.h"
 #include "reports/engine/report_engine.h"
+#include "reports/engine/report_template.h"
 #include "tests/reports/engine/pdf_support.h"
 #include "tests/support/fake_child.h"
 #include "tests/support/fake_interaction.h"
@@ -554,6 +565,238 @@ TEST(ShippedForms, EveryTemplatePrintsItsForm) {
         }
     }
     EXPECT_EQ(seen.size(), forms.size());
+}
+
+// A long bill in each part, as the bills of large works run: a root, divisions of 1 to
+// 11 items (every third with a sub-division), a norm with two to five resources and a
+// fee under every other item, one norm with 30 resources (longer than a page); the
+// items numbered "division.3000" on, every other one evaluated (and a few more); in
+// each part the quantity 9,999,999.999, in the building works the unit prices
+// 9,876,543,210.12 and 9,999,999,999.99, in the equipment parts the equipment price
+// 9,876,543,210.12.
+void PopulateLongBill(TYQDataBase& db) {
+    auto info = [&](const char* name, const char* content, const char* variable) {
+        TJBXXRecord& r = *db.JBXX().Rec(db.JBXX().Add());
+        r.Name.set(name);
+        r.Content.set(content);
+        r.Variable.set(variable);
+    };
+    info("工程名称", kProject, "JBXX_GCSX_GCMC");
+    info("投标人名称", kBidder, "JBXX_TB_TBR");
+    ProjectBuilder build(db);
+    struct Part {
+        TFBFXDataList* table;
+        const char* key;
+        const char* root;
+        int divisions;
+        size_t start;         // where the division sizes begin
+        bool equipment;
+        bool evaluated;       // every other item evaluated, and all items before evaluatedFirst
+        int evaluatedFirst;
+    };
+    // The sizes and the evaluated items are chosen so that heading rows come to page
+    // ends in every bill form.
+    const Part parts[] = {{&db.JZGC(), "JZGC", "建筑工程", 40, 0, false, true, 10},
+                          {&db.JDGC(), "JDGC", "机电设备及安装工程", 16, 0, true, true, 4},
+                          {&db.JSGC(), "JSGC", "金属结构设备及安装工程", 16, 0, true, true, 0},
+                          {&db.CSXM(), "CSXM", "施工临时工程", 20, 2, false, false, 0}};
+    const int sizes[] = {1, 4, 2, 7, 3, 5, 9, 6, 11, 8};
+    int code = 1;
+    int deid = 1;
+    for (const Part& p : parts) {
+        build.Bill(*p.table, {.type = "1", .name = p.root}).OrdCode.set("一");
+        int item = 0;  // in the part
+        for (int d = 0; d < p.divisions; ++d) {
+            const std::string division = std::to_string(d + 1);
+            TFBFXRecord& head = build.Bill(*p.table, {.type = "2", .code = "5001010000" + std::to_string(10 + d),
+                                                      .name = std::string(p.key) + "分部" + division});
+            head.OrdCode.set(division);
+            if (d % 3 == 2)
+                build.Bill(*p.table, {.type = "3", .name = std::string(p.key) + "子分部" + division})
+                    .OrdCode.set(division + ".1");
+            const int items = sizes[(d + p.start) % std::size(sizes)];
+            for (int i = 0; i < items; ++i, ++item) {
+                BillRow row{.type = i == 0 && d == 3 ? "7" : "8",
+                            .code = "500101" + std::to_string(100000 + code++),
+                            .name = std::string(p.key) + "清单项" + division + "-" + std::to_string(i),
+                            .unit = "m3",
+                            .ratio = 1,
+                            .quantity = 12.5 + i,
+                            .rate = 37.25 + i};
+                if (item == 0) {
+                    row.quantity = 9999999.999;
+                    row.rate = 1.25;
+                } else if (item == 1 && !p.equipment) {
+                    row.quantity = 1;
+                    row.rate = 9876543210.12;
+                } else if (item == 2 && !p.equipment) {
+                    row.quantity = 1;
+                    row.rate = 9999999999.99;
+                }
+                row.total = row.quantity * row.rate;
+                if (p.equipment) {
+                    row.equipmentRate = item == 0 ? 1.25 : item == 1 ? 9876543210.12 : 850000 + 1000 * i;
+                    row.equipmentTotal = row.quantity * row.equipmentRate;
+                }
+                TFBFXRecord& r = build.Bill(*p.table, row);
+                r.OrdCode.set(division + "." + std::to_string(3000 + i));
+                r.Mainflag = p.evaluated && (i % 2 == 0 || item < p.evaluatedFirst);
+                if (i % 2 != 0) continue;
+                BillRow norm{.type = "10", .code = "", .name = "定额" + std::to_string(deid), .unit = "100m3",
+                             .ratio = 1, .quantity = item == 0 ? 9999999.999 : 0.125, .rate = 2980, .total = 372.5};
+                const int resources = item == 4 && std::string(p.key) == "JZGC" ? 30 : 2 + i % 4;
+                for (int k = 0; k < resources; ++k)
+                    norm.resources.push_back({"1001001" + std::to_string(10000 + k), "人材机" + std::to_string(k), 2.5, 6.3});
+                norm.feeRows = {{"其他直接费", 2.5, ""}};
+                build.Bill(*p.table, norm).DEID = deid++;
+            }
+        }
+    }
+}
+
+// Whether a row of a report's data heads the rows after it.
+bool Heading(const MemDataSet& ds, int32_t row) {
+    auto text = [&](const char* field) {
+        const int32_t f = ds.FieldIndex(field);
+        return f < 0 || ds.IsNull(row, f) ? std::string() : ds.AsText(row, f);
+    };
+    // The kinds 根 and 部, or 1 to 6 where the kinds print as numbers.
+    const std::string kind = text("类别");
+    if (kind == "根" || kind == "部" || (kind.size() == 1 && kind[0] >= '1' && kind[0] <= '6')) return true;
+    // The parts over the evaluated items.
+    if (ds.FieldIndex("主要清单") >= 0 && text("UID").empty() && !text("名称").empty()) return true;
+    // 人工, 材料 and 机械 of the sporadic work.
+    const std::string variable = text("引用号");
+    return variable == "YSST_LXGZ_RG" || variable == "YSST_LXGZ_CL" || variable == "YSST_LXGZ_JX";
+}
+
+// What the page breaks of one report showed, for the checks that the project reaches
+// every kind of break.
+struct Breaks {
+    int headingFirst = 0;   // pages whose first row is a heading
+    int detailsFirst = 0;   // pages whose first row has details (a norm)
+    int continued = 0;      // pages on which a row's details go on
+};
+
+// Every page break of a laid-out report: no caption, heading row or row with details
+// ends a page before what it heads; a page that goes on with a row's details names that
+// row. Captions break only where their templates break them.
+Breaks ExpectBreaks(const PreparedReport& report, const ReportTemplate& tpl, const TReportBase& data) {
+    Breaks seen;
+    using Kind = ReportBand::Kind;
+    auto kindOf = [&](const PreparedItem& item) { return tpl.bands[static_cast<size_t>(item.band)].kind; };
+    auto setOf = [&](const PreparedItem& item) {
+        return data.FindDataSet(tpl.bands[static_cast<size_t>(item.band)].dataset.toStdString());
+    };
+    auto rowText = [&](const PreparedItem& item, const char* field) {
+        const MemDataSet* ds = setOf(item);
+        const int32_t f = ds ? ds->FieldIndex(field) : -1;
+        return f < 0 ? std::string() : ds->AsText(item.row, f);
+    };
+    auto hasDetails = [&](const PreparedItem& item) {
+        const QString& name = tpl.bands[static_cast<size_t>(item.band)].name;
+        const std::string id = rowText(item, "ID");
+        for (const ReportBand& b : tpl.bands) {
+            if (b.kind != Kind::Detail || b.master.compare(name, Qt::CaseInsensitive) != 0) continue;
+            const MemDataSet* ds = data.FindDataSet(b.dataset.toStdString());
+            const int32_t pid = ds ? ds->FieldIndex("PID") : -1;
+            for (int32_t r = 0; pid >= 0 && !id.empty() && r < ds->RecordCount(); ++r)
+                if (ds->AsText(r, pid) == id) return true;
+        }
+        return false;
+    };
+    // Items stand on their pages in print order.
+    const PreparedItem* master = nullptr;  // the last master row printed so far
+    for (size_t p = 0; p < report.pages.size(); ++p) {
+        const PreparedPage& page = report.pages[p];
+        const PreparedItem* before = master;  // the master row before this page
+        const PreparedItem* first = nullptr;  // the first row of the page
+        const PreparedItem* last = nullptr;   // its last row, caption or total
+        QString texts;
+        for (const PreparedItem& item : page.items) {
+            if (item.band < 0) continue;
+            const Kind kind = kindOf(item);
+            if (item.lines && (kind == Kind::ColumnHeader || kind == Kind::DetailHeader)) {
+                const qsizetype written = item.text ? item.text->text().count(QChar::LineSeparator) + 1 : 1;
+                EXPECT_EQ(static_cast<qsizetype>(item.lines->size()), written)
+                    << "caption broken on page " << p + 1 << ": " << JoinedText(item).toStdString();
+            }
+            if (item.lines) texts += JoinedText(item) + '\n';
+            const bool row = kind == Kind::Master || kind == Kind::Detail;
+            if (row && !first) first = &item;
+            if (row || kind == Kind::DetailHeader || kind == Kind::GroupFooter) last = &item;
+            if (kind == Kind::Master) master = &item;
+        }
+        if (first && p > 0) {
+            if (kindOf(*first) == Kind::Master && Heading(*setOf(*first), first->row)) ++seen.headingFirst;
+            if (kindOf(*first) == Kind::Master && hasDetails(*first)) ++seen.detailsFirst;
+            if (kindOf(*first) == Kind::Detail && before) {
+                ++seen.continued;
+                const std::string name = rowText(*before, "名称");
+                EXPECT_TRUE(texts.contains("（续）") && texts.contains(Q(name)))
+                    << "page " << p + 1 << " goes on with the details of " << name << " without naming them";
+            }
+        }
+        if (!last || p + 1 == report.pages.size()) continue;
+        SCOPED_TRACE("page " + std::to_string(p + 1) + ", last row: " + (last->lines ? JoinedText(*last).toStdString() : ""));
+        EXPECT_NE(kindOf(*last), Kind::DetailHeader) << "a caption ends the page";
+        if (kindOf(*last) != Kind::Master) continue;
+        EXPECT_FALSE(Heading(*setOf(*last), last->row)) << "a heading ends the page";
+        EXPECT_FALSE(hasDetails(*last)) << "a row ends the page without its details";
+    }
+    return seen;
+}
+
+TEST(ShippedForms, LongBillsBreakWhereTheyMay) {
+    TestApp();
+    InstallFontSubstitutions();
+    GlobalsGuard globals;
+    TempDir dir;
+    auto db = TYQDataBase::Create((dir / "ATemp.dat").string());
+    PopulateLongBill(*db);
+    g_AppPath = std::string(TOVK_DIST_DIR) + "/";
+    InitCheckManagers();
+    struct Free {
+        ~Free() { FreeCheckManagers(); }
+    } freeManagers;
+
+    std::map<std::string, Breaks> seen;
+    for (const char* folder : {"招标报表", "投标报表", "检查报表"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TOVK_DIST_DIR) / folder)) {
+            if (entry.path().extension() != kReportTemplateExt) continue;
+            const std::string key = std::string(folder) + "/" + entry.path().stem().string();
+            SCOPED_TRACE(key);
+            std::unique_ptr<TReportBase> report;
+            if (std::string(folder) == "检查报表") {
+                report = std::make_unique<TCheckReport>();
+            } else {
+                const std::string token =
+                    IniFile(std::filesystem::path(entry.path()).replace_extension(".rrx")).ReadString("DataSet", "Token", "");
+                report = g_ReportFactory.CreateReport(token);
+            }
+            report->SetTemplate(entry.path().string(), db.get());
+            report->SetVariables();
+            report->FillData();
+            const ReportTemplate tpl = ReportTemplate::Load(Q(entry.path().string()));
+            const PreparedReport prepared = LayoutReport(tpl, *report);
+            ExpectWhole(prepared);
+            seen[key] = ExpectBreaks(prepared, tpl, *report);
+        }
+    }
+    // The project reaches every kind of break: a heading row at the top of a page in
+    // every bill, a norm there in the norm calculation (in the composition a norm goes
+    // with its bill item), and a norm's details going on over a page in both.
+    for (const char* key : {"招标报表/表3-02 建筑工程分类分项工程量清单", "招标报表/表3-03 机电设备及安装工程分类分项工程量清单",
+                            "招标报表/表3-04 金属结构设备及安装工程分类分项工程量清单", "招标报表/表3-05 措施项目清单",
+                            "投标报表/表3-02 建筑工程分类分项工程量清单计价表",
+                            "投标报表/表3-03 机电设备及安装工程分类分项工程量清单计价表",
+                            "投标报表/表3-04 金属结构设备及安装工程分类分项工程量清单计价表",
+                            "投标报表/表3-05 措施项目清单计价表", "投标报表/表3-08 工程量清单单价组合表",
+                            "投标报表/表3-20 参与商务标评审的工程量清单项目表"})
+        EXPECT_GT(seen[key].headingFirst, 0) << key;
+    EXPECT_GT(seen["投标报表/表3-14 单价计算表"].detailsFirst, 0);
+    for (const char* key : {"投标报表/表3-08 工程量清单单价组合表", "投标报表/表3-14 单价计算表"})
+        EXPECT_GT(seen[key].continued, 0) << key;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -129,6 +130,37 @@ TEST_F(ShippedReports, LintAgainstTablesAndData) {
             const MemDataSet* ds = byToken->FindDataSet(set);
             ASSERT_NE(ds, nullptr) << set;
             EXPECT_GE(ds->FieldIndex(field), 0) << set << "." << field;
+        }
+    }
+}
+
+// Every shipped form fits its page, and the cells of its tables line up: across any
+// row of a table band (captions, rows, totals) the cells follow each other without a
+// gap or an overlap, and none reaches past the right margin.
+TEST_F(ShippedReports, TablesFitTheirPages) {
+    using Kind = ReportBand::Kind;
+    for (const Shipped& s : ShippedTemplates()) {
+        SCOPED_TRACE(s.folder + "/" + s.name);
+        const ReportTemplate tpl = ReportTemplate::Load(QString::fromStdString(PathOf(s)));
+        const double width = tpl.page.PageSizeMm().width() - tpl.page.marginLeft - tpl.page.marginRight;
+        for (const ReportBand& band : tpl.bands) {
+            if (band.kind == Kind::Overlay) continue;
+            for (const ReportObject& o : band.objects) EXPECT_LE(o.rect.right(), width + 0.01) << o.source;
+            const bool table = band.kind == Kind::ColumnHeader || band.kind == Kind::Master || band.kind == Kind::Detail ||
+                               band.kind == Kind::DetailHeader || band.kind == Kind::Continued ||
+                               band.kind == Kind::GroupFooter;
+            if (!table) continue;
+            for (const ReportObject& line : band.objects) {
+                // The cells crossed by a line just below this one's top, left to right.
+                const double y = line.rect.top() + 0.25;
+                std::vector<QRectF> cells;
+                for (const ReportObject& o : band.objects)
+                    if (o.rect.top() < y && o.rect.bottom() > y) cells.push_back(o.rect);
+                std::sort(cells.begin(), cells.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+                for (size_t i = 1; i < cells.size(); ++i)
+                    EXPECT_NEAR(cells[i].left(), cells[i - 1].right(), 0.01)
+                        << "cells at " << cells[i - 1].left() << " and " << cells[i].left() << ", y " << y;
+            }
         }
     }
 }
