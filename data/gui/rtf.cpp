@@ -44,38 +44,17 @@ public:
     }
 
     std::string Write() {
-        // The tables come first in the file but are known only after the body.
+        // The font and colour tables come first in the file: they are gathered from
+        // the formats of the text before anything is written, so that the text is
+        // written once, straight after them.
         FontIndex(defaultFamily_);
-        std::string body;
-        body.reserve(static_cast<size_t>(doc_.characterCount()) * 2 + 64);
-        WriterFormat cur;
-        int align = 0;  // 0 left, 1 centre, 2 right, 3 justified
-        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
-            const int a = AlignmentCode(block.blockFormat().alignment());
-            if (a != align) {
-                static const char* const kAlign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
-                Word(body, kAlign[a]);
-                align = a;
-            }
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment frag = it.fragment();
-                if (!frag.isValid()) continue;
-                // An embedded object (a pasted picture) is not kept; its place holder
-                // U+FFFC is written only where it is a character of the text.
-                if (frag.charFormat().objectType() != QTextFormat::NoObject) continue;
-                const WriterFormat f = FormatOf(frag.charFormat());
-                Switch(body, cur, f);
-                Text(body, frag.text());
-            }
-            Word(body, "\\par");
-            body += "\r\n";
-            delim_ = false;
-        }
+        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().isValid()) FormatOf(it.fragment());
 
         std::string out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl";
         for (int k = 0; k < static_cast<int>(fonts_.size()); ++k) {
             out += "{\\f" + std::to_string(k) + "\\fnil\\fcharset134 ";
-            delim_ = false;
             FontName(out, fonts_[static_cast<size_t>(k)]);
             out += ";}";
         }
@@ -83,11 +62,34 @@ public:
         for (const QColor& c : colors_)
             out += "\\red" + std::to_string(c.red()) + "\\green" + std::to_string(c.green()) + "\\blue" +
                    std::to_string(c.blue()) + ";";
-        out += "}\r\n\\uc1\\pard";
-        // The body's first run was written after a control word of its own or starts
-        // with one; a delimiter keeps "\pard" apart from plain text.
-        if (!body.empty() && body[0] != '\\' && body[0] != '\r') out += ' ';
-        out += body;
+        out += "}\r\n";
+        out.reserve(out.size() + static_cast<size_t>(doc_.characterCount()) * 2 + 64);
+        // Plain text right after "\pard" is kept apart from it by a blank.
+        Word(out, "\\uc1\\pard");
+
+        WriterFormat cur;
+        int align = 0;  // 0 left, 1 centre, 2 right, 3 justified
+        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
+            const int a = AlignmentCode(block.blockFormat().alignment());
+            if (a != align) {
+                static const char* const kAlign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
+                Word(out, kAlign[a]);
+                align = a;
+            }
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment frag = it.fragment();
+                if (!frag.isValid()) continue;
+                // An embedded object (a pasted picture) is not kept; its place holder
+                // U+FFFC is written only where it is a character of the text.
+                const FragmentFormat& f = FormatOf(frag);
+                if (f.object) continue;
+                Switch(out, cur, f.format);
+                Text(out, frag.text());
+            }
+            Word(out, "\\par");
+            out += "\r\n";
+            delim_ = false;
+        }
         out += "}";
         return out;
     }
@@ -123,6 +125,26 @@ private:
         const int k = static_cast<int>(colors_.size());  // 0 is the automatic colour
         colorIndex_.insert(key, k);
         return k;
+    }
+
+    struct FragmentFormat {
+        bool known = false;
+        bool object = false;  // an embedded object's place holder
+        WriterFormat format;
+    };
+
+    // The format of a fragment, worked out once for each of the document's formats.
+    const FragmentFormat& FormatOf(const QTextFragment& frag) {
+        const size_t index = static_cast<size_t>(std::max(frag.charFormatIndex(), 0));
+        if (index >= formats_.size()) formats_.resize(index + 1);
+        FragmentFormat& known = formats_[index];
+        if (!known.known) {
+            const QTextCharFormat cf = frag.charFormat();
+            known.object = cf.objectType() != QTextFormat::NoObject;
+            if (!known.object) known.format = FormatOf(cf);
+            known.known = true;
+        }
+        return known;
     }
 
     WriterFormat FormatOf(const QTextCharFormat& cf) {
@@ -264,6 +286,7 @@ private:
     QHash<QString, int> fontIndex_;
     std::vector<QColor> colors_;
     QHash<QRgb, int> colorIndex_;
+    std::vector<FragmentFormat> formats_;  // by the document's format index
     bool delim_ = false;
 };
 
