@@ -391,7 +391,9 @@ TEST_F(Rtf, FormatRunsAreBounded) {
         const tovk::testing::PeakMemory peak;
         EXPECT_FALSE(ReadRtf(bytes, kept, &error)) << pair.first;
         const long long growth = peak.Growth();
-        ASSERT_GE(growth, 0) << "the peak memory cannot be measured";
+        // The process's counts of its pages lag a little, so a peak that hardly
+        // moved may come out a few pages below what was in use before.
+        ASSERT_NE(growth, -1) << "the peak memory cannot be measured";
         EXPECT_LT(growth, (16ll << 20) + tovk::testing::kSanitizerHeldMemory) << pair.first << ": bytes more at the peak";
         EXPECT_NE(error.find(std::to_string(kMaxRtfRuns)), std::string::npos) << error;
         EXPECT_TRUE(Plain(kept) == "kept");
