@@ -354,7 +354,8 @@ std::optional<DerivedFace> DeriveTextFace(std::string_view data, std::string_vie
         if (!tables || !tables->contains(MakeTag("name")) || !tables->contains(MakeTag("cmap"))) continue;
         anyFace = true;
         const std::string_view nameTable = tables->at(MakeTag("name"));
-        auto known = families.find({std::size_t(nameTable.data() - data.data()), nameTable.size()});
+        const std::pair key{std::size_t(nameTable.data() - data.data()), nameTable.size()};
+        auto known = families.find(key);
         if (known == families.end()) {
             read += nameTable.size();
             if (read > data.size()) return refuse("字体集合中的字体互相重叠，文件已损坏");
@@ -364,9 +365,7 @@ std::optional<DerivedFace> DeriveTextFace(std::string_view data, std::string_vie
                 faceFamily = AsciiName(*names, 16);
                 if (faceFamily->empty()) faceFamily = AsciiName(*names, 1);
             }
-            known = families.emplace(std::pair{std::size_t(nameTable.data() - data.data()), nameTable.size()},
-                                     std::move(faceFamily))
-                        .first;
+            known = families.emplace(key, std::move(faceFamily)).first;
         }
         if (!known->second || *known->second != family) continue;
         const auto names = ReadNames(nameTable);  // read as above, once more for the records
