@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 
 namespace tovk {
 
@@ -314,29 +315,67 @@ std::string BuildFont(std::uint32_t version, const std::map<std::uint32_t, std::
 }  // namespace
 
 std::optional<DerivedFace> DeriveTextFace(std::string_view data, std::string_view family, std::string_view newFamily,
-                                          const std::function<bool(char32_t)>& printable) {
+                                          const std::function<bool(char32_t)>& printable, FaceSearch* search) {
+    FaceSearch own;
+    FaceSearch& searched = search ? *search : own;
+    searched = FaceSearch{};
+    const auto refuse = [&](std::string why) -> std::optional<DerivedFace> {
+        searched.refusal = std::move(why);
+        return std::nullopt;
+    };
+    const std::string quoted = "“" + std::string(family) + "”";
+
     const Bytes file(data);
     std::vector<std::size_t> faces;
     if (file.Has(0, 12) && file.U32(0) == MakeTag("ttcf")) {
         const std::size_t count = file.U32(8);
-        if (count > data.size() / 4 || !file.Has(12, count * 4)) return std::nullopt;
+        if (count > data.size() / 4 || !file.Has(12, count * 4)) return refuse("字体集合的字体列表超出了文件");
+        faces.reserve(count);
         for (std::size_t i = 0; i < count; ++i) faces.push_back(file.U32(12 + i * 4));
     } else {
         faces.push_back(0);
     }
+
+    // A collection may list one offset any number of times, and its faces may share a
+    // name table: each is read once. What is read to find the family, each face's
+    // directory and each name table, lies apart in a sound file, so more of it than
+    // the file holds means that they overlap, and the file is refused.
+    std::unordered_set<std::size_t> seen;
+    std::map<std::pair<std::size_t, std::size_t>, std::optional<std::string>> families;  // by name table
+    std::size_t read = 0;
+    bool anyFace = false;
     for (std::size_t at : faces) {
+        if (!seen.insert(at).second) continue;
+        // A directory that does not fit the file is refused at once, without cost.
+        const std::size_t directory = file.Has(at, 12) ? 12 + std::size_t{file.U16(at + 4)} * 16 : 0;
+        if (file.Has(at, directory)) read += directory;
+        if (read > data.size()) return refuse("字体集合中的字体互相重叠，文件已损坏");
         const auto tables = ReadFace(file, at);
         if (!tables || !tables->contains(MakeTag("name")) || !tables->contains(MakeTag("cmap"))) continue;
-        const auto names = ReadNames(tables->at(MakeTag("name")));
+        anyFace = true;
+        const std::string_view nameTable = tables->at(MakeTag("name"));
+        const std::pair key{std::size_t(nameTable.data() - data.data()), nameTable.size()};
+        auto known = families.find(key);
+        if (known == families.end()) {
+            read += nameTable.size();
+            if (read > data.size()) return refuse("字体集合中的字体互相重叠，文件已损坏");
+            ++searched.namesRead;
+            std::optional<std::string> faceFamily;
+            if (const auto names = ReadNames(nameTable)) {
+                faceFamily = AsciiName(*names, 16);
+                if (faceFamily->empty()) faceFamily = AsciiName(*names, 1);
+            }
+            known = families.emplace(key, std::move(faceFamily)).first;
+        }
+        if (!known->second || *known->second != family) continue;
+        const auto names = ReadNames(nameTable);  // read as above, once more for the records
         if (!names) continue;
-        std::string faceFamily = AsciiName(*names, 16);
-        if (faceFamily.empty()) faceFamily = AsciiName(*names, 1);
-        if (faceFamily != family) continue;
 
         // A head table too short for its checksum adjustment is damage.
-        if (tables->contains(MakeTag("head")) && tables->at(MakeTag("head")).size() < 12) return std::nullopt;
+        if (tables->contains(MakeTag("head")) && tables->at(MakeTag("head")).size() < 12)
+            return refuse("字体" + quoted + "的head表已损坏");
         auto cmap = ReadCmap(tables->at(MakeTag("cmap")));
-        if (!cmap) return std::nullopt;
+        if (!cmap) return refuse("字体" + quoted + "的字符映射表已损坏");
         // A glyph that one of the program's characters draws belongs to that character:
         // every other code point mapped to it is dropped.
         std::unordered_set<std::uint16_t> owned;
@@ -366,7 +405,7 @@ std::optional<DerivedFace> DeriveTextFace(std::string_view data, std::string_vie
         result.font = BuildFont(file.U32(at), out);
         return result;
     }
-    return std::nullopt;
+    return refuse(anyFace ? "字体文件中没有字体" + quoted : std::string("不是OpenType字体文件，或其表已损坏"));
 }
 
 }  // namespace tovk

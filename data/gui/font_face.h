@@ -14,6 +14,7 @@
 // map reaches (Noto's Latin "locl" forms of the digits are reached from none, and
 // their text would be missing from the PDF).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,12 +29,25 @@ struct DerivedFace {
     std::vector<char32_t> droppedCodes;  // character-map entries left out, ascending
 };
 
+// How the faces of a file were searched, and why none was derived.
+struct FaceSearch {
+    std::string refusal;        // empty when a face was derived
+    std::size_t namesRead = 0;  // name tables read to find the family
+};
+
 // `file` holds the font or collection; `family` names the face to take (its
 // typographic family, name 16, or else name 1, compared exactly); `newFamily` (ASCII)
 // becomes the derived face's family and, without blanks, plus "-" and the style, its
 // PostScript name. `printable` tells the program's characters. No value when the file
-// is no OpenType font, holds no such face or its tables are damaged.
+// is no OpenType font, holds no such face or its tables are damaged; `search` (when
+// given) then says why.
+//
+// The work is bounded by the file: a face listed again (a collection may list one
+// offset any number of times) and a name table that faces share are read once, and
+// the directories and name tables read together may not exceed the file, which they
+// cannot in a sound collection, where they lie apart.
 std::optional<DerivedFace> DeriveTextFace(std::string_view file, std::string_view family, std::string_view newFamily,
-                                          const std::function<bool(char32_t)>& printable);
+                                          const std::function<bool(char32_t)>& printable,
+                                          FaceSearch* search = nullptr);
 
 }  // namespace tovk

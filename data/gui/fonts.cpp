@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+#include <cstdio>
 
 #include "data/base/gbk.h"
 #include "data/gui/font_face.h"
@@ -69,10 +70,15 @@ bool RegisterDerived(const Source& source) {
     if (!in.open(QIODevice::ReadOnly)) return false;
     const uchar* mapped = in.map(0, in.size());
     if (!mapped) return false;
+    FaceSearch search;
     const auto face = DeriveTextFace(std::string_view(reinterpret_cast<const char*>(mapped), std::size_t(in.size())),
-                                     source.family, source.derived, HeldByGbk);
+                                     source.family, source.derived, HeldByGbk, &search);
     in.unmap(const_cast<uchar*>(mapped));
-    if (!face) return false;
+    if (!face) {
+        // The program prints with the installed faces then; the reason goes to stderr.
+        std::fprintf(stderr, "无法由字体文件%s生成打印字体：%s\n", source.file, search.refusal.c_str());
+        return false;
+    }
     // Faces derived from an earlier version of the file, or by an earlier derivation,
     // are not used again.
     const QDir dir(cacheDir);

@@ -44,38 +44,17 @@ public:
     }
 
     std::string Write() {
-        // The tables come first in the file but are known only after the body.
+        // The font and colour tables come first in the file: they are gathered from
+        // the formats of the text before anything is written, so that the text is
+        // written once, straight after them.
         FontIndex(defaultFamily_);
-        std::string body;
-        body.reserve(static_cast<size_t>(doc_.characterCount()) * 2 + 64);
-        WriterFormat cur;
-        int align = 0;  // 0 left, 1 centre, 2 right, 3 justified
-        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
-            const int a = AlignmentCode(block.blockFormat().alignment());
-            if (a != align) {
-                static const char* const kAlign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
-                Word(body, kAlign[a]);
-                align = a;
-            }
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment frag = it.fragment();
-                if (!frag.isValid()) continue;
-                // An embedded object (a pasted picture) is not kept; its place holder
-                // U+FFFC is written only where it is a character of the text.
-                if (frag.charFormat().objectType() != QTextFormat::NoObject) continue;
-                const WriterFormat f = FormatOf(frag.charFormat());
-                Switch(body, cur, f);
-                Text(body, frag.text());
-            }
-            Word(body, "\\par");
-            body += "\r\n";
-            delim_ = false;
-        }
+        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().isValid()) FormatOf(it.fragment());
 
         std::string out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl";
         for (int k = 0; k < static_cast<int>(fonts_.size()); ++k) {
             out += "{\\f" + std::to_string(k) + "\\fnil\\fcharset134 ";
-            delim_ = false;
             FontName(out, fonts_[static_cast<size_t>(k)]);
             out += ";}";
         }
@@ -83,11 +62,34 @@ public:
         for (const QColor& c : colors_)
             out += "\\red" + std::to_string(c.red()) + "\\green" + std::to_string(c.green()) + "\\blue" +
                    std::to_string(c.blue()) + ";";
-        out += "}\r\n\\uc1\\pard";
-        // The body's first run was written after a control word of its own or starts
-        // with one; a delimiter keeps "\pard" apart from plain text.
-        if (!body.empty() && body[0] != '\\' && body[0] != '\r') out += ' ';
-        out += body;
+        out += "}\r\n";
+        out.reserve(out.size() + static_cast<size_t>(doc_.characterCount()) * 2 + 64);
+        // Plain text right after "\pard" is kept apart from it by a blank.
+        Word(out, "\\uc1\\pard");
+
+        WriterFormat cur;
+        int align = 0;  // 0 left, 1 centre, 2 right, 3 justified
+        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
+            const int a = AlignmentCode(block.blockFormat().alignment());
+            if (a != align) {
+                static const char* const kAlign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
+                Word(out, kAlign[a]);
+                align = a;
+            }
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment frag = it.fragment();
+                if (!frag.isValid()) continue;
+                // An embedded object (a pasted picture) is not kept; its place holder
+                // U+FFFC is written only where it is a character of the text.
+                const FragmentFormat& f = FormatOf(frag);
+                if (f.object) continue;
+                Switch(out, cur, f.format);
+                Text(out, frag.text());
+            }
+            Word(out, "\\par");
+            out += "\r\n";
+            delim_ = false;
+        }
         out += "}";
         return out;
     }
@@ -123,6 +125,26 @@ private:
         const int k = static_cast<int>(colors_.size());  // 0 is the automatic colour
         colorIndex_.insert(key, k);
         return k;
+    }
+
+    struct FragmentFormat {
+        bool known = false;
+        bool object = false;  // an embedded object's place holder
+        WriterFormat format;
+    };
+
+    // The format of a fragment, worked out once for each of the document's formats.
+    const FragmentFormat& FormatOf(const QTextFragment& frag) {
+        const size_t index = static_cast<size_t>(std::max(frag.charFormatIndex(), 0));
+        if (index >= formats_.size()) formats_.resize(index + 1);
+        FragmentFormat& known = formats_[index];
+        if (!known.known) {
+            const QTextCharFormat cf = frag.charFormat();
+            known.object = cf.objectType() != QTextFormat::NoObject;
+            if (!known.object) known.format = FormatOf(cf);
+            known.known = true;
+        }
+        return known;
     }
 
     WriterFormat FormatOf(const QTextCharFormat& cf) {
@@ -264,6 +286,7 @@ private:
     QHash<QString, int> fontIndex_;
     std::vector<QColor> colors_;
     QHash<QRgb, int> colorIndex_;
+    std::vector<FragmentFormat> formats_;  // by the document's format index
     bool delim_ = false;
 };
 
@@ -308,9 +331,20 @@ using FormatKey = std::tuple<int, int, bool, bool, bool, int>;
 
 constexpr size_t kMaxTableEntries = 4096;
 
+// Text of one format is handed to the document in pieces of at most this many
+// characters (which the document joins again), so that the reader never holds a
+// second copy of a long run.
+constexpr qsizetype kRunPiece = 1 << 16;
+// Bytes of one code page are decoded in pieces of about this many where they can be.
+constexpr size_t kBytePiece = size_t{1} << 20;
+
 class RtfReader {
 public:
-    RtfReader(std::string_view in, QTextDocument& doc) : in_(in), cursor_(&doc) {}
+    // Reads into doc; without a document the input is only read through and its runs
+    // counted, up to kMaxRtfRuns.
+    RtfReader(std::string_view in, QTextDocument* doc) : in_(in), build_(doc != nullptr) {
+        if (doc) cursor_ = QTextCursor(doc);
+    }
 
     ~RtfReader() {
         for (auto& [cp, cd] : converters_)
@@ -320,10 +354,14 @@ public:
     void Read() {
         // One edit block: the document's layout follows the changes once at the end
         // instead of laying out the growing paragraph again after every run.
-        cursor_.beginEditBlock();
+        if (build_) cursor_.beginEditBlock();
         ReadAll();
-        cursor_.endEditBlock();
+        if (build_) cursor_.endEditBlock();
     }
+
+    // The runs of one format the text makes: each becomes a fragment of the document
+    // (paragraphs end runs).
+    size_t Runs() const { return runs_; }
 
 private:
     void ReadAll() {
@@ -340,7 +378,7 @@ private:
             }
         }
         FlushBytes();
-        FlushRun();
+        EndRun();
         if (!parPending_) SetAlignment();
     }
 
@@ -603,6 +641,13 @@ private:
         if (!bytes_.empty() && cp != bytesCodePage_) FlushBytes();
         bytesCodePage_ = cp;
         bytes_.push_back(static_cast<char>(b));
+        // A long text is decoded in pieces, so that no second copy of it is held.
+        if (bytes_.size() >= kBytePiece) {
+            size_t used = 0;
+            QString text = Decode(bytes_, cp, &used);
+            bytes_.erase(0, used);
+            Append(std::move(text));
+        }
     }
 
     void Unit(char16_t u) {
@@ -611,10 +656,17 @@ private:
     }
 
     void FlushBytes() {
-        if (bytes_.empty()) return;
-        std::string b;
-        b.swap(bytes_);
-        Append(Decode(b, bytesCodePage_));
+        if (bytes_.empty()) {
+            pieceOpen_ = false;  // a run whose last piece took every byte has ended
+            return;
+        }
+        QString text = Decode(bytes_, bytesCodePage_);
+        // The bytes are let go before their text goes on.
+        if (bytes_.capacity() > kBytePiece)
+            std::string().swap(bytes_);
+        else
+            bytes_.clear();
+        Append(std::move(text));
     }
 
     // Characters that the text does not keep: control characters but the tab (the
@@ -635,40 +687,54 @@ private:
         s.removeIf([](QChar c) { return !Kept(c); });
         if (s.isEmpty()) return;
         if (parPending_) {
-            FlushRun();
-            cursor_.insertBlock();
+            EndRun();
+            if (build_) cursor_.insertBlock();
             parPending_ = false;
         }
         const FormatKey key{st_.font >= 0 ? st_.font : deff_, st_.halfPoints, st_.bold, st_.italic, st_.underline,
                             st_.color};
-        if (!run_.isEmpty() && key != runKey_) FlushRun();
-        runKey_ = key;
+        if (runOpen_ && key != runKey_) EndRun();
+        if (!runOpen_) {
+            runOpen_ = true;
+            runKey_ = key;
+            // Counting stops at the bound: the text is refused then.
+            if (++runs_ >= kMaxRtfRuns && !build_) done_ = true;
+        }
+        if (!build_) return;
         run_ += s;
+        if (run_.size() >= kRunPiece) FlushRun();
     }
 
     void Paragraph() {
         FlushBytes();
         if (st_.dest != Dest::Text) return;
         if (parPending_) {
-            FlushRun();
-            cursor_.insertBlock();
+            EndRun();
+            if (build_) cursor_.insertBlock();
         }
-        FlushRun();
+        EndRun();
         SetAlignment();
         parPending_ = true;
     }
 
     void SetAlignment() {
+        if (!build_) return;
         static const Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
         QTextBlockFormat bf = cursor_.blockFormat();
         bf.setAlignment(kAlign[st_.align]);
         cursor_.setBlockFormat(bf);
     }
 
+    // Hands the text read so far to the document; the run goes on.
     void FlushRun() {
         if (run_.isEmpty()) return;
         cursor_.insertText(run_, FormatFor(runKey_));
         run_.clear();
+    }
+
+    void EndRun() {
+        FlushRun();
+        runOpen_ = false;
     }
 
     const QTextCharFormat& FormatFor(const FormatKey& key) {
@@ -687,15 +753,25 @@ private:
         return formats_.emplace(key, f).first->second;
     }
 
-    QString Decode(const std::string& bytes, int codePage) {
-        if (codePage == 936) return QString::fromStdString(GbkToUtf8(bytes));
+    // The text of bytes in a code page. With `used` the bytes are a piece of a longer
+    // run: a character cut at their end is left for the next piece (*used tells how
+    // many bytes were read), and the converter keeps its state for it.
+    QString Decode(std::string_view bytes, int codePage, size_t* used = nullptr) {
+        const bool continued = pieceOpen_;
+        pieceOpen_ = used != nullptr;
+        if (codePage == 936) {
+            // Cut where the decoder's walk ends a character.
+            if (used) bytes = bytes.substr(0, *used = GbkCutLength(bytes, bytes.size()));
+            return QString::fromStdString(GbkToUtf8(bytes));
+        }
         iconv_t cd = Converter(codePage);
         if (cd == reinterpret_cast<iconv_t>(-1)) {
+            if (used) *used = bytes.size();
             QString s;
             for (char ch : bytes) s += static_cast<unsigned char>(ch) < 0x80 ? QChar(ch) : QChar(0xFFFD);
             return s;
         }
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (!continued) iconv(cd, nullptr, nullptr, nullptr, nullptr);
         std::string out(bytes.size() * 4 + 16, '\0');
         char* ip = const_cast<char*>(bytes.data());
         size_t il = bytes.size();
@@ -713,9 +789,10 @@ private:
                 --il;
                 iconv(cd, nullptr, nullptr, nullptr, nullptr);
             } else {
-                break;  // a character cut at the end: dropped
+                break;  // a character cut at the end: dropped, or left for the next piece
             }
         }
+        if (used) *used = bytes.size() - il;
         out.resize(out.size() - ol);
         return QString::fromStdString(out);
     }
@@ -732,6 +809,7 @@ private:
     std::string_view in_;
     size_t pos_ = 0;
     bool done_ = false;
+    bool build_;
     QTextCursor cursor_;
 
     ReaderState st_;
@@ -750,35 +828,69 @@ private:
 
     std::string bytes_;
     int bytesCodePage_ = 936;
+    bool pieceOpen_ = false;  // the bytes go on from a piece decoded before
     QString run_;
     FormatKey runKey_{};
+    bool runOpen_ = false;
+    size_t runs_ = 0;
     bool parPending_ = false;
     std::map<FormatKey, QTextCharFormat> formats_;
     std::map<int, iconv_t> converters_;
 };
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The paragraph marks of RTF: \par, \sect, \page, \row and a backslash before a line
-// end, wherever they stand (an upper bound of the paragraphs the text makes).
-size_t RtfParagraphMarks(std::string_view in) {
-    size_t marks = 0;
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] != '\\' || i + 1 >= in.size()) continue;
-        const char c = in[i + 1];
-        if (c == '\\' || c == '\'') {  // an escaped backslash or a hex byte: no word
-            ++i;
+struct RtfMarks {
+    size_t paragraphs = 0;  // \par, \sect, \page, \row and a backslash before a line end
+    size_t runs = 1;        // a bound of the runs of one format
+};
+
+// Counts what the reader can make of the input without reading it: the paragraph
+// marks wherever they stand, and a bound of the runs, which end only at a paragraph
+// mark, at the end of a group or at a word that changes the format. The input is
+// taken apart into the reader's tokens (a control symbol, \'hh, a word with its
+// parameter and blank, the bytes of \binN), so that no mark the reader sees is
+// missed; marks it passes over (in destinations it skips, as fallback characters)
+// are counted all the same.
+RtfMarks CountRtfMarks(std::string_view in) {
+    RtfMarks marks;
+    const size_t n = in.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (in[i] == '}') {
+            ++marks.runs;
             continue;
         }
-        if (c == '\r' || c == '\n') {
-            ++marks;
+        if (in[i] != '\\' || i + 1 >= n) continue;
+        const char c = in[i + 1];
+        if (c == '\'') {  // a hex byte: its two characters are taken whatever they are
+            i = std::min(i + 3, n - 1);
+            continue;
+        }
+        if (!IsLetter(c)) {
+            if (c == '\r' || c == '\n') ++marks.paragraphs, ++marks.runs;
             ++i;
             continue;
         }
         size_t end = i + 1;
-        while (end < in.size() && IsLetter(in[end])) ++end;
+        while (end < n && IsLetter(in[end])) ++end;
         const std::string_view word = in.substr(i + 1, end - i - 1);
-        if (word == "par" || word == "sect" || word == "page" || word == "row") ++marks;
+        const bool negative = end + 1 < n && in[end] == '-' && IsDigit(in[end + 1]);
+        if (negative) ++end;
+        int64_t param = 0;
+        while (end < n && IsDigit(in[end])) {
+            param = std::min<int64_t>(param * 10 + (in[end] - '0'), int64_t{INT_MAX});
+            ++end;
+        }
+        if (end < n && in[end] == ' ') ++end;
+        if (word == "par" || word == "sect" || word == "page" || word == "row") {
+            ++marks.paragraphs, ++marks.runs;
+        } else if (word == "f" || word == "fs" || word == "b" || word == "i" || word == "cf" || word == "plain" ||
+                   word == "deff" || word.substr(0, 2) == "ul") {
+            ++marks.runs;
+        } else if (word == "bin" && !negative) {
+            end += std::min(static_cast<size_t>(param), n - end);
+        }
         i = end - 1;
     }
     return marks;
@@ -810,9 +922,21 @@ bool ReadRtf(std::string_view bytes, QTextDocument& doc, std::string* error) {
     // Every paragraph costs the document a few hundred bytes whatever it holds, so
     // their number is bounded before the document is touched.
     const bool rtf = StartsAsRtf(bytes);
-    if ((rtf ? RtfParagraphMarks(bytes) : PlainLineEnds(bytes)) >= kMaxRtfParagraphs) {
+    const RtfMarks marks = rtf ? CountRtfMarks(bytes) : RtfMarks{PlainLineEnds(bytes), 0};
+    if (marks.paragraphs >= kMaxRtfParagraphs) {
         if (error) *error = "文本的段落超过 " + std::to_string(kMaxRtfParagraphs) + " 个，无法读取。";
         return false;
+    }
+    // So does every run of one format (a fragment of the document). When the bound of
+    // the runs does not settle it, they are counted by reading the text through once
+    // without building anything.
+    if (marks.runs >= kMaxRtfRuns) {
+        RtfReader counter(bytes, nullptr);
+        counter.Read();
+        if (counter.Runs() >= kMaxRtfRuns) {
+            if (error) *error = "文本的格式变化超过 " + std::to_string(kMaxRtfRuns) + " 处，无法读取。";
+            return false;
+        }
     }
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
@@ -822,7 +946,7 @@ bool ReadRtf(std::string_view bytes, QTextDocument& doc, std::string* error) {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         doc.setPlainText(text);
     } else {
-        RtfReader reader(bytes, doc);
+        RtfReader reader(bytes, &doc);
         reader.Read();
     }
     doc.setUndoRedoEnabled(undo);

@@ -9,14 +9,43 @@
 
 namespace tovk {
 
+namespace {
+
+bool Before(const SheetData::Cell& a, const SheetData::Cell& b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+}
+
+}  // namespace
+
 std::string_view SheetData::At(uint32_t row, uint32_t column) const {
-    if (row >= data.size()) return {};
-    const std::vector<Span>& r = data[row];
-    if (column >= r.size()) return {};
-    const Span s = r[column];
+    const std::vector<Cell>& cells = Cells();
+    const Cell key{row, column, {}};
+    const auto it = std::lower_bound(cells.begin(), cells.end(), key, Before);
+    if (it == cells.end() || it->row != row || it->column != column) return {};
+    const Span s = it->span;
     const size_t base = shared ? shared->size() : 0;
     if (s.offset < base) return std::string_view(*shared).substr(s.offset, s.length);
     return std::string_view(pool).substr(s.offset - base, s.length);
+}
+
+const std::vector<SheetData::Cell>& SheetData::Cells() const {
+    if (!ordered_) Order();
+    return cells_;
+}
+
+void SheetData::Order() const {
+    // A stable order keeps the cells put twice in the order they were put, so the
+    // last of each is the one kept.
+    std::stable_sort(cells_.begin(), cells_.end(), Before);
+    size_t kept = 0;
+    for (size_t k = 0; k < cells_.size(); ++k) {
+        if (kept > 0 && !Before(cells_[kept - 1], cells_[k]))
+            cells_[kept - 1] = cells_[k];
+        else
+            cells_[kept++] = cells_[k];
+    }
+    cells_.resize(kept);
+    ordered_ = true;
 }
 
 bool SheetData::AddText(std::string_view text, Span& span) {
@@ -30,13 +59,16 @@ bool SheetData::AddText(std::string_view text, Span& span) {
 
 void SheetData::Put(uint32_t row, uint32_t column, Span span) {
     if (span.length == 0) return;
-    if (row >= data.size()) data.resize(size_t{row} + 1);
-    std::vector<Span>& r = data[row];
-    if (column >= r.size()) {
-        if (r.capacity() == 0) r.reserve(std::max<size_t>(size_t{column} + 1, rowReserve));
-        r.resize(size_t{column} + 1);
+    const Cell cell{row, column, span};
+    if (!cells_.empty()) {
+        Cell& last = cells_.back();
+        if (last.row == row && last.column == column) {
+            last.span = span;
+            return;
+        }
+        if (Before(cell, last)) ordered_ = false;
     }
-    r[column] = span;
+    cells_.push_back(cell);
     rows = std::max(rows, row + 1);
     columns = std::max(columns, column + 1);
 }

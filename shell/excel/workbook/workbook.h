@@ -37,28 +37,41 @@ inline constexpr uint32_t kMaxXlsxColumns = 16384;
 // row r - 1 here). A cell is a span of the texts: the workbook's shared strings
 // (shared, held once by the reader and every sheet read from it), then the sheet's
 // own pool, counted on after them; so a text that many cells share is stored once.
-// Rows are stored only up to their last non-empty cell.
+// Only the cells that hold a text are stored, 16 bytes each, however the rows and
+// columns lie.
 struct SheetData {
     struct Span {
         uint32_t offset = 0;
         uint32_t length = 0;
+    };
+    struct Cell {
+        uint32_t row = 0;
+        uint32_t column = 0;
+        Span span;
     };
     uint32_t rows = 0;
     uint32_t columns = 0;
     // Set before any text is added.
     std::shared_ptr<const std::string> shared;
     std::string pool;
-    std::vector<std::vector<Span>> data;
 
     std::string_view At(uint32_t row, uint32_t column) const;
     // Adds a text to the pool; false when the texts would pass 4 GiB.
     bool AddText(std::string_view text, Span& span);
     // Stores a span of the pool at (row, column), from 0; an empty span stores nothing.
+    // A cell stored again keeps the last span.
     void Put(uint32_t row, uint32_t column, Span span);
-    // Room for this many cells in each row that gets a cell (the reader's column limit).
-    uint32_t rowReserve = 16;
     // Both at once.
     bool Put(uint32_t row, uint32_t column, std::string_view text);
+    // The stored cells by row, then column.
+    const std::vector<Cell>& Cells() const;
+
+private:
+    // Cells come in the order of rows and columns from every writer of workbooks;
+    // those put out of it are ordered once, when the cells are next looked at.
+    void Order() const;
+    mutable std::vector<Cell> cells_;
+    mutable bool ordered_ = true;
 };
 
 class WorkbookReader {

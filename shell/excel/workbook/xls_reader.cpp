@@ -337,7 +337,6 @@ public:
         out = SheetData{};
         if (index >= names_.size()) return Fail("没有这个工作表", error);
         maxColumns = std::min(maxColumns, kMaxXlsColumns);
-        out.rowReserve = std::min<uint32_t>(maxColumns, 64);
         out.shared = sstPool_;
         if (const char* failure = Cells(sheetOffsets_[index], maxColumns, out)) {
             out = SheetData{};  // nothing of a sheet that did not read whole

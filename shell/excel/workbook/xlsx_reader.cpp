@@ -609,7 +609,6 @@ public:
 
     bool ReadSheet(size_t index, uint32_t maxColumns, SheetData& out, std::string* error) override {
         out = SheetData{};
-        out.rowReserve = std::min<uint32_t>(maxColumns, 64);
         if (index >= sheetParts_.size()) return Fail("没有这个工作表", error);
         if (!LoadShared(error)) return false;
         // The sheet shares the reader's shared strings; their cells refer to them.

@@ -98,7 +98,9 @@ TEST_F(PrintFaces, DamagedOrForeignFilesGiveNoFace) {
 std::string Put16(unsigned v) { return {char(v >> 8 & 0xFF), char(v & 0xFF)}; }
 std::string Put32(std::uint32_t v) { return Put16(v >> 16) + Put16(v & 0xFFFF); }
 
-std::string TinyFont(std::size_t headSize, std::size_t copies = 0, std::size_t copyBytes = 0, std::size_t overlaps = 0) {
+using TinyTables = std::vector<std::pair<std::string, std::string>>;  // tag, bytes
+
+TinyTables MakeTinyTables(std::size_t headSize, std::size_t copies, std::size_t copyBytes, std::size_t overlaps) {
     std::string head = Put32(0x00010000) + Put32(0) + Put32(0) + std::string(54, '\0');
     head.resize(headSize);
 
@@ -125,19 +127,44 @@ std::string TinyFont(std::size_t headSize, std::size_t copies = 0, std::size_t c
     for (const auto& g : segments) format4 += Put16(g[2]);
     for (std::size_t i = 0; i < segments.size(); ++i) format4 += Put16(0);
     const std::string cmap = Put16(0) + Put16(1) + Put16(3) + Put16(1) + Put32(12) + format4;
+    return {{"cmap", cmap}, {"head", head}, {"name", name}};
+}
 
-    const std::pair<const char*, const std::string*> tables[] = {{"cmap", &cmap}, {"head", &head}, {"name", &name}};
-    std::string font = Put32(0x00010000) + Put16(3) + Put16(32) + Put16(1) + Put16(16);
-    std::size_t offset = 12 + 3 * 16;
-    std::string data;
+// A face directory (60 bytes) over tables stored one after another, each padded to 4
+// bytes, from `at` in the file; the name table's length is given `nameCut` bytes short.
+std::string Directory(const TinyTables& tables, std::size_t at, std::size_t nameCut = 0) {
+    std::string out = Put32(0x00010000) + Put16(unsigned(tables.size())) + Put16(32) + Put16(1) + Put16(16);
     for (const auto& [tag, bytes] : tables) {
-        font += std::string(tag, 4) + Put32(0) + Put32(std::uint32_t(offset)) + Put32(std::uint32_t(bytes->size()));
-        std::string padded = *bytes;
-        padded.append((4 - padded.size() % 4) % 4, '\0');
-        data += padded;
-        offset += padded.size();
+        const std::size_t length = tag == "name" ? bytes.size() - nameCut : bytes.size();
+        out += tag + Put32(0) + Put32(std::uint32_t(at)) + Put32(std::uint32_t(length));
+        at += (bytes.size() + 3) / 4 * 4;
     }
-    return font + data;
+    return out;
+}
+
+std::string Padded(const TinyTables& tables) {
+    std::string out;
+    for (const auto& [tag, bytes] : tables) out += bytes + std::string((4 - bytes.size() % 4) % 4, '\0');
+    return out;
+}
+
+std::string TinyFont(std::size_t headSize, std::size_t copies = 0, std::size_t copyBytes = 0, std::size_t overlaps = 0) {
+    const TinyTables tables = MakeTinyTables(headSize, copies, copyBytes, overlaps);
+    return Directory(tables, 60) + Padded(tables);
+}
+
+// A collection of `faces` faces, each with a directory of its own over one set of
+// tables, each listed `listings` times; face k's name table is k * `nameCut` bytes
+// shorter (so every face has a name table of its own, overlapping the others).
+std::string TinyCollection(std::size_t faces, std::size_t listings, std::size_t copies, std::size_t nameCut) {
+    const TinyTables tables = MakeTinyTables(54, copies, 8, 0);
+    const std::size_t directories = 12 + 4 * faces * listings;
+    const std::size_t data = directories + 60 * faces;
+    std::string out = "ttcf" + Put32(0x00010000) + Put32(std::uint32_t(faces * listings));
+    for (std::size_t k = 0; k < faces; ++k)
+        for (std::size_t n = 0; n < listings; ++n) out += Put32(std::uint32_t(directories + 60 * k));
+    for (std::size_t k = 0; k < faces; ++k) out += Directory(tables, data, k * nameCut);
+    return out + Padded(tables);
 }
 
 // Damaged tables are refused before they are trusted: a head table too short for its
@@ -169,6 +196,39 @@ TEST_F(PrintFaces, DamagedTablesAreRefusedWithinTheirSizes) {
         EXPECT_FALSE(DeriveTextFace(c.font, "Tiny", "X", any)) << c.what;
         EXPECT_LT(peak.Growth(), 16ll << 20) << c.what << ": bytes more at the peak";
     }
+}
+
+// The faces of a collection are searched in a bounded number of steps: one face
+// listed 60,000 times (each listing read its names again, 12 s before) and a name
+// table that 1,000 faces share are read once; faces whose name tables overlap are
+// refused once more of them is read than the file holds. The family is still found,
+// and every refusal says why.
+TEST_F(PrintFaces, CollectionsAreSearchedOnceAndRefusedWithAReason) {
+    const auto any = [](char32_t) { return true; };
+    const struct {
+        const char* what;
+        std::string file;
+        std::size_t namesRead;  // at most, when the family is missing
+        const char* refusal;
+    } cases[] = {
+        {"one face listed 60,000 times", TinyCollection(1, 60000, 2000, 0), 1, "没有字体“Other”"},
+        {"1,000 faces of one name table", TinyCollection(1000, 1, 2000, 0), 1, "没有字体“Other”"},
+        {"100 faces of overlapping name tables", TinyCollection(100, 1, 2000, 4), 2, "互相重叠"},
+    };
+    for (const auto& c : cases) {
+        FaceSearch search;
+        EXPECT_FALSE(DeriveTextFace(c.file, "Other", "X", any, &search)) << c.what;
+        EXPECT_LE(search.namesRead, c.namesRead) << c.what;
+        EXPECT_NE(search.refusal.find(c.refusal), std::string::npos) << c.what << ": " << search.refusal;
+        EXPECT_TRUE(DeriveTextFace(c.file, "Tiny", "Derived Tiny", any, &search)) << c.what;
+        EXPECT_EQ(search.refusal, "") << c.what;
+    }
+
+    FaceSearch search;
+    EXPECT_FALSE(DeriveTextFace(std::string(64, '\xFF'), "Tiny", "X", any, &search));
+    EXPECT_NE(search.refusal.find("不是OpenType字体"), std::string::npos) << search.refusal;
+    EXPECT_FALSE(DeriveTextFace(TinyFont(11), "Tiny", "X", any, &search));
+    EXPECT_NE(search.refusal.find("head"), std::string::npos) << search.refusal;
 }
 
 TEST_F(PrintFaces, FormFontsResolveToTheDerivedFaces) {

@@ -11,6 +11,7 @@
 #include <QTextImageFormat>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/gui/rtf.h"
@@ -295,7 +296,16 @@ TEST_F(Rtf, ParagraphsAreBounded) {
     marks += "}";
     std::string lines;
     while (lines.size() < 16000000) lines += "\r\n";
-    for (const std::string* bytes : {&marks, &lines}) {
+    // Marks behind what the reader takes whole: binary data that ends in a backslash
+    // and a hex byte whose second character is one.
+    auto repeated = [](const std::string& unit) {
+        std::string out = "{\\rtf1\\ansi ";
+        for (size_t k = 0; k < 2 * kMaxRtfParagraphs; ++k) out += unit;
+        return out + "}";
+    };
+    std::string afterBinary = repeated("\\bin1 \\\\par ");
+    std::string afterHex = repeated("\\'a\\\\par ");
+    for (const std::string* bytes : {&marks, &lines, &afterBinary, &afterHex}) {
         QTextDocument kept;
         kept.setPlainText(QStringLiteral("kept"));
         std::string error;
@@ -356,6 +366,83 @@ TEST_F(Rtf, ManyRunsInOneParagraph) {
     EXPECT_EQ(fragments, 2 * pairs);
     EXPECT_TRUE(alternate);
     EXPECT_EQ(static_cast<size_t>(doc.characterCount()), 2 * pairs + 1);
+}
+
+// Every run of one format is a fragment of the document, some 40 bytes and a step of
+// work that grows with their number (64 MB of one-letter runs took 531 MB and 26 s):
+// text that makes kMaxRtfRuns runs is refused before the document changes, with
+// less than 16 MiB more at the peak (and the sanitizer build's held memory), in both
+// ways of changing the format; one run
+// fewer reads whole, each run a fragment of its own; format words that change
+// nothing make no runs, however many.
+TEST_F(Rtf, FormatRunsAreBounded) {
+    // Runs that alternate between two forms.
+    using Forms = std::pair<std::string, std::string>;
+    auto runs = [](const Forms& forms, size_t count) {
+        std::string out = "{\\rtf1\\ansi ";
+        for (size_t k = 0; k < count; ++k) out += k % 2 ? forms.second : forms.first;
+        return out + "}";
+    };
+    for (const Forms& pair : {Forms{"{\\b x}", "{\\i y}"}, Forms{"\\b x", "\\b0 y"}}) {
+        const std::string bytes = runs(pair, kMaxRtfRuns);
+        QTextDocument kept;
+        kept.setPlainText(QStringLiteral("kept"));
+        std::string error;
+        const tovk::testing::PeakMemory peak;
+        EXPECT_FALSE(ReadRtf(bytes, kept, &error)) << pair.first;
+        const long long growth = peak.Growth();
+        // The process's counts of its pages lag a little, so a peak that hardly
+        // moved may come out a few pages below what was in use before.
+        ASSERT_NE(growth, -1) << "the peak memory cannot be measured";
+        EXPECT_LT(growth, (16ll << 20) + tovk::testing::kSanitizerHeldMemory) << pair.first << ": bytes more at the peak";
+        EXPECT_NE(error.find(std::to_string(kMaxRtfRuns)), std::string::npos) << error;
+        EXPECT_TRUE(Plain(kept) == "kept");
+    }
+
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRtf(runs({"\\b x", "\\b0 y"}, kMaxRtfRuns - 1), doc));
+    size_t fragments = 0;
+    for (auto it = doc.begin().begin(); !it.atEnd(); ++it) ++fragments;
+    EXPECT_EQ(fragments, kMaxRtfRuns - 1);
+
+    std::string same = "{\\rtf1\\ansi \\b ";
+    while (same.size() < 4 * kMaxRtfRuns) same += "x{}\\b ";
+    same += "}";
+    ASSERT_TRUE(ReadRtf(same, doc));
+    EXPECT_EQ(doc.begin().begin().fragment().length(), doc.characterCount() - 1);
+    EXPECT_EQ(doc.begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);
+}
+
+// A long text of one code page is decoded in pieces: a character that a piece's end
+// cuts is read whole with the next one, in GBK and in a code page of the converter,
+// and 16 MB of GBK in one run read with less than 40 MiB more at the peak (the
+// document's own 16 MB and its room to grow; the bytes, their UTF-8 and their text
+// were held at once before).
+TEST_F(Rtf, LongTextIsDecodedInPieces) {
+    struct Case {
+        const char* header;
+        std::string character;  // its bytes
+        QString text;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"{\\rtf1\\ansi a", "\xD6\xD0", QStringLiteral("中"), 8u << 20},
+        {"{\\rtf1\\ansi\\ansicpg932 a", "\x82\xA0", QStringLiteral("あ"), 600000},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = c.header;
+        bytes.reserve(bytes.size() + c.count * c.character.size() + 1);
+        for (size_t k = 0; k < c.count; ++k) bytes += c.character;
+        bytes += "}";
+        QTextDocument doc;
+        const tovk::testing::PeakMemory peak;
+        ASSERT_TRUE(ReadRtf(bytes, doc)) << c.header;
+        if (c.count > 1000000) {
+            EXPECT_LT(peak.Growth(), (40ll << 20) + tovk::testing::kSanitizerHeldMemory) << "bytes more at the peak";
+        }
+        const QString text = doc.toPlainText();
+        EXPECT_TRUE(text == QStringLiteral("a") + c.text.repeated(static_cast<qsizetype>(c.count))) << c.header;
+    }
 }
 
 TEST_F(Rtf, PlainTextJoinsLinesWithCrLf) {

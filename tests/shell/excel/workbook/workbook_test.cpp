@@ -1,6 +1,7 @@
 // Reading and writing workbooks: what the writer writes reads back, hand-made
 // packages with the format's less common forms, a committed .xls, and damaged input.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <fstream>
 #include <map>
@@ -8,6 +9,7 @@
 #include "data/base/zip_container.h"
 #include "shell/excel/workbook/number_format.h"
 #include "shell/excel/workbook/workbook.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/temp_dir.h"
 
 using namespace tovk;
@@ -229,6 +231,10 @@ TEST(Workbook, SheetXmlForms) {
                R"(<extLst><c r="C1"><v>5</v></c></extLst></row>)"),
          {{"2", "xy"}}},
         {"prefixed elements", prefixed, {{"", "7"}}},
+        {"rows and cells out of order, a cell twice",
+         Sheet(R"(<row r="3"><c r="B3"><v>1</v></c><c r="A3"><v>5</v></c></row>)"
+               R"(<row r="1"><c r="A1"><v>2</v></c><c r="A1"><v>3</v></c></row>)"),
+         {{"3"}, {}, {"5", "1"}}},
         {"byte order mark and document type",
          "\xEF\xBB\xBF<!DOCTYPE worksheet [<!ENTITY e \"x>\">]>" +
              Sheet(R"(<row r="1"><c r="A1" t="str"><v>&e;</v></c></row>)"),
@@ -286,7 +292,7 @@ TEST(Workbook, MalformedSheetGivesNothing) {
         EXPECT_FALSE(book->ReadSheet(1, 34, s, &error)) << c.what;
         EXPECT_NE(error.find("工作簿已损坏"), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(s.rows, 0u) << c.what;
-        EXPECT_TRUE(s.data.empty() && s.pool.empty()) << c.what;
+        EXPECT_TRUE(s.Cells().empty() && s.pool.empty()) << c.what;
     }
 }
 
@@ -631,4 +637,28 @@ TEST(Workbook, SharedStringsBoundedByTheSheets) {
     for (int k = 0; k < 4; ++k) items += "<si><t>s" + std::to_string(k) + "</t></si>";
     WriteDeflated(file, sheet, SharedStrings(items));
     EXPECT_EQ(Rows(ReadSheet(file, 1)), (std::vector<std::vector<std::string>>{{"s0", "s2"}}));
+}
+
+// A sheet costs what its cells hold, not what its rows could: 1,048,576 rows of one
+// cell each (67 KB deflated; 352 MB at the peak when each row kept room for the
+// columns read) read with less than 96 MiB more at the peak, most of it the
+// inflated XML.
+TEST(Workbook, RowsOfOneCellCostTheirCells) {
+    TempDir dir;
+    const auto file = dir / "rows.xlsx";
+    {
+        std::string rows;
+        rows.reserve(kMaxXlsxRows * 26);
+        for (uint32_t k = 0; k < kMaxXlsxRows; ++k) rows += "<row><c><v>7</v></c></row>";
+        WriteDeflated(file, Sheet(rows), SharedStrings(""));
+    }
+    malloc_trim(0);  // what building the file freed is not counted as in use
+    const tovk::testing::PeakMemory peak;
+    const SheetData sheet = ReadSheet(file, 1);
+    EXPECT_LT(peak.Growth(), (96ll << 20) + tovk::testing::kSanitizerHeldMemory) << "bytes more at the peak";
+    EXPECT_EQ(sheet.rows, kMaxXlsxRows);
+    EXPECT_EQ(sheet.columns, 1u);
+    EXPECT_EQ(sheet.Cells().size(), size_t{kMaxXlsxRows});
+    EXPECT_EQ(sheet.At(kMaxXlsxRows - 1, 0), "7");
+    EXPECT_EQ(sheet.At(kMaxXlsxRows - 1, 1), "");
 }
