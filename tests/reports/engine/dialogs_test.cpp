@@ -77,13 +77,13 @@ QStringList BusySizes(QWidget& window, PreviewWork& work) {
     QStringList busy;
     bool inBand = false;
     while (height() <= high + 8 && h < 2000) {
-        const bool ranAway = work.RanAway();
+        const bool ranAway = !work.Runaway().isEmpty();
         resizeTo(h + 1);
         inBand = inBand || (height() > low && height() < high);
         work.Reset();
         QTest::qWait(15);
-        if (work.Total() > 0 || work.RanAway() != ranAway)
-            busy << QString("%1x%2: %3%4").arg(window.width()).arg(h).arg(work.Text(), work.RanAway() ? ", never settled" : "");
+        if (work.Total() > 0) busy << QString("%1x%2: %3").arg(window.width()).arg(h).arg(work.Text());
+        if (!ranAway && !work.Runaway().isEmpty()) busy << QString("%1x%2: %3").arg(window.width()).arg(h).arg(work.Runaway());
     }
     EXPECT_TRUE(inBand) << "the view's height never came between " << low << " and " << high;
     while (height() > (low + high) / 2 && h > 200) resizeTo(h - 1);
@@ -221,7 +221,7 @@ TEST_F(ReportWindows, AnUntouchedPreviewDoesNoWork) {
         EXPECT_TRUE(zoomedBusy.isEmpty()) << zoomedBusy.join('\n').toStdString();
         renders += work.renders;
         EXPECT_EQ(renders, 0);
-        EXPECT_FALSE(work.RanAway());
+        EXPECT_TRUE(work.Runaway().isEmpty()) << work.Runaway().toStdString();
     }
 }
 
@@ -406,7 +406,7 @@ TEST_F(ReportWindows, TheEditorsUntouchedPreviewDoesNoWork) {
     QTest::qWait(1000);
     EXPECT_EQ(work.Total(), 0) << work.Text().toStdString();
     EXPECT_EQ(renders + work.renders, 0);
-    EXPECT_FALSE(work.RanAway());
+    EXPECT_TRUE(work.Runaway().isEmpty()) << work.Runaway().toStdString();
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // A preview that nobody touches does none of them. A preview that never settles (each
 // step of its work posting the next) would keep the test's event loop from returning:
 // after kRunaway steps since the last Reset the counter stops the preview fitting the
-// page, which ends such a loop, and says so (RanAway), so that the test fails instead
-// of hanging.
+// page, which ends such a loop, and keeps what it had counted (Runaway), so that the
+// test fails instead of hanging.
 #include <QEvent>
 #include <QGraphicsView>
 #include <QObject>
@@ -27,8 +27,8 @@ public:
     // The preview's view; nullptr when the widget is not built on one.
     QGraphicsView* View() const { return view_; }
 
-    // Whether the preview had to be stopped.
-    bool RanAway() const { return ranAway_; }
+    // The work after which the preview had to be stopped; empty when it never had to.
+    const QString& Runaway() const { return runaway_; }
 
     // Everything counted since the last Reset.
     int Total() const { return renders + fits + resizes + paints; }
@@ -52,14 +52,14 @@ protected:
 private:
     void Count(int& counter) {
         ++counter;
-        if (Total() < kRunaway || ranAway_) return;
-        ranAway_ = true;
+        if (Total() < kRunaway || !runaway_.isEmpty()) return;
+        runaway_ = QStringLiteral("never settled, stopped after ") + Text();
         preview_->setZoomMode(QPrintPreviewWidget::CustomZoom);
     }
 
     QPrintPreviewWidget* preview_;
     QGraphicsView* view_;
-    bool ranAway_ = false;
+    QString runaway_;
 };
 
 }  // namespace tovk::testing
