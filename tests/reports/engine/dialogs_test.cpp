@@ -203,24 +203,19 @@ TEST_F(ReportWindows, AnUntouchedPreviewDoesNoWork) {
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         QTest::qWait(50);
-        int renders = work.renders;
 
         const QStringList busy = BusySizes(dialog, work);
         EXPECT_TRUE(busy.isEmpty()) << busy.join('\n').toStdString();
-        renders += work.renders;
         // A whole second in the middle of the band.
         work.Reset();
         QTest::qWait(1000);
         EXPECT_EQ(work.Total(), 0) << work.Text().toStdString();
-        renders += work.renders;
 
         QTest::mouseClick(ButtonNamed(dialog, "放大"), Qt::LeftButton);
         QTest::qWait(50);
-        renders += work.renders;
         const QStringList zoomedBusy = BusySizes(dialog, work);
         EXPECT_TRUE(zoomedBusy.isEmpty()) << zoomedBusy.join('\n').toStdString();
-        renders += work.renders;
-        EXPECT_EQ(renders, 0);
+        EXPECT_EQ(work.rendersInAll, 0);
         EXPECT_TRUE(work.Runaway().isEmpty()) << work.Runaway().toStdString();
     }
 }
@@ -398,14 +393,13 @@ TEST_F(ReportWindows, TheEditorsUntouchedPreviewDoesNoWork) {
     ASSERT_EQ(editor.PreviewPages(), 1);
     EXPECT_EQ(work.renders, 1);
 
-    work.Reset();
     const QStringList busy = BusySizes(editor, work);
     EXPECT_TRUE(busy.isEmpty()) << busy.join('\n').toStdString();
-    int renders = work.renders;
     work.Reset();
     QTest::qWait(1000);
     EXPECT_EQ(work.Total(), 0) << work.Text().toStdString();
-    EXPECT_EQ(renders + work.renders, 0);
+    // Once when the window was shown (no pages yet), once for 刷新预览.
+    EXPECT_EQ(work.rendersInAll, 2);
     EXPECT_TRUE(work.Runaway().isEmpty()) << work.Runaway().toStdString();
 }
 

@@ -19,7 +19,10 @@ public:
     static constexpr int kRunaway = 500;
 
     explicit PreviewWork(QPrintPreviewWidget& preview) : preview_(&preview), view_(preview.findChild<QGraphicsView*>()) {
-        connect(&preview, &QPrintPreviewWidget::paintRequested, this, [this] { Count(renders); });
+        connect(&preview, &QPrintPreviewWidget::paintRequested, this, [this] {
+            ++rendersInAll;
+            Count(renders);
+        });
         connect(&preview, &QPrintPreviewWidget::previewChanged, this, [this] { Count(fits); });
         if (view_ != nullptr) view_->viewport()->installEventFilter(this);
     }
@@ -41,6 +44,8 @@ public:
     int fits = 0;
     int resizes = 0;
     int paints = 0;
+    // Renders since the counter was made; Reset leaves it.
+    int rendersInAll = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
