@@ -1,6 +1,7 @@
 #include "reports/engine/report_dialogs.h"
 
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -33,6 +34,20 @@ std::unique_ptr<QPrinter> PreviewPrinter(const PageSetup& page) {
     printer->setOutputFormat(QPrinter::PdfFormat);
     ConfigureReportPrinter(*printer, page);
     return printer;
+}
+
+// A preview fitted to its view's width. The widget fits the page again each time its
+// view's viewport changes size. With the vertical scroll bar shown only when needed, a
+// page whose fitted height lies between the viewport's height with and without that
+// bar never settles: the fit to the wider viewport brings the bar, the fit to the
+// narrower one takes it away, and so on, a relayout and a repaint each time, for as
+// long as the window is open. The bar is kept on, so the width the page is fitted to
+// no longer depends on the fit.
+QPrintPreviewWidget* FittedPreview(QPrinter* printer, QWidget* parent) {
+    auto* preview = new QPrintPreviewWidget(printer, parent);
+    if (auto* view = preview->findChild<QGraphicsView*>()) view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    return preview;
 }
 
 QPushButton* Button(const QString& text, QWidget* parent, QLayout* layout) {
@@ -77,14 +92,13 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, std::func
     bar->addStretch();
     QPushButton* close = Button(QStringLiteral("关闭"), this, bar);
 
-    preview_ = new QPrintPreviewWidget(printer_.get(), this);
+    // The page opens as wide as the window, a landscape page too; 放大 and 缩小 go on
+    // from there.
+    preview_ = FittedPreview(printer_.get(), this);
     layout->addWidget(preview_, 1);
     ConnectGuarded(preview_, &QPrintPreviewWidget::paintRequested, this, "PaintPreview",
                    [this](QPrinter* printer) { PaintPreview(printer, report_); });
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, &ReportPreviewDialog::UpdatePageLabel);
-    // The page opens as wide as the window, a landscape page too; 放大 and 缩小 go on
-    // from there.
-    preview_->setZoomMode(QPrintPreviewWidget::FitToWidth);
 
     // Printing and the exports run the report's work: inside the guard.
     ConnectGuarded(printButton, &QPushButton::clicked, this, "PrintReport", [this] { PrintReport(); });
@@ -183,8 +197,7 @@ TemplateEditorDialog::TemplateEditorDialog(const DesignRequest& request, QWidget
     names_->addItems(request.names);
     sideLayout->addWidget(names_, 1);
     printer_ = PreviewPrinter(PageSetup{});
-    preview_ = new QPrintPreviewWidget(printer_.get(), side);
-    preview_->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    preview_ = FittedPreview(printer_.get(), side);
     sideLayout->addWidget(preview_, 2);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);

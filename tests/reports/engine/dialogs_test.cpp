@@ -11,7 +11,11 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTest>
+
+#include <cmath>
+#include <utility>
 
 #include "data/base/guid_util.h"
 #include "data/base/zip_container.h"
@@ -21,6 +25,7 @@
 #include "reports/engine/report_template.h"
 #include "tests/reports/engine/pdf_support.h"
 #include "tests/support/fake_interaction.h"
+#include "tests/support/qt/preview_work.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,6 +38,56 @@ QPushButton* ButtonNamed(QWidget& w, const QString& text) {
     for (QPushButton* b : w.findChildren<QPushButton*>())
         if (b->text() == text) return b;
     return nullptr;
+}
+
+// One page of the paper's orientation with a title alone.
+QByteArray OnePageTemplate(const char* orientation) {
+    return QByteArray("<report version=\"1\"><page paper=\"A4\" orientation=\"") + orientation +
+           "\"/><band kind=\"title\" height=\"10\"><text rect=\"0 0 120 10\">建筑工程分类分项工程量清单</text>"
+           "</band></report>";
+}
+
+// The heights of the view's contents at which a page fitted to the view's width needs
+// the vertical scroll bar at the view's whole width but not at the width that the bar
+// leaves. A fit that follows the bar would bring it and take it away there for ever.
+std::pair<int, int> ScrollBarBand(const QGraphicsView& view) {
+    const QRectF scene = view.sceneRect();
+    const int wide = view.contentsRect().width();
+    const int narrow = wide - view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &view);
+    return {static_cast<int>(scene.height() * narrow / scene.width()),
+            static_cast<int>(std::ceil(scene.height() * wide / scene.width()))};
+}
+
+// Makes the window taller a pixel at a time, so that its preview's view passes through
+// the band and a few pixels either side, and lists the sizes at which the preview went
+// on working once the resize had been laid out. Ends with the view's height in the
+// middle of the band.
+QStringList BusySizes(QWidget& window, PreviewWork& work) {
+    QGraphicsView& view = *work.View();
+    const auto [low, high] = ScrollBarBand(view);
+    auto height = [&] { return view.contentsRect().height(); };
+    int h = window.height() - (height() - (low - 8));
+    auto resizeTo = [&](int to) {
+        h = to;
+        window.resize(window.width(), h);
+        QTest::qWait(15);
+    };
+    resizeTo(h);
+    while (height() > low - 8 && h > 200) resizeTo(h - 4);
+    QStringList busy;
+    bool inBand = false;
+    while (height() <= high + 8 && h < 2000) {
+        const bool ranAway = !work.Runaway().isEmpty();
+        resizeTo(h + 1);
+        inBand = inBand || (height() > low && height() < high);
+        work.Reset();
+        QTest::qWait(15);
+        if (work.Total() > 0) busy << QString("%1x%2: %3").arg(window.width()).arg(h).arg(work.Text());
+        if (!ranAway && !work.Runaway().isEmpty()) busy << QString("%1x%2: %3").arg(window.width()).arg(h).arg(work.Runaway());
+    }
+    EXPECT_TRUE(inBand) << "the view's height never came between " << low << " and " << high;
+    while (height() > (low + high) / 2 && h > 200) resizeTo(h - 1);
+    return busy;
 }
 
 class ReportWindows : public ::testing::Test {
@@ -126,6 +181,42 @@ TEST_F(ReportWindows, PreviewOpensFittedToTheWindowsWidth) {
         // The page takes the window's width, not a small part of it.
         const QRectF page0 = view->mapFromScene(view->scene()->itemsBoundingRect()).boundingRect();
         EXPECT_GT(page0.width(), view->viewport()->width() * 0.8);
+    }
+}
+
+// A preview that nobody touches does nothing: no fit, no relayout, no repaint and no
+// render, at every height of the window, also where the page fitted to the width needs
+// the vertical scroll bar at the view's whole width and not at the width that the bar
+// leaves (there the fit brought the bar and took it away again, over and over, for as
+// long as the window was open), and after 放大. The pages were rendered when the
+// window was made, and not again.
+TEST_F(ReportWindows, AnUntouchedPreviewDoesNoWork) {
+    // The bill forms are landscape pages: at the window's own size the view lies in the
+    // band.
+    for (const char* orientation : {"landscape", "portrait"}) {
+        SCOPED_TRACE(orientation);
+        const PreparedReport prepared = LayoutReport(ReportTemplate::Parse(OnePageTemplate(orientation)), report_);
+        ASSERT_EQ(prepared.pages.size(), 1u);
+        ReportPreviewDialog dialog(prepared, {});
+        PreviewWork work(*dialog.PreviewWidget());
+        ASSERT_NE(work.View(), nullptr);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(50);
+
+        const QStringList busy = BusySizes(dialog, work);
+        EXPECT_TRUE(busy.isEmpty()) << busy.join('\n').toStdString();
+        // A whole second in the middle of the band.
+        work.Reset();
+        QTest::qWait(1000);
+        EXPECT_EQ(work.Total(), 0) << work.Text().toStdString();
+
+        QTest::mouseClick(ButtonNamed(dialog, "放大"), Qt::LeftButton);
+        QTest::qWait(50);
+        const QStringList zoomedBusy = BusySizes(dialog, work);
+        EXPECT_TRUE(zoomedBusy.isEmpty()) << zoomedBusy.join('\n').toStdString();
+        EXPECT_EQ(work.rendersInAll, 0);
+        EXPECT_TRUE(work.Runaway().isEmpty()) << work.Runaway().toStdString();
     }
 }
 
@@ -278,6 +369,38 @@ TEST_F(ReportWindows, TemplateEditor) {
     EXPECT_EQ(saved.size(), 1u);
     EXPECT_FALSE(editor.SaveButton()->isEnabled());
     EXPECT_TRUE(editor.Status()->text().contains("格式错误")) << editor.Status()->text().toStdString();
+}
+
+// The template editor's preview too: 刷新预览 renders the pages once, and then the
+// preview does no work while nobody touches it, at every height of the window.
+TEST_F(ReportWindows, TheEditorsUntouchedPreviewDoesNoWork) {
+    DesignRequest request;
+    request.path = "t.xrp";
+    request.text = OnePageTemplate("landscape");
+    request.preview = [&](const QByteArray& xml) { return LayoutReport(ReportTemplate::Parse(xml), report_); };
+    request.save = [](const QByteArray&, QString*) { return true; };
+    TemplateEditorDialog editor(request);
+    auto* preview = editor.findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    PreviewWork work(*preview);
+    ASSERT_NE(work.View(), nullptr);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QTest::qWait(50);
+    work.Reset();
+    QTest::mouseClick(editor.RefreshButton(), Qt::LeftButton);
+    QTest::qWait(50);
+    ASSERT_EQ(editor.PreviewPages(), 1);
+    EXPECT_EQ(work.renders, 1);
+
+    const QStringList busy = BusySizes(editor, work);
+    EXPECT_TRUE(busy.isEmpty()) << busy.join('\n').toStdString();
+    work.Reset();
+    QTest::qWait(1000);
+    EXPECT_EQ(work.Total(), 0) << work.Text().toStdString();
+    // Once when the window was shown (no pages yet), once for 刷新预览.
+    EXPECT_EQ(work.rendersInAll, 2);
+    EXPECT_TRUE(work.Runaway().isEmpty()) << work.Runaway().toStdString();
 }
 
 }  // namespace
