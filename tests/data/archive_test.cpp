@@ -502,6 +502,7 @@ protected:
     }
     void SetUp() override {
         ArchiveTest::SetUp();
+        dat = fs::path(g_TempPath) / "ATemp.dat";
         fs::remove(dat);
         db = std::make_unique<TYQDataBase>(dat.string());
         FillBills(*db);
@@ -553,7 +554,7 @@ protected:
         return 0;
     }
 
-    const fs::path dat = fs::path(g_TempPath) / "ATemp.dat";
+    fs::path dat;  // the work folder's data file
     std::unique_ptr<TYQDataBase> db;
     uint64_t bills = 0;
     DeflatedFile kept;
