@@ -19,7 +19,13 @@
 //                   iteration on a freshly broken and checked project: the whole step
 //                   (N_ms, 4N_ms, scaling_4x) and its copying of rows alone (copy_*);
 //                   an iteration that does not revise every bill item fails
+//   BM_CheckCopy    the check's working copy of the data file of a project of 20,000
+//                   bill items (the grid benchmark's project, about 190 MB), made as
+//                   the check makes it, without a flush (plain_ms), and flushed to
+//                   disk before it replaces the old copy (flushed_ms); each after a
+//                   sync; flushed_vs_plain = flushed_ms / plain_ms
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,10 +38,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_data.h"
 #include "checking/check_base.h"
 #include "checking/check_config.h"
 #include "checking/check_intf.h"
 #include "checking/revise.h"
+#include "data/base/atomic_file.h"
 #include "data/database.h"
 #include "data/globals.h"
 #include "data/memory_tuning.h"
@@ -404,6 +412,34 @@ void BM_Revise(benchmark::State& state) {
     state.counters["revised_4N"] = last4N.revised;
 }
 BENCHMARK(BM_Revise)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_CheckCopy(benchmark::State& state) {
+    TempDir dir;
+    const fs::path source = dir / "ATemp.dat", copy = dir / "ATemp1.dat";
+    {
+        TYQDataBase db(source.string());
+        tovk::bench::Generate(db, {20000, 2, 3, 40816});
+        db.SaveAll();
+    }
+    auto copied = [&](bool flush) {
+        ::sync();
+        const auto start = Clock::now();
+        if (!CopyFileAtomic(source, copy, nullptr, flush)) throw std::runtime_error("copy failed");
+        return Ms(Clock::now() - start);
+    };
+    double flushed = 0, plain = 0;
+    for (auto _ : state) {
+        const double a = copied(true), b = copied(false);
+        Best(flushed, a);
+        Best(plain, b);
+        state.SetIterationTime((a + b) / 1000);
+    }
+    state.counters["flushed_ms"] = flushed;
+    state.counters["plain_ms"] = plain;
+    state.counters["flushed_vs_plain"] = flushed / plain;
+    state.counters["file_mb"] = static_cast<double>(fs::file_size(source)) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_CheckCopy)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

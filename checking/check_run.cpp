@@ -84,7 +84,8 @@ bool TCheckManager::PrepareCheckedCopy(IChildD* child) {
     const WorkFolder folder = WorkFolder::Current();
     const std::string source = folder.DataFile();
     const std::string copy = folder.Path(WorkFile::CheckCopy);
-    if (!CopyFileAtomic(source, copy)) {
+    // A working copy, made again by every check: not flushed to disk.
+    if (!CopyFileAtomic(source, copy, nullptr, false)) {
         ShowInfo("复制[" + source + "]文件失败", "提示");
         return false;
     }

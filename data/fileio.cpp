@@ -391,7 +391,7 @@ void TFileIO::SaveTables(std::span<const NamedTable> tables, const std::function
         !file.Skip(static_cast<uint64_t>(headEnd)))
         throw SaveError(file);
     StreamEnd streamEnd(stream);
-    if (stream) stream->Begin(file.Descriptor(), static_cast<uint64_t>(headEnd), fileName_);
+    if (stream) stream->Begin(file.Descriptor(), static_cast<uint64_t>(headEnd));
     ByteImage buffer(kStreamBuffer);
     ImageWriter w(buffer.data(), buffer.size(), static_cast<size_t>(imageLimit_), WriteToFile{&file, stream},
                   static_cast<size_t>(headEnd));

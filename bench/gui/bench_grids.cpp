@@ -47,8 +47,9 @@
 // Rules: the window's load, open and save run at least 2 s each, after one untimed
 // run (the file, the code and the data file's spare as later runs find them); each
 // open starts from an empty work folder (the program empties it when a project
-// closes), each save from a disk with the previous save written out (sync before it,
-// untimed), as a user's save a while after the last one.
+// closes), each save, the database's own (BM_CoreSave) too, from a disk with the
+// previous save written out (sync before it, untimed), as a user's save a while
+// after the last one.
 //
 // The allocator is set up as the program sets it up at start-up, through the same
 // function (TuneAllocatorForLargeProjects, data/memory_tuning.h).
@@ -216,7 +217,10 @@ void BM_CoreSave(benchmark::State& state) {
     std::filesystem::copy_file(ProjectFile(state.range(0)), file, std::filesystem::copy_options::overwrite_existing);
     TYQDataBase db(file);
     db.LoadAll();
-    Timed(state, "CoreSave", [] {}, [&] { db.SaveAll(); });
+    // As the grid save it is the baseline of: an untimed first save, then each save
+    // after a sync.
+    db.SaveAll();
+    Timed(state, "CoreSave", [] { ::sync(); }, [&] { db.SaveAll(); });
 }
 
 void BM_ParseCells(benchmark::State& state) {

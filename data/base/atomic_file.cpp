@@ -2,22 +2,31 @@
 
 #include "data/base/posix_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace tovk {
 namespace {
 
 std::atomic<unsigned> g_tempCounter{0};
+
+// Temporary files are named kTempPrefix + pid + "-" + counter + kTempSuffix.
+constexpr std::string_view kTempPrefix = ".~tovk";
+constexpr std::string_view kTempSuffix = ".tmp";
 
 std::string ErrText(int err) { return std::strerror(err); }
 
@@ -32,6 +41,52 @@ const mode_t g_newFileMode = [] {
 bool IsRegularFile(const std::filesystem::path& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The process that named a temporary file, or 0 when name is no temporary file's.
+pid_t TempFileOwner(std::string_view name) {
+    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return 0;
+    name = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+    const size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size()) return 0;
+    for (char c : name.substr(dash + 1))
+        if (c < '0' || c > '9') return 0;
+    pid_t pid = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + dash, pid);
+    return ec == std::errc() && end == name.data() + dash && pid > 0 ? pid : 0;
+}
+
+// Removes the temporary files a save left in dir when its process was killed (they
+// are never renamed and would stay there, as large as the file they were to become):
+// those of this user's that name a process which no longer runs and that no process
+// holds locked (a writer locks its temporary file, so one of another machine that
+// shares the folder stays). Nothing is reported: it is tidying only.
+void RemoveLeftoverTempFiles(const std::filesystem::path& dir) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    const int dfd = ::dirfd(d);
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(d)) {
+        const pid_t owner = TempFileOwner(e->d_name);
+        if (owner == 0 || owner == self) continue;
+        if (::kill(owner, 0) == 0 || errno == EPERM) continue;  // it still runs
+        UniqueFd fd(RetryOnEintr(
+            [&] { return ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }));
+        struct stat st {};
+        if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;  // being written
+        ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+// Flushes a folder's entries to disk, so that a rename in it lasts through a power
+// cut. 0 or the errno.
+int SyncFolder(const std::filesystem::path& dir) {
+    UniqueFd fd = OpenFile(dir.empty() ? std::filesystem::path(".") : dir, O_RDONLY | O_DIRECTORY);
+    if (!fd.Valid()) return errno;
+    if (RetryOnEintr([&] { return ::fsync(fd.Get()); }) != 0) return errno;
+    return 0;
 }
 
 }  // namespace
@@ -81,16 +136,22 @@ bool AtomicFile::OpenSpare() {
 
 bool AtomicFile::Open() {
     if (fd_.Valid()) return true;
-    if (spare_ && OpenSpare()) return true;
     std::filesystem::path dir = target_.parent_path();
+    RemoveLeftoverTempFiles(dir);
+    if (spare_ && OpenSpare()) return true;
     // A short name of the program's own, not one derived from the target's: the
     // target's name may already be near the file system's limit of 255 bytes.
-    std::string base = ".~tovk" + std::to_string(::getpid());
+    const std::string base = std::string(kTempPrefix) + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path t = dir / (base + "-" + std::to_string(g_tempCounter.fetch_add(1)) + ".tmp");
+        std::filesystem::path t =
+            dir / (base + "-" + std::to_string(g_tempCounter.fetch_add(1)) + std::string(kTempSuffix));
         // Read and write: Map needs both for a shared mapping.
         UniqueFd fd = OpenFile(t, O_RDWR | O_CREAT | O_EXCL);
         if (fd.Valid()) {
+            // Held while the file is written: tells a process that tidies the folder
+            // that the file is in use (where the file system cannot lock, the
+            // process id in the name tells).
+            ::flock(fd.Get(), LOCK_EX | LOCK_NB);
             fd_ = std::move(fd);
             size_ = 0;
             temp_ = std::move(t);
@@ -208,14 +269,15 @@ bool AtomicFile::Commit() {
 
 bool AtomicFile::Replace() {
     // The old target becomes the spare when both are plain files and the file system
-    // can exchange two names at once; otherwise it is replaced as without a spare.
+    // can exchange two names at once; otherwise (exFAT, FAT, most FUSE and network
+    // file systems refuse the exchange) it is replaced as without a spare.
     if (spare_ && IsRegularFile(target_) &&
         ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
         const std::filesystem::path spare = SparePath(target_);
         if (temp_ != spare && ::rename(temp_.c_str(), spare.c_str()) != 0) ::unlink(temp_.c_str());
         temp_.clear();
         onSpare_ = false;
-        return true;
+        return SyncedFolder();
     }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         Fail("无法用新内容替换文件", "", errno);
@@ -224,6 +286,16 @@ bool AtomicFile::Replace() {
     }
     temp_.clear();
     onSpare_ = false;
+    return SyncedFolder();
+}
+
+bool AtomicFile::SyncedFolder() {
+    if (!sync_) return true;
+    // The new name reaches the disk only with its folder: flushed, a power cut after
+    // the save cannot bring the old file back. A file system that cannot flush a
+    // folder has nothing to flush; only a failed write is a failure.
+    const int err = SyncFolder(target_.parent_path());
+    if (err == EIO || err == ENOSPC || err == EDQUOT) return Fail("无法把文件", "所在的文件夹写入磁盘", err);
     return true;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // Writing a file safely: the bytes go to a temporary file in the target's folder,
-// which is flushed to disk and renamed over the target only when complete. A
-// failure at any step leaves the target as it was and removes the temporary file.
+// which is flushed to disk and renamed over the target only when complete, and the
+// folder is flushed after the rename. A failure at any step before the rename leaves
+// the target as it was and removes the temporary file.
 // The temporary file has a short name of its own (".~tovk<pid>-<n>.tmp"), so a target
-// whose name is near the file system's limit can still be written. Error() is a
-// message for the user: what failed and on which file, the system's text as a detail.
+// whose name is near the file system's limit can still be written; it is locked while
+// it is written. Those a killed process left are removed when the folder is next
+// written (of this user's, naming a process that no longer runs, locked by none).
+// Error() is a message for the user: what failed and on which file, the system's text
+// as a detail.
 //
 // Renaming replaces the target even when it is read-only or a symbolic link (the
 // link itself is replaced, its target is not touched).
@@ -13,8 +17,11 @@
 // replaces as a hidden spare beside it (".~<name>.spare") and write the next version
 // over the spare: rewriting pages the system already holds for a file costs a
 // fraction of writing a new file's pages, which the kernel must first allocate. The
-// target is never part of a write; a spare that is a link, has other names or
-// belongs to another user is removed, never written through.
+// spare is kept only where the file system can exchange two names at once; where it
+// refuses (exFAT, FAT, most FUSE and network file systems) the plain rename replaces
+// the target and no spare is kept. The target is never part of a write; a spare that
+// is a link, has other names or belongs to another user is removed, never written
+// through.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -65,8 +72,9 @@ public:
     void SetSync(bool sync) { sync_ = sync; }
     // Removes the write permission of the new file before it is renamed.
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
-    // Flushes, closes and renames over the target. After a failure the target is
-    // unchanged and the temporary file is gone.
+    // Flushes, closes and renames over the target, then (when flushing) its folder.
+    // After a failure the target is unchanged and the temporary file is gone, but
+    // for a failed flush of the folder, which comes after the rename.
     bool Commit();
     // Closes and removes the temporary file; the target is untouched.
     void Abandon();
@@ -90,6 +98,8 @@ private:
     // Renames the complete temporary file over the target; with a spare, keeps the
     // old target as the spare.
     bool Replace();
+    // After the rename: flushes the target's folder when the file is flushed.
+    bool SyncedFolder();
 
     std::filesystem::path target_;
     std::filesystem::path temp_;

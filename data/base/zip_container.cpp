@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "data/base/atomic_file.h"
+#include "data/base/content_hash.h"
 #include "data/base/gbk.h"
 #include "data/base/posix_file.h"
 
@@ -744,6 +745,10 @@ struct DeflatedPiece {
     std::shared_ptr<uint8_t[]> out;  // shared with the pieces kept for the next save
     size_t size = 0;  // deflated bytes at out
     uint32_t crc = 0;
+    // The hash of the bytes the piece was made from, its dictionary included
+    // ([PieceReadFrom, PieceEnd)): a kept piece serves a later file only where that
+    // file's bytes hash the same.
+    ContentDigest source;
     bool done = false;
     bool ok = false;
 };
@@ -791,13 +796,16 @@ public:
     // its dictionary, as one stream over the whole file would have it, handed over in
     // parts of kFeed, ending with a full flush (byte-aligned, not final). The pieces
     // written one after the other, then kStreamEnd, are one deflate stream, the same
-    // whichever input the bytes come from.
-    bool Deflate(const PieceInput& in, size_t i, uint64_t size, DeflatedPiece& p) {
+    // whichever input the bytes come from. digest: also hash the bytes read, the
+    // dictionary included, into p.source.
+    bool Deflate(const PieceInput& in, size_t i, uint64_t size, DeflatedPiece& p, bool digest = false) {
         if (!ready_ || deflateReset(&zs_) != Z_OK) return false;
         const uint64_t from = PieceReadFrom(i), start = PieceStart(i), end = PieceEnd(i, size);
+        ContentHash hash;
         if (start > from) {
             const uint8_t* dict = in.Get(from, static_cast<size_t>(start - from), Buffers());
             if (!dict || deflateSetDictionary(&zs_, dict, static_cast<uInt>(start - from)) != Z_OK) return false;
+            if (digest) hash.Update(dict, static_cast<size_t>(start - from));
         }
         // The bound of the piece's deflated bytes, and room for the flush's empty block.
         const size_t bound = deflateBound(&zs_, static_cast<uLong>(end - start)) + 16;
@@ -811,6 +819,7 @@ public:
             const uint8_t* part = in.Get(pos, n, Buffers() ? Buffers() + kDictionary : nullptr);
             if (!part) return false;
             crc = Crc32(crc, part, n);
+            if (digest) hash.Update(part, n);
             zs_.next_in = const_cast<Bytef*>(part);
             zs_.avail_in = static_cast<uInt>(n);
             pos += n;
@@ -820,22 +829,23 @@ public:
         }
         p.size = bound - zs_.avail_out;
         p.crc = crc;
+        if (digest) p.source = hash.Digest();
         return true;
     }
 
-    // Whether files a and b hold the same bytes in [from, end) (false when either
-    // cannot be read).
-    bool SameBytes(int a, int b, uint64_t from, uint64_t end) {
-        if (!other_) other_.reset(new (std::nothrow) uint8_t[kFeed]);
-        uint8_t* mine = Buffers();
-        if (!mine || !other_) return false;
+    // The hash of the bytes [from, end) of the file at fd, as Deflate makes it; false
+    // when they cannot be read.
+    bool Digest(int fd, uint64_t from, uint64_t end, ContentDigest& out) {
+        uint8_t* buffer = Buffers();
+        if (!buffer) return false;
+        ContentHash hash;
         for (uint64_t pos = from; pos < end;) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(kFeed, end - pos));
-            if (PreadAll(a, mine, n, pos) != 0 || PreadAll(b, other_.get(), n, pos) != 0 ||
-                std::memcmp(mine, other_.get(), n) != 0)
-                return false;
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(kDictionary + kFeed, end - pos));
+            if (PreadAll(fd, buffer, n, pos) != 0) return false;
+            hash.Update(buffer, n);
             pos += n;
         }
+        out = hash.Digest();
         return true;
     }
 
@@ -848,7 +858,6 @@ private:
     z_stream zs_{};
     bool ready_;
     std::unique_ptr<uint8_t[]> buffers_;
-    std::unique_ptr<uint8_t[]> other_;
 };
 
 // Deflates the pieces of one mapped entry on a few threads; the writer waits for
@@ -919,6 +928,7 @@ private:
 // ---------------------------------------------------------------- deflate stream
 
 namespace {
+// Whether two looks at a file saw the same file, unchanged as far as its status tells.
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -926,9 +936,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 struct DeflatedFile::State {
-    std::vector<DeflatedPiece> pieces;
-    struct stat identity {};  // of the file they were deflated from
-    uint64_t length = 0;
+    std::vector<DeflatedPiece> pieces;  // each with the hash of the bytes it was made from
+    uint64_t length = 0;                // of the file they were deflated from
     bool valid = false;
 };
 
@@ -959,10 +968,10 @@ struct DeflateStream::State {
     size_t firstUnclaimed = 0;
     uint64_t held = 0;
     std::vector<std::thread> threads;
-    // The pieces kept from the save before and the file they came from, which this
-    // file replaces; a piece whose bytes did not change is taken from them.
+    // The pieces kept from an earlier save: a piece is taken from them when this
+    // file's bytes for it, its dictionary included, hash as those it was made from.
+    // They stay kept there until a packing takes this stream's pieces.
     DeflatedFile* earlier = nullptr;
-    UniqueFd earlierFd;
     std::vector<DeflatedPiece> reusable;
     uint64_t earlierLength = 0;
     size_t reused = 0;
@@ -990,32 +999,42 @@ struct DeflateStream::State {
         }
         return false;
     }
-    // Deflates piece i outside the lock, or takes the earlier file's piece i when the
-    // bytes it was deflated from (its dictionary included) are the same, and keeps it.
+    // Deflates piece i outside the lock, or takes the earlier piece i when the bytes
+    // it would be deflated from (its dictionary included) hash as those the earlier
+    // piece was made from, and keeps it. A failed piece gives the stream up.
     void Deflate(std::unique_lock<std::mutex>& lock, PieceCompressor& compressor, size_t i) {
         const uint64_t size = complete ? length : kNoEnd;
         const PieceInput input = PieceInput::File(fd.Get());
-        const DeflatedPiece* before = i < reusable.size() && reusable[i].ok &&
-                                              PieceEnd(i, earlierLength) == PieceEnd(i, size)
-                                          ? &reusable[i]
-                                          : nullptr;
+        const uint64_t from = PieceReadFrom(i), end = PieceEnd(i, size);
+        // reusable is not changed once the threads run: the piece is read unlocked.
+        const DeflatedPiece* before =
+            i < reusable.size() && reusable[i].ok && PieceEnd(i, earlierLength) == end ? &reusable[i] : nullptr;
+        const bool digest = earlier != nullptr;
         lock.unlock();
         DeflatedPiece piece;
         bool ok = false;
-        if (before && compressor.SameBytes(fd.Get(), earlierFd.Get(), PieceReadFrom(i), PieceEnd(i, size))) {
+        ContentDigest now;
+        if (before && compressor.Digest(fd.Get(), from, end, now) && now == before->source) {
             piece = *before;
             ok = true;
         } else {
-            ok = compressor.Deflate(input, i, size, piece);
+            ok = compressor.Deflate(input, i, size, piece, digest);
             before = nullptr;
         }
         lock.lock();
+        if (failed) {
+            changed.notify_all();  // given up meanwhile: the pieces are gone
+            return;
+        }
+        if (!ok || held + piece.size > kMaxStreamHeld) {
+            Fail();
+            return;
+        }
+        held += piece.size;
         reused += before ? 1 : 0;
         if (pieces.size() <= i) pieces.resize(i + 1);
-        held += ok ? piece.size : 0;
-        if (!ok || held > kMaxStreamHeld) Fail();
-        if (!failed) pieces[i] = std::move(piece);
-        pieces[i].ok = ok;
+        pieces[i] = std::move(piece);
+        pieces[i].ok = true;
         pieces[i].done = true;
         changed.notify_all();
     }
@@ -1055,26 +1074,18 @@ DeflateStream::~DeflateStream() {
     for (std::thread& t : state_->threads) t.join();
 }
 
-void DeflateStream::Begin(int fd, uint64_t headEnd, const std::filesystem::path& replaced) {
+void DeflateStream::Begin(int fd, uint64_t headEnd) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
-    if (s.begun) return;
-    if (s.earlier) {
-        // The earlier pieces serve only while replaced is still the file they came
-        // from; from now on they are this stream's to replace.
-        DeflatedFile::State& e = *s.earlier->state_;
-        struct stat st {};
-        UniqueFd old = e.valid && !replaced.empty() ? OpenFile(replaced, O_RDONLY) : UniqueFd();
-        if (old.Valid() && ::fstat(old.Get(), &st) == 0 && SameFile(st, e.identity)) {
-            s.earlierFd = std::move(old);
-            s.reusable = std::move(e.pieces);
-            s.earlierLength = e.length;
-        }
-        s.earlier->Clear();
-    }
-    if (s.workers == 0) return;
+    if (s.begun || s.workers == 0) return;
     s.fd = UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (!s.fd.Valid()) return;
+    if (s.earlier && s.earlier->state_->valid) {
+        // A copy (the pieces' memory is shared): the kept pieces stay for a later
+        // stream should this one not be packed.
+        s.reusable = s.earlier->state_->pieces;
+        s.earlierLength = s.earlier->state_->length;
+    }
     s.headEnd = headEnd;
     s.begun = true;
     try {
@@ -1140,14 +1151,15 @@ bool DeflateStream::Collect(std::vector<DeflatedPiece>& out) {
     if (s.failed) return false;
     out = s.pieces;
     if (s.earlier) {
-        // Kept for the next save of this file (the pieces' memory is shared).
+        // Kept for the next save of this file in place of the earlier ones (the
+        // pieces' memory is shared).
         DeflatedFile::State& e = *s.earlier->state_;
         e.pieces = std::move(s.pieces);
-        e.identity = s.identity;
         e.length = s.length;
         e.valid = true;
     }
     s.pieces.clear();
+    s.reusable.clear();
     s.Fail();  // taken: a second packing deflates the file anew
     s.taken = true;
     return true;

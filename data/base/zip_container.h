@@ -43,11 +43,13 @@ uint32_t Crc32(uint32_t crc, const void* data, size_t size);
 struct DeflatedPiece;
 
 // The deflated pieces of a file that a DeflateStream followed and a packing took,
-// kept for the stream of the file's next version: a piece whose bytes, and the
+// kept for the streams of the file's later versions: a piece whose bytes, and the
 // 32 KiB before them, are the same in the new version is taken as it was instead of
-// being deflated again (the same bytes deflate to the same piece). They serve only
-// while the file they came from is still the one the next version replaces (device,
-// inode, size and modification time).
+// being deflated again (the same bytes deflate to the same piece). Each piece keeps a
+// 128-bit hash of exactly the bytes it was made from (ContentHash), and is taken
+// only when the new version's bytes hash the same: what lies on the disk meanwhile,
+// and what its status says, proves nothing. They are replaced when a packing takes a
+// later stream's pieces, and stay until then.
 class DeflatedFile {
 public:
     DeflatedFile();
@@ -78,17 +80,17 @@ public:
     // the process may use, at most 8); one fewer while the file is being written,
     // since the writing thread is busy, and the packing thread joins them when it
     // collects the pieces. With one thread nothing is deflated ahead.
-    // earlier (may be null): the pieces of the file this one replaces, taken where
-    // the bytes are the same, and given this file's pieces once a packing took them.
+    // earlier (may be null): the pieces of an earlier version of the file, taken
+    // where the bytes are the same, and given this file's pieces once a packing took
+    // them.
     explicit DeflateStream(unsigned threads = 0, DeflatedFile* earlier = nullptr);
     ~DeflateStream();
     DeflateStream(const DeflateStream&) = delete;
     DeflateStream& operator=(const DeflateStream&) = delete;
 
     // The writer's calls. The file being written: fd open for reading (the stream
-    // keeps a duplicate); its bytes [0, headEnd) are written last. replaced: the file
-    // the new one replaces when complete (the earlier pieces' file), unchanged until then.
-    void Begin(int fd, uint64_t headEnd, const std::filesystem::path& replaced = {});
+    // keeps a duplicate); its bytes [0, headEnd) are written last.
+    void Begin(int fd, uint64_t headEnd);
     // Bytes [headEnd, end) are in the file and stay as they are.
     void Reached(uint64_t end);
     // The file is complete, its first bytes included, length bytes long, and written

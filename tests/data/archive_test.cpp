@@ -2,6 +2,7 @@
 // damaged archive per kind of damage.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -19,6 +20,7 @@
 #include "data/work_folder.h"
 #include "data/globals.h"
 #include "data/base/gbk.h"
+#include "data/base/posix_file.h"
 #include "data/base/zip_container.h"
 #include "tests/data/zip_fixtures.h"
 #include "tests/support/globals_guard.h"
@@ -483,99 +485,233 @@ TEST_F(ArchiveTest, AnEntryDeflatedInPiecesOnEightThreadsReadsEverywhere) {
     for (auto& [name, expect] : contents) EXPECT_TRUE(ReadBytes(unzipped / name) == expect) << name;
 }
 
-// A data file deflated while it is saved (its header and directory written last, its
-// bill table filled as the save reaches it, as the project window does) is packed
-// from the pieces deflated then, byte for byte as packing it afterwards gives; the
-// next save takes the pieces whose bytes did not change. A stream that did not
-// follow the file to its end is left and the file deflated anew: the file was
-// written again after, or its save failed, or the stream had one thread.
-TEST_F(ArchiveTest, ADataFileDeflatedWhileItIsSavedPacksAsPackingItAfterwards) {
-    const fs::path dat = fs::path(g_TempPath) / "ATemp.dat";
-    fs::remove(dat);
-    TYQDataBase db(dat.string());
-    constexpr int kBills = 2600;  // about 14 MB: three pieces, a part one and the small first
-    auto fillBills = [&](int table) {
-        if (std::string_view(TYQDataBase::CodeAt(table)) != "JZGC") return;
+// The project's data file of kBills bill items saved with and without a stream, and
+// packed alone with three threads: the road of the project save.
+class StreamedSaveTest : public ArchiveTest {
+protected:
+    static constexpr int kBills = 2600;  // about 14 MB: three pieces, a part one and the small first
+    static constexpr uint64_t kFirstPiece = 64 << 10, kPiece = 4 << 20, kWindow = 32 << 10;
+    // The bill records' bytes differ from bill to bill, in a pattern of 40.
+    static void FillBills(TYQDataBase& db) {
         db.JZGC().Clear();
         for (int b = 0; b < kBills; ++b) {
             TDataItem* bill = db.JZGC().AppendBlank();
             const std::string words = RecordLikeBytes(96, static_cast<unsigned>(b % 40));
             for (int at = 0; at + 96 <= bill->RecordSize(); at += 96) std::memcpy(bill->Data() + at, words.data(), 96);
         }
-    };
-    // Packs the data file alone with three threads, from the stream when given.
-    auto pack = [&](const std::string& name, DeflateStream* stream) {
+    }
+    void SetUp() override {
+        ArchiveTest::SetUp();
+        dat = fs::path(g_TempPath) / "ATemp.dat";
+        fs::remove(dat);
+        db = std::make_unique<TYQDataBase>(dat.string());
+        FillBills(*db);
+        db->SaveAll();  // every table's entry; later saves keep the file's layout
+        ASSERT_GT(fs::file_size(dat), 13u << 20);
+        bills = BillsAt();
+    }
+    // Packs the data file alone with three threads, from the stream when given; the
+    // archive's bytes.
+    std::string Pack(const std::string& name, DeflateStream* stream) {
         const fs::path archive = tmp / name;
         ZipWriter writer(archive, kProjectZipSignatures);
         writer.SetThreads(3);
         EXPECT_TRUE(writer.AddFile(dat, "ATemp.dat", stream)) << writer.Error();
         EXPECT_TRUE(writer.Finish()) << writer.Error();
         return ReadBytes(archive);
-    };
-    auto entryOf = [&](const std::string& archive) {
+    }
+    // The data file's entry in an archive, read with its CRC checked.
+    std::string EntryOf(const std::string& archive) {
         ZipReader reader(kProjectZipSignatures);
         std::string bytes;
         EXPECT_EQ(reader.Open(tmp / archive), ZipReader::OpenResult::Ok);
         EXPECT_TRUE(reader.Read(reader.Entries().at(0), bytes)) << reader.Error();
         return bytes;
-    };
+    }
+    // A project save: the data file saved with a stream that takes the kept pieces,
+    // then packed; the stream's count of pieces taken from the kept ones.
+    size_t SaveAndPack(const std::string& name) {
+        DeflateStream stream(3, &kept);
+        db->SaveAll({}, {}, &stream);
+        Pack(name, &stream);
+        EXPECT_TRUE(stream.Taken()) << name;
+        return stream.Reused();
+    }
+    size_t Pieces() const { return 1 + (fs::file_size(dat) - kFirstPiece + kPiece - 1) / kPiece; }
+    // Where bill b's record lies in the data file: the bills are the file's only rows,
+    // each followed by its two empty sub-entries.
+    uint64_t BillOffset(int b) const { return bills + static_cast<uint64_t>(b) * (5504 + 64 + 64); }
+    // Where the bills' blob begins, from the directory.
+    uint64_t BillsAt() const {
+        const std::string head = ReadBytes(dat).substr(0, 28 + 64 * 22);
+        for (size_t e = 28; e + 64 <= head.size(); e += 64)
+            if (head.compare(e, 5, "\x04JZGC") == 0) {
+                uint64_t offset = 0;
+                std::memcpy(&offset, head.data() + e + 32, sizeof offset);
+                return offset;
+            }
+        ADD_FAILURE() << "no JZGC entry";
+        return 0;
+    }
 
-    // The first save gives the file every table's entry; later ones keep its layout.
-    db.SaveAll({}, fillBills, nullptr);
+    fs::path dat;  // the work folder's data file
+    std::unique_ptr<TYQDataBase> db;
+    uint64_t bills = 0;
     DeflatedFile kept;
+};
+
+// A data file deflated while it is saved (its header and directory written last, its
+// bill table filled as the save reaches it, as the project window does) is packed
+// from the pieces deflated then, byte for byte as packing it afterwards gives; the
+// next save takes the pieces whose bytes did not change, also after saves without a
+// stream. A stream that did not follow the file to its end is left and the file
+// deflated anew: the file was written again after, or its save failed, or the stream
+// had one thread.
+TEST_F(StreamedSaveTest, ADataFileDeflatedWhileItIsSavedPacksAsPackingItAfterwards) {
+    auto fillBills = [&](int table) {
+        if (std::string_view(TYQDataBase::CodeAt(table)) == "JZGC") FillBills(*db);
+    };
     DeflateStream stream(3, &kept);
-    db.SaveAll({}, fillBills, &stream);
-    ASSERT_GT(fs::file_size(dat), 13u << 20);
-    const std::string streamed = pack("streamed.SL", &stream);
+    db->SaveAll({}, fillBills, &stream);
+    const std::string streamed = Pack("streamed.SL", &stream);
     EXPECT_TRUE(stream.Taken());
     EXPECT_EQ(stream.Reused(), 0u);
-    EXPECT_TRUE(streamed == pack("afterwards.SL", nullptr));
-    EXPECT_TRUE(entryOf("streamed.SL") == ReadBytes(dat));
+    EXPECT_TRUE(streamed == Pack("afterwards.SL", nullptr));
+    EXPECT_TRUE(EntryOf("streamed.SL") == ReadBytes(dat));
 
     // The next save takes from the kept pieces every one whose bytes (and the 32 KiB
     // before them) did not change: all but the first (the header counts the saves)
     // and the one holding the changed bill (and the next, when the change lies in
     // its dictionary). The entry is still the one packing the file afterwards gives.
-    const size_t pieces = 1 + (fs::file_size(dat) - (64 << 10) + (4 << 20) - 1) / (4 << 20);
-    std::memset(db.JZGC().Items(kBills / 2)->Data() + 100, 0x5A, 8);
+    const size_t pieces = Pieces();
+    std::memset(db->JZGC().Items(kBills / 2)->Bytes() + 100, 0x5A, 8);
     DeflateStream next(3, &kept);
-    db.SaveAll({}, {}, &next);
-    EXPECT_TRUE(pack("next.SL", &next) == pack("next-afterwards.SL", nullptr));
+    db->SaveAll({}, {}, &next);
+    EXPECT_TRUE(Pack("next.SL", &next) == Pack("next-afterwards.SL", nullptr));
     EXPECT_TRUE(next.Taken());
     EXPECT_GE(next.Reused(), pieces - 3);
     EXPECT_LE(next.Reused(), pieces - 2);
-    EXPECT_TRUE(entryOf("next.SL") == ReadBytes(dat));
-    // Saved once more without a stream, the file is no longer the kept pieces' file.
-    db.SaveAll();
+    EXPECT_TRUE(EntryOf("next.SL") == ReadBytes(dat));
+    // Saved once more without a stream: the pieces are proven by the bytes alone.
+    db->SaveAll();
     DeflateStream third(3, &kept);
-    db.SaveAll({}, {}, &third);
-    EXPECT_TRUE(pack("third.SL", &third) == pack("third-afterwards.SL", nullptr));
-    EXPECT_EQ(third.Reused(), 0u);
-    EXPECT_TRUE(entryOf("third.SL") == ReadBytes(dat));
+    db->SaveAll({}, {}, &third);
+    EXPECT_TRUE(Pack("third.SL", &third) == Pack("third-afterwards.SL", nullptr));
+    EXPECT_EQ(third.Reused(), pieces - 1);
+    EXPECT_TRUE(EntryOf("third.SL") == ReadBytes(dat));
 
     struct Case {
         const char* what;
         unsigned threads;
         std::function<void(DeflateStream&)> save;
     } cases[] = {
-        {"written again after", 3, [&](DeflateStream& s) { db.SaveAll({}, {}, &s); db.SaveAll(); }},
+        {"written again after", 3, [&](DeflateStream& s) { db->SaveAll({}, {}, &s); db->SaveAll(); }},
         {"a failed save", 3,
          [&](DeflateStream& s) {
              auto failAtBills = [&](int table) {
                  if (table == 5) throw std::runtime_error("stop");
              };
-             EXPECT_THROW(db.SaveAll({}, failAtBills, &s), std::runtime_error);
+             EXPECT_THROW(db->SaveAll({}, failAtBills, &s), std::runtime_error);
          }},
-        {"one thread", 1, [&](DeflateStream& s) { db.SaveAll({}, {}, &s); }},
+        {"one thread", 1, [&](DeflateStream& s) { db->SaveAll({}, {}, &s); }},
     };
     for (const Case& c : cases) {
         DeflateStream s(c.threads);
         c.save(s);
         const std::string name = std::string(c.what) + ".SL";
-        pack(name, &s);
+        Pack(name, &s);
         EXPECT_FALSE(s.Taken()) << c.what;
-        EXPECT_TRUE(entryOf(name) == ReadBytes(dat)) << c.what;
+        EXPECT_TRUE(EntryOf(name) == ReadBytes(dat)) << c.what;
     }
+}
+
+// A kept piece is taken only for the very bytes it was made from, whatever the file
+// on the disk says of itself: after an edit and two saves without a stream (as every
+// command that saves the grids first makes) the data file is back on the kept
+// pieces' file, of the same size, and here of the same modification time too, as a
+// file system with coarse times gives it. The edited bytes reach the archive.
+TEST_F(StreamedSaveTest, AKeptPieceServesOnlyTheBytesItWasMadeFrom) {
+    EXPECT_EQ(SaveAndPack("first.SL"), 0u);
+    struct stat packed {};
+    ASSERT_EQ(::stat(dat.c_str(), &packed), 0);
+
+    const int bill = kBills / 2;
+    std::memcpy(db->JZGC().Items(bill)->Bytes() + 200, "EDITED", 6);
+    db->SaveAll();
+    db->SaveAll();
+    struct stat now {};
+    ASSERT_EQ(::stat(dat.c_str(), &now), 0);
+    EXPECT_EQ(now.st_size, packed.st_size);
+    const timespec times[2] = {packed.st_atim, packed.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dat.c_str(), times, 0), 0);
+
+    // All but the first piece (the save counter) and the edited one are taken.
+    EXPECT_EQ(SaveAndPack("edited.SL"), Pieces() - 2);
+    const std::string entry = EntryOf("edited.SL");
+    EXPECT_TRUE(entry == ReadBytes(dat));
+    EXPECT_EQ(entry.substr(BillOffset(bill) + 200, 6), "EDITED");
+    // Later saves with nothing changed keep the edited bytes.
+    EXPECT_EQ(SaveAndPack("again.SL"), Pieces() - 1);
+    EXPECT_TRUE(EntryOf("again.SL") == ReadBytes(dat));
+}
+
+// A change that lies only in the 32 KiB before a piece changes that piece's
+// dictionary: the piece before it and the piece itself are deflated anew, and the
+// archive reads back (a piece deflated against the old dictionary would not).
+TEST_F(StreamedSaveTest, AChangeInAPiecesDictionaryDeflatesThePieceAnew) {
+    EXPECT_EQ(SaveAndPack("first.SL"), 0u);
+    const uint64_t start = kFirstPiece + kPiece;  // piece 2
+    size_t changed = 0;
+    for (int b = 0; b < kBills; ++b)
+        for (int j = 0; j < 5504; ++j)
+            if (const uint64_t at = BillOffset(b) + static_cast<uint64_t>(j); at >= start - kWindow && at < start) {
+                db->JZGC().Items(b)->Bytes()[j] ^= 0xA5;
+                ++changed;
+            }
+    ASSERT_GT(changed, kWindow / 2);
+    EXPECT_EQ(SaveAndPack("window.SL"), Pieces() - 3);
+    EXPECT_TRUE(EntryOf("window.SL") == ReadBytes(dat));
+}
+
+// A streamed save that no packing takes (here its project save stopped before the
+// packing) leaves the kept pieces for the next save, which takes them.
+TEST_F(StreamedSaveTest, AStreamNoPackingTookLeavesTheKeptPieces) {
+    EXPECT_EQ(SaveAndPack("first.SL"), 0u);
+    {
+        DeflateStream unpacked(3, &kept);
+        db->SaveAll({}, {}, &unpacked);
+    }
+    EXPECT_EQ(SaveAndPack("next.SL"), Pieces() - 1);
+    EXPECT_TRUE(EntryOf("next.SL") == ReadBytes(dat));
+}
+
+// A stream that cannot read back the file it follows (a pulled stick; here a
+// descriptor open for writing only) gives up: the file is deflated when it is packed.
+TEST_F(ArchiveTest, AStreamThatCannotReadTheFileGivesUp) {
+    const fs::path file = tmp / "written.dat";
+    const std::string data = RecordLikeBytes(14 << 20, 5);
+    DeflateStream stream(3);
+    {
+        UniqueFd fd = OpenFile(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_TRUE(fd.Valid());
+        stream.Begin(fd.Get(), 0);
+        for (size_t at = 0; at < data.size(); at += 1 << 20) {
+            const size_t n = std::min<size_t>(1 << 20, data.size() - at);
+            ASSERT_EQ(WriteAll(fd.Get(), data.data() + at, n), 0);
+            stream.Reached(at + n);
+        }
+        stream.Complete(data.size());
+    }
+    ZipWriter writer(tmp / "written.SL", kProjectZipSignatures);
+    writer.SetThreads(3);
+    ASSERT_TRUE(writer.AddFile(file, "ATemp.dat", &stream)) << writer.Error();
+    ASSERT_TRUE(writer.Finish()) << writer.Error();
+    EXPECT_FALSE(stream.Taken());
+    ZipReader reader(kProjectZipSignatures);
+    std::string bytes;
+    ASSERT_EQ(reader.Open(tmp / "written.SL"), ZipReader::OpenResult::Ok);
+    ASSERT_TRUE(reader.Read(reader.Entries().at(0), bytes)) << reader.Error();
+    EXPECT_TRUE(bytes == data);
 }
 
 // A write that fails part-way (here: past the process's file size limit) stops the

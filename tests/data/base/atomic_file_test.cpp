@@ -1,15 +1,21 @@
 // Copying a file through a temporary name: the target is the old file or the whole
-// copy, and a copy never holds the whole file in memory. The spare a file rewritten
-// often keeps of the file it replaced.
+// copy, and a copy never holds the whole file in memory. The temporary files a killed
+// write leaves. The spare a file rewritten often keeps of the file it replaced.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "data/base/atomic_file.h"
 #include "tests/support/temp_dir.h"
@@ -86,6 +92,52 @@ TEST(CopyFileAtomic, CopiesAFileLargerThanTheMemoryItMayUse) {
     EXPECT_EQ(std::string(head, 4), "head");
 }
 
+// ---- what a killed write leaves ----
+
+// A process killed in the middle of a write leaves its temporary file; the next write
+// into that folder removes it. Kept: the temporary file of a process that still runs,
+// one that a writer holds locked (a process of another machine sharing the folder,
+// whose id means nothing here), a folder of such a name and names of other forms.
+TEST(AtomicFileLeftovers, AKilledWritersTemporaryFileGoesWithTheNextWriteThere) {
+    TempDir tmp;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFile f(tmp / "工程.SL");
+        if (f.Open() && f.Write("the first half of a project file")) ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was not killed: it could not write";
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp.path())) left.push_back(e.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    const std::string killed = left[0];
+    EXPECT_EQ(killed.rfind(".~tovk" + std::to_string(child) + "-", 0), 0u) << killed;
+
+    const std::string dead = std::to_string(child);
+    const std::vector<std::string> kept = {
+        ".~tovk1-7.tmp",                // a process that runs (init)
+        ".~tovk" + dead + "-99.tmp",    // locked below
+        ".~tovk" + dead + ".tmp",       // other forms
+        ".~tovk" + dead + "-1.tmp.bak",
+        "a.~tovk" + dead + "-1.tmp",
+    };
+    for (const std::string& name : kept) WriteBytes(tmp / name, "x");
+    fs::create_directory(tmp / (".~tovk" + dead + "-98.tmp"));
+    const int locked = ::open((tmp / kept[1]).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(locked, 0);
+    ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(tmp / "其他.SL", "another file", &error)) << error;
+    ::close(locked);
+    EXPECT_FALSE(fs::exists(tmp / killed));
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(tmp / name)) << name;
+    EXPECT_TRUE(fs::is_directory(tmp / (".~tovk" + dead + "-98.tmp")));
+    EXPECT_EQ(ReadBytes(tmp / "其他.SL"), "another file");
+}
 
 // ---- the spare of a file rewritten often ----
 
