@@ -167,6 +167,7 @@ void TfrmChild::BuildGrids() {
             const TDataControl* c = Control(name);
             return c ? c->EntryFor(position, text) : CellEntry{GridCell(std::string(text))};
         });
+        g.model->SetAddRowRule([this, name] { return AddRowAsShown(name); });
         g.view = Named(new GridView(*g.model), def.name);
         // The form's width of a column is at least what its caption needs, so that
         // no caption is cut; a width from the layout file still wins.
@@ -351,6 +352,24 @@ GridStore* TfrmChild::Store(std::string_view name) const {
 TDataControl* TfrmChild::Control(std::string_view gridName) const {
     auto it = grids_.find(gridName);
     return it == grids_.end() ? nullptr : it->second.control.get();
+}
+
+TreeNode TfrmChild::AddRowAsShown(std::string_view grid) {
+    TDataControl* control = Control(grid);
+    if (!control) return nullptr;
+    for (auto panels : {GridButtonPanels(), SubGridButtonPanels()})
+        for (const ButtonPanelDef& p : panels) {
+            if (grid != p.grid) continue;
+            for (const GridButtonDef& b : p.buttons) {
+                if (b.command != GridCommand::Add) continue;
+                const auto* button = findChild<QPushButton*>(b.name);
+                const auto* panel = findChild<QWidget*>(p.panel);
+                if (!button || !panel || button->isHidden() || panel->isHidden() || !button->isEnabled()) return nullptr;
+                control->AddRow();
+                return Store(grid)->FocusedRow();
+            }
+        }
+    return nullptr;
 }
 
 void TfrmChild::RowCommand(const char* grid, GridCommand command) {

@@ -145,7 +145,7 @@ CellEntry GridModel::Enter(const QModelIndex& index, const QString& text) {
     CellEntry entry;
     entry.refused = true;
     const int pos = Position(index.column());
-    if (!index.isValid() || pos < 0 || !(flags(index) & Qt::ItemIsEditable)) return entry;
+    if (pos < 0 || !TakesEntries(index)) return entry;
     TreeNode row = Node(index);
     // Called by the view's editing; what the store's observers raise ends here.
     RunGuarded("setData", [&] {
@@ -156,6 +156,48 @@ CellEntry GridModel::Enter(const QModelIndex& index, const QString& text) {
     });
     if (!entry.refused) emit cellEdited(row, pos);
     return entry;
+}
+
+bool GridModel::TakesEntries(const QModelIndex& index) const {
+    return index.isValid() && Position(index.column()) >= 0 &&
+           (flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+}
+
+GridModel::BlockEntry GridModel::EnterBlock(TreeNode start, const std::vector<int>& positions,
+                                            const CellBlock& block) {
+    BlockEntry result;
+    TreeNode row = start;
+    for (size_t r = 0; r < block.size(); ++r) {
+        if (r > 0) {
+            TreeNode next = store_.NextRow(row);
+            if (!next && addRowRule_) {
+                RunGuarded("AddRow", [&] { next = addRowRule_(); });
+                if (next) ++result.rowsAdded;
+            }
+            if (!next) {
+                result.rowsLeft = static_cast<int>(block.size() - r);
+                break;
+            }
+            row = next;
+        }
+        const std::vector<std::string>& cells = block[r];
+        if (cells.size() > positions.size())
+            result.columnsLeft = std::max(result.columnsLeft, static_cast<int>(cells.size() - positions.size()));
+        for (size_t k = 0; k < cells.size() && k < positions.size(); ++k) {
+            const QModelIndex index = IndexOf(row, ViewColumn(positions[k]));
+            BlockCell cell{row, positions[k], cells[k]};
+            if (!TakesEntries(index)) {
+                result.readOnly.push_back(std::move(cell));
+                continue;
+            }
+            const CellEntry entry = Enter(index, ToQString(cells[k]));
+            if (entry.refused)
+                result.refused.push_back(std::move(cell));
+            else if (entry.cut)
+                result.cut.push_back(std::move(cell));
+        }
+    }
+    return result;
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
