@@ -117,6 +117,8 @@ TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent), packedDataFile_(std::ma
     ConnectExcelImportButtons(*this);
     main_->setCurrentWidget(findChild<QWidget*>("CxTSjbxx"));
     connect(main_, &QTabWidget::currentChanged, this, [this] { CxPCMainPageChanging(); });
+    // The caption, and with it the close question, names the project as it is named now.
+    connect(this, &TfrmChild::projectRenamed, this, &QWidget::setWindowTitle);
     hotKey_ = new TMaintenanceHotKey(this, [this] { MaintenanceSwitched(); });
 }
 
@@ -561,7 +563,12 @@ void TfrmChild::DataViewjbxxEdited(TreeNode row, int column) {
     }
 }
 
-void TfrmChild::CxPCMainPageChanging() { currentGrid_ = nullptr; }
+void TfrmChild::CxPCMainPageChanging() {
+    currentGrid_ = nullptr;
+    // However the page was changed (the tree, a command, a jump from the check
+    // window), the tree highlights its node.
+    SelectNavigationNode(*this);
+}
 
 // ---- the grid operations of the window's interface ----
 
@@ -706,7 +713,6 @@ int32_t TfrmChild::Navigate(const std::string& tableCode, int32_t row) {
             s.FocusAndSelect(node);
             grid.scrollTo(grid.Model().IndexOf(node, grid.Model().ViewColumn(0)));
         }
-        SelectNavigationNode(*this);
         break;
     }
     return 0;

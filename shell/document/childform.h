@@ -98,9 +98,11 @@ public:
     // item while on, the side's project state when off), then the layout of the mode.
     void MaintenanceSwitched();
 
-    // After a cell of the basic-information grid was edited.
+    // After a cell of the basic-information grid was edited: the project name follows
+    // the row with 引用号 "JBXX_GCSX_GCMC" (projectRenamed, which the caption follows).
     void DataViewjbxxEdited(TreeNode row, int column);
-    // The main page changes: no current grid.
+    // The main page changed: no current grid, and the navigation tree highlights the
+    // page's node.
     void CxPCMainPageChanging();
 
     // ---- the window's interface ----

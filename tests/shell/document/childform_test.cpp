@@ -1132,10 +1132,12 @@ TEST_F(ChildFormTest, TypedBasicInformationIsCheckedAndRenamesTheProject) {
     EXPECT_EQ(s.Cell(rows[0], content), GridCell{});
     type(rows[0], "12.5");
     EXPECT_EQ(s.CellText(rows[0], content), "12.5");
+    w.setWindowTitle("旧工程");
     type(rows[1], "新工程");
     EXPECT_EQ(g_PrjAttri.ProjectName, "新工程");
     ASSERT_GE(renamed.size(), 1);
     EXPECT_EQ(renamed.last().at(0).toString(), "新工程");
+    EXPECT_EQ(w.windowTitle(), "新工程");  // the caption, which the close question names
     type(rows[1], "abc");  // only the summary total row refuses other texts
     EXPECT_EQ(s.CellText(rows[1], content), "abc");
     // Only the total itself (内容) must be a number: the row's other cells take text.
