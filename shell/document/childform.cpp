@@ -169,7 +169,7 @@ void TfrmChild::BuildGrids() {
             const TDataControl* c = Control(name);
             return c ? c->EntryFor(position, text) : CellEntry{GridCell(std::string(text))};
         });
-        g.model->SetAddRowRule([this, name] { return AddRowAsShown(name); });
+        g.model->SetAddRowsRule([this, name](int count) { return AddRowsAsShown(name, count); });
         g.view = Named(new GridView(*g.model), def.name);
         // The form's width of a column is at least what its caption needs, so that
         // no caption is cut; a width from the layout file still wins.
@@ -356,9 +356,9 @@ TDataControl* TfrmChild::Control(std::string_view gridName) const {
     return it == grids_.end() ? nullptr : it->second.control.get();
 }
 
-TreeNode TfrmChild::AddRowAsShown(std::string_view grid) {
+std::vector<TreeNode> TfrmChild::AddRowsAsShown(std::string_view grid, int count) {
     TDataControl* control = Control(grid);
-    if (!control) return nullptr;
+    if (!control) return {};
     for (auto panels : {GridButtonPanels(), SubGridButtonPanels()})
         for (const ButtonPanelDef& p : panels) {
             if (grid != p.grid) continue;
@@ -366,12 +366,11 @@ TreeNode TfrmChild::AddRowAsShown(std::string_view grid) {
                 if (b.command != GridCommand::Add) continue;
                 const auto* button = findChild<QPushButton*>(b.name);
                 const auto* panel = findChild<QWidget*>(p.panel);
-                if (!button || !panel || button->isHidden() || panel->isHidden() || !button->isEnabled()) return nullptr;
-                control->AddRow();
-                return Store(grid)->FocusedRow();
+                if (!button || !panel || button->isHidden() || panel->isHidden() || !button->isEnabled()) return {};
+                return control->AddRows(count);
             }
         }
-    return nullptr;
+    return {};
 }
 
 void TfrmChild::RowCommand(const char* grid, GridCommand command) {

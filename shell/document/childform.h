@@ -160,9 +160,10 @@ private:
     QWidget* BillPage(const char* page, const char* grid, const char* panel);
     QWidget* ButtonPanel(const char* panel, const char* grid);
     void RowCommand(const char* grid, GridCommand command);
-    // The grid's 增加 (AddRow of its control) when the window shows the button and
-    // it is enabled: the new row; nullptr otherwise (the grid adds no rows now).
-    TreeNode AddRowAsShown(std::string_view grid);
+    // count rows as the grid's 增加 makes them (AddRows of its control) when the
+    // window shows the button and it is enabled: the new rows; none otherwise (the
+    // grid adds no rows now).
+    std::vector<TreeNode> AddRowsAsShown(std::string_view grid, int count);
     void ShowLowerPanel(const char* panel, bool show);
     std::string ContentOfLastRowNamed(std::string_view part) const;
     TChildNotes Notes(const TNotesEditor* editor, bool asText) const;

@@ -166,20 +166,23 @@ bool GridModel::TakesEntries(const QModelIndex& index) const {
 GridModel::BlockEntry GridModel::EnterBlock(TreeNode start, const std::vector<int>& positions,
                                             const CellBlock& block) {
     BlockEntry result;
-    TreeNode row = start;
-    for (size_t r = 0; r < block.size(); ++r) {
-        if (r > 0) {
-            TreeNode next = store_.NextRow(row);
-            if (!next && addRowRule_) {
-                RunGuarded("AddRow", [&] { next = addRowRule_(); });
-                if (next) ++result.rowsAdded;
-            }
-            if (!next) {
-                result.rowsLeft = static_cast<int>(block.size() - r);
-                break;
-            }
-            row = next;
-        }
+    if (!start || block.empty()) return result;
+    // The grid's rows from start down, then the rows it adds below its last, all at once.
+    std::vector<TreeNode> rows{start};
+    while (rows.size() < block.size())
+        if (TreeNode next = store_.NextRow(rows.back()))
+            rows.push_back(next);
+        else
+            break;
+    if (rows.size() < block.size() && addRowsRule_) {
+        std::vector<TreeNode> added;
+        RunGuarded("AddRows", [&] { added = addRowsRule_(static_cast<int>(block.size() - rows.size())); });
+        result.rowsAdded = static_cast<int>(added.size());
+        rows.insert(rows.end(), added.begin(), added.end());
+    }
+    result.rowsLeft = static_cast<int>(block.size() - std::min(block.size(), rows.size()));
+    for (size_t r = 0; r < block.size() && r < rows.size(); ++r) {
+        const TreeNode row = rows[r];
         const std::vector<std::string>& cells = block[r];
         if (cells.size() > positions.size())
             result.columnsLeft = std::max(result.columnsLeft, static_cast<int>(cells.size() - positions.size()));
@@ -305,7 +308,11 @@ void GridModel::ColumnChanged(int position) {
     emit columnsSettled();
 }
 
-void GridModel::FocusChanged(TreeNode, TreeNode current) { emit focusMoved(current); }
-void GridModel::SelectionChanged() { emit selectionMoved(); }
+void GridModel::FocusChanged(TreeNode, TreeNode current) {
+    if (!store_.InUpdate()) emit focusMoved(current);
+}
+void GridModel::SelectionChanged() {
+    if (!store_.InUpdate()) emit selectionMoved();
+}
 
 }  // namespace tovk

@@ -6,6 +6,10 @@
 // (no data: its delegate paints the row's depth-first position counted from 1) and the store's column at position
 // p is view column p + 1; otherwise view column p is store position p.
 //
+// While the store is in an update the model is being reset: the store's focus and
+// selection changes are not passed on, and the view takes them over at the reset's
+// end.
+//
 // DisplayRole is the store's cell text (numbers already formatted by the project's
 // formatter, never a double the view would format by locale). Editing is decided in
 // flags() by the window's rule; an edit stores what the window's entry rule makes of
@@ -69,10 +73,11 @@ public:
     // clicked (it takes what its field reads as a Boolean).
     bool TakesEntries(const QModelIndex& index) const;
 
-    // A new row at the end of the grid, made as the grid's own add command makes it
-    // (identity, lock, key); unset, or nullptr from it: the grid adds no rows now.
-    using AddRowRule = std::function<TreeNode()>;
-    void SetAddRowRule(AddRowRule rule) { addRowRule_ = std::move(rule); }
+    // Appends count rows at the end of the grid, made as the grid's own add command
+    // makes them (identity, lock, key), and returns them; unset, or no rows from it:
+    // the grid adds no rows now.
+    using AddRowsRule = std::function<std::vector<TreeNode>(int count)>;
+    void SetAddRowsRule(AddRowsRule rule) { addRowsRule_ = std::move(rule); }
 
     // What a block entered from a cell left out or changed: cells cut to their field's
     // capacity, cells refused (no number where the field holds one), cells that take
@@ -90,7 +95,7 @@ public:
         int rowsAdded = 0;
     };
     // Enters a block (rows of cells) from start: each block row into a grid row, from
-    // start downwards in the grid's order, below the last row into rows the add-row
+    // start downwards in the grid's order, below the last row into rows the add-rows
     // rule makes (none without it); each cell of a block row into the store position
     // positions[k], each through Enter, cells that take no entries skipped.
     BlockEntry EnterBlock(TreeNode start, const std::vector<int>& positions, const CellBlock& block);
@@ -147,7 +152,7 @@ private:
     EditRule editRule_;
     InputRule inputRule_;
     EntryRule entryRule_;
-    AddRowRule addRowRule_;
+    AddRowsRule addRowsRule_;
     // Depth-first positions of the rows when some row has children (a flat grid uses
     // the index among the top-level rows); rebuilt lazily after a structural change.
     mutable std::unordered_map<TreeNode, int> positions_;

@@ -543,11 +543,14 @@ TEST_F(GridKeyboardTest, ABlockFillsCellsRightAndDownAndNamesWhatItLeftOut) {
     EXPECT_EQ(ui.Messages()[1].text,
               "粘贴的内容有以下部分没有照原样粘贴：\n· 表格最后一行的下面还有1行，没有粘贴\n· 表格最后一列的右边还有1列，没有粘贴");
     // A grid that adds rows takes the rest into new rows; the current cell stays.
-    model.SetAddRowRule([&] {
-        const TreeNode row = store.AppendRow();
-        store.SetCellText(row, 0, "new");
-        store.FocusAndSelect(row);
-        return row;
+    model.SetAddRowsRule([&](int count) {
+        std::vector<TreeNode> added;
+        for (int i = 0; i < count; ++i) {
+            added.push_back(store.AppendRow());
+            store.SetCellText(added.back(), 0, "new");
+            store.FocusAndSelect(added.back());
+        }
+        return added;
     });
     view.setCurrentIndex(model.IndexOf(rows[29], model.ViewColumn(6)));
     paste("x\r\ny\r\n\"z1\r\nz2\"\r\n");
