@@ -72,4 +72,64 @@ TextEntry EnterText(std::string_view utf8, const FieldDef& field) {
     return e;
 }
 
+namespace {
+
+// A quoted cell that starts at text[at] (a quote): its text and the position after
+// its closing quote, which stands before a tab, a line break or the end; false when
+// the quote closes nowhere there.
+bool QuotedCell(std::string_view text, size_t at, std::string& cell, size_t& end) {
+    std::string out;
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] != '"') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '"') {
+            out += '"';
+            ++i;
+            continue;
+        }
+        const std::string_view rest = text.substr(i + 1);
+        if (rest.empty() || rest[0] == '\t' || rest[0] == '\n' || rest.starts_with("\r\n")) {
+            cell = std::move(out);
+            end = i + 1;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+CellBlock ParseCellBlock(std::string_view text) {
+    CellBlock block(1);
+    size_t i = 0;
+    for (;;) {
+        std::string cell;
+        size_t end = 0;
+        if (i < text.size() && text[i] == '"' && QuotedCell(text, i, cell, end)) {
+            i = end;
+        } else {
+            const size_t stop = text.find_first_of("\t\n", i);
+            end = stop == std::string_view::npos ? text.size() : stop;
+            // The CR of a CR LF belongs to the line break.
+            const size_t cellEnd = end > i && end < text.size() && text[end] == '\n' && text[end - 1] == '\r' ? end - 1 : end;
+            cell.assign(text.substr(i, cellEnd - i));
+            i = end;
+        }
+        block.back().push_back(std::move(cell));
+        if (i >= text.size()) break;
+        if (text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        // A line break: CR LF or LF. One at the very end makes no row.
+        i += text[i] == '\r' ? 2 : 1;
+        if (i >= text.size()) break;
+        block.emplace_back();
+    }
+    return block;
+}
+
 }  // namespace tovk

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/fielddefs.h"
 
@@ -40,5 +41,14 @@ struct TextEntry {
     bool cut = false;  // the cleaned entry was longer than the field holds
 };
 TextEntry EnterText(std::string_view utf8, const FieldDef& field);
+
+// A block of cells as spreadsheets put it on the clipboard: cells separated by tabs,
+// rows by line breaks (CR LF or LF); a line break at the very end makes no empty
+// row. A cell that holds a tab, a line break or a quote comes quoted ("a""b" is
+// a"b); a cell that only starts with a quote, without its closing quote right before
+// a tab, a line break or the end, is taken as it stands. An empty text is one row of
+// one empty cell.
+using CellBlock = std::vector<std::vector<std::string>>;
+CellBlock ParseCellBlock(std::string_view text);
 
 }  // namespace tovk

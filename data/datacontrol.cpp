@@ -415,12 +415,12 @@ struct TDataControl::RowCommand {
     TDataControl& control;
 };
 
-TreeNode TDataControl::NewRow(TreeNode before) {
+TreeNode TDataControl::NewRow(TreeNode before, bool focus) {
     TreeNode row = before ? Grid->InsertRowBefore(before) : Grid->AppendRow();
     if (IsColumnBound(UidColumn)) Grid->SetCell(row, UidColumn, GuidToString(NewGuid()));
     if (IsColumnBound(LockColumn)) Grid->SetCell(row, LockColumn, int32_t{g_SetInfo.TenderSide ? 6 : 11});
     AfterRowMade(row);
-    Grid->FocusAndSelect(row);
+    if (focus) Grid->FocusAndSelect(row);
     return row;
 }
 
@@ -431,6 +431,21 @@ void TDataControl::AddRow() {
         NewRow(nullptr);
     }
     AfterRowCommand();
+}
+
+std::vector<TreeNode> TDataControl::AddRows(int count) {
+    std::vector<TreeNode> rows;
+    if (!Grid || count <= 0) return rows;
+    rows.reserve(static_cast<size_t>(count));
+    {
+        RowCommand command(*this);
+        // One update: a view follows the grid once, not row by row, and only the last
+        // row takes the focus (a bill row's focus shows its norm rows).
+        const TreeListUpdate update(*Grid);
+        for (int i = 0; i < count; ++i) rows.push_back(NewRow(nullptr, i + 1 == count));
+    }
+    AfterRowCommand();
+    return rows;
 }
 
 void TDataControl::InsertRow() {

@@ -110,6 +110,10 @@ public:
     virtual void AddRow();
     // The same, inserted before the focused row; appends when no row is focused.
     virtual void InsertRow();
+    // Appends count rows as AddRow makes each, in one grid update and one row
+    // command, the last of them focused and selected; returns them in order (none
+    // without a grid).
+    std::vector<TreeNode> AddRows(int count);
     // Asks "确定删除选择行吗？" and applies the deletion rule to the rows selected
     // when the command started (the focused row when the grid selects one row only).
     virtual void DeleteSelected();
@@ -172,7 +176,7 @@ protected:
     TDataList* table_;
 
 private:
-    TreeNode NewRow(TreeNode before);
+    TreeNode NewRow(TreeNode before, bool focus = true);
     // The deletion rule for one row: blanks it when the rule says so and returns the
     // decision; removal is left to RemoveRows, which takes all rows in one pass.
     RowDeletion DecideDeletion(TreeNode row);

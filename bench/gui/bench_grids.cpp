@@ -36,13 +36,22 @@
 //   BM_ProjectSaveShifted  the same with a row put in or taken out at the top of
 //                   the building works before each save, so that no piece can be
 //                   taken from the save before (shifted_save_vs_grid_save, no goal)
+//   BM_PasteBlock   a block of 2,000 and 8,000 rows of eight cells (code, kind, name,
+//                   two lines of features, unit, 系数, 计算公式, quantity), as a
+//                   spreadsheet copies it, pasted on the first row of a shown
+//                   building-works grid of one row: every cell through its field's
+//                   entry, the rows below added as 增加 adds them
+//   BM_BlockLoad    (its baseline) the same rows loaded into the same grid from its
+//                   table (LoadToGrid)
 // Counters (goals): load_ratio = GridLoad / (CoreLoad + FormatCells) <= 2,
 // save_ratio = GridSave / (ParseCells + CoreSave) <= 2, load_scaling_4x and
 // save_scaling_4x = time at 20,000 / time at 5,000 bill rows <= 4.5; peak_rss_mb and
 // file_mb of the process after the 20,000-row load; grid_part_scaling_4x: the same
 // scaling of the save less the database's save (for comparison); open_vs_grid_load
 // <= 2.0 and save_vs_grid_save <= 1.6: the project file's open and save against the
-// grid load and save alone, the share of the archive, the notes and the window.
+// grid load and save alone, the share of the archive, the notes and the window;
+// paste_vs_load = PasteBlock / BlockLoad (no goal) and paste_scaling_4x = PasteBlock
+// at 8,000 / at 2,000 rows <= 4.5.
 //
 // Rules: the window's load, open and save run at least 2 s each, after one untimed
 // run (the file, the code and the data file's spare as later runs find them); each
@@ -58,6 +67,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QPainter>
 
@@ -88,6 +98,7 @@
 #include "shell/project/project_life.h"
 #include "shell/document/grid_view.h"
 #include "tests/support/fake_interaction.h"
+#include "tests/support/project_builder.h"
 
 namespace {
 
@@ -340,6 +351,65 @@ void BM_DeleteAll(benchmark::State& state) {
     if (grid.RowCount() != 0) state.SkipWithError("rows left after DeleteAll");
 }
 
+// ---- pasting a block ----
+
+// A shown window on the building-works grid, its 增加 shown (the tendering side's
+// shipped buttons), with one row focused.
+std::unique_ptr<TfrmChild> BillWindow() {
+    auto w = NewWindow();
+    w->InitData((g_dir / "paste.dat").string());
+    for (const char* name : {"pnljzbb", "btnJZAdd"}) w->findChild<QWidget*>(name)->show();
+    w->CxPCMain()->setCurrentWidget(w->findChild<QWidget*>("CxTSfbfx"));
+    w->show();
+    return w;
+}
+
+void BM_BlockLoad(benchmark::State& state) {
+    const long rows = state.range(0);
+    auto w = BillWindow();
+    TFBFXDataList& table = w->Data()->JZGC();
+    for (long i = 0; i < rows; ++i) {
+        TFBFXRecord* r = tovk::testing::AddBill(table, static_cast<uint32_t>(i + 1), "8", 6);
+        r->Code.set("500101" + std::to_string(100000 + i));
+        r->Name.set("项目" + std::to_string(i));
+        r->Attr.set("1.部位：坝体\r\n2.强度：C25");
+        r->Unit.set("m3");
+        r->Quantity = static_cast<double>(i * 10);
+    }
+    TDataControl& control = *w->Control("DataViewJZGC");
+    Timed(state, "BlockLoad", [] {}, [&] { control.LoadToGrid(); });
+}
+
+void BM_PasteBlock(benchmark::State& state) {
+    const long rows = state.range(0);
+    tovk::testing::FakeInteraction ui;  // records a message, if any
+    auto w = BillWindow();
+    QString block;
+    for (long i = 0; i < rows; ++i)
+        block += QStringLiteral("500101%1\t8\t项目%2\t\"1.部位：坝体\r\n2.强度：C25\"\tm3\t\t\t%3\r\n")
+                     .arg(100000 + i)
+                     .arg(i)
+                     .arg(i * 10);
+    QApplication::clipboard()->setText(block);
+    GridView& view = *w->Grid("DataViewJZGC");
+    GridStore& grid = view.Store();
+    TDataControl& control = *w->Control("DataViewJZGC");
+    const int code = grid.FindColumnByName("CxTLCJzgc_Code");
+    Timed(state, "PasteBlock", [&] {
+        control.LoadToGrid();  // empty
+        control.AddRow();
+        view.setCurrentIndex(view.Model().IndexOf(grid.FirstRow(), view.Model().ViewColumn(code)));
+    }, [&] { view.PasteIntoCurrentCell(); });
+    if (grid.RowCount() != rows || !ui.Messages().empty()) state.SkipWithError("the block was not pasted whole");
+    const double load = Seconds(Key("BlockLoad", rows));
+    const double paste = Seconds(Key("PasteBlock", rows));
+    if (load > 0) state.counters["paste_vs_load"] = paste / load;
+    if (rows == 8000) {
+        const double small = Seconds(Key("PasteBlock", 2000));
+        if (small > 0) state.counters["paste_scaling_4x"] = paste / small;
+    }
+}
+
 // ---- the project file ----
 
 // The work folder and Temp of the project-file rows, inside the benchmark's folder;
@@ -478,6 +548,8 @@ BENCHMARK(BM_ParseCells)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark
 BENCHMARK(BM_GridSave)->Arg(5000)->Arg(20000)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyLayout)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteAll)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockLoad)->Arg(2000)->Arg(8000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteBlock)->Arg(2000)->Arg(8000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectOpen)->Arg(5000)->Arg(20000)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectSave)->Arg(5000)->Arg(20000)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectSaveShifted)->Arg(20000)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);

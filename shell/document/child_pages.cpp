@@ -278,6 +278,9 @@ void SelectNavigationNode(TfrmChild& w) {
             tree->setCurrentItem(root->child(i));
             return;
         }
+    // A page without a node (its tab hidden after the tree was built): no node is
+    // highlighted rather than another page's.
+    tree->setCurrentItem(nullptr);
 }
 
 void ConnectTemplateButtons(TfrmChild& w) {

@@ -37,7 +37,8 @@ void BuildNavigationTree(TfrmChild& window);
 // The tree's pictures: positions 0 (root) and 10 (page) of its image list.
 inline constexpr const char* kTreeRootPicture = "tree_0.png";
 inline constexpr const char* kTreePagePicture = "tree_10.png";
-// Focuses the node of the active main page (none when it has no node).
+// Focuses the node of the active main page; when the page has no node, none is
+// focused. The window runs it whenever its main page changes.
 void SelectNavigationNode(TfrmChild& window);
 
 // ---- grid templates ----

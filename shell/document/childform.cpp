@@ -117,6 +117,8 @@ TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent), packedDataFile_(std::ma
     ConnectExcelImportButtons(*this);
     main_->setCurrentWidget(findChild<QWidget*>("CxTSjbxx"));
     connect(main_, &QTabWidget::currentChanged, this, [this] { CxPCMainPageChanging(); });
+    // The caption, and with it the close question, names the project as it is named now.
+    connect(this, &TfrmChild::projectRenamed, this, &QWidget::setWindowTitle);
     hotKey_ = new TMaintenanceHotKey(this, [this] { MaintenanceSwitched(); });
 }
 
@@ -167,6 +169,7 @@ void TfrmChild::BuildGrids() {
             const TDataControl* c = Control(name);
             return c ? c->EntryFor(position, text) : CellEntry{GridCell(std::string(text))};
         });
+        g.model->SetAddRowsRule([this, name](int count) { return AddRowsAsShown(name, count); });
         g.view = Named(new GridView(*g.model), def.name);
         // The form's width of a column is at least what its caption needs, so that
         // no caption is cut; a width from the layout file still wins.
@@ -351,6 +354,23 @@ GridStore* TfrmChild::Store(std::string_view name) const {
 TDataControl* TfrmChild::Control(std::string_view gridName) const {
     auto it = grids_.find(gridName);
     return it == grids_.end() ? nullptr : it->second.control.get();
+}
+
+std::vector<TreeNode> TfrmChild::AddRowsAsShown(std::string_view grid, int count) {
+    TDataControl* control = Control(grid);
+    if (!control) return {};
+    for (auto panels : {GridButtonPanels(), SubGridButtonPanels()})
+        for (const ButtonPanelDef& p : panels) {
+            if (grid != p.grid) continue;
+            for (const GridButtonDef& b : p.buttons) {
+                if (b.command != GridCommand::Add) continue;
+                const auto* button = findChild<QPushButton*>(b.name);
+                const auto* panel = findChild<QWidget*>(p.panel);
+                if (!button || !panel || button->isHidden() || panel->isHidden() || !button->isEnabled()) return {};
+                return control->AddRows(count);
+            }
+        }
+    return {};
 }
 
 void TfrmChild::RowCommand(const char* grid, GridCommand command) {
@@ -542,7 +562,12 @@ void TfrmChild::DataViewjbxxEdited(TreeNode row, int column) {
     }
 }
 
-void TfrmChild::CxPCMainPageChanging() { currentGrid_ = nullptr; }
+void TfrmChild::CxPCMainPageChanging() {
+    currentGrid_ = nullptr;
+    // However the page was changed (the tree, a command, a jump from the check
+    // window), the tree highlights its node.
+    SelectNavigationNode(*this);
+}
 
 // ---- the grid operations of the window's interface ----
 
@@ -687,7 +712,6 @@ int32_t TfrmChild::Navigate(const std::string& tableCode, int32_t row) {
             s.FocusAndSelect(node);
             grid.scrollTo(grid.Model().IndexOf(node, grid.Model().ViewColumn(0)));
         }
-        SelectNavigationNode(*this);
         break;
     }
     return 0;

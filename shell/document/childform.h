@@ -98,9 +98,11 @@ public:
     // item while on, the side's project state when off), then the layout of the mode.
     void MaintenanceSwitched();
 
-    // After a cell of the basic-information grid was edited.
+    // After a cell of the basic-information grid was edited: the project name follows
+    // the row with 引用号 "JBXX_GCSX_GCMC" (projectRenamed, which the caption follows).
     void DataViewjbxxEdited(TreeNode row, int column);
-    // The main page changes: no current grid.
+    // The main page changed: no current grid, and the navigation tree highlights the
+    // page's node.
     void CxPCMainPageChanging();
 
     // ---- the window's interface ----
@@ -158,6 +160,10 @@ private:
     QWidget* BillPage(const char* page, const char* grid, const char* panel);
     QWidget* ButtonPanel(const char* panel, const char* grid);
     void RowCommand(const char* grid, GridCommand command);
+    // count rows as the grid's 增加 makes them (AddRows of its control) when the
+    // window shows the button and it is enabled: the new rows; none otherwise (the
+    // grid adds no rows now).
+    std::vector<TreeNode> AddRowsAsShown(std::string_view grid, int count);
     void ShowLowerPanel(const char* panel, bool show);
     std::string ContentOfLastRowNamed(std::string_view part) const;
     TChildNotes Notes(const TNotesEditor* editor, bool asText) const;

@@ -145,7 +145,7 @@ CellEntry GridModel::Enter(const QModelIndex& index, const QString& text) {
     CellEntry entry;
     entry.refused = true;
     const int pos = Position(index.column());
-    if (!index.isValid() || pos < 0 || !(flags(index) & Qt::ItemIsEditable)) return entry;
+    if (pos < 0 || !TakesEntries(index)) return entry;
     TreeNode row = Node(index);
     // Called by the view's editing; what the store's observers raise ends here.
     RunGuarded("setData", [&] {
@@ -156,6 +156,51 @@ CellEntry GridModel::Enter(const QModelIndex& index, const QString& text) {
     });
     if (!entry.refused) emit cellEdited(row, pos);
     return entry;
+}
+
+bool GridModel::TakesEntries(const QModelIndex& index) const {
+    return index.isValid() && Position(index.column()) >= 0 &&
+           (flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+}
+
+GridModel::BlockEntry GridModel::EnterBlock(TreeNode start, const std::vector<int>& positions,
+                                            const CellBlock& block) {
+    BlockEntry result;
+    if (!start || block.empty()) return result;
+    // The grid's rows from start down, then the rows it adds below its last, all at once.
+    std::vector<TreeNode> rows{start};
+    while (rows.size() < block.size())
+        if (TreeNode next = store_.NextRow(rows.back()))
+            rows.push_back(next);
+        else
+            break;
+    if (rows.size() < block.size() && addRowsRule_) {
+        std::vector<TreeNode> added;
+        RunGuarded("AddRows", [&] { added = addRowsRule_(static_cast<int>(block.size() - rows.size())); });
+        result.rowsAdded = static_cast<int>(added.size());
+        rows.insert(rows.end(), added.begin(), added.end());
+    }
+    result.rowsLeft = static_cast<int>(block.size() - std::min(block.size(), rows.size()));
+    for (size_t r = 0; r < block.size() && r < rows.size(); ++r) {
+        const TreeNode row = rows[r];
+        const std::vector<std::string>& cells = block[r];
+        if (cells.size() > positions.size())
+            result.columnsLeft = std::max(result.columnsLeft, static_cast<int>(cells.size() - positions.size()));
+        for (size_t k = 0; k < cells.size() && k < positions.size(); ++k) {
+            const QModelIndex index = IndexOf(row, ViewColumn(positions[k]));
+            BlockCell cell{row, positions[k], cells[k]};
+            if (!TakesEntries(index)) {
+                result.readOnly.push_back(std::move(cell));
+                continue;
+            }
+            const CellEntry entry = Enter(index, ToQString(cells[k]));
+            if (entry.refused)
+                result.refused.push_back(std::move(cell));
+            else if (entry.cut)
+                result.cut.push_back(std::move(cell));
+        }
+    }
+    return result;
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -263,7 +308,11 @@ void GridModel::ColumnChanged(int position) {
     emit columnsSettled();
 }
 
-void GridModel::FocusChanged(TreeNode, TreeNode current) { emit focusMoved(current); }
-void GridModel::SelectionChanged() { emit selectionMoved(); }
+void GridModel::FocusChanged(TreeNode, TreeNode current) {
+    if (!store_.InUpdate()) emit focusMoved(current);
+}
+void GridModel::SelectionChanged() {
+    if (!store_.InUpdate()) emit selectionMoved();
+}
 
 }  // namespace tovk

@@ -6,6 +6,10 @@
 // (no data: its delegate paints the row's depth-first position counted from 1) and the store's column at position
 // p is view column p + 1; otherwise view column p is store position p.
 //
+// While the store is in an update the model is being reset: the store's focus and
+// selection changes are not passed on, and the view takes them over at the reset's
+// end.
+//
 // DisplayRole is the store's cell text (numbers already formatted by the project's
 // formatter, never a double the view would format by locale). Editing is decided in
 // flags() by the window's rule; an edit stores what the window's entry rule makes of
@@ -18,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/cell_entry.h"
 #include "data/datacontrol.h"
 #include "data/grid_store.h"
 
@@ -59,11 +64,41 @@ public:
     // the grid binding's EntryFor); unset: the text as entered.
     using EntryRule = std::function<CellEntry(int position, std::string_view text)>;
     void SetEntryRule(EntryRule rule) { entryRule_ = std::move(rule); }
-    // Enters a text into an editable cell (an editor's commit, a paste): the cell
-    // takes what the entry rule makes of it, unless the rule refuses the text. The
-    // result says what happened; a cell that takes no edits is left as it is and
-    // reported refused.
+    // Enters a text into a cell that takes entries (an editor's commit, a paste): the
+    // cell takes what the entry rule makes of it, unless the rule refuses the text.
+    // The result says what happened; a cell that takes no entries is left as it is
+    // and reported refused.
     CellEntry Enter(const QModelIndex& index, const QString& text);
+    // Whether a cell takes entries: an editable cell, or a check box that may be
+    // clicked (it takes what its field reads as a Boolean).
+    bool TakesEntries(const QModelIndex& index) const;
+
+    // Appends count rows at the end of the grid, made as the grid's own add command
+    // makes them (identity, lock, key), and returns them; unset, or no rows from it:
+    // the grid adds no rows now.
+    using AddRowsRule = std::function<std::vector<TreeNode>(int count)>;
+    void SetAddRowsRule(AddRowsRule rule) { addRowsRule_ = std::move(rule); }
+
+    // What a block entered from a cell left out or changed: cells cut to their field's
+    // capacity, cells refused (no number where the field holds one), cells that take
+    // no entries (skipped), and the block's rows below the grid's last row and cells
+    // right of the last column that had no cell to go into.
+    struct BlockCell {
+        TreeNode row;
+        int position;
+        std::string text;  // the block's text for the cell
+    };
+    struct BlockEntry {
+        std::vector<BlockCell> cut, refused, readOnly;
+        int rowsLeft = 0;
+        int columnsLeft = 0;  // in the block's widest row
+        int rowsAdded = 0;
+    };
+    // Enters a block (rows of cells) from start: each block row into a grid row, from
+    // start downwards in the grid's order, below the last row into rows the add-rows
+    // rule makes (none without it); each cell of a block row into the store position
+    // positions[k], each through Enter, cells that take no entries skipped.
+    BlockEntry EnterBlock(TreeNode start, const std::vector<int>& positions, const CellBlock& block);
     void SetUserSort(bool on) { userSort_ = on; }
     bool UserSort() const { return userSort_; }
 
@@ -117,6 +152,7 @@ private:
     EditRule editRule_;
     InputRule inputRule_;
     EntryRule entryRule_;
+    AddRowsRule addRowsRule_;
     // Depth-first positions of the rows when some row has children (a flat grid uses
     // the index among the top-level rows); rebuilt lazily after a structural change.
     mutable std::unordered_map<TreeNode, int> positions_;

@@ -37,6 +37,12 @@ QRect CheckBoxRect(const QStyleOptionViewItem& option) {
 
 // The property of a line editor that keeps the text its cell showed.
 constexpr const char* kShownText = "shownText";
+// The property of an editor in entry mode (opened by typing): its arrows commit and
+// move the current cell. Without it (F2, a double click) the editor is in edit mode.
+constexpr const char* kEntryMode = "entryMode";
+
+bool InEntryMode(const QObject* editor) { return editor->property(kEntryMode).toBool(); }
+void SetEditMode(QObject* editor) { editor->setProperty(kEntryMode, false); }
 
 // The caption of a view column as the header shows it.
 QString CaptionOf(const QAbstractItemModel& model, int viewColumn) {
@@ -215,6 +221,11 @@ void CellTextEdit::insertFromMimeData(const QMimeData* source) {
     if (source && source->hasText()) Put(source->text());
 }
 
+void CellTextEdit::mousePressEvent(QMouseEvent* event) {
+    SetEditMode(this);
+    QPlainTextEdit::mousePressEvent(event);
+}
+
 QValidator::State CellNumberValidator::validate(QString& input, int& /*pos*/) const {
     const std::string text = ToUtf8(input);
     if (TrimBlanks(text).empty()) return Acceptable;
@@ -342,24 +353,43 @@ QString GridDelegate::displayText(const QVariant& value, const QLocale& locale) 
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
     auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && event->type() == QEvent::MouseButtonPress) SetEditMode(editor);
     if (editor && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-            auto* edit = qobject_cast<CellTextEdit*>(editor);
-            if (edit && mods != Qt::NoModifier) {
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        // Commits the editor and moves the current cell; an unfinished number keeps
+        // its editor open.
+        auto commitMoving = [&](int move) {
+            if (auto* line = qobject_cast<QLineEdit*>(editor); line && line->validator() && !line->hasAcceptableInput())
+                return true;
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            emit committedMove(move);
+            return true;
+        };
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (auto* edit = qobject_cast<CellTextEdit*>(editor); edit && mods != Qt::NoModifier) {
                 edit->InsertLineBreak();
                 return true;
             }
-            if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) {
-                // An unfinished number keeps its editor open.
-                if (auto* line = qobject_cast<QLineEdit*>(editor); line && line->validator() && !line->hasAcceptableInput())
-                    return true;
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                emit enterCommitted(mods == Qt::ShiftModifier);
+            if (mods == Qt::NoModifier || mods == Qt::ShiftModifier)
+                return commitMoving(mods == Qt::ShiftModifier ? Qt::Key_Up : Qt::Key_Down);
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (mods == Qt::NoModifier && InEntryMode(editor)) return commitMoving(key->key());
+            break;
+        case Qt::Key_F2:
+            if (mods == Qt::NoModifier && InEntryMode(editor)) {
+                SetEditMode(editor);
                 return true;
             }
+            break;
+        default: break;
         }
     }
     return QStyledItemDelegate::eventFilter(object, event);
@@ -456,10 +486,16 @@ GridView::GridView(GridModel& model, QWidget* parent) : QTreeView(parent), model
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
+    // A click only makes a cell current: no SelectedClicked.
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
-    connect(static_cast<GridDelegate*>(itemDelegate()), &GridDelegate::enterCommitted, this,
-            [this](bool up) { MoveCurrent(moveCursor(up ? MoveUp : MoveDown, Qt::NoModifier)); });
+                    QAbstractItemView::AnyKeyPressed);
+    connect(static_cast<GridDelegate*>(itemDelegate()), &GridDelegate::committedMove, this, [this](int key) {
+        const CursorAction action = key == Qt::Key_Up     ? MoveUp
+                                    : key == Qt::Key_Left  ? MoveLeft
+                                    : key == Qt::Key_Right ? MoveRight
+                                                           : MoveDown;
+        MoveCurrent(moveCursor(action, Qt::NoModifier));
+    });
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     header()->setDefaultAlignment(Qt::AlignCenter);
@@ -684,6 +720,28 @@ bool GridView::focusNextPrevChild(bool next) {
 
 void GridView::keyboardSearch(const QString&) {}
 
+void GridView::inputMethodEvent(QInputMethodEvent* event) {
+    if (state() == EditingState) {
+        QTreeView::inputMethodEvent(event);
+        return;
+    }
+    // While an input method composes on a cell without an editor, the cell shows
+    // nothing of it: an editor opened now would take the keyboard focus, and the
+    // input method ends its composition when the focus moves. Its committed text
+    // opens the editor.
+    if (event->commitString().isEmpty()) {
+        event->accept();
+        return;
+    }
+    const QModelIndex index = currentIndex();
+    QWidget* editor = edit(index, AnyKeyPressed, nullptr) ? indexWidget(index) : nullptr;
+    if (!editor) {
+        event->ignore();
+        return;
+    }
+    QCoreApplication::sendEvent(editor->focusProxy() ? editor->focusProxy() : editor, event);
+}
+
 void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     // Tab in an editor: the edit is committed and the current cell moves on without
     // an editor, as in a spreadsheet.
@@ -697,13 +755,25 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
 
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     const bool opened = QTreeView::edit(index, trigger, event);
-    if (opened && trigger == EditKeyPressed) {
-        if (auto* line = qobject_cast<QLineEdit*>(indexWidget(index))) {
-            line->deselect();
+    QWidget* editor = opened ? indexWidget(index) : nullptr;
+    if (!editor) return opened;
+    editor->setProperty(kEntryMode, trigger == AnyKeyPressed);
+    // Edit mode: the cursor at the end of the text, or where the double click was.
+    const auto* click = trigger == DoubleClicked && event && event->type() == QEvent::MouseButtonDblClick
+                            ? static_cast<QMouseEvent*>(event)
+                            : nullptr;
+    if (trigger != EditKeyPressed && !click) return opened;
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->deselect();
+        if (click)
+            line->setCursorPosition(line->cursorPositionAt(line->mapFrom(viewport(), click->position().toPoint())));
+        else
             line->end(false);
-        } else if (auto* text = qobject_cast<CellTextEdit*>(indexWidget(index))) {
+    } else if (auto* text = qobject_cast<CellTextEdit*>(editor)) {
+        if (click)
+            text->setTextCursor(text->cursorForPosition(text->viewport()->mapFrom(viewport(), click->position().toPoint())));
+        else
             text->moveCursor(QTextCursor::End);
-        }
     }
     return opened;
 }
@@ -724,23 +794,79 @@ void GridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
         bar.setValue(bar.value() + std::min(x + w - width, x - left));
 }
 
+namespace {
+
+// A pasted text as a message quotes it: trimmed, at most 20 characters.
+std::string Quoted(const std::string& text) {
+    QString shown = ToQString(text).trimmed();
+    if (shown.size() > 20) shown = shown.left(20) + QStringLiteral("…");
+    return "“" + ToUtf8(shown) + "”";
+}
+
+}  // namespace
+
+std::string GridView::CellName(TreeNode row, int position) const {
+    return "第" + std::to_string(model_.RowPosition(row) + 1) + "行【" +
+           ToUtf8(CaptionOf(model_, model_.ViewColumn(position))) + "】";
+}
+
 void GridView::PasteIntoCurrentCell() {
     const QModelIndex index = currentIndex();
     const int pos = model_.Position(index.column());
-    if (pos < 0 || !(index.flags() & Qt::ItemIsEditable)) return;
-    const QString text = QApplication::clipboard()->text();
-    const CellEntry entry = model_.Enter(index, text);
-    const std::string where = "第" + std::to_string(model_.RowPosition(model_.Node(index)) + 1) + "行【" +
-                              ToUtf8(CaptionOf(model_, index.column())) + "】";
-    if (entry.refused) {
-        QString shown = text.trimmed();
-        if (shown.size() > 20) shown = shown.left(20) + QStringLiteral("…");
-        ShowInfo("“" + ToUtf8(shown) + "”不是数字，不能粘贴到" + where + "。", "提示");
+    if (pos < 0) return;
+    const CellBlock block = ParseCellBlock(ToUtf8(QApplication::clipboard()->text()));
+    if (block.size() > 1 || block.front().size() > 1) {
+        PasteBlock(index, block);
+        return;
     }
+    if (!model_.TakesEntries(index)) return;
+    const std::string& text = block.front().front();
+    const CellEntry entry = model_.Enter(index, ToQString(text));
+    const std::string where = CellName(model_.Node(index), pos);
+    if (entry.refused)
+        ShowInfo(Quoted(text) + "不是数字，不能粘贴到" + where + "。", "提示");
     else if (entry.cut)
         ShowInfo("粘贴到" + where + "的文字超出了它能存放的" + std::to_string(model_.InputOf(pos).capacity) +
                      "个字节（一个汉字占两个字节），多出的部分已去掉。",
                  "提示");
+}
+
+void GridView::PasteBlock(const QModelIndex& index, const CellBlock& block) {
+    const std::vector<int> columns = CellColumns();
+    const auto at = std::find(columns.begin(), columns.end(), index.column());
+    if (at == columns.end()) return;
+    std::vector<int> positions;
+    for (auto c = at; c != columns.end(); ++c) positions.push_back(model_.Position(*c));
+    const TreeNode start = model_.Node(index);
+    const GridModel::BlockEntry result = model_.EnterBlock(start, positions, block);
+    // Rows the grid added took the current cell along: it goes back to where the
+    // block began.
+    MoveCurrent(model_.IndexOf(start, index.column()));
+    scrollTo(currentIndex());
+
+    // The first few cells of a kind by name, the rest counted.
+    auto names = [this](const std::vector<GridModel::BlockCell>& cells, bool quoted) {
+        constexpr size_t kNamed = 5;
+        std::string list;
+        for (size_t i = 0; i < cells.size() && i < kNamed; ++i) {
+            if (i > 0) list += "、";
+            list += CellName(cells[i].row, cells[i].position);
+            if (quoted) list += Quoted(cells[i].text);
+        }
+        if (cells.size() > kNamed) list += "等" + std::to_string(cells.size()) + "个单元格";
+        return list;
+    };
+    std::string lines;
+    if (!result.cut.empty())
+        lines += "\n· 文字超出了单元格能存放的字节数（一个汉字占两个字节），多出的部分已去掉：" +
+                 names(result.cut, false);
+    if (!result.refused.empty()) lines += "\n· 不是数字，没有粘贴：" + names(result.refused, true);
+    if (!result.readOnly.empty()) lines += "\n· 单元格不能修改，没有粘贴：" + names(result.readOnly, false);
+    if (result.rowsLeft > 0)
+        lines += "\n· 表格最后一行的下面还有" + std::to_string(result.rowsLeft) + "行，没有粘贴";
+    if (result.columnsLeft > 0)
+        lines += "\n· 表格最后一列的右边还有" + std::to_string(result.columnsLeft) + "列，没有粘贴";
+    if (!lines.empty()) ShowInfo("粘贴的内容有以下部分没有照原样粘贴：" + lines, "提示");
 }
 
 void GridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {

@@ -8,17 +8,23 @@
 // moves with the arrows, Tab and Shift+Tab (right and left, wrapping to the next and
 // previous row), Home and End (first and last cell of the row; with Ctrl of the
 // grid), PgUp and PgDn; hidden columns and the row numbers are passed over, and the
-// view follows. Typing on the current cell starts editing it with what is typed; F2
-// edits it as it is; Enter commits and moves down (Shift+Enter up), Tab commits and
-// moves on, Esc cancels. A cell that takes no edits can be current but takes no
-// typing. Ctrl+V pastes the clipboard's text into the current cell, Ctrl+C copies
-// the cell's text.
+// view follows. A click makes a cell current without an editor. The editor has two
+// modes: typing on the current cell (or an input method's text) starts it in entry
+// mode with what is typed, and there every arrow commits and moves the current cell;
+// F2 or a double click starts it in edit mode, where the arrows move the text
+// cursor (F2 or a click in an entry-mode editor switches it to edit mode). In both,
+// Enter commits and moves down (Shift+Enter up), Tab commits and moves on, Esc
+// cancels. A cell that takes no edits can be current but takes no typing. Ctrl+C
+// copies the current cell's text; Ctrl+V pastes the clipboard's text into it, and a
+// block copied from a spreadsheet (tabs between cells, line breaks between rows)
+// into the cells from it rightwards and downwards.
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QValidator>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "shell/document/grid_model.h"
@@ -78,6 +84,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    // A click in the editor switches it to edit mode.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     // The text with its line breaks as the field stores them.
@@ -125,8 +133,9 @@ public:
     QString displayText(const QVariant& value, const QLocale& locale) const override;
 
 signals:
-    // Enter committed an editor: the current cell moves down (up with Shift).
-    void enterCommitted(bool up);
+    // A key committed an editor and moves the current cell: Qt::Key_Up, Key_Down,
+    // Key_Left or Key_Right (Enter moves down, Shift+Enter up).
+    void committedMove(int key);
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -151,7 +160,12 @@ public:
     // the visible columns, without the row numbers.
     std::vector<int> CellColumns() const;
     // Pastes the clipboard's text into the current cell as an entry of the cell (a
-    // message names the cell when the text was cut to its field or is no number).
+    // message names the cell when the text was cut to its field or is no number). A
+    // block of cells (ParseCellBlock: more than one cell) goes from the current cell
+    // rightwards over the visible columns and downwards, each cell as an entry of its
+    // own, cells that take no edits skipped, down to the last row or into the rows the
+    // grid adds (GridModel::SetAddRowRule); one message names what was cut, refused,
+    // skipped or had no cell to go into. The current cell stays where the block began.
     void PasteIntoCurrentCell();
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     // Typing on a cell that takes no edits does nothing (no jump to a matching row).
@@ -169,13 +183,21 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    // An input method's committed text on a cell without an editor starts its editor
+    // in entry mode with that text.
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
-    // F2 opens the editor with the cursor at the end of the text.
+    // Typing opens the editor in entry mode; F2 in edit mode with the cursor at the
+    // end of the text, a double click in edit mode with the cursor where it was
+    // clicked.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     // Makes index the current cell, its row the selection.
     void MoveCurrent(const QModelIndex& index);
+    void PasteBlock(const QModelIndex& index, const CellBlock& block);
+    // "第3行【数量】": a cell as messages name it.
+    std::string CellName(TreeNode row, int position) const;
     void SettleColumns();
     void FollowFocus(const void* row);
     void FollowSelection();

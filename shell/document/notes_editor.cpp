@@ -1,5 +1,7 @@
 #include "shell/document/notes_editor.h"
 
+#include <QKeyEvent>
+
 #include <utility>
 
 #include "data/gui/qtext.h"
@@ -7,7 +9,35 @@
 
 namespace tovk {
 
+namespace {
+
+bool IsRedoKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Y && mods == Qt::ControlModifier) ||
+           (key.key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier));
+}
+
+}  // namespace
+
 TNotesEditor::TNotesEditor(QWidget* parent) : QTextEdit(parent), palette_(palette()) {}
+
+bool TNotesEditor::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && IsRedoKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
+void TNotesEditor::keyPressEvent(QKeyEvent* event) {
+    if (!IsRedoKey(*event)) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    // A page that takes no edits changes by no key either.
+    if (!isReadOnly()) redo();
+    event->accept();
+}
 
 bool TNotesEditor::Load(std::string_view bytes, std::string* error) {
     if (!ReadRtf(bytes, *document(), error)) return false;

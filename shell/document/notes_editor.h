@@ -47,6 +47,12 @@ signals:
     // Editable() or Held() changed.
     void editStateChanged();
 
+protected:
+    // Ctrl+Y and Ctrl+Shift+Z redo, as the toolbar's 恢复 does, whatever the
+    // desktop's own key for redo; no shortcut of the windows around takes them.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void ApplyState();
 

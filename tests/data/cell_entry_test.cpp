@@ -36,5 +36,37 @@ TEST(CellEntry, GbkPrefixKeepsWholeCharactersWithinTheBytes) {
     }
 }
 
+// Blocks as spreadsheets copy them: tabs between cells, CR LF or LF between rows,
+// quotes around cells that hold tabs, line breaks or quotes.
+TEST(CellEntry, ParseCellBlockReadsSpreadsheetClipboards) {
+    using Block = CellBlock;
+    struct Case {
+        const char* what;
+        std::string text;
+        Block block;
+    } cases[] = {
+        {"empty", "", {{""}}},
+        {"one value", "500101", {{"500101"}}},
+        {"one value with its row's line break", "500101\r\n", {{"500101"}}},
+        {"a row", "500101\t8\t石方开挖", {{"500101", "8", "石方开挖"}}},
+        {"two rows, CR LF, the last ended", "a\tb\r\nc\td\r\n", {{"a", "b"}, {"c", "d"}}},
+        {"two rows, LF", "a\tb\nc\td", {{"a", "b"}, {"c", "d"}}},
+        {"empty cells kept", "\t\tx\n\t", {{"", "", "x"}, {"", ""}}},
+        {"an empty row inside", "a\n\nb\n", {{"a"}, {""}, {"b"}}},
+        {"only a line break", "\r\n", {{""}}},
+        {"quoted line breaks and tabs", "\"1.部位\r\n2.强度\"\tm3\r\n\"x\ty\"\t\"\"\n",
+         {{"1.部位\r\n2.强度", "m3"}, {"x\ty", ""}}},
+        {"doubled quotes", "\"6\"\"管\"\t\"a\"\"\"", {{"6\"管", "a\""}}},
+        {"a quote that closes nowhere", "\"abc\tx", {{"\"abc", "x"}}},
+        {"a quote closed inside the cell", "\"a\"b\tc", {{"\"a\"b", "c"}}},
+        {"quotes inside a cell", "6\"管\t\"", {{"6\"管", "\""}}},
+        {"a lone CR stays in its cell", "a\rb\tc", {{"a\rb", "c"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ParseCellBlock(c.text), c.block);
+    }
+}
+
 }  // namespace
 }  // namespace tovk

@@ -664,6 +664,45 @@ TEST_F(GridBinding, AddAndInsertPutANewIdentityAndTheSidesLock) {
     EXPECT_EQ(b.grid.FocusedRow(), b.Row(3));
 }
 
+// Rows added together get what AddRow gives each (identity, the side's lock, a bill
+// row's key), in one update: a view is reset once, and only the last row takes the
+// focus and the selection.
+TEST_F(GridBinding, AddRowsMakesEachRowAsAddRowDoesInOneUpdate) {
+    struct Resets : GridObserver {
+        int resets = 0, inserts = 0;
+        void ResetEnd() override { ++resets; }
+        void RowsInsertEnd() override { ++inserts; }
+    } seen;
+    g_SetInfo.TenderSide = false;
+    Bound b("JZGC");
+    b.control->AddRow();
+    b.grid.AddObserver(&seen);
+    std::vector<TreeNode> focused;
+    b.grid.OnFocusedRowChanged = [&](TreeNode row) { focused.push_back(row); };
+    const std::vector<TreeNode> rows = b.control->AddRows(3);
+    b.grid.OnFocusedRowChanged = nullptr;
+    b.grid.RemoveObserver(&seen);
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(b.grid.ChildCount(nullptr), 4);
+    EXPECT_EQ(seen.resets, 1);
+    EXPECT_EQ(seen.inserts, 0);
+    EXPECT_EQ(focused, std::vector<TreeNode>{rows[2]});
+    ASSERT_EQ(b.grid.SelectedCount(), 1);
+    EXPECT_EQ(b.grid.Selected(0), rows[2]);
+    std::set<std::string> ids{b.Text(0, "UID")};
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(b.Row(i), rows[static_cast<size_t>(i - 1)]);
+        EXPECT_EQ(b.Text(i, "FlagLock"), "11");
+        Guid id;
+        ASSERT_TRUE(TryStringToGuid(b.Text(i, "UID"), id));
+        EXPECT_EQ(b.Text(i, "变量"), BillRowKey(id));
+        ids.insert(b.Text(i, "UID"));
+    }
+    EXPECT_EQ(ids.size(), 4u);
+    EXPECT_TRUE(b.control->AddRows(0).empty());
+    EXPECT_EQ(b.grid.ChildCount(nullptr), 4);
+}
+
 // What the deletion rule did to a row: Removed, Blanked or Kept.
 TEST_F(GridBinding, DeletionMatrix) {
     struct Case {

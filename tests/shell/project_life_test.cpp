@@ -235,6 +235,30 @@ TEST_F(ProjectLife, NewSaveCloseOnTheTenderingSide) {
     EXPECT_EQ(main.SBState[2]->text(), QString::fromStdString(target.string()));
 }
 
+// 工程名称 edited in the basic information renames the window at once: its caption,
+// the main window's title beside it, and the close question.
+TEST_F(ProjectLife, AnEditedProjectNameRenamesTheWindowAndTheCloseQuestion) {
+    FakeInteraction ui;
+    TfrmMain main;
+    main.resize(1280, 800);
+    main.show();
+    NewProject(main, "测试工程");
+    TfrmChild* child = main.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(main.windowTitle().endsWith(QStringLiteral("[测试工程]"))) << main.windowTitle().toStdString();
+    GridStore& jbxx = *child->Store("DataViewjbxx");
+    SetContent(jbxx, "工程名称", "引水工程");
+    child->DataViewjbxxEdited(Row(jbxx, "工程名称"), jbxx.FindColumnByName("CxTLCContent"));
+    EXPECT_EQ(child->windowTitle(), QStringLiteral("引水工程"));
+    EXPECT_TRUE(main.windowTitle().endsWith(QStringLiteral("[引水工程]"))) << main.windowTitle().toStdString();
+    ui.Answer(MessageResult::Cancel);
+    main.TbxCloseClick();
+    EXPECT_EQ(ui.Messages().back().text, "是否保存 [引水工程] 工程？");
+    ui.Answer(MessageResult::No);
+    main.TbxCloseClick();
+    QApplication::processEvents();
+}
+
 // A project file kept in the work folder opens: the folder is emptied before the
 // copy is made, so the chosen file must not go with it.
 TEST_F(ProjectLife, AFileInsideTheWorkFolderOpensAndIsKept) {

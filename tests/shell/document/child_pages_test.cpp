@@ -175,9 +175,17 @@ TEST_F(ChildPagesTest, NavigationTree) {
     EXPECT_EQ(root->child(3)->font(0).pointSize(), 11);
     EXPECT_EQ(root->child(3)->foreground(0).color(), QColor(Qt::black));
 
-    // Navigate selects the node of the page it shows.
+    // Navigate selects the node of the page it shows, and so does any other change
+    // of the page; a page without a node (its tab hidden) highlights none.
     w.Navigate("FLSZ", 0);
     EXPECT_EQ(tree.currentItem(), root->child(3));
+    w.CxPCMain()->setCurrentWidget(w.findChild<QWidget*>("CxTSfbfx"));
+    EXPECT_EQ(tree.currentItem(), root->child(4));
+    EXPECT_EQ(root->child(4)->foreground(0).color(), QColor(Qt::blue));
+    EXPECT_EQ(root->child(3)->foreground(0).color(), QColor(Qt::black));
+    w.CxPCMain()->setCurrentWidget(w.findChild<QWidget*>("CxTSlxxm"));
+    EXPECT_EQ(tree.currentItem(), nullptr);
+    EXPECT_EQ(root->child(4)->foreground(0).color(), QColor(Qt::black));
 
     // Editing the project name in the basic information renames the root.
     GridStore& jbxx = *w.Store("DataViewjbxx");
@@ -232,6 +240,18 @@ TEST_F(ChildPagesTest, RichTextToolbarActsOnTheEditorAndFollowsIt) {
     EXPECT_EQ(editor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     item("SpTdo")->trigger();
     EXPECT_EQ(editor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    // Ctrl+Y and Ctrl+Shift+Z redo as 恢复 does; not while the editor takes no edits.
+    for (const QKeyCombination redo : {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z}) {
+        SCOPED_TRACE(QKeySequence(redo).toString().toStdString());
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(editor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        editor->setReadOnly(true);
+        QTest::keyClick(editor, redo.key(), redo.keyboardModifiers());
+        EXPECT_EQ(editor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        editor->setReadOnly(false);
+        QTest::keyClick(editor, redo.key(), redo.keyboardModifiers());
+        EXPECT_EQ(editor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    }
 
     // The size box: a number sets the size, other text is refused with a message.
     c.setPosition(0);

@@ -712,6 +712,138 @@ TEST_F(ChildKeysTest, ABillRowTypedWithTheKeyboardAloneIsSavedAsTyped) {
     EXPECT_EQ(r.FlagLock, 6);
 }
 
+// The same row typed with the arrow keys between the cells, as in a spreadsheet:
+// each arrow commits the cell typed and moves on, the name's and features' editors
+// and the kind's list included. In edit mode (F2) the kind's list takes the arrows.
+TEST_F(ChildKeysTest, ABillRowTypedWithArrowKeysIsSavedAsTyped) {
+    using tovk::testing::Press;
+    using tovk::testing::Type;
+    GridView& bills = Show("CxTSfbfx", "DataViewJZGC");
+    window->findChild<QPushButton*>("btnJZAdd")->click();
+    bills.setFocus();
+    const TreeNode row = bills.Store().FocusedRow();
+    ASSERT_EQ(row, bills.Store().Child(nullptr, 3));
+    Select(bills, row, "CxTLCJzgc_Code");
+    Type(&bills, "500101003001");
+    Press(&bills, Qt::Key_Right);
+    Type(&bills, "8");
+    Press(&bills, Qt::Key_Right);
+    Type(&bills, QStringLiteral("石方开挖"));
+    Press(&bills, Qt::Key_Right);
+    Type(&bills, QStringLiteral("1.岩石类别：次坚石"));
+    Press(&bills, Qt::Key_Return, Qt::AltModifier);
+    Type(&bills, QStringLiteral("2.开挖深度：3m"));
+    Press(&bills, Qt::Key_Right);
+    Type(&bills, "m3");
+    for (int i = 0; i < 3; ++i) Press(&bills, Qt::Key_Right);  // over 系数 and 计算公式
+    Type(&bills, "800");
+    Press(&bills, Qt::Key_Left);
+    EXPECT_EQ(Cell(bills, row, "CxTLCJzgc_Num"), "800");
+    const QModelIndex formula = bills.currentIndex();
+    EXPECT_EQ(bills.Store().Column(bills.Model().Position(formula.column())).name, "CxTLCJzgc_jsgs");
+    // Back on the quantity, Enter after a retyped value commits it and moves down.
+    Press(&bills, Qt::Key_Right);
+    Type(&bills, "1200");
+    Press(&bills, Qt::Key_Return);
+    EXPECT_EQ(bills.Store().FocusedRow(), row);  // the last row: Enter stays on it
+
+    // The kind: typing picks from the list and an arrow moves on; after F2 the
+    // arrows choose in the list.
+    const TreeNode first = bills.Store().Child(nullptr, 0);
+    Select(bills, first, "CxTLCJzgc_Type");
+    Type(&bills, "5");
+    Press(&bills, Qt::Key_Down);
+    EXPECT_EQ(Cell(bills, first, "CxTLCJzgc_Type"), "5");
+    EXPECT_EQ(bills.Store().FocusedRow(), bills.Store().Child(nullptr, 1));
+    Select(bills, first, "CxTLCJzgc_Type");
+    Press(&bills, Qt::Key_F2);
+    ASSERT_NE(qobject_cast<QComboBox*>(tovk::testing::KeyTarget(&bills)), nullptr);
+    Press(&bills, Qt::Key_Down);
+    EXPECT_EQ(bills.Store().FocusedRow(), first);
+    Press(&bills, Qt::Key_Return);
+    EXPECT_EQ(Cell(bills, first, "CxTLCJzgc_Type"), "6");
+
+    window->SaveAll({});
+    const auto db = Saved();
+    const TFBFXRecord& r = *db->JZGC().Rec(3);
+    EXPECT_EQ(r.Code.get(), "500101003001");
+    EXPECT_EQ(r.Type.get(), "8");
+    EXPECT_EQ(r.Name.get(), "石方开挖");
+    EXPECT_EQ(r.Attr.get(), "1.岩石类别：次坚石\r\n2.开挖深度：3m");
+    EXPECT_EQ(r.Unit.get(), "m3");
+    EXPECT_EQ(r.Quantity, 1200.0);
+    EXPECT_EQ(db->JZGC().Rec(0)->Type.get(), "6");
+}
+
+// A block copied from a spreadsheet fills the bill rows from the current cell, each
+// cell through its field's entry; the rows below the last are added as the grid's
+// 增加 adds them, while the window shows that button; one message names what was
+// cut, refused or skipped.
+TEST_F(ChildKeysTest, ABlockPastedFillsBillRowsThroughTheirEntries) {
+    using tovk::testing::Press;
+    tovk::testing::FakeInteraction ui;
+    // A window with the shipped buttons: the tendering side's bills show 增加.
+    std::filesystem::copy_file(std::filesystem::path(TOVK_DIST_DIR) / "Config.ini", dir / "Config.ini");
+    window = std::make_unique<TfrmChild>();
+    window->InitData(file);
+    window->ApplyLayout();
+    window->LoadAll();
+    GridView& bills = Show("CxTSfbfx", "DataViewJZGC");
+    GridStore& store = bills.Store();
+    const TreeNode second = store.Child(nullptr, 1), third = store.Child(nullptr, 2);
+    store.SetCell(third, window->Control("DataViewJZGC")->LockColumn, int32_t{0});  // read-only on both sides
+    const std::string third0 = Cell(bills, third, "CxTLCJzgc_Code");
+    const std::string quantity = Cell(bills, second, "CxTLCJzgc_Num");
+    const QString names(1200, QChar(0x56FD));  // 1200 x 国: 2400 bytes
+    QApplication::clipboard()->setText(
+        QStringLiteral("500101002001\t8\t石方开挖\t\"1.部位：坝体\r\n2.运距：1km\"\tm3\t\t\t约100\r\n"
+                       "500101003001\t8\t土方回填\r\n"
+                       "500101004001\t8\t%1\t\t立方米立方米立方米立方米\r\n")
+            .arg(names));
+    Select(bills, second, "CxTLCJzgc_Code");
+    Press(&bills, Qt::Key_V, Qt::ControlModifier);
+
+    ASSERT_EQ(store.ChildCount(nullptr), 4);
+    const TreeNode added = store.Child(nullptr, 3);
+    EXPECT_EQ(Cell(bills, second, "CxTLCJzgc_Code"), "500101002001");
+    EXPECT_EQ(Cell(bills, second, "CxTLCJzgc_Atrr"), "1.部位：坝体\r\n2.运距：1km");
+    EXPECT_EQ(Cell(bills, second, "CxTLCJzgc_Unit"), "m3");
+    EXPECT_EQ(Cell(bills, second, "CxTLCJzgc_Num"), quantity);
+    EXPECT_EQ(Cell(bills, third, "CxTLCJzgc_Code"), third0);
+    EXPECT_EQ(Cell(bills, added, "CxTLCJzgc_Code"), "500101004001");
+    EXPECT_EQ(Cell(bills, added, "CxTLCJzgc_Name"), names.left(1023).toStdString());
+    EXPECT_EQ(Cell(bills, added, "CxTLCJzgc_Unit"), "立方米立方米立方米立");
+    // The current cell stays where the block began.
+    EXPECT_EQ(store.FocusedRow(), second);
+    EXPECT_EQ(bills.currentIndex().column(), bills.Model().ViewColumn(store.FindColumnByName("CxTLCJzgc_Code")));
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text,
+              "粘贴的内容有以下部分没有照原样粘贴：\n"
+              "· 文字超出了单元格能存放的字节数（一个汉字占两个字节），多出的部分已去掉：第4行【项目名称】、第4行【单位】\n"
+              "· 不是数字，没有粘贴：第2行【数量】“约100”\n"
+              "· 单元格不能修改，没有粘贴：第3行【项目编码】、第3行【类别】、第3行【项目名称】");
+
+    window->SaveAll({});
+    const auto db = Saved();
+    const TFBFXRecord& r = *db->JZGC().Rec(3);
+    EXPECT_EQ(r.FlagLock, 6);  // as 增加 makes it, with an identity and a key
+    EXPECT_NE(r.UID, Guid{});
+    EXPECT_FALSE(r.Variable.get().empty());
+    EXPECT_EQ(r.Type.get(), "8");
+    EXPECT_EQ(r.Name.raw().size(), 2046u);
+    EXPECT_EQ(db->JZGC().Rec(1)->Attr.get(), "1.部位：坝体\r\n2.运距：1km");
+
+    // Without its 增加 shown the grid adds no rows: the rest is named.
+    window->findChild<QPushButton*>("btnJZAdd")->hide();
+    QApplication::clipboard()->setText(QStringLiteral("a\nb\n"));
+    Select(bills, added, "CxTLCJzgc_Remark");
+    Press(&bills, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(store.ChildCount(nullptr), 4);
+    EXPECT_EQ(Cell(bills, added, "CxTLCJzgc_Remark"), "a");
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[1].text, "粘贴的内容有以下部分没有照原样粘贴：\n· 表格最后一行的下面还有1行，没有粘贴");
+}
+
 // Typing and pasting keep a text within its field: its capacity in GBK bytes, and
 // one line unless the field is multi-line; a cut is said at once.
 TEST_F(ChildKeysTest, EntriesKeepWithinTheirFieldAndSaySoWhenCut) {
@@ -741,6 +873,21 @@ TEST_F(ChildKeysTest, EntriesKeepWithinTheirFieldAndSaySoWhenCut) {
     Press(&bills, Qt::Key_V, Qt::ControlModifier);
     Press(&bills, Qt::Key_Return);
     EXPECT_EQ(Cell(bills, row, "CxTLCJzgc_Unit"), "立方米 每台");
+
+    // Pasted past the capacity into the name's editor: it keeps what fits and says
+    // so below itself.
+    const QString names(1200, QChar(0x56FD));
+    QApplication::clipboard()->setText(names);
+    Select(bills, row, "CxTLCJzgc_Name");
+    Press(&bills, Qt::Key_F2);
+    Press(&bills, Qt::Key_A, Qt::ControlModifier);
+    Press(&bills, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_NE(note(), nullptr);
+    EXPECT_TRUE(note()->isVisible());
+    EXPECT_TRUE(note()->text().startsWith(QStringLiteral("【项目名称】最多能存放2047个字节"))) << note()->text().toStdString();
+    Press(&bills, Qt::Key_Return);
+    EXPECT_EQ(Cell(bills, row, "CxTLCJzgc_Name"), names.left(1023).toStdString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // Pasted into the features: the line breaks stay, a tab becomes a blank.
     QApplication::clipboard()->setText(QStringLiteral("1.部位：坝体\r\n2.强度\tC25\r\n"));
@@ -985,10 +1132,12 @@ TEST_F(ChildFormTest, TypedBasicInformationIsCheckedAndRenamesTheProject) {
     EXPECT_EQ(s.Cell(rows[0], content), GridCell{});
     type(rows[0], "12.5");
     EXPECT_EQ(s.CellText(rows[0], content), "12.5");
+    w.setWindowTitle("旧工程");
     type(rows[1], "新工程");
     EXPECT_EQ(g_PrjAttri.ProjectName, "新工程");
     ASSERT_GE(renamed.size(), 1);
     EXPECT_EQ(renamed.last().at(0).toString(), "新工程");
+    EXPECT_EQ(w.windowTitle(), "新工程");  // the caption, which the close question names
     type(rows[1], "abc");  // only the summary total row refuses other texts
     EXPECT_EQ(s.CellText(rows[1], content), "abc");
     // Only the total itself (内容) must be a number: the row's other cells take text.

@@ -8,6 +8,7 @@
 #include <QBrush>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QScrollBar>
@@ -20,6 +21,7 @@
 #include "data/grid_store.h"
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
+#include "tests/support/fake_interaction.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/qt/qt_messages.h"
 #include "tests/support/qt/typing.h"
@@ -409,6 +411,157 @@ TEST_F(GridKeyboardTest, TypingEditsTheCurrentCellAndEnterCommitsAndMovesDown) {
     Press(&view, Qt::Key_Right);
     Press(&view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "D3");
+}
+
+// The two modes of the editor. Typing starts entry mode, where every arrow commits
+// and moves the current cell; F2 or a double click starts edit mode, where the arrows
+// move the text cursor; F2 or a click in an entry-mode editor switches it to edit
+// mode. A click only makes a cell current.
+TEST_F(GridKeyboardTest, TypingEntersAndArrowsMoveOnWhileF2AndDoubleClickEditInPlace) {
+    using tovk::testing::Press;
+    using tovk::testing::Type;
+    // Entry mode: each arrow commits what was typed and moves.
+    Type(&view, "500101003001");
+    Press(&view, Qt::Key_Right);
+    EXPECT_EQ(store.CellText(rows[0], 0), "500101003001");
+    EXPECT_EQ(Current(), "C0");
+    EXPECT_EQ(Focus(), &view);
+    Type(&view, "8");
+    Press(&view, Qt::Key_Left);
+    EXPECT_EQ(store.CellText(rows[0], 2), "8");
+    EXPECT_EQ(Current(), "A0");
+    Type(&view, "x");
+    Press(&view, Qt::Key_Down);
+    EXPECT_EQ(store.CellText(rows[0], 0), "x");
+    EXPECT_EQ(Current(), "A1");
+    Type(&view, "y");
+    Press(&view, Qt::Key_Up);
+    EXPECT_EQ(store.CellText(rows[1], 0), "y");
+    EXPECT_EQ(Current(), "A0");
+
+    // Edit mode: the arrows move the text cursor; Enter commits and moves down.
+    Press(&view, Qt::Key_F2);
+    Type(&view, "z");
+    Press(&view, Qt::Key_Left);
+    Press(&view, Qt::Key_Left);
+    Type(&view, "q");
+    Press(&view, Qt::Key_Right);
+    EXPECT_NE(qobject_cast<QLineEdit*>(Focus()), nullptr);
+    Press(&view, Qt::Key_Return);
+    EXPECT_EQ(store.CellText(rows[0], 0), "qxz");
+    EXPECT_EQ(Current(), "A1");
+    // F2 in entry mode switches to edit mode.
+    Type(&view, "ab");
+    Press(&view, Qt::Key_F2);
+    Press(&view, Qt::Key_Left);
+    Type(&view, "c");
+    Press(&view, Qt::Key_Return);
+    EXPECT_EQ(store.CellText(rows[1], 0), "acb");
+    EXPECT_EQ(Current(), "A2");
+
+    // A click makes a cell current, also a click on the current cell: no editor.
+    auto centre = [&](int row, int position) {
+        return view.visualRect(model.IndexOf(rows[static_cast<size_t>(row)], model.ViewColumn(position))).center();
+    };
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre(3, 2));
+    EXPECT_EQ(Current(), "C3");
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre(3, 2));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(Focus(), &view);
+    // A click in an entry-mode editor puts the cursor there: the arrows are its.
+    Type(&view, "mn");
+    auto* line = qobject_cast<QLineEdit*>(Focus());
+    ASSERT_NE(line, nullptr);
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() - 4, line->height() / 2));
+    Press(&view, Qt::Key_Left);
+    EXPECT_EQ(Focus(), line);
+    Press(&view, Qt::Key_Return);
+    EXPECT_EQ(store.CellText(rows[3], 2), "mn");
+    // A double click edits in place; Esc leaves the cell as it was.
+    // (QTest's double click is the second click's event alone.)
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre(4, 2));
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, centre(4, 2));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, centre(4, 2));
+    line = qobject_cast<QLineEdit*>(Focus());
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->hasSelectedText());
+    Press(&view, Qt::Key_Left);
+    Press(&view, Qt::Key_Right);
+    EXPECT_EQ(Focus(), line);
+    Press(&view, Qt::Key_Escape);
+    EXPECT_EQ(store.CellText(rows[4], 2), "C4");
+    EXPECT_EQ(Current(), "C4");
+
+    // An input method's text (a Chinese name) starts entry mode as typing does; what
+    // it composes before opens no editor, which would end the composition.
+    QInputMethodEvent composing(QStringLiteral("tufang"), {});
+    QApplication::sendEvent(&view, &composing);
+    EXPECT_EQ(Focus(), &view);
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("土方开挖"));
+    QApplication::sendEvent(&view, &composed);
+    line = qobject_cast<QLineEdit*>(Focus());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("土方开挖"));
+    Press(&view, Qt::Key_Right);
+    EXPECT_EQ(store.CellText(rows[4], 2), "土方开挖");
+    EXPECT_EQ(Current(), "D4");
+}
+
+// A block copied from a spreadsheet goes from the current cell rightwards over the
+// visible columns and downwards; cells that take no edits are skipped; what has no
+// cell to go into is left out, or goes into rows the grid adds; one message says it.
+TEST_F(GridKeyboardTest, ABlockFillsCellsRightAndDownAndNamesWhatItLeftOut) {
+    using tovk::testing::Press;
+    tovk::testing::FakeInteraction ui;
+    auto paste = [&](const char* text) {
+        QApplication::clipboard()->setText(QString::fromUtf8(text));
+        Press(&view, Qt::Key_V, Qt::ControlModifier);
+    };
+    view.setCurrentIndex(model.IndexOf(rows[0], model.ViewColumn(2)));
+    paste("1\t2\t3\r\n4\t5\t6\r\n");
+    EXPECT_EQ(store.CellText(rows[0], 2), "1");
+    EXPECT_EQ(store.CellText(rows[0], 3), "D0");  // locked: skipped
+    EXPECT_EQ(store.CellText(rows[0], 4), "3");
+    EXPECT_EQ(store.CellText(rows[1], 2), "4");
+    EXPECT_EQ(store.CellText(rows[1], 4), "6");
+    EXPECT_EQ(store.CellText(rows[2], 2), "C2");
+    EXPECT_EQ(Current(), "C0");
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "粘贴的内容有以下部分没有照原样粘贴：\n· 单元格不能修改，没有粘贴：第1行【D】、第2行【D】");
+
+    // Below the last row and right of the last column nothing goes without added rows.
+    view.setCurrentIndex(model.IndexOf(rows[28], model.ViewColumn(5)));
+    paste("a\tb\tc\nd\te\tf\ng\th\ti\n");
+    EXPECT_EQ(store.CellText(rows[28], 5), "a");
+    EXPECT_EQ(store.CellText(rows[28], 6), "b");
+    EXPECT_EQ(store.CellText(rows[29], 5), "d");
+    EXPECT_EQ(store.CellText(rows[29], 6), "e");
+    EXPECT_EQ(store.RowCount(), 30);
+    EXPECT_EQ(Current(), "F28");
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[1].text,
+              "粘贴的内容有以下部分没有照原样粘贴：\n· 表格最后一行的下面还有1行，没有粘贴\n· 表格最后一列的右边还有1列，没有粘贴");
+    // A grid that adds rows takes the rest into new rows; the current cell stays.
+    model.SetAddRowsRule([&](int count) {
+        std::vector<TreeNode> added;
+        for (int i = 0; i < count; ++i) {
+            added.push_back(store.AppendRow());
+            store.SetCellText(added.back(), 0, "new");
+            store.FocusAndSelect(added.back());
+        }
+        return added;
+    });
+    view.setCurrentIndex(model.IndexOf(rows[29], model.ViewColumn(6)));
+    paste("x\r\ny\r\n\"z1\r\nz2\"\r\n");
+    ASSERT_EQ(store.RowCount(), 32);
+    EXPECT_EQ(store.CellText(rows[29], 6), "x");
+    EXPECT_EQ(store.CellText(store.Child(nullptr, 30), 6), "y");
+    EXPECT_EQ(store.CellText(store.Child(nullptr, 31), 6), "z1\r\nz2");
+    EXPECT_EQ(store.CellText(store.Child(nullptr, 31), 0), "new");
+    EXPECT_EQ(Current(), "G29");
+    EXPECT_EQ(store.FocusedRow(), rows[29]);
+    EXPECT_EQ(ui.Messages().size(), 2u);  // nothing left out
 }
 
 }  // namespace
