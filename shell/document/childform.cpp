@@ -384,6 +384,9 @@ void TfrmChild::RowCommand(const char* grid, GridCommand command) {
         case GridCommand::DeleteAll: c->DeleteAll(); break;
         case GridCommand::None: break;
         }
+        // The keyboard goes back to the grid, on the row a command made or left
+        // current, so that typing fills it without a click on a cell first.
+        if (GridView* view = Grid(grid)) view->setFocus(Qt::OtherFocusReason);
     } catch (const std::exception& e) {
         ShowInfo(e.what());
     }

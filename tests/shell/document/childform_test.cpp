@@ -718,11 +718,23 @@ TEST_F(ChildKeysTest, ABillRowTypedWithTheKeyboardAloneIsSavedAsTyped) {
 TEST_F(ChildKeysTest, ABillRowTypedWithArrowKeysIsSavedAsTyped) {
     using tovk::testing::Press;
     using tovk::testing::Type;
+    // A window with the shipped buttons: the tendering side's bills show 增加.
+    std::filesystem::copy_file(std::filesystem::path(TOVK_DIST_DIR) / "Config.ini", dir / "Config.ini");
+    window = std::make_unique<TfrmChild>();
+    window->InitData(file);
+    window->ApplyLayout();
+    window->LoadAll();
     GridView& bills = Show("CxTSfbfx", "DataViewJZGC");
-    window->findChild<QPushButton*>("btnJZAdd")->click();
-    bills.setFocus();
+    // A click on 增加 (which takes the focus, as a click on a button does under X)
+    // gives the keyboard back to the grid, on the new row.
+    auto* add = window->findChild<QPushButton*>("btnJZAdd");
+    add->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(add->hasFocus());
+    add->click();
+    EXPECT_TRUE(bills.hasFocus());
     const TreeNode row = bills.Store().FocusedRow();
     ASSERT_EQ(row, bills.Store().Child(nullptr, 3));
+    EXPECT_EQ(bills.Model().Node(bills.currentIndex()), row);
     Select(bills, row, "CxTLCJzgc_Code");
     Type(&bills, "500101003001");
     Press(&bills, Qt::Key_Right);
