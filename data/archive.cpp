@@ -6,10 +6,11 @@
 #include <system_error>
 #include <vector>
 
+#include "data/base/zip_reader.h"
+#include "data/base/zip_writer.h"
 #include "data/globals.h"
 #include "data/work_folder.h"
 #include "data/base/gbk.h"
-#include "data/base/zip_container.h"
 
 namespace fs = std::filesystem;
 

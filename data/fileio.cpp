@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "data/base/deflate_stream.h"
 #include "data/base/number.h"
 #include "data/base/posix_file.h"
 

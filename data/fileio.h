@@ -37,9 +37,10 @@
 
 #include "data/datalist.h"
 #include "data/base/atomic_file.h"
-#include "data/base/zip_container.h"
 
 namespace tovk {
+
+class DeflateStream;
 
 // How every data file is written: a temporary file in the same folder, renamed over
 // the target when complete, so that a failed save or a crash of the program leaves

@@ -13,7 +13,7 @@
 #include "data/base/atomic_file.h"
 #include "data/base/gbk.h"
 #include "data/base/number.h"
-#include "data/base/zip_container.h"
+#include "data/base/zip_writer.h"
 
 namespace fs = std::filesystem;
 using namespace tovk;

@@ -24,7 +24,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "data/base/zip_container.h"
+#include "data/base/zip_reader.h"
 #include "data/grid_store.h"
 #include "data/grid_template.h"
 #include "shell/excel/workbook/workbook.h"

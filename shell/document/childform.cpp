@@ -19,9 +19,9 @@
 #include <stdexcept>
 
 #include "checking/ui/evaluation_kind.h"
+#include "data/base/deflate_stream.h"
 #include "data/base/ini_file.h"
 #include "data/base/number.h"
-#include "data/base/zip_container.h"
 #include "data/child_closing.h"
 #include "data/database.h"
 #include "data/globals.h"
@@ -107,7 +107,7 @@ const LowerPanelDef* LowerPanelOf(std::string_view page) {
 
 }  // namespace
 
-TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent), packedDataFile_(std::make_unique<DeflatedFile>()) {
+TfrmChild::TfrmChild(QWidget* parent) : QWidget(parent), dataFilePieces_(std::make_unique<DeflatedPieceCache>()) {
     setObjectName("frmChild");
     BuildGrids();
     BuildPages();

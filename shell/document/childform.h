@@ -32,7 +32,7 @@ class QTreeWidget;
 namespace tovk {
 
 class DeflateStream;
-class DeflatedFile;
+class DeflatedPieceCache;
 
 class GridModel;
 class GridView;
@@ -117,7 +117,7 @@ public:
     void SaveAll(const TProgressCallback& progress, DeflateStream* stream);
     // The data file's pieces as the project's last save packed them, for the next
     // save's stream (DeflateStream).
-    DeflatedFile& PackedDataFile() { return *packedDataFile_; }
+    DeflatedPieceCache& DataFilePieces() { return *dataFilePieces_; }
     // Opens or creates the database (empty: g_TempPath + "ATemp.dat"), loads it,
     // creates the 28 controls and binds them to their grids. Run once.
     void InitData(const std::string& dataFile) override;
@@ -172,7 +172,7 @@ private:
 
     std::map<std::string, GridParts, std::less<>> grids_;
     std::unique_ptr<TYQDataBase> db_;
-    std::unique_ptr<DeflatedFile> packedDataFile_;
+    std::unique_ptr<DeflatedPieceCache> dataFilePieces_;
     QWidget* dock_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     QTabWidget* main_ = nullptr;

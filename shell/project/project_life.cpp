@@ -9,9 +9,9 @@
 #include "data/archive.h"
 #include "data/attrfile.h"
 #include "data/base/atomic_file.h"
+#include "data/base/deflate_stream.h"
 #include "data/base/number.h"
 #include "data/base/posix_file.h"
-#include "data/base/zip_container.h"
 #include "data/globals.h"
 #include "data/grid_store.h"
 #include "data/gui/inputdialog.h"
@@ -169,7 +169,7 @@ bool SaveProject(TfrmChild& window, IMachineProbe* probe) {
     // The data file that cannot be written is told as any other work file. It is
     // deflated for the project file while it is written, taking the pieces of the
     // last save whose bytes did not change.
-    DeflateStream deflated(0, &window.PackedDataFile());
+    DeflateStream deflated(0, &window.DataFilePieces());
     if (!SaveGridsFirst([&] { window.SaveAll(nullptr, &deflated); })) return false;
     MakeMachineIdentity(probe);
     // Notes the reader refused go back as they were stored.

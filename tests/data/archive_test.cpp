@@ -21,7 +21,10 @@
 #include "data/globals.h"
 #include "data/base/gbk.h"
 #include "data/base/posix_file.h"
-#include "data/base/zip_container.h"
+#include "data/base/deflate_stream.h"
+#include "data/base/zip_format.h"
+#include "data/base/zip_reader.h"
+#include "data/base/zip_writer.h"
 #include "tests/data/zip_fixtures.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/peak_memory.h"
@@ -557,7 +560,7 @@ protected:
     fs::path dat;  // the work folder's data file
     std::unique_ptr<TYQDataBase> db;
     uint64_t bills = 0;
-    DeflatedFile kept;
+    DeflatedPieceCache kept;
 };
 
 // A data file deflated while it is saved (its header and directory written last, its

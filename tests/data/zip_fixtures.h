@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/base/zip_container.h"
+#include "data/base/zip_format.h"
 
 namespace tovk::testing {
 

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "data/base/gbk.h"
-#include "data/base/zip_container.h"
+#include "data/base/zip_writer.h"
 #include "shell/startup_password.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "data/base/zip_writer.h"
 #include "data/globals.h"
 #include "data/base/gbk.h"
 #include "data/base/ini_file.h"
 #include "data/base/number.h"
-#include "data/base/zip_container.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
 #include "tests/support/fake_interaction.h"

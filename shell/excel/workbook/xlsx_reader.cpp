@@ -6,7 +6,7 @@
 
 #include "data/base/gbk.h"
 #include "data/base/number.h"
-#include "data/base/zip_container.h"
+#include "data/base/zip_reader.h"
 #include "shell/excel/workbook/number_format.h"
 #include "shell/excel/workbook/workbook_readers.h"
 #include "shell/excel/workbook/xml_scanner.h"

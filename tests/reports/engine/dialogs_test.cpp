@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "data/base/guid_util.h"
-#include "data/base/zip_container.h"
+#include "data/base/zip_reader.h"
 #include "data/gui/fonts.h"
 #include "reports/engine/exports.h"
 #include "reports/engine/report_dialogs.h"

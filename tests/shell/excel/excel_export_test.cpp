@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "data/base/zip_container.h"
+#include "data/base/zip_reader.h"
 #include "data/grid_store.h"
 #include "shell/excel/excel_export.h"
 #include "shell/excel/workbook/workbook.h"

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <map>
 
-#include "data/base/zip_container.h"
+#include "data/base/zip_format.h"
+#include "data/base/zip_writer.h"
 #include "shell/excel/workbook/number_format.h"
 #include "shell/excel/workbook/workbook.h"
 #include "tests/support/peak_memory.h"
