@@ -47,6 +47,7 @@
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
+#include "tests/shell/xvfb/new_project_fill.h"
 #include "tests/shell/xvfb/program_folder_copy.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/file_dialog.h"
@@ -181,12 +182,7 @@ TEST(Road, TheBiddingSidesRoadBurnsAndPrintsWithoutAQtWarning) {
         TfrmMain tender;
         tender.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&tender));
-        script.Then<TfrmPrjAttr>([](TfrmPrjAttr& d) {
-            d.edtName->setText(QStringLiteral("引水工程"));
-            d.edtUnit->setText(QStringLiteral("某市水务局"));
-            for (QLineEdit* e : {d.edtPassword, d.edtRePass, d.edtLockPass, d.edtRepLockPass}) e->setText("pw1");
-            d.btnOk->click();
-        });
+        script.Then<TfrmPrjAttr>(tovk::testing::FillNewProject);
         tender.TbxNewClick();
         ASSERT_NE(tender.ActiveChild(), nullptr);
         // The unit typed at New is the basic information's 建设单位 already.

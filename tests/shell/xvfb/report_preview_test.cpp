@@ -24,6 +24,7 @@
 #include "shell/document/childform.h"
 #include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
+#include "tests/shell/xvfb/new_project_fill.h"
 #include "tests/shell/xvfb/program_folder_copy.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/preview_work.h"
@@ -66,10 +67,7 @@ TEST(ReportPreview, AnOpenPreviewDoesNoWorkAndClosesAtOnce) {
     tovk::testing::OnModal(nullptr, [](QWidget& w) {
         auto* d = qobject_cast<TfrmPrjAttr*>(&w);
         ASSERT_NE(d, nullptr);
-        d->edtName->setText(QStringLiteral("引水工程"));
-        d->edtUnit->setText(QStringLiteral("某市水务局"));
-        for (QLineEdit* e : {d->edtPassword, d->edtRePass, d->edtLockPass, d->edtRepLockPass}) e->setText("pw1");
-        d->btnOk->click();
+        tovk::testing::FillNewProject(*d);
     });
     main.TbxNewClick();
     TfrmChild* child = main.ActiveChild();

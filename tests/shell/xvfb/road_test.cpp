@@ -36,6 +36,7 @@
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
+#include "tests/shell/xvfb/new_project_fill.h"
 #include "tests/shell/xvfb/program_folder_copy.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/qt/file_dialog.h"
@@ -94,10 +95,7 @@ TEST(Road, TheTenderingSidesRoadRunsWithoutAQtWarning) {
     tovk::testing::OnModal(nullptr, [](QWidget& w) {
         auto* d = qobject_cast<TfrmPrjAttr*>(&w);
         ASSERT_NE(d, nullptr);
-        d->edtName->setText(QStringLiteral("引水工程"));
-        d->edtUnit->setText(QStringLiteral("某市水务局"));
-        for (QLineEdit* e : {d->edtPassword, d->edtRePass, d->edtLockPass, d->edtRepLockPass}) e->setText("pw1");
-        d->btnOk->click();
+        tovk::testing::FillNewProject(*d);
     });
     main.TbxNewClick();
     TfrmChild* child = main.ActiveChild();
@@ -228,10 +226,7 @@ TEST(Road, ABillRowTypedWithTheKeyboardAloneIsSavedAndReopenedAsTyped) {
     tovk::testing::OnModal(nullptr, [](QWidget& w) {
         auto* d = qobject_cast<TfrmPrjAttr*>(&w);
         ASSERT_NE(d, nullptr);
-        d->edtName->setText(QStringLiteral("引水工程"));
-        d->edtUnit->setText(QStringLiteral("某市水务局"));
-        for (QLineEdit* e : {d->edtPassword, d->edtRePass, d->edtLockPass, d->edtRepLockPass}) e->setText("pw1");
-        d->btnOk->click();
+        tovk::testing::FillNewProject(*d);
     });
     main.TbxNewClick();
     TfrmChild* child = main.ActiveChild();
