@@ -28,28 +28,23 @@
 #include <memory>
 #include <string>
 
-#include "checking/check_intf.h"
 #include "checking/ui/check_window.h"
 #include "data/base/atomic_file.h"
 #include "data/base/gbk.h"
 #include "data/globals.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
-#include "data/gui/qtuserinteraction.h"
 #include "data/services.h"
 #include "reports/data/run_report.h"
 #include "reports/disc/burn_dialog.h"
 #include "reports/disc/burner/libburn_disc_burner.h"
-#include "reports/engine/report_dialogs.h"
-#include "reports/engine/report_engine.h"
 #include "reports/print/print_dialog.h"
 #include "shell/document/childform.h"
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
 #include "tests/shell/xvfb/new_project_fill.h"
-#include "tests/shell/xvfb/program_folder_copy.h"
-#include "tests/support/globals_guard.h"
+#include "tests/shell/xvfb/x_program.h"
 #include "tests/support/qt/file_dialog.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/qt/qt_messages.h"
@@ -148,30 +143,15 @@ void AnswerNo(QMessageBox& box) {
 TEST(Road, TheBiddingSidesRoadBurnsAndPrintsWithoutAQtWarning) {
     tovk::testing::TestApp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    tovk::testing::GlobalsGuard globals;
-    tovk::testing::TempDir dir;
-    ASSERT_TRUE(InitApplicationPaths(dir.path().string()));
-    tovk::testing::CopyProgramFolder(TOVK_DIST_DIR, dir.path());
+    tovk::testing::XProgram program;
+    ASSERT_TRUE(program.Ready());
+    const tovk::testing::TempDir& dir = program.Dir();
     fs::create_directories(dir / "光盘映像");
     ASSERT_TRUE(WriteFileAtomic(dir / "Setting.ini", Utf8ToGbk("[Set]\r\nDiscImageFile=光盘映像/投标.iso\r\n")));
     const fs::path image = dir / "光盘映像" / "投标.iso";
-    QtUserInteraction ui;
-    SetUserInteraction(&ui);
-    InitCheckManagers();
-    QtReportUi reportUi;
-    ReportEngine engine(reportUi);
-    ProgramServices program;
-    program.reportRunner = &engine;
-    program.runCheckReport = [](IChildD* child, TYQDataBase* data) { TPrintReport::Create(child, data).RunCheckReport(); };
-    program.makeDiscBurner = [] { return MakeProgramDiscBurner(g_AppPath); };
-    ServicesScope services(std::move(program));
-    struct Cleanup {
-        ~Cleanup() {
-            delete g_CheckWindow.data();
-            FreeCheckManagers();
-            SetUserInteraction(nullptr);
-        }
-    } cleanup;
+    ProgramServices services = program.Services();
+    services.makeDiscBurner = [] { return MakeProgramDiscBurner(g_AppPath); };
+    ServicesScope servicesScope(std::move(services));
     tovk::testing::QtMessageRecorder messages;
 
     // The tender document: New, the owner typed into the basic information, Generate

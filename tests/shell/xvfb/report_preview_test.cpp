@@ -14,19 +14,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "checking/check_intf.h"
 #include "data/globals.h"
 #include "data/gui/prjattrdialog.h"
-#include "data/gui/qtuserinteraction.h"
 #include "data/services.h"
-#include "reports/engine/report_dialogs.h"
-#include "reports/engine/report_engine.h"
 #include "shell/document/childform.h"
 #include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
 #include "tests/shell/xvfb/new_project_fill.h"
-#include "tests/shell/xvfb/program_folder_copy.h"
-#include "tests/support/globals_guard.h"
+#include "tests/shell/xvfb/x_program.h"
 #include "tests/support/qt/preview_work.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/qt/qt_messages.h"
@@ -40,25 +35,10 @@ TEST(ReportPreview, AnOpenPreviewDoesNoWorkAndClosesAtOnce) {
     using tovk::testing::PreviewWork;
     tovk::testing::TestApp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    tovk::testing::GlobalsGuard globals;
-    tovk::testing::TempDir dir;
-    ASSERT_TRUE(InitApplicationPaths(dir.path().string()));
-    tovk::testing::CopyProgramFolder(TOVK_DIST_DIR, dir.path());
+    tovk::testing::XProgram program;
+    ASSERT_TRUE(program.Ready());
     g_SetInfo.TenderSide = true;
-    QtUserInteraction ui;
-    SetUserInteraction(&ui);
-    InitCheckManagers();
-    QtReportUi reportUi;
-    ReportEngine engine(reportUi);
-    ProgramServices program;
-    program.reportRunner = &engine;
-    ServicesScope services(std::move(program));
-    struct Cleanup {
-        ~Cleanup() {
-            FreeCheckManagers();
-            SetUserInteraction(nullptr);
-        }
-    } cleanup;
+    ServicesScope services(program.Services());
 
     tovk::testing::QtMessageRecorder messages;
     TfrmMain main;

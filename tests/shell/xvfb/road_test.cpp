@@ -22,23 +22,18 @@
 #include <memory>
 #include <string>
 
-#include "checking/check_intf.h"
 #include "checking/ui/check_window.h"
 #include "data/globals.h"
 #include "data/gui/inputdialog.h"
 #include "data/gui/prjattrdialog.h"
-#include "data/gui/qtuserinteraction.h"
 #include "data/services.h"
 #include "reports/data/run_report.h"
-#include "reports/engine/report_dialogs.h"
-#include "reports/engine/report_engine.h"
 #include "shell/document/childform.h"
 #include "shell/document/grid_model.h"
 #include "shell/document/grid_view.h"
 #include "shell/mainwindow.h"
 #include "tests/shell/xvfb/new_project_fill.h"
-#include "tests/shell/xvfb/program_folder_copy.h"
-#include "tests/support/globals_guard.h"
+#include "tests/shell/xvfb/x_program.h"
 #include "tests/support/qt/file_dialog.h"
 #include "tests/support/qt/qt_app.h"
 #include "tests/support/qt/when_shown.h"
@@ -64,27 +59,11 @@ void Acknowledge(QWidget& w, QMessageBox::StandardButton button = QMessageBox::O
 TEST(Road, TheTenderingSidesRoadRunsWithoutAQtWarning) {
     tovk::testing::TestApp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    tovk::testing::GlobalsGuard globals;
-    tovk::testing::TempDir dir;
-    ASSERT_TRUE(InitApplicationPaths(dir.path().string()));
-    tovk::testing::CopyProgramFolder(TOVK_DIST_DIR, dir.path());
+    tovk::testing::XProgram program;
+    ASSERT_TRUE(program.Ready());
+    const tovk::testing::TempDir& dir = program.Dir();
     g_SetInfo.TenderSide = true;
-    QtUserInteraction ui;
-    SetUserInteraction(&ui);
-    InitCheckManagers();
-    QtReportUi reportUi;
-    ReportEngine engine(reportUi);
-    ProgramServices program;
-    program.reportRunner = &engine;
-    program.runCheckReport = [](IChildD* child, TYQDataBase* data) { TPrintReport::Create(child, data).RunCheckReport(); };
-    ServicesScope services(std::move(program));
-    struct Cleanup {
-        ~Cleanup() {
-            delete g_CheckWindow.data();
-            FreeCheckManagers();
-            SetUserInteraction(nullptr);
-        }
-    } cleanup;
+    ServicesScope services(program.Services());
 
     tovk::testing::QtMessageRecorder messages;
     TfrmMain main;
@@ -201,21 +180,10 @@ TEST(Road, ABillRowTypedWithTheKeyboardAloneIsSavedAndReopenedAsTyped) {
     using tovk::testing::Type;
     tovk::testing::TestApp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    tovk::testing::GlobalsGuard globals;
-    tovk::testing::TempDir dir;
-    ASSERT_TRUE(InitApplicationPaths(dir.path().string()));
-    tovk::testing::CopyProgramFolder(TOVK_DIST_DIR, dir.path());
+    tovk::testing::XProgram program;
+    ASSERT_TRUE(program.Ready());
     g_SetInfo.TenderSide = true;
-    QtUserInteraction ui;
-    SetUserInteraction(&ui);
-    InitCheckManagers();
     ServicesScope services{ProgramServices{}};
-    struct Cleanup {
-        ~Cleanup() {
-            FreeCheckManagers();
-            SetUserInteraction(nullptr);
-        }
-    } cleanup;
 
     tovk::testing::QtMessageRecorder messages;
     TfrmMain main;
